@@ -1,0 +1,116 @@
+// Icons drawn from SVG at the requested device pixel size and tinted to the palette.
+#include "shell/Icons.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+#include <QSvgRenderer>
+
+namespace {
+
+bool strictIcons = qEnvironmentVariableIsSet("IVRA_STRICT_ICONS");
+
+QString resourcePath(const QString &symbol)
+{
+    return QStringLiteral(":/icons/") + symbol + QStringLiteral(".svg");
+}
+
+// The icon set draws with "currentColor"; each mode gets the palette colour it stands for.
+class TintedSvgEngine final : public QIconEngine {
+public:
+    explicit TintedSvgEngine(QByteArray svg) : m_svg(std::move(svg)) { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        QSvgRenderer renderer(tinted(mode));
+        renderer.render(painter, rect);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // QIcon hands over the size in device pixels already.
+    QPixmap scaledPixmap(const QSize &pixels, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        QPixmap pixmap(pixels);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            QSvgRenderer renderer(tinted(mode));
+            renderer.render(&painter, QRectF(QPointF(0, 0), pixels));
+        }
+        pixmap.setDevicePixelRatio(scale);
+        return pixmap;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine *clone() const override { return new TintedSvgEngine(m_svg); }
+    QString key() const override { return QStringLiteral("ivra-tinted-svg"); }
+
+private:
+    QByteArray tinted(QIcon::Mode mode) const
+    {
+        const QPalette palette = QApplication::palette();
+        QColor color = palette.color(QPalette::Active, QPalette::WindowText);
+        if (mode == QIcon::Disabled)
+            color = palette.color(QPalette::Disabled, QPalette::WindowText);
+        else if (mode == QIcon::Selected)
+            color = palette.color(QPalette::Active, QPalette::HighlightedText);
+        QByteArray svg = m_svg;
+        return svg.replace("currentColor", color.name().toLatin1());
+    }
+
+    QByteArray m_svg;
+};
+
+} // namespace
+
+namespace Icons {
+
+bool has(const QString &symbol)
+{
+    return !symbol.isEmpty() && QFile::exists(resourcePath(symbol));
+}
+
+QIcon icon(const QString &symbol)
+{
+    static QHash<QString, QByteArray> cache;
+    auto it = cache.constFind(symbol);
+    if (it == cache.constEnd()) {
+        QFile file(resourcePath(symbol));
+        if (symbol.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            if (strictIcons)
+                qFatal("icon \"%s\" is not in the Icons table", qUtf8Printable(symbol));
+            qWarning("icon \"%s\" is not in the Icons table", qUtf8Printable(symbol));
+            return {};
+        }
+        it = cache.insert(symbol, file.readAll());
+    }
+    return QIcon(new TintedSvgEngine(*it));
+}
+
+void apply(QAbstractButton *button, const QString &symbol)
+{
+    button->setIcon(icon(symbol));
+    button->setProperty("symbol", symbol);
+}
+
+void apply(QAction *action, const QString &symbol)
+{
+    action->setIcon(icon(symbol));
+    action->setProperty("symbol", symbol);
+}
+
+void setStrict(bool strict)
+{
+    strictIcons = strict;
+}
+
+} // namespace Icons

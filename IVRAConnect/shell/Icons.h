@@ -1,0 +1,26 @@
+// Icons: the one table from system symbol names to the bundled SVG icon set.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+class QAbstractButton;
+class QAction;
+
+namespace Icons {
+
+// The icon drawn for a symbol name ("gearshape", "chevron.down"), tinted with the palette's
+// text colour and rendered from the SVG at the exact device pixel size it is drawn at.
+QIcon icon(const QString &symbol);
+
+// Whether the table has the symbol.
+bool has(const QString &symbol);
+
+// Sets the icon and records the symbol in the dynamic property "symbol", so tests can read it.
+void apply(QAbstractButton *button, const QString &symbol);
+void apply(QAction *action, const QString &symbol);
+
+// In strict mode (tests) a name the table lacks aborts; otherwise it logs and gives an empty icon.
+void setStrict(bool strict);
+
+} // namespace Icons

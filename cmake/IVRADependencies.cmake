@@ -1,0 +1,43 @@
+# Finds every library the client uses, each with a message that names the package to install.
+
+set(IVRA_SETUP_HINT "Run scripts/setup.sh to install what is missing.")
+
+macro(ivra_require_package name hint)
+  find_package(${name} ${ARGN} QUIET)
+  if(NOT ${name}_FOUND)
+    message(FATAL_ERROR "${name} not found (Debian package ${hint}). ${IVRA_SETUP_HINT}")
+  endif()
+endmacro()
+
+ivra_require_package(Qt6 "qt6-base-dev, qt6-websockets-dev, qt6-svg-dev, qt6-multimedia-dev, qt6-pdf-dev"
+  COMPONENTS Core Gui Widgets Network WebSockets Svg Multimedia Pdf PdfWidgets DBus Test)
+ivra_require_package(QCoro6 "qcoro-qt6-dev" COMPONENTS Core Network WebSockets DBus)
+ivra_require_package(OpenSSL "libssl-dev" 3)
+ivra_require_package(Qt6Keychain "qtkeychain-qt6-dev")
+ivra_require_package(ICU "libicu-dev" COMPONENTS uc i18n)
+ivra_require_package(PkgConfig "pkg-config")
+
+pkg_check_modules(JSC QUIET IMPORTED_TARGET javascriptcoregtk-4.1)
+if(NOT JSC_FOUND)
+  message(FATAL_ERROR "javascriptcoregtk-4.1 not found (Debian package libjavascriptcoregtk-4.1-dev). ${IVRA_SETUP_HINT}")
+endif()
+pkg_check_modules(XTST QUIET IMPORTED_TARGET xtst)
+if(NOT XTST_FOUND)
+  message(FATAL_ERROR "xtst not found (Debian package libxtst-dev). ${IVRA_SETUP_HINT}")
+endif()
+
+find_program(IVRA_NODE node)
+find_program(IVRA_NPM npm)
+if(NOT IVRA_NODE OR NOT IVRA_NPM)
+  message(FATAL_ERROR "Node.js and npm not found (Debian packages nodejs, npm). ${IVRA_SETUP_HINT}")
+endif()
+
+find_program(IVRA_CCACHE ccache)
+if(IVRA_CCACHE)
+  # Precompiled headers need these relaxations for ccache to hit.
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${IVRA_CCACHE})
+endif()
+
+qt_standard_project_setup()
+set(CMAKE_AUTORCC OFF)

@@ -1,0 +1,51 @@
+// Builds the stand-in server: express REST under /api/v1 and socket.io on the same HTTP server.
+import http from 'node:http';
+import express from 'express';
+import { Server as SocketServer } from 'socket.io';
+import { createState } from './state.js';
+import { fail } from './http.js';
+import { routeModules } from './routes/index.js';
+import { attachRealtime } from './realtime.js';
+
+export function createServer({ testHooks = false } = {}) {
+  const state = createState();
+  const app = express();
+  app.disable('x-powered-by');
+  app.use(express.json({ limit: '20mb' }));
+
+  const httpServer = http.createServer(app);
+  const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false });
+  const ctx = { state, io, testHooks };
+
+  const api = express.Router();
+  for (const module of routeModules) module.register(api, ctx);
+  app.use('/api/v1', api);
+
+  app.use((req, res) => fail(res, 404, 'NOT_FOUND', 'Not found.'));
+  // Express recognises the error handler by its four parameters.
+  // eslint-disable-next-line no-unused-vars
+  app.use((err, req, res, next) => {
+    if (err.type === 'entity.parse.failed') return fail(res, 400, 'BAD_REQUEST', 'Malformed JSON body.');
+    console.error(err);
+    fail(res, 500, 'INTERNAL_ERROR', 'Internal server error.');
+  });
+
+  attachRealtime(io, ctx);
+
+  return {
+    ctx,
+    listen(port = 0) {
+      return new Promise((resolve, reject) => {
+        httpServer.once('error', reject);
+        httpServer.listen(port, '127.0.0.1', () => resolve(httpServer.address().port));
+      });
+    },
+    close() {
+      return new Promise((resolve) => {
+        io.close();
+        httpServer.closeAllConnections?.();
+        httpServer.close(() => resolve());
+      });
+    },
+  };
+}

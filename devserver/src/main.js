@@ -1,0 +1,20 @@
+// Command line: node src/main.js <port> [--test-hooks]. Port 0 takes any free port.
+import { createServer } from './app.js';
+
+const args = process.argv.slice(2);
+const port = Number.parseInt(args.find((a) => /^\d+$/.test(a)) ?? '8080', 10);
+const server = createServer({ testHooks: args.includes('--test-hooks') });
+
+const actual = await server.listen(port);
+// Launchers read this exact line to learn the port.
+console.log(`ivra-devserver listening on ${actual}`);
+
+let closing = false;
+for (const signal of ['SIGTERM', 'SIGINT']) {
+  process.on(signal, async () => {
+    if (closing) return;
+    closing = true;
+    await server.close();
+    process.exit(0);
+  });
+}

@@ -1,0 +1,4 @@
+// Every group of REST routes, mounted in this order under /api/v1.
+import * as health from './health.js';
+
+export const routeModules = [health];

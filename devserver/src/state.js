@@ -1,0 +1,9 @@
+// The server's in-memory state, made fresh from the seed on every start.
+import { seed } from './seed.js';
+
+export function createState(data = seed) {
+  return {
+    organizations: structuredClone(data.organizations),
+    users: structuredClone(data.users),
+  };
+}

@@ -1,0 +1,36 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { fileURLToPath } from 'node:url';
+import { createServer } from '../src/app.js';
+
+test('health route answers inside the envelope; unknown routes get the error body', async () => {
+  const server = createServer();
+  const port = await server.listen(0);
+  try {
+    const health = await fetch(`http://127.0.0.1:${port}/api/v1/health`);
+    assert.equal(health.status, 200);
+    assert.deepEqual(await health.json(), { data: { status: 'ok' }, meta: null });
+
+    const missing = await fetch(`http://127.0.0.1:${port}/api/v1/nope`);
+    assert.equal(missing.status, 404);
+    assert.deepEqual(await missing.json(), { error: { code: 'NOT_FOUND', message: 'Not found.', details: [] } });
+  } finally {
+    await server.close();
+  }
+});
+
+test('the command prints its port and stops cleanly on SIGTERM', async () => {
+  const cwd = fileURLToPath(new URL('..', import.meta.url));
+  const child = spawn(process.execPath, ['src/main.js', '0'], { cwd });
+  let out = '';
+  child.stdout.on('data', (chunk) => { out += chunk; });
+  while (!/listening on (\d+)/.test(out)) await once(child.stdout, 'data');
+  const port = Number(out.match(/listening on (\d+)/)[1]);
+  const reply = await fetch(`http://127.0.0.1:${port}/api/v1/health`);
+  assert.equal(reply.status, 200);
+  child.kill('SIGTERM');
+  const [code] = await once(child, 'exit');
+  assert.equal(code, 0);
+});

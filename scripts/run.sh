@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the stand-in server on loopback and opens the client
+# against it. The server stops when the client quits.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+port=${IVRA_DEVSERVER_PORT:-0}
+
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh"
+
+log=$(mktemp)
+node "$root/devserver/src/main.js" "$port" >"$log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; rm -f "$log"' EXIT
+for _ in $(seq 100); do
+  grep -q 'listening on' "$log" && break
+  sleep 0.1
+done
+port=$(sed -n 's/.*listening on \([0-9]*\).*/\1/p' "$log")
+[ -n "$port" ] || { cat "$log"; echo "run.sh: the stand-in server did not start" >&2; exit 1; }
+echo "run.sh: stand-in server on http://127.0.0.1:$port"
+
+export IVRA_API_URL="http://127.0.0.1:$port/api/v1"
+export IVRA_REALTIME_URL="http://127.0.0.1:$port"
+client="$root/build/IVRAConnect/ivra-connect"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: no display; running the client inside Xvfb"
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$client" "$@"
+else
+  "$client" "$@"
+fi
