@@ -1,0 +1,148 @@
+#include "service/JSON.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+// Reads `count` ASCII digits at `pos`; -1 when any is not a digit.
+int digits(QStringView text, qsizetype pos, int count)
+{
+    if (pos + count > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool isAt(QStringView text, qsizetype pos, char16_t c)
+{
+    return pos < text.size() && text[pos].unicode() == c;
+}
+
+} // namespace
+
+QDateTime JSON::parseDate(QStringView text)
+{
+    // yyyy-MM-ddTHH:mm:ss[.fraction](Z|±hh:mm)
+    const int year = digits(text, 0, 4);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || !isAt(text, 4, u'-')
+        || !isAt(text, 7, u'-') || !isAt(text, 10, u'T') || !isAt(text, 13, u':') || !isAt(text, 16, u':'))
+        return {};
+
+    qsizetype pos = 19;
+    int millisecond = 0;
+    if (isAt(text, pos, u'.')) {
+        ++pos;
+        const qsizetype start = pos;
+        int scale = 100;
+        while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+            millisecond += (text[pos].unicode() - u'0') * scale;
+            scale /= 10;
+            ++pos;
+        }
+        if (pos == start)
+            return {};
+    }
+
+    int offsetSeconds = 0;
+    if (isAt(text, pos, u'Z')) {
+        ++pos;
+    } else if (isAt(text, pos, u'+') || isAt(text, pos, u'-')) {
+        const int sign = text[pos] == u'+' ? 1 : -1;
+        const int offsetHours = digits(text, pos + 1, 2);
+        const int offsetMinutes = digits(text, pos + 4, 2);
+        if (offsetHours < 0 || offsetMinutes < 0 || !isAt(text, pos + 3, u':') || offsetHours > 23
+            || offsetMinutes > 59)
+            return {};
+        offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);
+        pos += 6;
+    } else {
+        return {};
+    }
+    if (pos != text.size())
+        return {};
+
+    const QDate date(year, month, day);
+    // A leap second is not kept by the formatters either; 60 is out of range here.
+    const QTime time(hour, minute, second, millisecond);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+}
+
+QString JSON::writeDate(const QDateTime &date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QJsonValue JSON::parse(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodeError(QStringLiteral("The data is not JSON: %1").arg(error.errorString()));
+    if (document.isObject())
+        return document.object();
+    if (document.isArray())
+        return document.array();
+    // Documents hold only objects and arrays; a scalar at the top goes through the wrapper.
+    return JSONValue::parse(json).toJson();
+}
+
+QByteArray JSON::serialize(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    QByteArray text = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+JsonObject::JsonObject(const QJsonValue &value)
+{
+    if (!value.isObject())
+        JSON::detail::typeMismatch("an object", value);
+    m_object = value.toObject();
+}
+
+void JSON::detail::typeMismatch(const char *expected, const QJsonValue &value)
+{
+    static const char *const names[] = {"null", "a boolean", "a number", "a string", "an array", "an object"};
+    const int type = value.type();
+    const char *found = type >= 0 && type < 6 ? names[type] : "nothing";
+    throw DecodeError(QStringLiteral("Type mismatch: expected %1, found %2")
+                          .arg(QLatin1StringView(expected), QLatin1StringView(found)));
+}
+
+QDateTime JSON::detail::readDate(const QJsonValue &value)
+{
+    if (!value.isString())
+        typeMismatch("a date string", value);
+    const QString text = value.toString();
+    QDateTime date = parseDate(text);
+    if (!date.isValid())
+        throw DecodeError(QStringLiteral("Invalid date ") + text);
+    return date;
+}
+
+qint64 JSON::detail::readInteger(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        typeMismatch("a whole number", value);
+    // toInteger() gives 0 for a number without an exact 64-bit whole value.
+    const qint64 number = value.toInteger();
+    if (number == 0 && value.toDouble() != 0.0)
+        typeMismatch("a whole number", value);
+    return number;
+}

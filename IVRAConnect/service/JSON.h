@@ -1,0 +1,272 @@
+// JSON: the shared decoder and encoder of server data and the stored accounts, and the one strict
+// reader that every record decodes with: a missing required key, a null in a required field, a
+// wrong type, an unlisted enumeration text or a bad date fails the whole decode.
+#pragma once
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <array>
+#include <concepts>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "service/JSONValue.h"
+
+// A breach of the record rules. what() is the description, e.g. "Invalid date 2024-05-01".
+class DecodeError : public std::runtime_error {
+public:
+    explicit DecodeError(const QString &description) : std::runtime_error(description.toStdString()) { }
+    QString description() const { return QString::fromStdString(what()); }
+};
+
+// Enumerations that travel as text specialise WireNames with their cases and wire texts:
+//   template <> struct WireNames<ConversationKind> {
+//       static constexpr std::array names {std::pair {ConversationKind::direct, "direct"}, ...};
+//   };
+template <typename E>
+struct WireNames;
+
+template <typename E>
+concept WireEnum = std::is_enum_v<E> && requires { WireNames<E>::names; };
+
+template <WireEnum E>
+QString toWire(E value)
+{
+    for (const auto &[item, text] : WireNames<E>::names)
+        if (item == value)
+            return QString::fromLatin1(text);
+    return {};
+}
+
+template <WireEnum E>
+std::optional<E> fromWire(QStringView text)
+{
+    for (const auto &[item, name] : WireNames<E>::names)
+        if (text == QLatin1StringView(name))
+            return item;
+    return std::nullopt;
+}
+
+class JsonObject;
+
+// Records read themselves from a JsonObject and, where the program writes them, write a QJsonObject.
+template <typename T>
+concept ReadableRecord = requires(const JsonObject &object) {
+    { T::fromJson(object) } -> std::same_as<T>;
+};
+template <typename T>
+concept WritableRecord = requires(const T &record) {
+    { record.toJson() } -> std::same_as<QJsonObject>;
+};
+
+namespace JSON {
+
+// Dates: RFC 3339 with fractional seconds, else without. An invalid QDateTime when neither reads.
+QDateTime parseDate(QStringView text);
+// UTC, three fractional digits, "Z": 2024-05-01T08:30:05.250Z.
+QString writeDate(const QDateTime &date);
+
+// Parses JSON text into one value; throws DecodeError for text that is not JSON.
+QJsonValue parse(const QByteArray &json);
+
+template <typename T>
+T read(const QJsonValue &value);
+
+template <typename T>
+T decode(const QByteArray &json)
+{
+    return read<T>(parse(json));
+}
+
+template <typename T>
+QJsonValue write(const T &value);
+
+// Compact JSON text of a record or value.
+QByteArray serialize(const QJsonValue &value);
+template <typename T>
+QByteArray encode(const T &value)
+{
+    return serialize(write(value));
+}
+
+} // namespace JSON
+
+// The strict reader over one JSON object: one line per field in a record's fromJson.
+class JsonObject {
+public:
+    explicit JsonObject(const QJsonValue &value);
+    explicit JsonObject(QJsonObject object) : m_object(std::move(object)) { }
+
+    // The key must be present and not null, with a value of T's type.
+    template <typename T>
+    T required(const char *name) const
+    {
+        const QLatin1StringView key(name);
+        const QJsonValue value = m_object.value(key);
+        if (value.isUndefined())
+            throw DecodeError(QStringLiteral("Missing key \"%1\"").arg(key));
+        if (value.isNull())
+            throw DecodeError(QStringLiteral("Null value for key \"%1\"").arg(key));
+        return readField<T>(key, value);
+    }
+
+    // Absent and null both read as no value; a present value must have T's type.
+    template <typename T>
+    std::optional<T> optional(const char *name) const
+    {
+        const QLatin1StringView key(name);
+        const QJsonValue value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        return readField<T>(key, value);
+    }
+
+    // For fields whose record names a default for an absent or null key.
+    template <typename T>
+    T optional(const char *key, T fallback) const
+    {
+        std::optional<T> value = optional<T>(key);
+        return value ? std::move(*value) : std::move(fallback);
+    }
+
+    bool contains(const char *key) const { return m_object.contains(QLatin1StringView(key)); }
+    const QJsonObject &raw() const { return m_object; }
+
+private:
+    template <typename T>
+    static T readField(QLatin1StringView key, const QJsonValue &value)
+    {
+        try {
+            return JSON::read<T>(value);
+        } catch (const DecodeError &error) {
+            // Dates keep their own description; other breaches name the key.
+            if (error.description().startsWith(QLatin1StringView("Invalid date ")))
+                throw;
+            throw DecodeError(QStringLiteral("%1 (key \"%2\")").arg(error.description(), key));
+        }
+    }
+
+    QJsonObject m_object;
+};
+
+// The writing side: leaves out optional fields without a value, never writes them as null.
+class JsonWriter {
+public:
+    template <typename T>
+    JsonWriter &set(const char *key, const T &value)
+    {
+        m_object.insert(QLatin1StringView(key), JSON::write(value));
+        return *this;
+    }
+    template <typename T>
+    JsonWriter &set(const char *key, const std::optional<T> &value)
+    {
+        if (value)
+            m_object.insert(QLatin1StringView(key), JSON::write(*value));
+        return *this;
+    }
+    QJsonObject object() const { return m_object; }
+
+private:
+    QJsonObject m_object;
+};
+
+namespace JSON::detail {
+
+[[noreturn]] void typeMismatch(const char *expected, const QJsonValue &value);
+QDateTime readDate(const QJsonValue &value);
+qint64 readInteger(const QJsonValue &value);
+
+template <typename T>
+struct IsList : std::false_type { };
+template <typename T>
+struct IsList<QList<T>> : std::true_type {
+    using Element = T;
+};
+
+} // namespace JSON::detail
+
+template <typename T>
+T JSON::read(const QJsonValue &value)
+{
+    using namespace JSON::detail;
+    if constexpr (std::same_as<T, QString>) {
+        if (!value.isString())
+            typeMismatch("a string", value);
+        return value.toString();
+    } else if constexpr (std::same_as<T, bool>) {
+        if (!value.isBool())
+            typeMismatch("a boolean", value);
+        return value.toBool();
+    } else if constexpr (std::same_as<T, double>) {
+        if (!value.isDouble())
+            typeMismatch("a number", value);
+        return value.toDouble();
+    } else if constexpr (std::integral<T>) {
+        const qint64 number = readInteger(value);
+        if (number < qint64(std::numeric_limits<T>::min()) || number > qint64(std::numeric_limits<T>::max()))
+            typeMismatch("a smaller whole number", value);
+        return T(number);
+    } else if constexpr (std::same_as<T, QDateTime>) {
+        return readDate(value);
+    } else if constexpr (std::same_as<T, JSONValue>) {
+        return JSONValue::fromJson(value);
+    } else if constexpr (std::same_as<T, QJsonValue>) {
+        return value;
+    } else if constexpr (WireEnum<T>) {
+        if (!value.isString())
+            typeMismatch("a string", value);
+        const QString text = value.toString();
+        if (const std::optional<T> item = fromWire<T>(text))
+            return *item;
+        throw DecodeError(QStringLiteral("Unknown value \"%1\"").arg(text));
+    } else if constexpr (IsList<T>::value) {
+        if (!value.isArray())
+            typeMismatch("an array", value);
+        const QJsonArray array = value.toArray();
+        T list;
+        list.reserve(array.size());
+        for (const QJsonValue &element : array)
+            list.append(read<typename IsList<T>::Element>(element));
+        return list;
+    } else if constexpr (ReadableRecord<T>) {
+        return T::fromJson(JsonObject(value));
+    } else {
+        static_assert(sizeof(T) == 0, "JSON::read: no reader for this type");
+    }
+}
+
+template <typename T>
+QJsonValue JSON::write(const T &value)
+{
+    using namespace JSON::detail;
+    if constexpr (std::same_as<T, QString> || std::same_as<T, bool> || std::same_as<T, double>) {
+        return value;
+    } else if constexpr (std::integral<T>) {
+        return qint64(value);
+    } else if constexpr (std::same_as<T, QDateTime>) {
+        return writeDate(value);
+    } else if constexpr (std::same_as<T, JSONValue>) {
+        return value.toJson();
+    } else if constexpr (std::same_as<T, QJsonValue> || std::same_as<T, QJsonObject>) {
+        return value;
+    } else if constexpr (WireEnum<T>) {
+        return toWire(value);
+    } else if constexpr (IsList<T>::value) {
+        QJsonArray array;
+        for (const auto &element : value)
+            array.append(write(element));
+        return array;
+    } else if constexpr (WritableRecord<T>) {
+        return value.toJson();
+    } else {
+        static_assert(sizeof(T) == 0, "JSON::write: no writer for this type");
+    }
+}

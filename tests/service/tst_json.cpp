@@ -1,0 +1,203 @@
+#include <QTest>
+#include <cmath>
+
+#include "service/APIError.h"
+#include "service/JSON.h"
+#include "support/TestMain.h"
+
+namespace {
+
+struct Sample {
+    QString id;
+    QDateTime at;
+    std::optional<QDateTime> editedAt;
+    std::optional<QString> note;
+    QList<qint64> numbers;
+
+    static Sample fromJson(const JsonObject &json)
+    {
+        return {json.required<QString>("id"), json.required<QDateTime>("at"),
+                json.optional<QDateTime>("editedAt"), json.optional<QString>("note"),
+                json.required<QList<qint64>>("numbers")};
+    }
+    QJsonObject toJson() const
+    {
+        return JsonWriter().set("id", id).set("at", at).set("editedAt", editedAt).set("note", note)
+            .set("numbers", numbers).object();
+    }
+    friend bool operator==(const Sample &, const Sample &) = default;
+};
+
+QString decodeFailure(const QByteArray &json)
+{
+    try {
+        JSON::decode<Sample>(json);
+    } catch (const DecodeError &error) {
+        return error.description();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestJSON : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void valueReadsEachCase()
+    {
+        const JSONValue value = JSONValue::parse(R"([1, 1.5, "1", true, null, {}])");
+        const JSONValue expected = JSONValue::Array {1, JSONValue::fromDouble(1.5), "1", true, nullptr,
+                                                     JSONValue::Object {}};
+        QVERIFY(value == expected);
+        QVERIFY(std::holds_alternative<qint64>(value.get<JSONValue::Array>()->at(0).value()));
+        QVERIFY(std::holds_alternative<double>(value.get<JSONValue::Array>()->at(1).value()));
+    }
+
+    void valueKeepsWholeNumbersAndNulls()
+    {
+        const qint64 big = (qint64(1) << 53) + 1;
+        QCOMPARE(JSONValue(big).serialized(), QByteArray("9007199254740993"));
+        QVERIFY(JSONValue::parse("9007199254740993") == JSONValue(big));
+        QCOMPARE(JSONValue(JSONValue::Object {{"a", nullptr}}).serialized(), QByteArray(R"({"a":null})"));
+        QCOMPARE(JSONValue::strings({}).serialized(), QByteArray("[]"));
+        QCOMPARE(JSONValue::strings({"a", "b"}).serialized(), QByteArray(R"(["a","b"])"));
+    }
+
+    void valueEquality()
+    {
+        QVERIFY(!(JSONValue(2) == JSONValue::fromDouble(2.0)));
+        QVERIFY(!(JSONValue::fromDouble(NAN) == JSONValue::fromDouble(NAN)));
+        QVERIFY(JSONValue(JSONValue::Object {{"a", 1}, {"b", "x"}}) == JSONValue(JSONValue::Object {{"b", "x"}, {"a", 1}}));
+        QVERIFY(!(JSONValue(JSONValue::Array {1, 2}) == JSONValue(JSONValue::Array {2, 1})));
+        QVERIFY(!(JSONValue(true) == JSONValue(1)));
+        QVERIFY(JSONValue("a") == JSONValue(QStringLiteral("a")));
+    }
+
+    void valueRefusesNonFiniteNumbers()
+    {
+        QVERIFY_THROWS_EXCEPTION(JSONValue::EncodeError, JSONValue::fromDouble(NAN).serialized());
+        QVERIFY_THROWS_EXCEPTION(JSONValue::EncodeError,
+                                 JSONValue(JSONValue::Array {JSONValue::fromDouble(INFINITY)}).serialized());
+        QVERIFY_THROWS_EXCEPTION(JSONValue::DecodeError, JSONValue::parse("[1,"));
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("utc");  // empty: not a date
+        QTest::newRow("fraction Z") << "2024-05-01T08:30:05.250Z" << "2024-05-01T08:30:05.250Z";
+        QTest::newRow("no fraction") << "2024-05-01T08:30:05Z" << "2024-05-01T08:30:05.000Z";
+        QTest::newRow("offset east") << "2024-05-01T10:30:05+02:00" << "2024-05-01T08:30:05.000Z";
+        QTest::newRow("six digits") << "2024-05-01T08:30:05.123456Z" << "2024-05-01T08:30:05.123Z";
+        QTest::newRow("date only") << "2024-05-01" << "";
+        QTest::newRow("day.month.year") << "01.05.2024 08:30" << "";
+        QTest::newRow("no zone") << "2024-05-01T08:30:05" << "";
+        QTest::newRow("bad month") << "2024-13-01T08:30:05Z" << "";
+        QTest::newRow("trailing") << "2024-05-01T08:30:05Zx" << "";
+    }
+
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, utc);
+        const QDateTime date = JSON::parseDate(text);
+        if (utc.isEmpty()) {
+            QVERIFY(!date.isValid());
+            QCOMPARE(decodeFailure(R"({"id":"a","at":")" + text.toUtf8() + R"(","numbers":[]})"),
+                     "Invalid date " + text);
+        } else {
+            QCOMPARE(JSON::writeDate(date), utc);
+            QCOMPARE(date, JSON::parseDate(utc));
+        }
+    }
+
+    void recordRules_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("failure");  // empty: reads
+        QTest::newRow("complete") << QByteArray(R"({"id":"a","at":"2024-05-01T08:30:05Z","numbers":[1,2],"x":1})") << "";
+        QTest::newRow("optional null") << QByteArray(R"({"id":"a","at":"2024-05-01T08:30:05Z","editedAt":null,"numbers":[]})") << "";
+        QTest::newRow("missing key") << QByteArray(R"({"at":"2024-05-01T08:30:05Z","numbers":[]})") << R"(Missing key "id")";
+        QTest::newRow("required null") << QByteArray(R"({"id":"a","at":null,"numbers":[]})") << R"(Null value for key "at")";
+        QTest::newRow("date as number") << QByteArray(R"({"id":"a","at":5,"numbers":[]})")
+                                        << R"(Type mismatch: expected a date string, found a number (key "at"))";
+        QTest::newRow("fraction in int list") << QByteArray(R"({"id":"a","at":"2024-05-01T08:30:05Z","numbers":[1,1.5]})")
+                                              << R"(Type mismatch: expected a whole number, found a number (key "numbers"))";
+        QTest::newRow("not JSON") << QByteArray("{") << "";
+    }
+
+    void recordRules()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, failure);
+        if (json == "{") {
+            QVERIFY(decodeFailure(json).startsWith("The data is not JSON"));
+            return;
+        }
+        QCOMPARE(decodeFailure(json), failure);
+    }
+
+    void recordsRoundTripWithoutEmptyOptionals()
+    {
+        const Sample sample = JSON::decode<Sample>(R"({"id":"a","at":"2024-05-01T10:30:05+02:00","numbers":[9007199254740993],"x":1})");
+        const QByteArray written = JSON::encode(sample);
+        QCOMPARE(written, QByteArray(R"({"at":"2024-05-01T08:30:05.000Z","id":"a","numbers":[9007199254740993]})"));
+        QCOMPARE(JSON::decode<Sample>(written), sample);
+        // One bad element fails the whole list.
+        QVERIFY_THROWS_EXCEPTION(DecodeError, JSON::decode<QList<Sample>>(R"([{"id":"a","at":"2024-05-01T08:30:05Z","numbers":[]},{"id":"b"}])"));
+    }
+
+    void errorMapping_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("fieldErrors");
+        const QString generic = QStringLiteral("Something went wrong. Try again.");
+        QTest::newRow("413 html") << 413 << QByteArray("<html>") << "PAYLOAD_TOO_LARGE" << "That file is too large to send." << "";
+        QTest::newRow("413 body without code") << 413 << QByteArray(R"({"error":{"message":"Too big"}})") << "INTERNAL_ERROR" << "Too big" << "";
+        QTest::newRow("502 empty") << 502 << QByteArray() << "SERVICE_UNAVAILABLE" << generic << "";
+        QTest::newRow("503 body without code") << 503 << QByteArray(R"({"error":{}})") << "SERVICE_UNAVAILABLE" << generic << "";
+        QTest::newRow("422 repeated path")
+            << 422 << QByteArray(R"({"error":{"code":"VALIDATION","details":[{"path":"email","message":"first"},{"path":"email","message":"second"}]}})")
+            << "VALIDATION" << generic << "email=first";
+        QTest::newRow("400 bad detail") << 400 << QByteArray(R"({"error":{"code":"X","details":[{"path":"a"}]}})") << "INTERNAL_ERROR" << generic << "";
+        QTest::newRow("404 bare error") << 404 << QByteArray(R"({"error":{}})") << "INTERNAL_ERROR" << generic << "";
+        QTest::newRow("200 not envelope") << 200 << QByteArray("[1]") << "INTERNAL_ERROR" << generic << "";
+        QTest::newRow("empty code kept") << 409 << QByteArray(R"({"error":{"code":"","message":"m"}})") << "" << "m" << "";
+    }
+
+    void errorMapping()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(QString, fieldErrors);
+        const APIError error = APIError::fromReply(body, status);
+        QCOMPARE(error.status, status);
+        QCOMPARE(error.code, code);
+        QCOMPARE(error.message, message);
+        QStringList pairs;
+        for (auto it = error.fieldErrors.begin(); it != error.fieldErrors.end(); ++it)
+            pairs << it.key() + "=" + it.value();
+        QCOMPARE(pairs.join(','), fieldErrors);
+        QCOMPARE(QString::fromUtf8(error.what()), message);
+    }
+
+    void errorEquality()
+    {
+        const APIError a(422, "X", "m", {{"a", "1"}});
+        APIError b = a;
+        QVERIFY(a == b);
+        b.fieldErrors.insert("b", "2");
+        QVERIFY(!(a == b));
+        QCOMPARE(APIError::network().status, 0);
+        QCOMPARE(APIError::network().code, QStringLiteral("NETWORK_ERROR"));
+    }
+};
+
+IVRA_TEST(TestJSON)
+#include "tst_json.moc"
