@@ -59,3 +59,13 @@ function(ivra_add_test_group name)
     endforeach()
   endforeach()
 endfunction()
+
+# A benchmark is a plain executable under benchmarks/, built on request and never run by CTest:
+#   cmake --build build --target bench_<name> && build/benchmarks/bench_<name>
+function(ivra_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(bench_${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LINK})
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/IVRAConnect ${PROJECT_SOURCE_DIR}/tests)
+  ivra_target_defaults(bench_${name})
+endfunction()
