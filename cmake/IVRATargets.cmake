@@ -11,6 +11,14 @@ set(IVRA_PCH_WIDGETS ${IVRA_PCH_CORE}
 # Qt Widgets get its headers precompiled too.
 function(ivra_target_defaults target)
   target_link_libraries(${target} PUBLIC QCoro6::Core)
+  # Ninja's moc step does not notice a source added to a globbed folder; when the list of
+  # sources changed since the last configure, drop its stamp so that moc scans again.
+  get_target_property(sources ${target} SOURCES)
+  string(MD5 digest "${sources}")
+  if(DEFINED IVRA_SOURCES_${target} AND NOT IVRA_SOURCES_${target} STREQUAL digest)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+  set(IVRA_SOURCES_${target} ${digest} CACHE INTERNAL "")
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
   if(IVRA_UNITY_BUILD)

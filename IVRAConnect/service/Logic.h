@@ -1,0 +1,57 @@
+// Logic: the host of the logic script ivra-logic.js. One JavaScriptCore context, named
+// "ivra-logic", runs the script once; `raw` calls its entry point IVRALogic.call(name, argsJSON).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <exception>
+#include <optional>
+
+#include "service/JSON.h"
+#include "service/JSONValue.h"
+
+class Logic {
+public:
+    // A failed call: the script threw or answered something other than a text (`failed`), or it
+    // defines no entry point (`missing`).
+    struct Failure : std::exception {
+        enum class Kind { failed, missing };
+        Kind kind = Kind::missing;
+        QString text;
+
+        static Failure failed(QString text) { return {Kind::failed, std::move(text)}; }
+        static Failure missing() { return {Kind::missing, {}}; }
+        Failure(Kind kind, QString text) : kind(kind), text(std::move(text)) { }
+        const char *what() const noexcept override { return kind == Kind::missing ? "logic: missing" : "logic: failed"; }
+        friend bool operator==(const Failure &a, const Failure &b) { return a.kind == b.kind && a.text == b.text; }
+    };
+
+    // The shared host, made on first use from the bundled script. Main thread only.
+    static Logic &shared();
+
+    // Without a script text the host loads the bundled resource ":/ivra-logic.js".
+    explicit Logic(const std::optional<QString> &script = std::nullopt);
+    ~Logic();
+    Logic(const Logic &) = delete;
+    Logic &operator=(const Logic &) = delete;
+
+    // Calls one operation with its argument list; the reply's JSON text as UTF-8.
+    // Throws Failure, or JSONValue::EncodeError when the arguments cannot be written.
+    QByteArray raw(const QString &operation, const QList<JSONValue> &arguments);
+
+    // A record as a logic argument; JSON null when it cannot be converted. Never fails.
+    template <typename T>
+    static JSONValue arg(const T &record) noexcept
+    {
+        try {
+            return JSONValue::fromJson(JSON::write(record));
+        } catch (...) {
+            return {};
+        }
+    }
+
+private:
+    struct Engine;
+    Engine *m_engine;
+};
