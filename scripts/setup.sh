@@ -9,12 +9,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev
   qt6-qpa-plugins libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev
   libjavascriptcoregtk-4.1-dev libxtst-dev libxss-dev libicu-dev libssl-dev libgl-dev
-  xvfb xauth dbus dbus-x11 gnome-keyring fonts-dejavu-core imagemagick
+  xvfb xauth xdotool dbus dbus-x11 gnome-keyring fonts-dejavu-core imagemagick
 )
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 
-installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null | awk '$2 == "installed" {print $1}')
+# dpkg-query fails for packages it has never seen; those count as missing.
+installed=$({ dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true; } | awk '$2 == "installed" {print $1}')
 missing=()
 for package in "${packages[@]}"; do
   grep -qxF "$package" <<<"$installed" || missing+=("$package")
