@@ -50,7 +50,7 @@ Outcome<T> settle(QCoro::Task<T> &task)
 {
     Outcome<T> outcome;
     try {
-        outcome.value = TestSupport::waitFor(task);
+        outcome.value = TestSupport::awaitTask(task);
     } catch (const APIError &error) {
         outcome.error = error;
     } catch (const RequestCancelled &) {
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(!cancelled.error);
 
         auto unwritable = rig.client.post<JSONValue>("/x", JSONValue::Array {JSONValue::fromDouble(NAN)});
-        QVERIFY_THROWS_EXCEPTION(JSONValue::EncodeError, TestSupport::waitFor(unwritable));
+        QVERIFY_THROWS_EXCEPTION(JSONValue::EncodeError, TestSupport::awaitTask(unwritable));
         QCOMPARE(rig.transport->requests.size(), 2);
     }
 

@@ -34,7 +34,7 @@ QCoro::Task<> settleTask(QCoro::Task<T> &task, Settled<T> &settled, std::excepti
 }
 
 template <typename T>
-T waitFor(QCoro::Task<T> &task)
+T awaitTask(QCoro::Task<T> &task)
 {
     QEventLoop loop;
     Settled<T> settled;
@@ -50,9 +50,9 @@ T waitFor(QCoro::Task<T> &task)
 }
 
 template <typename T>
-T waitFor(QCoro::Task<T> &&task)
+T awaitTask(QCoro::Task<T> &&task)
 {
-    return waitFor(task);
+    return awaitTask(task);
 }
 
 } // namespace TestSupport
