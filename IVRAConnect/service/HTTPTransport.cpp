@@ -7,11 +7,3 @@ QByteArray headerValue(const HTTPHeaders &headers, const QByteArray &name)
             return value;
     return {};
 }
-
-bool hasHeader(const HTTPHeaders &headers, const QByteArray &name)
-{
-    for (const auto &header : headers)
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}

@@ -14,7 +14,6 @@ using HTTPHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 // The value of a header, matched without regard to case; empty when absent.
 QByteArray headerValue(const HTTPHeaders &headers, const QByteArray &name);
-bool hasHeader(const HTTPHeaders &headers, const QByteArray &name);
 
 struct HTTPRequest {
     QUrl url;
