@@ -7,7 +7,8 @@ import { fail } from './http.js';
 import { routeModules } from './routes/index.js';
 import { attachRealtime } from './realtime.js';
 
-export function createServer({ testHooks = false } = {}) {
+// accessTtl: lifetime of access tokens in seconds (default 15 minutes).
+export function createServer({ testHooks = false, accessTtl } = {}) {
   const state = createState();
   const app = express();
   app.disable('x-powered-by');
@@ -15,7 +16,7 @@ export function createServer({ testHooks = false } = {}) {
 
   const httpServer = http.createServer(app);
   const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false });
-  const ctx = { state, io, testHooks };
+  const ctx = { state, io, testHooks, accessTtl };
 
   const api = express.Router();
   for (const module of routeModules) module.register(api, ctx);

@@ -1,9 +1,16 @@
-// Command line: node src/main.js <port> [--test-hooks]. Port 0 takes any free port.
+// Command line: node src/main.js <port> [--test-hooks] [--access-ttl=<seconds>]. Port 0 takes any
+// free port.
 import { createServer } from './app.js';
 
 const args = process.argv.slice(2);
 const port = Number.parseInt(args.find((a) => /^\d+$/.test(a)) ?? '8080', 10);
-const server = createServer({ testHooks: args.includes('--test-hooks') });
+const ttlArg = args.find((a) => a.startsWith('--access-ttl='));
+const accessTtl = ttlArg ? Number(ttlArg.slice('--access-ttl='.length)) : undefined;
+if (accessTtl !== undefined && !(accessTtl > 0)) {
+  console.error('--access-ttl takes a number of seconds above 0');
+  process.exit(2);
+}
+const server = createServer({ testHooks: args.includes('--test-hooks'), accessTtl });
 
 const actual = await server.listen(port);
 // Launchers read this exact line to learn the port.

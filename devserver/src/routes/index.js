@@ -1,4 +1,7 @@
 // Every group of REST routes, mounted in this order under /api/v1.
 import * as health from './health.js';
+import * as auth from './auth.js';
+import * as account from './account.js';
+import * as restHooks from './restHooks.js';
 
-export const routeModules = [health];
+export const routeModules = [health, auth, account, restHooks];
