@@ -22,7 +22,7 @@ struct Call {
         static Guest fromJson(const JsonObject &json);
         QJsonObject toJson() const;
         friend bool operator==(const Guest &, const Guest &) = default;
-        friend size_t qHash(const Guest &g, size_t seed = 0) { return qHashFields(seed, g.id, g.name, g.state); }
+        friend size_t qHash(const Guest &g, size_t seed = 0) { return hashFields(seed, g.id, g.name, g.state); }
     };
 
     // Remote control of a screen shared in the call.
@@ -37,7 +37,7 @@ struct Call {
         friend bool operator==(const Control &, const Control &) = default;
         friend size_t qHash(const Control &c, size_t seed = 0)
         {
-            return qHashFields(seed, c.sharerUserId, c.controllerUserId, c.requestedByUserIds, c.grantedAt);
+            return hashFields(seed, c.sharerUserId, c.controllerUserId, c.requestedByUserIds, c.grantedAt);
         }
     };
 
@@ -60,7 +60,7 @@ struct Call {
     friend bool operator==(const Call &, const Call &) = default;
     friend size_t qHash(const Call &c, size_t seed = 0)
     {
-        return qHashFields(seed, c.id, c.conversationId, c.kind, c.status, c.startedByUserId, c.invitedUserIds,
+        return hashFields(seed, c.id, c.conversationId, c.kind, c.status, c.startedByUserId, c.invitedUserIds,
                            c.declinedUserIds, c.connectedUserIds, c.guests, c.createdAt, c.answeredAt, c.endedAt,
                            c.control);
     }
@@ -97,7 +97,7 @@ struct CallHistoryItem {
     friend bool operator==(const CallHistoryItem &, const CallHistoryItem &) = default;
     friend size_t qHash(const CallHistoryItem &c, size_t seed = 0)
     {
-        return qHashFields(seed, c.id, c.conversationId, c.kind, c.startedByUserId, c.joinedUserIds, c.createdAt,
+        return hashFields(seed, c.id, c.conversationId, c.kind, c.startedByUserId, c.joinedUserIds, c.createdAt,
                            c.answeredAt, c.endedAt, c.durationSeconds, c.missed);
     }
 };

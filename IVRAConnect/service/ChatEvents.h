@@ -52,7 +52,7 @@ struct NotificationItem {
     friend bool operator==(const NotificationItem &, const NotificationItem &) = default;
     friend size_t qHash(const NotificationItem &n, size_t seed = 0)
     {
-        return qHashFields(seed, n.id, n.type, n.title, n.body, n.link, n.readAt, n.createdAt);
+        return hashFields(seed, n.id, n.type, n.title, n.body, n.link, n.readAt, n.createdAt);
     }
 };
 

@@ -32,7 +32,7 @@ struct ConversationMember {
     friend bool operator==(const ConversationMember &, const ConversationMember &) = default;
     friend size_t qHash(const ConversationMember &m, size_t seed = 0)
     {
-        return qHashFields(seed, m.userId, m.name, m.avatarUrl, m.role);
+        return hashFields(seed, m.userId, m.name, m.avatarUrl, m.role);
     }
 };
 
@@ -48,7 +48,7 @@ struct MemberRead {
     friend bool operator==(const MemberRead &, const MemberRead &) = default;
     friend size_t qHash(const MemberRead &r, size_t seed = 0)
     {
-        return qHashFields(seed, r.conversationId, r.userId, r.lastReadSeq, r.readAt);
+        return hashFields(seed, r.conversationId, r.userId, r.lastReadSeq, r.readAt);
     }
 };
 
@@ -82,7 +82,7 @@ struct Conversation {
     friend bool operator==(const Conversation &, const Conversation &) = default;
     friend size_t qHash(const Conversation &c, size_t seed = 0)
     {
-        return qHashFields(seed, c.id, c.kind, c.otherUserId, c.name, c.avatarUrl, c.topic, c.visibility,
+        return hashFields(seed, c.id, c.kind, c.otherUserId, c.name, c.avatarUrl, c.topic, c.visibility,
                            c.isAdmin, c.lastSeq, c.lastMessageAt, c.lastMessagePreview, c.unreadCount,
                            c.lastReadSeq, c.members, c.readCursors, c.memberCount, c.joined);
     }
@@ -97,7 +97,7 @@ struct Reaction {
     static Reaction fromJson(const JsonObject &json);
     QJsonObject toJson() const;
     friend bool operator==(const Reaction &, const Reaction &) = default;
-    friend size_t qHash(const Reaction &r, size_t seed = 0) { return qHashFields(seed, r.emoji, r.count, r.userIds); }
+    friend size_t qHash(const Reaction &r, size_t seed = 0) { return hashFields(seed, r.emoji, r.count, r.userIds); }
 };
 
 // One file attached to a message; also the reply to an upload.
@@ -112,7 +112,7 @@ struct Attachment {
     friend bool operator==(const Attachment &, const Attachment &) = default;
     friend size_t qHash(const Attachment &a, size_t seed = 0)
     {
-        return qHashFields(seed, a.id, a.fileName, a.contentType, a.size);
+        return hashFields(seed, a.id, a.fileName, a.contentType, a.size);
     }
 };
 
@@ -126,7 +126,7 @@ struct Message {
         static Sender fromJson(const JsonObject &json);
         QJsonObject toJson() const;
         friend bool operator==(const Sender &, const Sender &) = default;
-        friend size_t qHash(const Sender &s, size_t seed = 0) { return qHashFields(seed, s.id, s.name, s.avatarUrl); }
+        friend size_t qHash(const Sender &s, size_t seed = 0) { return hashFields(seed, s.id, s.name, s.avatarUrl); }
     };
 
     // What a system message reports.
@@ -137,7 +137,7 @@ struct Message {
         static SystemNote fromJson(const JsonObject &json);
         QJsonObject toJson() const;
         friend bool operator==(const SystemNote &, const SystemNote &) = default;
-        friend size_t qHash(const SystemNote &n, size_t seed = 0) { return qHashFields(seed, n.action, n.userIds); }
+        friend size_t qHash(const SystemNote &n, size_t seed = 0) { return hashFields(seed, n.action, n.userIds); }
     };
 
     QString id;
@@ -164,7 +164,7 @@ struct Message {
     friend bool operator==(const Message &, const Message &) = default;
     friend size_t qHash(const Message &m, size_t seed = 0)
     {
-        return qHashFields(seed, m.id, m.conversationId, m.seq, m.sender, m.body, m.clientMessageId,
+        return hashFields(seed, m.id, m.conversationId, m.seq, m.sender, m.body, m.clientMessageId,
                            m.replyToMessageId, m.editedAt, m.deleted, m.reactions, m.attachments, m.system,
                            m.mentions, m.mentionsEveryone, m.createdAt, m.pending, m.failed);
     }
@@ -181,5 +181,5 @@ struct DirectoryPerson {
     static DirectoryPerson fromJson(const JsonObject &json);
     QJsonObject toJson() const;
     friend bool operator==(const DirectoryPerson &, const DirectoryPerson &) = default;
-    friend size_t qHash(const DirectoryPerson &p, size_t seed = 0) { return qHashFields(seed, p.userId, p.name, p.kind); }
+    friend size_t qHash(const DirectoryPerson &p, size_t seed = 0) { return hashFields(seed, p.userId, p.name, p.kind); }
 };

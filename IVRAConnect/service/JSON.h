@@ -375,9 +375,9 @@ QJsonValue JSON::write(const T &value)
 }
 
 // The hash of a record: its fields combined in the record's order, so equal records hash equally.
-//   friend size_t qHash(const Reaction &r, size_t seed = 0) { return qHashFields(seed, r.emoji, ...); }
+//   friend size_t qHash(const Reaction &r, size_t seed = 0) { return hashFields(seed, r.emoji, ...); }
 template <typename... Fields>
-size_t qHashFields(size_t seed, const Fields &...fields)
+size_t hashFields(size_t seed, const Fields &...fields)
 {
     ((seed = JSON::detail::hashCombine(seed, JSON::detail::hashField(fields))), ...);
     return seed;
