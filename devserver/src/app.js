@@ -7,14 +7,15 @@ import { fail } from './http.js';
 import { routeModules } from './routes/index.js';
 import { attachRealtime } from './realtime.js';
 
-export function createServer({ testHooks = false } = {}) {
+// pingInterval and pingTimeout (ms) shorten the heartbeat for tests; socket.io's defaults otherwise.
+export function createServer({ testHooks = false, pingInterval = 25_000, pingTimeout = 20_000 } = {}) {
   const state = createState();
   const app = express();
   app.disable('x-powered-by');
   app.use(express.json({ limit: '20mb' }));
 
   const httpServer = http.createServer(app);
-  const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false });
+  const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false, pingInterval, pingTimeout });
   const ctx = { state, io, testHooks };
 
   const api = express.Router();

@@ -1,9 +1,18 @@
-// Command line: node src/main.js <port> [--test-hooks]. Port 0 takes any free port.
+// Command line: node src/main.js <port> [--test-hooks] [--ping-interval=<ms>] [--ping-timeout=<ms>].
+// Port 0 takes any free port.
 import { createServer } from './app.js';
 
 const args = process.argv.slice(2);
 const port = Number.parseInt(args.find((a) => /^\d+$/.test(a)) ?? '8080', 10);
-const server = createServer({ testHooks: args.includes('--test-hooks') });
+const option = (name) => {
+  const value = args.find((a) => a.startsWith(`--${name}=`))?.split('=')[1];
+  return value === undefined ? undefined : Number.parseInt(value, 10);
+};
+const server = createServer({
+  testHooks: args.includes('--test-hooks'),
+  pingInterval: option('ping-interval'),
+  pingTimeout: option('ping-timeout'),
+});
 
 const actual = await server.listen(port);
 // Launchers read this exact line to learn the port.
