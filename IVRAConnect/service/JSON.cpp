@@ -132,7 +132,7 @@ QDateTime JSON::detail::readDate(const QJsonValue &value)
     const QString text = value.toString();
     QDateTime date = parseDate(text);
     if (!date.isValid())
-        throw DecodeError(QStringLiteral("Invalid date ") + text);
+        throw DecodeError(QStringLiteral("Invalid date ") + text, DecodeError::Kind::corrupted);
     return date;
 }
 

@@ -16,14 +16,26 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "service/JSONValue.h"
 
 // A breach of the record rules. what() is the description, e.g. "Invalid date 2024-05-01".
 class DecodeError : public std::runtime_error {
 public:
-    explicit DecodeError(const QString &description) : std::runtime_error(description.toStdString()) { }
+    // Corrupted data (a bad date, an unknown tag) keeps its own description at any depth; the
+    // other breaches gain the key under which they were found.
+    enum class Kind { shape, corrupted };
+
+    explicit DecodeError(const QString &description, Kind kind = Kind::shape)
+        : std::runtime_error(description.toStdString()), m_kind(kind)
+    {
+    }
     QString description() const { return QString::fromStdString(what()); }
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
 };
 
 // Enumerations that travel as text specialise WireNames with their cases and wire texts:
@@ -136,6 +148,26 @@ public:
         return value ? std::move(*value) : std::move(fallback);
     }
 
+    // A tagged object: the text under tagKey names which of Cases the whole object is. Each case is
+    // a record with `static constexpr const char *tag`; a text that names no case fails as
+    // corrupted data with the description `unknown`.
+    template <ReadableRecord... Cases>
+    std::variant<Cases...> tagged(const char *tagKey, const char *unknown) const
+    {
+        const QString tag = required<QString>(tagKey);
+        std::optional<std::variant<Cases...>> result;
+        const auto readCase = [&]<typename Case>() {
+            if (tag != QLatin1StringView(Case::tag))
+                return false;
+            result.emplace(std::in_place_type<Case>, Case::fromJson(*this));
+            return true;
+        };
+        (readCase.template operator()<Cases>() || ...);
+        if (!result)
+            throw DecodeError(QString::fromLatin1(unknown), DecodeError::Kind::corrupted);
+        return std::move(*result);
+    }
+
     bool contains(const char *key) const { return m_object.contains(QLatin1StringView(key)); }
     const QJsonObject &raw() const { return m_object; }
 
@@ -146,8 +178,7 @@ private:
         try {
             return JSON::read<T>(value);
         } catch (const DecodeError &error) {
-            // Dates keep their own description; other breaches name the key.
-            if (error.description().startsWith(QLatin1StringView("Invalid date ")))
+            if (error.kind() == DecodeError::Kind::corrupted)
                 throw;
             throw DecodeError(QStringLiteral("%1 (key \"%2\")").arg(error.description(), key));
         }
@@ -172,6 +203,20 @@ public:
             m_object.insert(QLatin1StringView(key), JSON::write(*value));
         return *this;
     }
+    // The tagged form that JsonObject::tagged reads: the case's tag under tagKey, then its members.
+    template <WritableRecord... Cases>
+    JsonWriter &setTagged(const char *tagKey, const std::variant<Cases...> &value)
+    {
+        std::visit(
+            [this, tagKey](const auto &item) {
+                m_object.insert(QLatin1StringView(tagKey), QLatin1StringView(item.tag));
+                const QJsonObject members = item.toJson();
+                for (auto it = members.begin(); it != members.end(); ++it)
+                    m_object.insert(it.key(), it.value());
+            },
+            value);
+        return *this;
+    }
     QJsonObject object() const { return m_object; }
 
 private:
@@ -190,6 +235,35 @@ template <typename T>
 struct IsList<QList<T>> : std::true_type {
     using Element = T;
 };
+template <typename T>
+struct IsOptional : std::false_type { };
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type { };
+
+inline size_t hashCombine(size_t seed, size_t hash)
+{
+    return seed ^ (hash + 0x9e3779b9 + (seed << 6) + (seed >> 2));
+}
+
+// One field's hash: "no value" differs from every value, lists hash element by element in order.
+template <typename T>
+size_t hashField(const T &value)
+{
+    if constexpr (IsOptional<T>::value) {
+        return value ? hashCombine(1, hashField(*value)) : 0;
+    } else if constexpr (IsList<T>::value) {
+        size_t hash = size_t(value.size());
+        for (const auto &element : value)
+            hash = hashCombine(hash, hashField(element));
+        return hash;
+    } else if constexpr (std::is_enum_v<T>) {
+        return qHash(std::underlying_type_t<T>(value));
+    } else if constexpr (std::same_as<T, bool>) {
+        return qHash(int(value));
+    } else {
+        return qHash(value);
+    }
+}
 
 } // namespace JSON::detail
 
@@ -269,4 +343,13 @@ QJsonValue JSON::write(const T &value)
     } else {
         static_assert(sizeof(T) == 0, "JSON::write: no writer for this type");
     }
+}
+
+// The hash of a record: its fields combined in the record's order, so equal records hash equally.
+//   friend size_t qHash(const Reaction &r, size_t seed = 0) { return qHashFields(seed, r.emoji, ...); }
+template <typename... Fields>
+size_t qHashFields(size_t seed, const Fields &...fields)
+{
+    ((seed = JSON::detail::hashCombine(seed, JSON::detail::hashField(fields))), ...);
+    return seed;
 }

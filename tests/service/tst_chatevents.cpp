@@ -1,0 +1,109 @@
+#include <QSet>
+#include <QTest>
+#include <functional>
+
+#include "service/ChatEvents.h"
+#include "support/Decoding.h"
+#include "support/TestMain.h"
+
+using namespace TestSupport;
+
+namespace {
+
+const char *const notificationJson = R"({"id":"n1","type":"mention","title":"Ann mentioned you","body":"hi",)"
+    R"("link":"/chat/c1","readAt":"2024-05-01T09:00:00.000Z","createdAt":"2024-05-01T08:30:05.250Z"})";
+
+struct EventFixture {
+    const char *json;
+    std::function<QString(const QByteArray &)> failure;
+};
+
+const QMap<QString, EventFixture> &eventFixtures()
+{
+    static const QMap<QString, EventFixture> map {
+        {"Activity", {R"({"conversationId":"c1","seq":8,"senderId":"u1","preview":"hi","at":"2024-05-01T08:30:05Z"})",
+                      decodeFailure<Activity>}},
+        {"TypingEvent", {R"({"conversationId":"c1","userId":"u1","isTyping":true})", decodeFailure<TypingEvent>}},
+        {"ReadUpdate", {R"({"conversationId":"c1","lastReadSeq":8})", decodeFailure<ReadUpdate>}},
+        {"NotificationItem", {notificationJson, decodeFailure<NotificationItem>}},
+        {"Count", {R"({"count":4})", decodeFailure<Count>}},
+    };
+    return map;
+}
+
+const QJsonValue removed(QJsonValue::Undefined);
+const QJsonValue null(QJsonValue::Null);
+
+} // namespace
+
+class TestChatEvents : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decoding_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("failure");  // empty: reads
+
+        for (const QString &record : eventFixtures().keys())
+            QTest::addRow("%s complete", qPrintable(record)) << record << "" << removed << "";
+
+        QTest::newRow("activity without preview") << "Activity" << "preview" << removed << R"(Missing key "preview")";
+        QTest::newRow("activity at null") << "Activity" << "at" << null << R"(Null value for key "at")";
+        QTest::newRow("typing as text") << "TypingEvent" << "isTyping" << QJsonValue("false")
+                                        << R"(Type mismatch: expected a boolean, found a string (key "isTyping"))";
+        QTest::newRow("read without seq") << "ReadUpdate" << "lastReadSeq" << removed << R"(Missing key "lastReadSeq")";
+        QTest::newRow("notification unread") << "NotificationItem" << "readAt" << null << "";
+        QTest::newRow("notification without link") << "NotificationItem" << "link" << removed << "";
+        for (const char *key : {"type", "title", "body", "createdAt"})
+            QTest::addRow("notification without %s", key) << "NotificationItem" << key << removed
+                                                          << QStringLiteral(R"(Missing key "%1")").arg(key);
+        QTest::newRow("count zero") << "Count" << "count" << QJsonValue(0) << "";
+        QTest::newRow("count missing") << "Count" << "count" << removed << R"(Missing key "count")";
+        QTest::newRow("count null") << "Count" << "count" << null << R"(Null value for key "count")";
+    }
+
+    void decoding()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, failure);
+        const EventFixture &fixture = eventFixtures()[record];
+        QJsonObject json = object(fixture.json);
+        QVERIFY(!json.isEmpty());
+        if (!key.isEmpty())
+            json = edited(json, key, value);
+        QCOMPARE(fixture.failure(bytes(json)), failure);
+    }
+
+    void eventValues()
+    {
+        const Activity activity = JSON::decode<Activity>(eventFixtures()["Activity"].json);
+        QCOMPARE(activity.seq, 8);
+        QCOMPARE(activity.at, QDateTime(QDate(2024, 5, 1), QTime(8, 30, 5), Qt::UTC));
+        QVERIFY(!JSON::decode<TypingEvent>(R"({"conversationId":"c1","userId":"u1","isTyping":false})").isTyping);
+        QCOMPARE(JSON::decode<Count>(R"({"count":0})").count, 0);
+    }
+
+    void notificationRoundTrip()
+    {
+        const NotificationItem item = JSON::decode<NotificationItem>(notificationJson);
+        QCOMPARE(item.link, QStringLiteral("/chat/c1"));
+        QCOMPARE(JSON::decode<NotificationItem>(JSON::encode(item)), item);
+
+        NotificationItem unread = item;
+        unread.readAt.reset();
+        unread.link.reset();
+        const QJsonObject written = unread.toJson();
+        QVERIFY(!written.contains("readAt"));
+        QVERIFY(!written.contains("link"));
+        QCOMPARE(JSON::decode<NotificationItem>(JSON::encode(unread)), unread);
+        QCOMPARE(QSet<NotificationItem>({item, unread, item}).size(), 2);
+    }
+};
+
+IVRA_TEST(TestChatEvents)
+#include "tst_chatevents.moc"
