@@ -189,6 +189,23 @@ private Q_SLOTS:
         QVERIFY(harness.timers->pending().isEmpty());
     }
 
+    void worksWithTheRealClockAndSystemWatch()
+    {
+        // The machine may have no system bus and no network information: that stays quiet.
+        LogCapture log("*");
+        Harness tickets(m_server);
+        Realtime::Handlers handlers;
+        QStringList statuses;
+        handlers.onStatus = [&statuses](Status status) { statuses.append(Realtime::statusName(status)); };
+        Realtime realtime(m_server.rootUrl(), demo, [&tickets] { return tickets.ticket(); }, handlers);
+        realtime.start();
+        QTRY_COMPARE(realtime.status(), Status::connected);
+        realtime.stop();
+        QCOMPARE(statuses, (QStringList {"connecting", "connected", "disconnected"}));
+        QCOMPARE(log.texts(QtWarningMsg), QStringList {});
+        QCOMPARE(log.texts(QtCriticalMsg), QStringList {});
+    }
+
     void failedAttemptsBackOff()
     {
         LogCapture log;

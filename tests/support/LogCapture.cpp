@@ -30,7 +30,7 @@ QStringList LogCapture::texts(QtMsgType type) const
 void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     LogCapture *capture = current;
-    if (capture && context.category && capture->m_category == context.category) {
+    if (capture && context.category && (capture->m_category == "*" || capture->m_category == context.category)) {
         capture->m_lines.append({type, text});
         return;
     }

@@ -1,4 +1,5 @@
-// Collects the lines logged in one category while it lives; other lines pass on as before.
+// Collects the lines logged in one category ("*": every category) while it lives; other lines
+// pass on as before.
 #pragma once
 
 #include <QList>

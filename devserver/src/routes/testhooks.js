@@ -24,7 +24,12 @@ export function register(router, ctx) {
       return fail(res, 400, 'VALIDATION_ERROR', 'event, items and userId or room are required.');
     const sockets = await ctx.io.in(target).fetchSockets();
     const to = ctx.io.to(target);
-    for (let i = 0; i < count; i += 1) to.emit(event, ...items);
+    // In slices, so that long runs go out while they are being made, as a live server's would.
+    for (let sent = 0; sent < count;) {
+      const end = Math.min(count, sent + 200);
+      for (; sent < end; sent += 1) to.emit(event, ...items);
+      if (sent < count) await new Promise((resolve) => { setImmediate(resolve); });
+    }
     ok(res, { sockets: sockets.length });
   });
 
