@@ -112,37 +112,30 @@ QByteArray JSON::serialize(const QJsonValue &value)
 JsonObject::JsonObject(const QJsonValue &value)
 {
     if (!value.isObject())
-        JSON::detail::typeMismatch("an object", value);
+        JSON::detail::typeMismatch("an object", value.type());
     m_object = value.toObject();
 }
 
-void JSON::detail::typeMismatch(const char *expected, const QJsonValue &value)
+JsonObject::JsonObject(const QJsonValueConstRef &value)
 {
-    static const char *const names[] = {"null", "a boolean", "a number", "a string", "an array", "an object"};
-    const int type = value.type();
-    const char *found = type >= 0 && type < 6 ? names[type] : "nothing";
-    throw DecodeError(QStringLiteral("Type mismatch: expected %1, found %2")
-                          .arg(QLatin1StringView(expected), QLatin1StringView(found)));
+    if (!value.isObject())
+        JSON::detail::typeMismatch("an object", value.type());
+    m_object = value.toObject();
 }
 
-QDateTime JSON::detail::readDate(const QJsonValue &value)
+void JSON::detail::typeMismatch(const char *expected, QJsonValue::Type found)
 {
-    if (!value.isString())
-        typeMismatch("a date string", value);
-    const QString text = value.toString();
+    static const char *const names[] = {"null", "a boolean", "a number", "a string", "an array", "an object"};
+    const int type = found;
+    const char *name = type >= 0 && type < 6 ? names[type] : "nothing";
+    throw DecodeError(QStringLiteral("Type mismatch: expected %1, found %2")
+                          .arg(QLatin1StringView(expected), QLatin1StringView(name)));
+}
+
+QDateTime JSON::detail::readDate(const QString &text)
+{
     QDateTime date = parseDate(text);
     if (!date.isValid())
         throw DecodeError(QStringLiteral("Invalid date ") + text, DecodeError::Kind::corrupted);
     return date;
-}
-
-qint64 JSON::detail::readInteger(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        typeMismatch("a whole number", value);
-    // toInteger() gives 0 for a number without an exact 64-bit whole value.
-    const qint64 number = value.toInteger();
-    if (number == 0 && value.toDouble() != 0.0)
-        typeMismatch("a whole number", value);
-    return number;
 }

@@ -110,10 +110,23 @@ QByteArray encode(const T &value)
 
 } // namespace JSON
 
+namespace JSON::detail {
+
+// Values are read in place, from a QJsonValue or straight from their container through a
+// QJsonValueConstRef, so that large replies are not copied value by value.
+template <typename V>
+concept JsonValueSource = std::same_as<V, QJsonValue> || std::same_as<V, QJsonValueConstRef>;
+
+template <typename T, JsonValueSource V>
+T readValue(const V &value);
+
+} // namespace JSON::detail
+
 // The strict reader over one JSON object: one line per field in a record's fromJson.
 class JsonObject {
 public:
     explicit JsonObject(const QJsonValue &value);
+    explicit JsonObject(const QJsonValueConstRef &value);
     explicit JsonObject(QJsonObject object) : m_object(std::move(object)) { }
 
     // The key must be present and not null, with a value of T's type.
@@ -121,9 +134,10 @@ public:
     T required(const char *name) const
     {
         const QLatin1StringView key(name);
-        const QJsonValue value = m_object.value(key);
-        if (value.isUndefined())
+        const auto found = m_object.constFind(key);
+        if (found == m_object.constEnd())
             throw DecodeError(QStringLiteral("Missing key \"%1\"").arg(key));
+        const QJsonValueConstRef value = *found;
         if (value.isNull())
             throw DecodeError(QStringLiteral("Null value for key \"%1\"").arg(key));
         return readField<T>(key, value);
@@ -134,8 +148,11 @@ public:
     std::optional<T> optional(const char *name) const
     {
         const QLatin1StringView key(name);
-        const QJsonValue value = m_object.value(key);
-        if (value.isUndefined() || value.isNull())
+        const auto found = m_object.constFind(key);
+        if (found == m_object.constEnd())
+            return std::nullopt;
+        const QJsonValueConstRef value = *found;
+        if (value.isNull())
             return std::nullopt;
         return readField<T>(key, value);
     }
@@ -173,10 +190,10 @@ public:
 
 private:
     template <typename T>
-    static T readField(QLatin1StringView key, const QJsonValue &value)
+    static T readField(QLatin1StringView key, const QJsonValueConstRef &value)
     {
         try {
-            return JSON::read<T>(value);
+            return JSON::detail::readValue<T>(value);
         } catch (const DecodeError &error) {
             if (error.kind() == DecodeError::Kind::corrupted)
                 throw;
@@ -225,9 +242,9 @@ private:
 
 namespace JSON::detail {
 
-[[noreturn]] void typeMismatch(const char *expected, const QJsonValue &value);
-QDateTime readDate(const QJsonValue &value);
-qint64 readInteger(const QJsonValue &value);
+[[noreturn]] void typeMismatch(const char *expected, QJsonValue::Type found);
+// Throws "Invalid date <text>" when neither date form reads the text.
+QDateTime readDate(const QString &text);
 
 template <typename T>
 struct IsList : std::false_type { };
@@ -267,54 +284,66 @@ size_t hashField(const T &value)
 
 } // namespace JSON::detail
 
-template <typename T>
-T JSON::read(const QJsonValue &value)
+template <typename T, JSON::detail::JsonValueSource V>
+T JSON::detail::readValue(const V &value)
 {
-    using namespace JSON::detail;
     if constexpr (std::same_as<T, QString>) {
         if (!value.isString())
-            typeMismatch("a string", value);
+            typeMismatch("a string", value.type());
         return value.toString();
     } else if constexpr (std::same_as<T, bool>) {
         if (!value.isBool())
-            typeMismatch("a boolean", value);
+            typeMismatch("a boolean", value.type());
         return value.toBool();
     } else if constexpr (std::same_as<T, double>) {
         if (!value.isDouble())
-            typeMismatch("a number", value);
+            typeMismatch("a number", value.type());
         return value.toDouble();
     } else if constexpr (std::integral<T>) {
-        const qint64 number = readInteger(value);
+        if (!value.isDouble())
+            typeMismatch("a whole number", value.type());
+        // toInteger() gives the default for a number without an exact 64-bit whole value.
+        const qint64 number = value.toInteger(0);
+        if (number == 0 && value.toDouble() != 0.0)
+            typeMismatch("a whole number", value.type());
         if (number < qint64(std::numeric_limits<T>::min()) || number > qint64(std::numeric_limits<T>::max()))
-            typeMismatch("a smaller whole number", value);
+            typeMismatch("a smaller whole number", value.type());
         return T(number);
     } else if constexpr (std::same_as<T, QDateTime>) {
-        return readDate(value);
+        if (!value.isString())
+            typeMismatch("a date string", value.type());
+        return readDate(value.toString());
     } else if constexpr (std::same_as<T, JSONValue>) {
         return JSONValue::fromJson(value);
     } else if constexpr (std::same_as<T, QJsonValue>) {
         return value;
     } else if constexpr (WireEnum<T>) {
         if (!value.isString())
-            typeMismatch("a string", value);
+            typeMismatch("a string", value.type());
         const QString text = value.toString();
         if (const std::optional<T> item = fromWire<T>(text))
             return *item;
         throw DecodeError(QStringLiteral("Unknown value \"%1\"").arg(text));
     } else if constexpr (IsList<T>::value) {
         if (!value.isArray())
-            typeMismatch("an array", value);
+            typeMismatch("an array", value.type());
         const QJsonArray array = value.toArray();
         T list;
         list.reserve(array.size());
-        for (const QJsonValue &element : array)
-            list.append(read<typename IsList<T>::Element>(element));
+        for (auto element = array.begin(), end = array.end(); element != end; ++element)
+            list.append(readValue<typename IsList<T>::Element>(*element));
         return list;
     } else if constexpr (ReadableRecord<T>) {
         return T::fromJson(JsonObject(value));
     } else {
         static_assert(sizeof(T) == 0, "JSON::read: no reader for this type");
     }
+}
+
+template <typename T>
+T JSON::read(const QJsonValue &value)
+{
+    return detail::readValue<T>(value);
 }
 
 template <typename T>

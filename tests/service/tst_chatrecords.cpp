@@ -94,6 +94,8 @@ private Q_SLOTS:
                                           << R"(Type mismatch: expected a string, found a number (key "mentions"))";
         QTest::newRow("fractional size") << "Attachment" << "size" << QJsonValue(1.5)
                                          << R"(Type mismatch: expected a whole number, found a number (key "size"))";
+        QTest::newRow("size beyond 64 bits") << "Attachment" << "size" << QJsonValue(1e300)
+                                             << R"(Type mismatch: expected a whole number, found a number (key "size"))";
         QTest::newRow("reaction users missing") << "Reaction" << "userIds" << removed << R"(Missing key "userIds")";
         QTest::newRow("person kind missing") << "DirectoryPerson" << "kind" << removed << R"(Missing key "kind")";
     }
