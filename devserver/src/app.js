@@ -7,8 +7,9 @@ import { fail } from './http.js';
 import { routeModules } from './routes/index.js';
 import { attachRealtime } from './realtime.js';
 
-// pingInterval and pingTimeout (ms) shorten the heartbeat for tests; socket.io's defaults otherwise.
-export function createServer({ testHooks = false, pingInterval = 25_000, pingTimeout = 20_000 } = {}) {
+// accessTtl: lifetime of access tokens in seconds (default 15 minutes). pingInterval and pingTimeout
+// (ms) shorten the realtime heartbeat for tests; socket.io's defaults otherwise.
+export function createServer({ testHooks = false, accessTtl, pingInterval = 25_000, pingTimeout = 20_000 } = {}) {
   const state = createState();
   const app = express();
   app.disable('x-powered-by');
@@ -16,7 +17,7 @@ export function createServer({ testHooks = false, pingInterval = 25_000, pingTim
 
   const httpServer = http.createServer(app);
   const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false, pingInterval, pingTimeout });
-  const ctx = { state, io, testHooks };
+  const ctx = { state, io, testHooks, accessTtl };
 
   const api = express.Router();
   for (const module of routeModules) module.register(api, ctx);

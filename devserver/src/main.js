@@ -1,15 +1,22 @@
-// Command line: node src/main.js <port> [--test-hooks] [--ping-interval=<ms>] [--ping-timeout=<ms>].
-// Port 0 takes any free port.
+// Command line: node src/main.js <port> [--test-hooks] [--access-ttl=<seconds>]
+// [--ping-interval=<ms>] [--ping-timeout=<ms>]. Port 0 takes any free port.
 import { createServer } from './app.js';
 
 const args = process.argv.slice(2);
 const port = Number.parseInt(args.find((a) => /^\d+$/.test(a)) ?? '8080', 10);
+const ttlArg = args.find((a) => a.startsWith('--access-ttl='));
+const accessTtl = ttlArg ? Number(ttlArg.slice('--access-ttl='.length)) : undefined;
+if (accessTtl !== undefined && !(accessTtl > 0)) {
+  console.error('--access-ttl takes a number of seconds above 0');
+  process.exit(2);
+}
 const option = (name) => {
   const value = args.find((a) => a.startsWith(`--${name}=`))?.split('=')[1];
   return value === undefined ? undefined : Number.parseInt(value, 10);
 };
 const server = createServer({
   testHooks: args.includes('--test-hooks'),
+  accessTtl,
   pingInterval: option('ping-interval'),
   pingTimeout: option('ping-timeout'),
 });

@@ -1,15 +1,12 @@
+import { consumeSocketTicket } from './auth.js';
+
 // The socket.io side of the server. A connect must carry a one-use ticket from POST
-// /auth/socket-ticket and the organization it was issued for; each socket then joins the room of
-// its user and of every conversation that user belongs to, so routes can emit to members.
+// /auth/socket-ticket and an organization that the ticket allows and its user belongs to; each
+// socket then joins the room of its user and of every conversation that user belongs to, so that
+// routes can emit to members.
 
 export const userRoom = (userId) => `user:${userId}`;
 export const conversationRoom = (conversationId) => `conversation:${conversationId}`;
-
-// Issued tickets: ticket text -> {userId, organizationId, expiresAt (ms since epoch)}.
-export function socketTickets(ctx) {
-  ctx.state.socketTickets ??= new Map();
-  return ctx.state.socketTickets;
-}
 
 // Conversations appear in the state once the chat routes keep them; members are listed by userId.
 function conversationIdsOf(ctx, userId, organizationId) {
@@ -20,13 +17,11 @@ function conversationIdsOf(ctx, userId, organizationId) {
 
 // A ticket is spent by the attempt that presents it, whether that attempt is let in or not.
 function admit(ctx, auth) {
-  const text = typeof auth?.ticket === 'string' ? auth.ticket : '';
-  const tickets = socketTickets(ctx);
-  const ticket = tickets.get(text);
-  tickets.delete(text);
-  if (!ticket || ticket.expiresAt <= Date.now()) throw new Error('Invalid ticket');
-  if (auth.organizationId !== ticket.organizationId) throw new Error('Wrong organization');
-  return ticket;
+  const ticket = typeof auth?.ticket === 'string' ? auth.ticket : '';
+  const organizationId = typeof auth?.organizationId === 'string' ? auth.organizationId : '';
+  const admitted = consumeSocketTicket(ctx, ticket, organizationId);
+  if (!admitted) throw new Error('Invalid ticket');
+  return admitted;
 }
 
 export function emitToUser(ctx, userId, event, ...items) {

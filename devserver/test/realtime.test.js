@@ -17,6 +17,7 @@ async function withServer(options, run) {
     });
     return { status: reply.status, body: await reply.json() };
   };
+  api.base = `${base}/api/v1`;
   const ticket = async (userId = 'user-ada', organizationId = 'org-demo', expiresInMs) =>
     (await api('POST', '/test/socket-tickets', { userId, organizationId, expiresInMs })).body.data.ticket;
   // Resolves with the socket once connected, or with the connect error's message.
@@ -53,10 +54,30 @@ test('a ticket admits one connect for its organization and is spent by it', asyn
     assert.equal((await connect({ ticket: await ticket('user-ada', 'org-demo', -1), organizationId: 'org-demo' })).error,
       'Invalid ticket');
 
-    // A refused organization still spends the ticket.
+    // A refused organization still spends the ticket; a user outside the organization is refused.
     const other = await ticket();
-    assert.equal((await connect({ ticket: other, organizationId: 'org-other' })).error, 'Wrong organization');
+    assert.equal((await connect({ ticket: other, organizationId: 'org-other' })).error, 'Invalid ticket');
     assert.equal((await connect({ ticket: other, organizationId: 'org-demo' })).error, 'Invalid ticket');
+    assert.equal((await connect({ ticket: await ticket('user-nobody'), organizationId: 'org-demo' })).error,
+      'Invalid ticket');
+  });
+});
+
+test('a ticket from the REST route admits a connect', async () => {
+  await withServer({ testHooks: true }, async ({ api, connect }) => {
+    const login = await fetch(`${api.base}/auth/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ email: 'grace@example.com', password: 'demo-pass-2' }),
+    });
+    const { accessToken } = (await login.json()).data.tokens;
+    const issued = await fetch(`${api.base}/auth/socket-ticket`, {
+      method: 'POST', headers: { 'content-type': 'application/json', authorization: `Bearer ${accessToken}` }, body: '{}',
+    });
+    const { ticket } = (await issued.json()).data;
+    const { socket, error } = await connect({ ticket, organizationId: 'org-demo', presence: true, idle: false });
+    assert.ok(socket, error);
+    const sockets = (await api('GET', '/test/realtime/sockets')).body.data;
+    assert.deepEqual(sockets.map((s) => [s.userId, s.rooms]), [['user-grace', ['user:user-grace']]]);
   });
 });
 

@@ -7,17 +7,21 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include "service/APIClient.h"
+#include "service/AccountRecords.h"
 #include "service/CallRecords.h"
 #include "service/ChatEvents.h"
 #include "service/ChatRecords.h"
 #include "service/ControlEvent.h"
 #include "service/Realtime.h"
+#include "service/URLSessionTransport.h"
 #include "service/WakeWatcher.h"
 #include "support/DevServer.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimers.h"
 #include "support/ServerHooks.h"
 #include "support/TestMain.h"
+#include "support/Wait.h"
 
 using namespace std::chrono_literals;
 using Status = Realtime::Status;
@@ -61,6 +65,14 @@ std::shared_ptr<Outcome<T>> startRequest(Realtime *realtime, const QString &even
     auto outcome = std::make_shared<Outcome<T>>();
     runRequest<T>(realtime, event, payload, outcome);
     return outcome;
+}
+
+// The chat store's ticket source: an organization-free POST of an empty object.
+QCoro::Task<QString> restTicket(APIClient *client)
+{
+    const SocketTicket ticket = co_await client->post<SocketTicket>(QStringLiteral("/auth/socket-ticket"),
+                                                                    JSONValue::Object {}, true);
+    co_return ticket.ticket;
 }
 
 } // namespace
@@ -204,6 +216,29 @@ private Q_SLOTS:
         QCOMPARE(statuses, (QStringList {"connecting", "connected", "disconnected"}));
         QCOMPARE(log.texts(QtWarningMsg), QStringList {});
         QCOMPARE(log.texts(QtCriticalMsg), QStringList {});
+    }
+
+    void ticketsComeFromTheRESTRoute()
+    {
+        APIClient client(m_server.apiUrl(), std::make_shared<URLSessionTransport>());
+        const JSONValue credentials =
+            JSONValue::Object {{"email", "grace@example.com"}, {"password", "demo-pass-2"}};
+        const AuthResult signedIn = TestSupport::awaitTask(client.post<AuthResult>("/auth/login", credentials, true));
+        client.use(signedIn.tokens, demo);
+
+        Harness harness(m_server);
+        Realtime realtime(m_server.rootUrl(), demo, [&client] { return restTicket(&client); }, {},
+                          Realtime::Environment {harness.timers, [] { return 0.0; }, &harness.watcher});
+        realtime.start();
+        QTRY_COMPARE(realtime.status(), Status::connected);
+        // Tickets are good for one connect: coming back takes a new one.
+        QCOMPARE(hooks().disconnectUser(QStringLiteral("user-grace")), 1);
+        QTRY_COMPARE(realtime.status(), Status::disconnected);
+        harness.timers->advance(500ms);
+        QTRY_COMPARE(realtime.status(), Status::connected);
+        const QJsonArray sockets = hooks().sockets();
+        QCOMPARE(sockets.size(), 1);
+        QCOMPARE(sockets[0][QLatin1StringView("userId")].toString(), QStringLiteral("user-grace"));
     }
 
     void failedAttemptsBackOff()

@@ -81,7 +81,7 @@ private Q_SLOTS:
                                       {QStringLiteral("made-up"), demo, QStringLiteral("Invalid ticket")},
                                       {hooks.ticket(ada, demo, -1), demo, QStringLiteral("Invalid ticket")},
                                       {hooks.ticket(ada, demo), QStringLiteral("org-other"),
-                                       QStringLiteral("Wrong organization")}};
+                                       QStringLiteral("Invalid ticket")}};
         for (const Attempt &attempt : refused) {
             SocketIOClient other;
             QSignalSpy error(&other, &SocketIOClient::connectError);

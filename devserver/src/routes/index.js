@@ -1,5 +1,8 @@
 // Every group of REST routes, mounted in this order under /api/v1.
 import * as health from './health.js';
-import * as testhooks from './testhooks.js';
+import * as auth from './auth.js';
+import * as account from './account.js';
+import * as restHooks from './restHooks.js';
+import * as realtimeHooks from './realtimeHooks.js';
 
-export const routeModules = [health, testhooks];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks];

@@ -1,7 +1,7 @@
-// Routes that tests drive the server with; mounted only when the server runs with --test-hooks.
+// Routes that tests drive the realtime side with; present only with --test-hooks.
 import crypto from 'node:crypto';
 import { ok, fail } from '../http.js';
-import { socketTickets, userRoom } from '../realtime.js';
+import { userRoom } from '../realtime.js';
 
 export function register(router, ctx) {
   if (!ctx.testHooks) return;
@@ -12,7 +12,7 @@ export function register(router, ctx) {
     if (typeof userId !== 'string' || typeof organizationId !== 'string')
       return fail(res, 400, 'VALIDATION_ERROR', 'userId and organizationId are required.');
     const ticket = crypto.randomBytes(24).toString('hex');
-    socketTickets(ctx).set(ticket, { userId, organizationId, expiresAt: Date.now() + expiresInMs });
+    ctx.state.socketTickets.set(ticket, { userId, organizationId, expiresAt: Date.now() + expiresInMs });
     ok(res, { ticket });
   });
 

@@ -1,0 +1,332 @@
+#include "service/APIClient.h"
+
+#include <QDebug>
+#include <QSaveFile>
+#include <coroutine>
+#include <exception>
+#include <vector>
+
+#include "service/Config.h"
+
+using namespace std::chrono_literals;
+
+// One token refresh, awaited by every request that met a 401 while it ran.
+struct APIClient::Refresh {
+    bool done = false;
+    bool refreshed = false;
+    std::exception_ptr failure;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    struct Awaiter {
+        std::shared_ptr<Refresh> refresh;
+        bool await_ready() const noexcept { return refresh->done; }
+        void await_suspend(std::coroutine_handle<> waiter) { refresh->waiters.push_back(waiter); }
+        bool await_resume() const
+        {
+            if (refresh->failure)
+                std::rethrow_exception(refresh->failure);
+            return refresh->refreshed;
+        }
+    };
+
+    void finish()
+    {
+        done = true;
+        for (std::coroutine_handle<> waiter : std::exchange(waiters, {}))
+            waiter.resume();
+    }
+};
+
+PageMeta PageMeta::fromJson(const JsonObject &json)
+{
+    return {json.optional<bool>("hasMore"), json.optional<QString>("nextCursor"), json.optional<qint64>("lastSeq")};
+}
+
+namespace {
+
+constexpr qsizetype largeBody = 1000000;
+
+int defaultPort(const QString &scheme)
+{
+    return scheme == QLatin1StringView("https") || scheme == QLatin1StringView("wss") ? 443 : 80;
+}
+
+// The tokens of a 2xx refresh reply; none when it is not an envelope of AuthResult with tokens.
+std::optional<SessionTokens> refreshedTokens(const QByteArray &body)
+{
+    try {
+        return JSON::decode<Envelope<AuthResult>>(body).data.tokens;
+    } catch (const DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+// The session's handlers are not meant to fail; a failure is logged and the refresh goes on.
+void logHandlerFailure(const char *handler, const std::exception &error)
+{
+    qWarning("%s handler failed: %s", handler, error.what());
+}
+
+} // namespace
+
+APIClient::APIClient(QUrl baseURL, std::shared_ptr<HTTPTransport> transport)
+    : m_baseURL(std::move(baseURL)), m_transport(std::move(transport))
+{
+}
+
+APIClient::~APIClient() = default;
+
+QString APIClient::userAgent()
+{
+    static const QString agent = userAgent(Config::info());
+    return agent;
+}
+
+QString APIClient::userAgent(const QJsonObject &info)
+{
+    const QJsonValue version = info.value(QLatin1StringView("CFBundleShortVersionString"));
+    return QStringLiteral("IVRAConnect/") + (version.isString() ? version.toString() : QStringLiteral("1.0"))
+        + QStringLiteral(" (Mac)");
+}
+
+QString APIClient::segment(const QString &id)
+{
+    // QUrl turns %2E back into ".", so an id of dots alone would become a "." or ".." segment;
+    // such an id is sent encoded twice and names nothing.
+    if (!id.isEmpty() && id.count(QLatin1Char('.')) == id.size())
+        return QStringLiteral("%252E").repeated(id.size());
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+void APIClient::use(std::optional<SessionTokens> tokens, std::optional<QString> organizationId)
+{
+    m_tokens = std::move(tokens);
+    m_organizationId = std::move(organizationId);
+}
+
+void APIClient::use(std::optional<QString> organizationId)
+{
+    m_organizationId = std::move(organizationId);
+}
+
+void APIClient::onTokensChanged(TokensChanged callback)
+{
+    m_tokensChanged = std::move(callback);
+}
+
+void APIClient::onSessionExpired(SessionExpired callback)
+{
+    m_sessionExpired = std::move(callback);
+}
+
+QUrl APIClient::url(const QString &pathOrURL) const
+{
+    if (pathOrURL.isEmpty())
+        return m_baseURL;
+    const QUrl reference(pathOrURL, QUrl::StrictMode);
+    return reference.isValid() ? m_baseURL.resolved(reference) : m_baseURL;
+}
+
+QUrl APIClient::webURL(const QString &path) const
+{
+    return url(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
+}
+
+QUrl APIClient::endpoint(const QString &path, const Query &query) const
+{
+    // Appended as path text rather than resolved, so the base path's last segment stays.
+    QUrl url = m_baseURL;
+    QString fullPath = url.path(QUrl::FullyEncoded);
+    if (!fullPath.endsWith(QLatin1Char('/')))
+        fullPath += QLatin1Char('/');
+    fullPath += path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+    url.setPath(fullPath, QUrl::TolerantMode);
+
+    QStringList items;
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        if (!it.value().isEmpty())
+            items.append(QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '='
+                                             + QUrl::toPercentEncoding(it.value())));
+    url.setQuery(items.isEmpty() ? QString() : items.join(QLatin1Char('&')), QUrl::TolerantMode);
+    return url;
+}
+
+bool APIClient::sameOrigin(const QUrl &url) const
+{
+    return url.scheme() == m_baseURL.scheme() && url.host() == m_baseURL.host()
+        && url.port(defaultPort(url.scheme())) == m_baseURL.port(defaultPort(m_baseURL.scheme()));
+}
+
+std::optional<QString> APIClient::accessToken() const
+{
+    return m_tokens ? std::optional<QString>(m_tokens->accessToken) : std::nullopt;
+}
+
+QCoro::Task<HTTPReply> APIClient::request(QByteArray method, QString path, Query query,
+                                          std::optional<QByteArray> body, QByteArray contentType,
+                                          bool noOrganization)
+{
+    Call call;
+    call.method = std::move(method);
+    call.url = endpoint(path, query);
+    call.contentType = !contentType.isEmpty() ? contentType : body ? QByteArray("application/json") : QByteArray();
+    call.body = std::move(body);
+    call.noOrganization = noOrganization;
+
+    // A 401 under /auth/ is the answer itself (a wrong password, a refused ticket).
+    const bool refreshable = !path.startsWith(QLatin1StringView("/auth/"));
+    const std::optional<QString> sentToken = accessToken();
+    HTTPReply reply = co_await perform(call);
+    if (reply.status == 401 && refreshable)
+        reply = co_await afterUnauthorized(call, std::move(reply), sentToken);
+    if (reply.status < 200 || reply.status > 299)
+        throw APIError::fromReply(reply.body, reply.status);
+    co_return reply;
+}
+
+QCoro::Task<HTTPReply> APIClient::perform(Call call)
+{
+    HTTPRequest request;
+    request.url = call.url;
+    request.method = call.method;
+    request.timeout = call.body && call.body->size() > largeBody ? 300s : 30s;
+    request.headers = {{"Accept", "application/json"},
+                       {"x-ivra-client", "mobile"},
+                       {"User-Agent", userAgent().toUtf8()}};
+    if (!call.contentType.isEmpty())
+        request.headers.append({"Content-Type", call.contentType});
+    // Credentials go to the REST origin only.
+    if (sameOrigin(call.url)) {
+        if (m_tokens)
+            request.headers.append({"Authorization", "Bearer " + m_tokens->accessToken.toUtf8()});
+        if (!call.noOrganization && m_organizationId)
+            request.headers.append({"x-ivra-org", m_organizationId->toUtf8()});
+    }
+    request.body = call.body;
+
+    try {
+        co_return co_await m_transport->send(std::move(request));
+    } catch (const RequestCancelled &) {
+        throw;
+    } catch (...) {
+        throw APIError::network();
+    }
+}
+
+QCoro::Task<HTTPReply> APIClient::afterUnauthorized(Call call, HTTPReply reply, std::optional<QString> sentToken)
+{
+    if (!m_tokens)
+        co_return reply;
+    // Tokens replaced while this request was under way: retry with the new ones, no refresh.
+    if (m_tokens->accessToken == sentToken) {
+        const bool refreshed = co_await refreshOnce();
+        if (!refreshed)
+            co_return reply;
+    }
+    co_return co_await perform(std::move(call));
+}
+
+QCoro::Task<bool> APIClient::refreshOnce()
+{
+    std::shared_ptr<Refresh> refresh = m_refreshing;
+    if (!refresh) {
+        refresh = std::make_shared<Refresh>();
+        m_refreshing = refresh;
+        runRefresh(refresh);  // runs on by itself; the waiters below learn its outcome
+    }
+    Refresh::Awaiter outcome {refresh};
+    co_return co_await outcome;
+}
+
+QCoro::Task<> APIClient::runRefresh(std::shared_ptr<Refresh> refresh)
+{
+    // The refresh belongs to the session that started it: if the tokens are replaced meanwhile
+    // (another account), its outcome leaves them alone, and it reports to that session's callbacks.
+    const std::optional<SessionTokens> tried = m_tokens;
+    const TokensChanged tokensChanged = m_tokensChanged;
+    const SessionExpired sessionExpired = m_sessionExpired;
+
+    std::optional<SessionTokens> fresh;
+    try {
+        if (tried)
+            fresh = co_await this->refresh(*tried);
+    } catch (...) {
+        refresh->failure = std::current_exception();
+    }
+
+    if (!refresh->failure && fresh) {
+        if (m_tokens == tried)
+            m_tokens = fresh;
+        refresh->refreshed = true;
+        if (tokensChanged) {
+            try {
+                co_await tokensChanged(*fresh);
+            } catch (const std::exception &error) {
+                logHandlerFailure("tokens-changed", error);
+            }
+        }
+    } else if (!refresh->failure && tried) {
+        // Refused: reported once for all the requests that waited for it.
+        if (m_tokens == tried)
+            m_tokens.reset();
+        if (sessionExpired) {
+            try {
+                co_await sessionExpired();
+            } catch (const std::exception &error) {
+                logHandlerFailure("session-expired", error);
+            }
+        }
+    }
+
+    if (m_refreshing == refresh)
+        m_refreshing.reset();
+    refresh->finish();
+}
+
+QCoro::Task<std::optional<SessionTokens>> APIClient::refresh(SessionTokens tokens)
+{
+    HTTPRequest request;
+    request.url = endpoint(QStringLiteral("/auth/refresh"), {});
+    request.method = "POST";
+    request.timeout = 30s;
+    request.headers = {{"Content-Type", "application/json"},
+                       {"Accept", "application/json"},
+                       {"x-ivra-client", "mobile"},
+                       {"User-Agent", userAgent().toUtf8()}};
+    request.body = JSONValue(JSONValue::Object {{QStringLiteral("refreshToken"), tokens.refreshToken}}).serialized();
+
+    HTTPReply reply;
+    try {
+        reply = co_await m_transport->send(std::move(request));
+    } catch (...) {
+        throw APIError::network();  // a cancellation included
+    }
+    if (reply.status >= 500)
+        throw APIError::network();
+    if (reply.status < 200 || reply.status > 299)
+        co_return std::nullopt;
+    co_return refreshedTokens(reply.body);
+}
+
+QCoro::Task<QByteArray> APIClient::download(QUrl url)
+{
+    Call call;
+    call.method = "GET";
+    call.url = std::move(url);
+    const std::optional<QString> sentToken = accessToken();
+    HTTPReply reply = co_await perform(call);
+    // Another host's 401 says nothing about our session.
+    if (reply.status == 401 && sameOrigin(call.url))
+        reply = co_await afterUnauthorized(call, std::move(reply), sentToken);
+    if (reply.status < 200 || reply.status > 299)
+        throw APIError::fromReply(reply.body, reply.status);
+    co_return reply.body;
+}
+
+QCoro::Task<> APIClient::download(QUrl url, QString filePath)
+{
+    const QByteArray bytes = co_await download(std::move(url));
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw APIError::client(QStringLiteral("Couldn't save the file."));
+}

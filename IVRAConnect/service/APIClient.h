@@ -1,0 +1,192 @@
+// APIClient: the one REST client. Turns a path, a query and a body into one request with the
+// session's headers, and the reply into the caller's record or an APIError. A 401 leads to one
+// token refresh, shared by every request that meets it meanwhile, and one retry.
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QUrl>
+#include <QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "service/APIError.h"
+#include "service/AccountRecords.h"
+#include "service/Envelope.h"
+#include "service/HTTPTransport.h"
+#include "service/JSONValue.h"
+
+class APIClient {
+public:
+    // Entries with an empty value are dropped; the rest go out sorted by key.
+    using Query = QMap<QString, QString>;
+    using TokensChanged = std::function<QCoro::Task<>(SessionTokens)>;
+    using SessionExpired = std::function<QCoro::Task<>()>;
+
+    APIClient(QUrl baseURL, std::shared_ptr<HTTPTransport> transport);
+    ~APIClient();
+    APIClient(const APIClient &) = delete;
+    APIClient &operator=(const APIClient &) = delete;
+
+    // "IVRAConnect/<short version> (Mac)", worked out once from the information file.
+    static QString userAgent();
+    static QString userAgent(const QJsonObject &info);
+    // An id from data or a link as one path segment: "/" and every other reserved character
+    // percent-encoded. Use it for every id put into a path.
+    static QString segment(const QString &id);
+
+    QUrl baseURL() const { return m_baseURL; }
+
+    // Setters only store; they send nothing.
+    void use(std::optional<SessionTokens> tokens, std::optional<QString> organizationId);
+    void use(std::optional<QString> organizationId);
+    std::optional<SessionTokens> currentTokens() const { return m_tokens; }
+    // Told the new tokens after a successful refresh.
+    void onTokensChanged(TokensChanged callback);
+    // Told once when a refresh is refused and the tokens it tried are dropped.
+    void onSessionExpired(SessionExpired callback);
+
+    // Each gives the "data" of the reply's envelope as T (a record, a list, std::optional<…> where
+    // null is allowed, a JSONValue), or throws APIError; a cancelled request throws RequestCancelled.
+    template <typename T>
+    QCoro::Task<T> get(QString path, Query query = {}, bool noOrganization = false);
+    template <typename T>
+    QCoro::Task<std::pair<T, PageMeta>> page(QString path, Query query = {});
+    // A body that is not valid JSON (a non-finite number) throws JSONValue::EncodeError; nothing is sent.
+    template <typename T>
+    QCoro::Task<T> post(QString path, JSONValue body, bool noOrganization = false);
+    template <typename T>
+    QCoro::Task<T> put(QString path, JSONValue body);
+    template <typename T>
+    QCoro::Task<T> patch(QString path, JSONValue body);
+    template <typename T>
+    QCoro::Task<T> del(QString path);  // DELETE
+    // The bytes go out unchanged as the body, with `contentType`; callers name the file in the query.
+    template <typename T>
+    QCoro::Task<T> upload(QString path, QByteArray file, QByteArray contentType, Query query, QByteArray method);
+
+    // The raw body of a 2xx reply to GET `url`. The bearer token and organization go only to the
+    // REST base URL's origin; a URL elsewhere is fetched without them and its 401 is final.
+    QCoro::Task<QByteArray> download(QUrl url);
+    // The same, written to `filePath` through a save file; throws APIError when it cannot be written.
+    QCoro::Task<> download(QUrl url, QString filePath);
+    // A path or URL text resolved against the base URL ("/x" replaces its whole path); an
+    // unparsable text gives the base URL.
+    QUrl url(const QString &pathOrURL) const;
+    // A path on the REST host, from its root.
+    QUrl webURL(const QString &path) const;
+
+private:
+    struct Call {
+        QByteArray method;
+        QUrl url;
+        std::optional<QByteArray> body;
+        QByteArray contentType;
+        bool noOrganization = false;
+    };
+    struct Refresh;
+
+    QUrl endpoint(const QString &path, const Query &query) const;
+    bool sameOrigin(const QUrl &url) const;
+    std::optional<QString> accessToken() const;
+
+    // The central routine: a reply of status 200 to 299, or an APIError.
+    QCoro::Task<HTTPReply> request(QByteArray method, QString path, Query query, std::optional<QByteArray> body,
+                                   QByteArray contentType, bool noOrganization);
+    template <typename T>
+    QCoro::Task<Envelope<T>> envelope(QByteArray method, QString path, Query query, std::optional<QByteArray> body,
+                                      QByteArray contentType, bool noOrganization);
+    template <typename T>
+    static Envelope<T> decode(const HTTPReply &reply);
+    // One request with the headers of this moment; transport failures become APIError::network().
+    QCoro::Task<HTTPReply> perform(Call call);
+    // The 401 rule: keep the reply, or refresh once and retry once.
+    QCoro::Task<HTTPReply> afterUnauthorized(Call call, HTTPReply reply, std::optional<QString> sentToken);
+    QCoro::Task<bool> refreshOnce();
+    QCoro::Task<> runRefresh(std::shared_ptr<Refresh> refresh);
+    QCoro::Task<std::optional<SessionTokens>> refresh(SessionTokens tokens);
+
+    const QUrl m_baseURL;
+    const std::shared_ptr<HTTPTransport> m_transport;
+    std::optional<SessionTokens> m_tokens;
+    std::optional<QString> m_organizationId;
+    std::shared_ptr<Refresh> m_refreshing;
+    TokensChanged m_tokensChanged;
+    SessionExpired m_sessionExpired;
+};
+
+template <typename T>
+Envelope<T> APIClient::decode(const HTTPReply &reply)
+{
+    try {
+        return JSON::decode<Envelope<T>>(reply.body);
+    } catch (const DecodeError &) {
+        throw APIError::fromReply(reply.body, reply.status);
+    }
+}
+
+template <typename T>
+QCoro::Task<Envelope<T>> APIClient::envelope(QByteArray method, QString path, Query query,
+                                             std::optional<QByteArray> body, QByteArray contentType,
+                                             bool noOrganization)
+{
+    const HTTPReply reply = co_await request(std::move(method), std::move(path), std::move(query), std::move(body),
+                                             std::move(contentType), noOrganization);
+    co_return decode<T>(reply);
+}
+
+template <typename T>
+QCoro::Task<T> APIClient::get(QString path, Query query, bool noOrganization)
+{
+    Envelope<T> reply = co_await envelope<T>("GET", std::move(path), std::move(query), std::nullopt, QByteArray(),
+                                             noOrganization);
+    co_return std::move(reply.data);
+}
+
+template <typename T>
+QCoro::Task<std::pair<T, PageMeta>> APIClient::page(QString path, Query query)
+{
+    Envelope<T> reply = co_await envelope<T>("GET", std::move(path), std::move(query), std::nullopt, QByteArray(), false);
+    co_return std::pair<T, PageMeta>(std::move(reply.data), reply.meta.value_or(PageMeta()));
+}
+
+template <typename T>
+QCoro::Task<T> APIClient::post(QString path, JSONValue body, bool noOrganization)
+{
+    const QByteArray bytes = body.serialized();
+    Envelope<T> reply = co_await envelope<T>("POST", std::move(path), Query(), bytes, QByteArray(), noOrganization);
+    co_return std::move(reply.data);
+}
+
+template <typename T>
+QCoro::Task<T> APIClient::put(QString path, JSONValue body)
+{
+    const QByteArray bytes = body.serialized();
+    Envelope<T> reply = co_await envelope<T>("PUT", std::move(path), Query(), bytes, QByteArray(), false);
+    co_return std::move(reply.data);
+}
+
+template <typename T>
+QCoro::Task<T> APIClient::patch(QString path, JSONValue body)
+{
+    const QByteArray bytes = body.serialized();
+    Envelope<T> reply = co_await envelope<T>("PATCH", std::move(path), Query(), bytes, QByteArray(), false);
+    co_return std::move(reply.data);
+}
+
+template <typename T>
+QCoro::Task<T> APIClient::del(QString path)
+{
+    Envelope<T> reply = co_await envelope<T>("DELETE", std::move(path), Query(), std::nullopt, QByteArray(), false);
+    co_return std::move(reply.data);
+}
+
+template <typename T>
+QCoro::Task<T> APIClient::upload(QString path, QByteArray file, QByteArray contentType, Query query, QByteArray method)
+{
+    Envelope<T> reply = co_await envelope<T>(std::move(method), std::move(path), std::move(query), std::move(file),
+                                             std::move(contentType), false);
+    co_return std::move(reply.data);
+}

@@ -1,0 +1,157 @@
+// Sessions, bearer tokens and realtime tickets of the stand-in server, and the middleware that
+// every protected route uses.
+//
+// A session holds one access token and one refresh token. Refreshing rotates both: the refresh
+// token that was used is refused afterwards. Tokens are opaque random texts.
+import { randomBytes } from 'node:crypto';
+import { fail } from './http.js';
+
+export const DEFAULT_ACCESS_TTL_SECONDS = 15 * 60;
+export const REFRESH_TTL_SECONDS = 30 * 24 * 60 * 60;
+export const SOCKET_TICKET_TTL_SECONDS = 60;
+
+const ALL_MEMBERS = ['messaging.use', 'calendar.use', 'notebook.use', 'documents.use', 'office.use', 'vault.use'];
+const MANAGERS = [...ALL_MEMBERS, 'messaging.channels.manage'];
+
+function token(prefix) {
+  return `${prefix}_${randomBytes(24).toString('base64url')}`;
+}
+
+function accessTtlMs(ctx) {
+  return (ctx.accessTtl ?? DEFAULT_ACCESS_TTL_SECONDS) * 1000;
+}
+
+// The fields of a user that the API shows; never the password or the memberships.
+export function publicUser(user) {
+  const shown = { id: user.id, email: user.email, name: user.name };
+  if (user.avatarUrl) shown.avatarUrl = user.avatarUrl;
+  return shown;
+}
+
+export function membershipOf(user, organizationId) {
+  return user.memberships.find((m) => m.organizationId === organizationId) ?? null;
+}
+
+export function permissionsFor(kind) {
+  return kind === 'owner' || kind === 'admin' ? [...MANAGERS] : [...ALL_MEMBERS];
+}
+
+export function findUser(ctx, id) {
+  return ctx.state.users.find((u) => u.id === id) ?? null;
+}
+
+// Starts a session for the user and gives its tokens in the shape of SessionTokens.
+export function issueSession(ctx, user) {
+  const session = { id: token('ses'), userId: user.id, organizationId: null };
+  ctx.state.sessions.set(session.id, session);
+  return rotate(ctx, session);
+}
+
+function rotate(ctx, session) {
+  const now = Date.now();
+  session.accessToken = token('at');
+  session.accessExpiresAt = now + accessTtlMs(ctx);
+  session.refreshToken = token('rt');
+  session.refreshExpiresAt = now + REFRESH_TTL_SECONDS * 1000;
+  return {
+    accessToken: session.accessToken,
+    accessTokenExpiresAt: new Date(session.accessExpiresAt).toISOString(),
+    refreshToken: session.refreshToken,
+    refreshTokenExpiresAt: new Date(session.refreshExpiresAt).toISOString(),
+  };
+}
+
+function findSession(ctx, field, value) {
+  if (typeof value !== 'string' || value === '') return null;
+  for (const session of ctx.state.sessions.values()) if (session[field] === value) return session;
+  return null;
+}
+
+// Trades a refresh token for a new pair; null when the token is unknown, used or expired.
+export function refreshSession(ctx, refreshToken) {
+  const session = findSession(ctx, 'refreshToken', refreshToken);
+  if (!session) return null;
+  if (session.refreshExpiresAt <= Date.now()) {
+    ctx.state.sessions.delete(session.id);
+    return null;
+  }
+  ctx.state.stats.refreshes += 1;
+  return { session, tokens: rotate(ctx, session) };
+}
+
+export function endSession(ctx, session) {
+  ctx.state.sessions.delete(session.id);
+}
+
+// The session of a request's bearer token, or the reason there is none.
+export function authenticate(ctx, req) {
+  const header = req.get('authorization') ?? '';
+  const match = /^Bearer (\S+)$/.exec(header);
+  if (!match) return { error: ['UNAUTHORIZED', 'Sign in to continue.'] };
+  const session = findSession(ctx, 'accessToken', match[1]);
+  if (!session) return { error: ['UNAUTHORIZED', 'Sign in to continue.'] };
+  if (session.accessExpiresAt <= Date.now()) return { error: ['TOKEN_EXPIRED', 'Your session has expired.'] };
+  const user = findUser(ctx, session.userId);
+  if (!user) return { error: ['UNAUTHORIZED', 'Sign in to continue.'] };
+  return { session, user };
+}
+
+function guard(ctx, needsOrganization) {
+  return (req, res, next) => {
+    const { session, user, error } = authenticate(ctx, req);
+    if (error) return fail(res, 401, ...error);
+    req.session = session;
+    req.user = user;
+    req.organizationId = null;
+    req.membership = null;
+    const organizationId = req.get('x-ivra-org');
+    if (organizationId) {
+      const membership = membershipOf(user, organizationId);
+      if (!membership) return fail(res, 403, 'FORBIDDEN', 'You are not a member of this organization.');
+      req.organizationId = organizationId;
+      req.membership = membership;
+      session.organizationId = organizationId;
+    } else if (needsOrganization) {
+      return fail(res, 400, 'ORGANIZATION_REQUIRED', 'Choose an organization first.');
+    }
+    next();
+  };
+}
+
+// Signed-in requests: sets req.user (the stored user), req.session, and, when the request names an
+// organization in `x-ivra-org`, req.organizationId and req.membership after checking that the
+// user belongs to it (403 otherwise). Expired or unknown tokens get 401.
+export function requireAuth(ctx) {
+  return guard(ctx, false);
+}
+
+// As requireAuth, and the request must name an organization (400 otherwise).
+export function requireOrganization(ctx) {
+  return guard(ctx, true);
+}
+
+// A one-use realtime ticket for the user and the organization the session works in.
+// ctx.state.socketTickets maps ticket -> { userId, organizationId, expiresAt (ms since epoch) };
+// organizationId is null when the session has not named an organization yet.
+export function issueSocketTicket(ctx, user, organizationId) {
+  const ticket = token('st');
+  ctx.state.socketTickets.set(ticket, {
+    userId: user.id,
+    organizationId: organizationId ?? null,
+    expiresAt: Date.now() + SOCKET_TICKET_TTL_SECONDS * 1000,
+  });
+  return ticket;
+}
+
+// Takes a ticket for a connection to `organizationId`: { userId, organizationId } or null when
+// the ticket is unknown, used, expired, for another organization, or the user is not a member.
+export function consumeSocketTicket(ctx, ticket, organizationId) {
+  const entry = ctx.state.socketTickets.get(ticket);
+  if (!entry) return null;
+  ctx.state.socketTickets.delete(ticket);
+  if (entry.expiresAt <= Date.now()) return null;
+  if (entry.organizationId !== null && entry.organizationId !== organizationId) return null;
+  const user = findUser(ctx, entry.userId);
+  if (!user || !membershipOf(user, organizationId)) return null;
+  return { userId: entry.userId, organizationId };
+}

@@ -1,0 +1,39 @@
+// FakeTransport: an HTTPTransport for tests that records every request and answers it from a
+// handler, one turn of the event loop later, so requests started together are in flight together.
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+#include "service/HTTPTransport.h"
+
+class FakeTransport : public QObject, public HTTPTransport {
+    Q_OBJECT
+
+public:
+    // Gives the reply, or throws TransportError or RequestCancelled. Default: 200 {"data":null}.
+    using Handler = std::function<HTTPReply(const HTTPRequest &)>;
+
+    Handler handler;
+    // Requests for which this is true wait until release().
+    std::function<bool(const HTTPRequest &)> hold;
+    QList<HTTPRequest> requests;  // every request, in the order sent
+
+    QCoro::Task<HTTPReply> send(HTTPRequest request) override;
+
+    // Lets every held request go on to its handler.
+    void release();
+    int held() const { return m_held; }
+    // How many requests went to a URL whose path ends with `suffix`.
+    int count(const QString &suffix) const;
+
+    static HTTPReply reply(int status, const QByteArray &body);
+    // 200 with {"data": <dataJson>}.
+    static HTTPReply data(const QByteArray &dataJson);
+
+Q_SIGNALS:
+    void released();
+
+private:
+    int m_held = 0;
+};
