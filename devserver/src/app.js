@@ -7,15 +7,16 @@ import { fail } from './http.js';
 import { routeModules } from './routes/index.js';
 import { attachRealtime } from './realtime.js';
 
-// accessTtl: lifetime of access tokens in seconds (default 15 minutes).
-export function createServer({ testHooks = false, accessTtl } = {}) {
+// accessTtl: lifetime of access tokens in seconds (default 15 minutes). pingInterval and pingTimeout
+// (ms) shorten the realtime heartbeat for tests; socket.io's defaults otherwise.
+export function createServer({ testHooks = false, accessTtl, pingInterval = 25_000, pingTimeout = 20_000 } = {}) {
   const state = createState();
   const app = express();
   app.disable('x-powered-by');
   app.use(express.json({ limit: '20mb' }));
 
   const httpServer = http.createServer(app);
-  const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false });
+  const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false, pingInterval, pingTimeout });
   const ctx = { state, io, testHooks, accessTtl };
 
   const api = express.Router();

@@ -1,5 +1,5 @@
-// Command line: node src/main.js <port> [--test-hooks] [--access-ttl=<seconds>]. Port 0 takes any
-// free port.
+// Command line: node src/main.js <port> [--test-hooks] [--access-ttl=<seconds>]
+// [--ping-interval=<ms>] [--ping-timeout=<ms>]. Port 0 takes any free port.
 import { createServer } from './app.js';
 
 const args = process.argv.slice(2);
@@ -10,7 +10,16 @@ if (accessTtl !== undefined && !(accessTtl > 0)) {
   console.error('--access-ttl takes a number of seconds above 0');
   process.exit(2);
 }
-const server = createServer({ testHooks: args.includes('--test-hooks'), accessTtl });
+const option = (name) => {
+  const value = args.find((a) => a.startsWith(`--${name}=`))?.split('=')[1];
+  return value === undefined ? undefined : Number.parseInt(value, 10);
+};
+const server = createServer({
+  testHooks: args.includes('--test-hooks'),
+  accessTtl,
+  pingInterval: option('ping-interval'),
+  pingTimeout: option('ping-timeout'),
+});
 
 const actual = await server.listen(port);
 // Launchers read this exact line to learn the port.

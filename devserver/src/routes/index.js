@@ -3,5 +3,6 @@ import * as health from './health.js';
 import * as auth from './auth.js';
 import * as account from './account.js';
 import * as restHooks from './restHooks.js';
+import * as realtimeHooks from './realtimeHooks.js';
 
-export const routeModules = [health, auth, account, restHooks];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks];

@@ -1,0 +1,72 @@
+// Routes that tests drive the realtime side with; present only with --test-hooks.
+import crypto from 'node:crypto';
+import { ok, fail } from '../http.js';
+import { userRoom } from '../realtime.js';
+
+export function register(router, ctx) {
+  if (!ctx.testHooks) return;
+
+  // Issues a realtime ticket without signing in.
+  router.post('/test/socket-tickets', (req, res) => {
+    const { userId, organizationId, expiresInMs = 60_000 } = req.body ?? {};
+    if (typeof userId !== 'string' || typeof organizationId !== 'string')
+      return fail(res, 400, 'VALIDATION_ERROR', 'userId and organizationId are required.');
+    const ticket = crypto.randomBytes(24).toString('hex');
+    ctx.state.socketTickets.set(ticket, { userId, organizationId, expiresAt: Date.now() + expiresInMs });
+    ok(res, { ticket });
+  });
+
+  // Emits an event with the given items to a user's sockets or to a room, `count` times.
+  router.post('/test/realtime/emit', async (req, res) => {
+    const { userId, room, event, items = [], count = 1 } = req.body ?? {};
+    const target = typeof userId === 'string' ? userRoom(userId) : room;
+    if (typeof target !== 'string' || typeof event !== 'string' || !Array.isArray(items))
+      return fail(res, 400, 'VALIDATION_ERROR', 'event, items and userId or room are required.');
+    const sockets = await ctx.io.in(target).fetchSockets();
+    const to = ctx.io.to(target);
+    // In slices, so that long runs go out while they are being made, as a live server's would.
+    for (let sent = 0; sent < count;) {
+      const end = Math.min(count, sent + 200);
+      for (; sent < end; sent += 1) to.emit(event, ...items);
+      if (sent < count) await new Promise((resolve) => { setImmediate(resolve); });
+    }
+    ok(res, { sockets: sockets.length });
+  });
+
+  // Drops every connection of a user: `close` cuts the transport as a lost network would, otherwise
+  // the server ends the session with a disconnect packet.
+  router.post('/test/realtime/disconnect', (req, res) => {
+    const { userId, close = true } = req.body ?? {};
+    if (typeof userId !== 'string') return fail(res, 400, 'VALIDATION_ERROR', 'userId is required.');
+    const sockets = [...ctx.io.of('/').sockets.values()].filter((s) => s.rooms.has(userRoom(userId)));
+    for (const socket of sockets) {
+      if (close === true) socket.conn.close();
+      else socket.disconnect();
+    }
+    ok(res, { sockets: sockets.length });
+  });
+
+  // Scripts the acknowledgement of an event sent by clients: `items` are its items, null removes it
+  // (the event then goes unacknowledged).
+  router.post('/test/realtime/acks', (req, res) => {
+    const { event, items } = req.body ?? {};
+    if (typeof event !== 'string' || !(items === null || Array.isArray(items)))
+      return fail(res, 400, 'VALIDATION_ERROR', 'event and items are required.');
+    if (items === null) ctx.realtime.scriptedAcks.delete(event);
+    else ctx.realtime.scriptedAcks.set(event, items);
+    ok(res, {});
+  });
+
+  // The connected sockets with what their connect carried and the rooms they are in.
+  router.get('/test/realtime/sockets', async (req, res) => {
+    const sockets = await ctx.io.fetchSockets();
+    ok(res, sockets.map((s) => ({ id: s.id, ...s.data, rooms: [...s.rooms].filter((r) => r !== s.id).sort() })));
+  });
+
+  // The events that clients sent, oldest first; DELETE forgets them.
+  router.get('/test/realtime/received', (req, res) => ok(res, ctx.realtime.received));
+  router.delete('/test/realtime/received', (req, res) => {
+    ctx.realtime.received.length = 0;
+    ok(res, {});
+  });
+}
