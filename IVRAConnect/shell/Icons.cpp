@@ -23,7 +23,7 @@ QString resourcePath(const QString &symbol)
 // The icon set draws with "currentColor"; each mode gets the palette colour it stands for.
 class TintedSvgEngine final : public QIconEngine {
 public:
-    explicit TintedSvgEngine(QByteArray svg) : m_svg(std::move(svg)) { }
+    explicit TintedSvgEngine(QByteArray svg, QColor fixed = {}) : m_svg(std::move(svg)), m_fixed(fixed) { }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -51,23 +51,24 @@ public:
     }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine *clone() const override { return new TintedSvgEngine(m_svg); }
+    QIconEngine *clone() const override { return new TintedSvgEngine(m_svg, m_fixed); }
     QString key() const override { return QStringLiteral("ivra-tinted-svg"); }
 
 private:
     QByteArray tinted(QIcon::Mode mode) const
     {
         const QPalette palette = QApplication::palette();
-        QColor color = palette.color(QPalette::Active, QPalette::WindowText);
+        QColor color = m_fixed.isValid() ? m_fixed : palette.color(QPalette::Active, QPalette::WindowText);
         if (mode == QIcon::Disabled)
             color = palette.color(QPalette::Disabled, QPalette::WindowText);
-        else if (mode == QIcon::Selected)
+        else if (mode == QIcon::Selected && !m_fixed.isValid())
             color = palette.color(QPalette::Active, QPalette::HighlightedText);
         QByteArray svg = m_svg;
         return svg.replace("currentColor", color.name().toLatin1());
     }
 
     QByteArray m_svg;
+    QColor m_fixed;
 };
 
 } // namespace
@@ -81,6 +82,11 @@ bool has(const QString &symbol)
 
 QIcon icon(const QString &symbol)
 {
+    return icon(symbol, QColor());
+}
+
+QIcon icon(const QString &symbol, const QColor &color)
+{
     static QHash<QString, QByteArray> cache;
     auto it = cache.constFind(symbol);
     if (it == cache.constEnd()) {
@@ -93,7 +99,7 @@ QIcon icon(const QString &symbol)
         }
         it = cache.insert(symbol, file.readAll());
     }
-    return QIcon(new TintedSvgEngine(*it));
+    return QIcon(new TintedSvgEngine(*it, color));
 }
 
 void apply(QAbstractButton *button, const QString &symbol)

@@ -52,6 +52,16 @@ private Q_SLOTS:
         QVERIFY(sawRed);
     }
 
+    void aFixedColourOutlastsThePalette()
+    {
+        const QImage image = Icons::icon(QStringLiteral("xmark"), QColor(0, 0, 255)).pixmap(QSize(32, 32), 1.0).toImage();
+        bool sawBlue = false;
+        for (int y = 0; y < image.height() && !sawBlue; ++y)
+            for (int x = 0; x < image.width() && !sawBlue; ++x)
+                sawBlue = image.pixelColor(x, y) == QColor(0, 0, 255);
+        QVERIFY(sawBlue);
+    }
+
     void unknownSymbolsAreNotInTheTable()
     {
         QVERIFY(!Icons::has(QStringLiteral("no.such.symbol")));

@@ -1,0 +1,25 @@
+// ErrorText: one failure text beside a warning symbol, in red; it wraps, growing in height.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class ErrorText : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ErrorText(const QString &text = {}, QWidget *parent = nullptr);
+
+    QString text() const;
+    void setText(const QString &text);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void paintSymbol();
+
+    QLabel *m_symbol;
+    QLabel *m_text;
+};

@@ -1,0 +1,24 @@
+// Format: the date texts of day headers and list rows, in the user's locale (QLocale's default)
+// and local time zone.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace Format {
+
+// The wide weekday, the wide month and the day number: "Tuesday, December 15".
+QString day(const QDateTime &date);
+
+// A list row's date next to `now`: the short time for today, "Yesterday", the abbreviated
+// weekday while fewer than 7 whole days lie between them (a date after now included), else
+// the numeric date.
+QString listDate(const QDateTime &date, const QDateTime &now);
+
+// Whole days from `from` to `to` on the local calendar, negative when `to` is earlier.
+qint64 wholeDays(const QDateTime &from, const QDateTime &to);
+
+// A date in the user's locale by an ICU skeleton ("EEEEMMMMd", "yMd", "jmm").
+QString skeleton(const QDateTime &date, const char *skeleton);
+
+} // namespace Format

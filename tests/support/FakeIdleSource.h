@@ -1,0 +1,16 @@
+// An idle source whose idle time the test sets.
+#pragma once
+
+#include "shell/IdleTracker.h"
+
+class FakeIdleSource final : public IdleSource {
+public:
+    std::optional<double> seconds;
+    int calls = 0;
+
+    std::optional<double> secondsSinceLastInput() override
+    {
+        ++calls;
+        return seconds;
+    }
+};
