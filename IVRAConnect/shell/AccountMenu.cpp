@@ -83,7 +83,7 @@ QList<Organization> AccountMenu::switchable(const QList<Organization> &organizat
 
 QString AccountMenu::statusText(const StatusChoices::Option &option, const std::optional<MyStatus> &status)
 {
-    if (option.choice == QLatin1String("auto") && status && status->choice == QLatin1String("auto"))
+    if (option.value == QLatin1String("auto") && status && status->choice == QLatin1String("auto"))
         return option.label + QStringLiteral(" · ") + label(status->state);
     return option.label;
 }
@@ -171,10 +171,10 @@ void AccountMenu::addStatusSection()
     for (const StatusChoices::Option &option : StatusChoices::offered()) {
         QAction *entry = m_menu->addAction(statusText(option, m_myStatus));
         entry->setCheckable(true);
-        entry->setChecked(loaded && m_myStatus->choice == option.choice);
+        entry->setChecked(loaded && m_myStatus->choice == option.value);
         entry->setEnabled(loaded);
-        entry->setData(option.choice);
-        const QString choice = option.choice;
+        entry->setData(option.value);
+        const QString choice = option.value;
         connect(entry, &QAction::triggered, this, [this, entry, choice] {
             // The check marks show what the store holds, not the click.
             entry->setChecked(m_myStatus && m_myStatus->choice == choice);

@@ -2,8 +2,11 @@
 #include <QPainter>
 #include <QTest>
 
+#include "AppModelFixture.h"
 #include "shell/CountBadge.h"
+#include "shell/Rail.h"
 #include "shell/RailLabel.h"
+#include "shell/SettingsButton.h"
 #include "shell/Theme.h"
 #include "support/TestMain.h"
 
@@ -122,6 +125,67 @@ private Q_SLOTS:
         QApplication::sendEvent(label, &leave);
         QVERIFY(!label->hover());
         QCOMPARE(grab(*label).pixelColor(tileCentre), before.pixelColor(tileCentre));
+    }
+
+    void entriesFollowNavigationAndUnread()
+    {
+        AppFixture::Fixture fixture;
+        fixture.storeAccounts({AppFixture::storedAccount("u1")});
+        AppModel *model = fixture.make();
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        Rail rail(model);
+        QCOMPARE(rail.width(), 72);
+
+        const QStringList titles {"Chat", "Calendar", "Calls", "Apps"};
+        const QStringList symbols {"bubble.left.and.bubble.right.fill", "calendar", "phone", "square.grid.2x2"};
+        for (int i = 0; i < 4; ++i) {
+            RailButton *button = rail.entry(allSections[i]);
+            QCOMPARE(button->label()->title(), titles[i]);
+            QCOMPARE(button->label()->symbol(), symbols[i]);
+            QCOMPARE(button->isChecked(), i == 0);
+            QCOMPARE(button->accessibleName(), titles[i]);
+        }
+
+        // The chat entry carries the chat store's unread total.
+        const std::shared_ptr<AppFixture::FakeChatStore> chat = fixture.lastChat.lock();
+        chat->unread = 3;
+        chat->unreadChanged(3);
+        QCOMPARE(rail.entry(Section::chat)->label()->badge(), 3);
+        QCOMPARE(rail.entry(Section::chat)->accessibleName(), "Chat, 3 unread");
+        QCOMPARE(rail.entry(Section::calendar)->label()->badge(), 0);
+
+        // A click goes to the section; the same click again changes nothing.
+        QTest::mouseClick(rail.entry(Section::calendar), Qt::LeftButton);
+        QCOMPARE(model->place().section, Section::calendar);
+        QCOMPARE(model->backStack().size(), 1);
+        QVERIFY(rail.entry(Section::calendar)->isChecked());
+        QVERIFY(!rail.entry(Section::chat)->isChecked());
+        QCOMPARE(rail.entry(Section::chat)->label()->symbol(), "bubble.left.and.bubble.right");
+        QCOMPARE(rail.entry(Section::calendar)->label()->symbol(), "calendar");
+        QTest::mouseClick(rail.entry(Section::calendar), Qt::LeftButton);
+        QCOMPARE(model->backStack().size(), 1);
+
+        // Back to the conversation that was open.
+        model->go(Place {Section::chat, QStringLiteral("c1")});
+        QTest::mouseClick(rail.entry(Section::calls), Qt::LeftButton);
+        QCOMPARE(rail.entry(Section::calls)->label()->symbol(), "phone.fill");
+        QTest::mouseClick(rail.entry(Section::chat), Qt::LeftButton);
+        QCOMPARE(model->place(), (Place {Section::chat, QStringLiteral("c1")}));
+
+        // Settings opens the settings window.
+        int opened = 0;
+        SettingsButton::setOpener([&opened] { ++opened; });
+        QTest::mouseClick(rail.settingsEntry(), Qt::LeftButton);
+        SettingsButton::setOpener(nullptr);
+        QCOMPARE(opened, 1);
+        QCOMPARE(rail.settingsEntry()->label()->symbol(), "gearshape");
+        QCOMPARE(rail.settingsEntry()->toolTip(), "Settings (Ctrl+,)");
+        // At the bottom, 10 points above the edge; the sections from 10 points below the top.
+        rail.resize(72, 600);
+        rail.layout()->activate();
+        QCOMPARE(rail.settingsEntry()->geometry().bottom(), 600 - 10 - 1);
+        QCOMPARE(rail.entry(Section::chat)->y(), 10);
+        QCOMPARE(rail.entry(Section::calendar)->y(), 10 + 52 + 4);
     }
 };
 
