@@ -1,6 +1,7 @@
 // AccountMenu: the button's picture, the menu's entries and what they start.
 #include "shell/AccountMenu.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QMenu>
 
@@ -116,6 +117,9 @@ void AccountMenu::rebuild()
 {
     m_dirty = false;
     m_menu->clear();
+    // The submenu and the status group of the last build are children, not actions.
+    qDeleteAll(m_menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(m_menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
     // Lines of text that take no click, in the menu's own font.
     const auto addText = [this](const QString &text, const QFont &font = QFont()) {
         QAction *line = m_menu->addAction(text);
@@ -168,16 +172,21 @@ void AccountMenu::addStatusSection()
     heading->setFont(Theme::font(Theme::TextStyle::footnote, QFont::DemiBold));
 
     const bool loaded = m_myStatus.has_value();
+    // One of many: drawn as the desktop draws such a choice; none is checked before loading.
+    auto *group = new QActionGroup(m_menu);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const StatusChoices::Option &option : StatusChoices::offered()) {
         QAction *entry = m_menu->addAction(statusText(option, m_myStatus));
         entry->setCheckable(true);
+        entry->setActionGroup(group);
         entry->setChecked(loaded && m_myStatus->choice == option.value);
         entry->setEnabled(loaded);
         entry->setData(option.value);
         const QString choice = option.value;
-        connect(entry, &QAction::triggered, this, [this, entry, choice] {
+        connect(entry, &QAction::triggered, this, [this, group, choice] {
             // The check marks show what the store holds, not the click.
-            entry->setChecked(m_myStatus && m_myStatus->choice == choice);
+            for (QAction *other : group->actions())
+                other->setChecked(m_myStatus && m_myStatus->choice == other->data().toString());
             chooseStatus(choice);
         });
         if (!option.hint.isEmpty()) {
