@@ -147,19 +147,30 @@ void IVRAConnectApp::openSettingsWindow()
     bringForward(new SettingsWindow(m_settingsContent));
 }
 
+namespace {
+
+// Ends the event loop. (QCoreApplication::quit() first asks every window to close, which a
+// window that is closing right then refuses.)
+void endEventLoop()
+{
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
 void IVRAConnectApp::quit()
 {
     if (m_quitting)
         return;
     m_quitting = true;
-    if (m_delegate->applicationShouldTerminate([] { QCoreApplication::quit(); }) == AppDelegate::TerminateReply::now)
-        QCoreApplication::quit();
+    if (m_delegate->applicationShouldTerminate(endEventLoop) == AppDelegate::TerminateReply::now)
+        endEventLoop();
 }
 
 void IVRAConnectApp::terminate()
 {
     if (m_quitting) {
-        QCoreApplication::quit();
+        endEventLoop();
         return;
     }
     quit();
@@ -167,6 +178,7 @@ void IVRAConnectApp::terminate()
 
 void IVRAConnectApp::lastWindowClosed()
 {
+    // Asked once the closing is over: a quit request in the middle of it is refused.
     if (m_delegate->applicationShouldTerminateAfterLastWindowClosed())
-        quit();
+        QMetaObject::invokeMethod(this, &IVRAConnectApp::quit, Qt::QueuedConnection);
 }
