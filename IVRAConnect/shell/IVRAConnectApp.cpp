@@ -6,10 +6,13 @@
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 
+#include "session/RootView.h"
 #include "shell/AppCommands.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppModel.h"
 #include "shell/AppSettings.h"
+#include "shell/ImageCache.h"
+#include "shell/MainView.h"
 #include "shell/SettingsButton.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusMenu.h"
@@ -111,7 +114,17 @@ void IVRAConnectApp::launch()
 
 QWidget *IVRAConnectApp::mainContent(QWidget *parent) const
 {
-    return new ReadyPlaceholder(m_model, parent);
+    auto *root = new RootView(m_model->session(), ImageCache::shared(), parent);
+    root->setMainContent([this]() -> QWidget * {
+        // The screens work on the session's stores; without the libraries that make them there
+        // is nothing to wait for.
+        if (m_model->makesStores() && (!m_model->chat() || !m_model->calls()))
+            return nullptr;
+        return new MainView(m_model, m_mainViewParts, ImageCache::shared());
+    });
+    connect(m_model, &AppModel::chatChanged, root, &RootView::refreshMainContent);
+    connect(m_model, &AppModel::callsChanged, root, &RootView::refreshMainContent);
+    return root;
 }
 
 void IVRAConnectApp::openMainWindow()

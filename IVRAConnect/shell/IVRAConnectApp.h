@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "shell/AppWindows.h"
+#include "shell/MainViewParts.h"
 
 class AppDelegate;
 class AppModel;
@@ -31,9 +32,9 @@ public:
     StatusMenu *statusMenu() const { return m_statusMenu; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
 
-    // Contents that later libraries install: what the main window shows once the session is
-    // ready, the call screen and the settings content.
-    void setReadyContent(ContentFactory content) { m_readyContent = std::move(content); }
+    // What later libraries install: the screens and panels of the main window once the session
+    // is ready, the call screen and the settings content.
+    void setMainViewParts(MainViewParts parts) { m_mainViewParts = std::move(parts); }
     void setCallScreen(ContentFactory screen) { m_callScreen = std::move(screen); }
     void setSettingsContent(ContentFactory content) { m_settingsContent = std::move(content); }
 
@@ -58,7 +59,7 @@ private:
     AppDelegate *m_delegate;
     StatusMenu *m_statusMenu = nullptr;
     QSystemTrayIcon *m_statusItem = nullptr;
-    ContentFactory m_readyContent;
+    MainViewParts m_mainViewParts;
     ContentFactory m_callScreen;
     ContentFactory m_settingsContent;
     bool m_quitting = false;

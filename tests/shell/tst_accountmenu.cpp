@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "session/SessionRig.h"
@@ -186,27 +187,31 @@ private Q_SLOTS:
         SignedIn session;
         SessionStore &store = session.rig.store;
         AccountMenu account(&store, &session.cache);
+        // Runs a menu entry and waits until the session it starts is ready again, its requests done.
+        const auto settles = [&store](QAction *action) {
+            QSignalSpy phases(&store, &SessionStore::phaseChanged);
+            action->trigger();
+            return QTest::qWaitFor([&] { return phases.count() >= 2 && store.phase().kind == SessionStore::Phase::ready; });
+        };
 
-        submenu(account.menu(), "Switch organization")->actions().first()->trigger();
-        QTRY_COMPARE(store.context() ? store.context()->organization.id : QString(), "o2");
-        QCOMPARE(store.phase().kind, SessionStore::Phase::ready);
+        QVERIFY(settles(submenu(account.menu(), "Switch organization")->actions().first()));
+        QCOMPARE(store.context()->organization.id, "o2");
         // The menu follows: o1 is now the one to switch to.
-        QTRY_COMPARE(entryTexts(submenu(account.menu(), "Switch organization")), QStringList {"Organization o1"});
+        QCOMPARE(entryTexts(submenu(account.menu(), "Switch organization")), QStringList {"Organization o1"});
 
-        entry(account.menu(), "Switch to Person u3")->trigger();
-        QTRY_COMPARE(store.user() ? store.user()->id : QString(), "u3");
-        QTRY_COMPARE(store.phase().kind, SessionStore::Phase::ready);
-        QTRY_COMPARE(account.accessibleName(), "Account, Person u3");
-        QTRY_VERIFY(entry(account.menu(), "Switch to Person u1"));
+        QVERIFY(settles(entry(account.menu(), "Switch to Person u3")));
+        QCOMPARE(store.user()->id, "u3");
+        QCOMPARE(account.accessibleName(), "Account, Person u3");
+        QVERIFY(entry(account.menu(), "Switch to Person u1"));
         // u3 is in one organization only.
         QVERIFY(!submenu(account.menu(), "Switch organization"));
 
         entry(account.menu(), "Add another account…")->trigger();
         QVERIFY(store.addingAccount());
 
-        entry(account.menu(), "Sign out")->trigger();
-        QTRY_VERIFY(!session.rig.storedIds().contains("u3"));
-        QTRY_VERIFY(store.user() && store.user()->id != "u3");
+        QVERIFY(settles(entry(account.menu(), "Sign out")));
+        QVERIFY(!session.rig.storedIds().contains("u3"));
+        QVERIFY(store.user()->id != "u3");
     }
 
     void signedOutShowsThePersonSymbol()
