@@ -19,8 +19,10 @@ AccountMenu::AccountMenu(SessionStore *session, ImageCache *cache, QWidget *pare
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignCenter);
-    // A pull-down without an arrow: the menu opens under the button on a click.
-    connect(this, &QToolButton::clicked, this, [this] { m_menu->popup(mapToGlobal(QPoint(0, height()))); });
+    // A pull-down without an arrow: the menu opens under the button on a click, its right edge
+    // under the button's, as the button ends the title bar.
+    connect(this, &QToolButton::clicked, this,
+            [this] { menu()->popup(mapToGlobal(QPoint(width() - m_menu->sizeHint().width(), height()))); });
 
     for (const auto signal : {&SessionStore::userChanged, &SessionStore::organizationsChanged,
                               &SessionStore::contextChanged, &SessionStore::accountsChanged})

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QToolButton>
 #include <algorithm>
 
@@ -440,14 +439,12 @@ void MainView::setShowBell(bool show)
     popover->installEventFilter(this);
     m_bellPopover = popover;
     popover->adjustSize();
-    // Hanging from the bell: under its bottom edge, kept on the screen.
+    // Hanging from the bell: centred under its bottom edge, kept inside the window.
     const QPoint below = m_bell->mapToGlobal(QPoint(m_bell->width() / 2, m_bell->height() + 4));
-    QRect frame(QPoint(below.x() - popover->width() / 2, below.y()), popover->size());
-    if (const QScreen *screen = m_bell->screen()) {
-        const QRect bounds = screen->availableGeometry();
-        frame.moveLeft(std::clamp(frame.left(), bounds.left(), std::max(bounds.left(), bounds.right() - frame.width())));
-    }
-    popover->move(frame.topLeft());
+    const QRect bounds(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const int left = std::clamp(below.x() - popover->width() / 2, bounds.left() + 8,
+                                std::max(bounds.left() + 8, bounds.right() - 8 - popover->width()));
+    popover->move(left, below.y());
     popover->show();
 }
 

@@ -18,10 +18,10 @@ MoreMenu::MoreMenu(AppModel *model, AppSettings *settings, QWidget *parent)
     setAutoRaise(true);
     setToolTip(QStringLiteral("More"));
     setAccessibleName(QStringLiteral("More"));
-    // A pull-down without an arrow: the menu opens under the button on a click.
-    connect(this, &QToolButton::clicked, this, [this] {
-        m_menu->popup(mapToGlobal(QPoint(0, height())));
-    });
+    // A pull-down without an arrow: the menu opens under the button on a click, its right edge
+    // under the button's, as the button sits at the window's trailing end.
+    connect(this, &QToolButton::clicked, this,
+            [this] { m_menu->popup(mapToGlobal(QPoint(width() - m_menu->sizeHint().width(), height()))); });
     build();
 }
 
