@@ -250,14 +250,6 @@ MainView::MainView(AppModel *model, MainViewParts parts, ImageCache *cache, QWid
         followNewChat();
 }
 
-MainView::~MainView()
-{
-    // Sheets are windows of their own; they go with the view.
-    delete m_shortcuts;
-    delete m_newChat;
-    delete m_bellPopover;
-}
-
 QWidget *MainView::buildTitleBar()
 {
     auto *leading = new QWidget(this);
@@ -340,15 +332,15 @@ void MainView::resizeEvent(QResizeEvent *event)
 
 QWidget *MainView::makeScreen(Section section)
 {
-    const MainViewParts::Screen *part = nullptr;
+    MainViewParts::Screen part;
     switch (section) {
-    case Section::chat: part = &m_parts.chatSection; break;
-    case Section::calendar: part = &m_parts.calendarScreen; break;
-    case Section::calls: part = &m_parts.callsTab; break;
-    case Section::apps: part = &m_parts.appsView; break;
+    case Section::chat: part = m_parts.chatSection; break;
+    case Section::calendar: part = m_parts.calendarScreen; break;
+    case Section::calls: part = m_parts.callsTab; break;
+    case Section::apps: part = m_parts.appsView; break;
     }
-    if (part && *part)
-        if (QWidget *screen = (*part)(m_model, m_sectionArea))
+    if (part)
+        if (QWidget *screen = part(m_model, m_sectionArea))
             return screen;
     auto *plain = new QWidget(m_sectionArea);
     auto *centre = new QVBoxLayout(plain);
@@ -497,7 +489,7 @@ void MainView::placeOverlay()
 void MainView::followShortcuts(bool show)
 {
     if (!show) {
-        if (m_shortcuts)
+        if (m_shortcuts && m_shortcuts->isVisible())
             m_shortcuts->close();
         return;
     }

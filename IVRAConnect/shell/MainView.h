@@ -24,8 +24,8 @@ class MainView : public QWidget {
     Q_OBJECT
 
 public:
+    // The sheets and the bell's popover are children of the view and go with it.
     MainView(AppModel *model, MainViewParts parts, ImageCache *cache, QWidget *parent = nullptr);
-    ~MainView() override;
 
     // The unread notifications, from the chat store.
     qint64 bellCount() const { return m_bellCount; }

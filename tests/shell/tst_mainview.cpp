@@ -5,8 +5,10 @@
 #include <QToolButton>
 
 #include "AppModelFixture.h"
+#include "session/RootView.h"
 #include "shell/AccountMenu.h"
 #include "shell/AppSettings.h"
+#include "shell/IVRAConnectApp.h"
 #include "shell/ImageCache.h"
 #include "shell/MainView.h"
 #include "shell/MoreMenu.h"
@@ -335,6 +337,32 @@ private Q_SLOTS:
         shown.model->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
         moreEntry(more, "Open IVRA in the browser")->trigger();
         QCOMPARE(opened, QList {QUrl("https://api.test/")});
+    }
+
+    void theProgramShowsItOnceTheSessionIsReady_data()
+    {
+        QTest::addColumn<bool>("withStores");
+        QTest::newRow("with the session's stores") << true;
+        QTest::newRow("built without store libraries") << false;
+    }
+
+    void theProgramShowsItOnceTheSessionIsReady()
+    {
+        QFETCH(bool, withStores);
+        AppFixture::Fixture fixture;
+        fixture.storeAccounts({AppFixture::storedAccount("u1")});
+        AppModel *model = fixture.make(withStores);
+        IVRAConnectApp app(model);
+        app.openMainWindow();
+        QWidget *window = AppModel::mainWindow();
+        QVERIFY(window);
+        auto *root = window->findChild<RootView *>();
+        QVERIFY(root);
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        QTRY_COMPARE(root->screen(), RootView::Screen::main);
+        QVERIFY(qobject_cast<MainView *>(root->currentWidget()));
+        QCOMPARE(bool(model->chat()), withStores);
+        delete window;
     }
 
     void accountMenuIsTheSessions()
