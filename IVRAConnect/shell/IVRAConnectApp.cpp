@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 
+#include "session/AppMark.h"
 #include "session/RootView.h"
 #include "shell/AppCommands.h"
 #include "shell/AppDelegate.h"
@@ -53,7 +54,7 @@ void IVRAConnectApp::describe()
     QApplication::setApplicationName(QStringLiteral("IVRA Connect"));
     QApplication::setOrganizationName(QStringLiteral("IVRA"));
     QApplication::setDesktopFileName(QStringLiteral("ivra-connect"));
-    QApplication::setWindowIcon(statusIcon());
+    QApplication::setWindowIcon(AppMark::icon());
 }
 
 int IVRAConnectApp::main(int argc, char *argv[])

@@ -226,6 +226,12 @@ MainView::MainView(AppModel *model, MainViewParts parts, ImageCache *cache, QWid
     m_sectionArea = new QWidget(this);
     auto *area = new QVBoxLayout(m_sectionArea);
     area->setContentsMargins(0, 0, 0, 0);
+    m_titleScreen = new QWidget(m_sectionArea);
+    auto *centre = new QVBoxLayout(m_titleScreen);
+    QLabel *title = titleOnly(QString(), Theme::TextStyle::title2, m_titleScreen);
+    title->setObjectName(QStringLiteral("sectionTitle"));
+    centre->addWidget(title, 0, Qt::AlignCenter);
+    area->addWidget(m_titleScreen);
     column->addWidget(m_sectionArea, 1);
     row->addLayout(column, 1);
 
@@ -339,13 +345,7 @@ QWidget *MainView::makeScreen(Section section)
     case Section::calls: part = m_parts.callsTab; break;
     case Section::apps: part = m_parts.appsView; break;
     }
-    if (part)
-        if (QWidget *screen = part(m_model, m_sectionArea))
-            return screen;
-    auto *plain = new QWidget(m_sectionArea);
-    auto *centre = new QVBoxLayout(plain);
-    centre->addWidget(titleOnly(sectionTitle(section), Theme::TextStyle::title2, plain), 0, Qt::AlignCenter);
-    return plain;
+    return part ? part(m_model, m_sectionArea) : nullptr;
 }
 
 void MainView::showSection()
@@ -356,10 +356,19 @@ void MainView::showSection()
     if (m_shownSection == section)
         return;
     m_shownSection = section;
-    delete m_screen;
+    if (m_screen != m_titleScreen)
+        delete m_screen;
     m_screen = makeScreen(section);
-    m_screen->setObjectName(QStringLiteral("section-") + rawValue(section));
-    m_sectionArea->layout()->addWidget(m_screen);
+    if (m_screen) {
+        m_screen->setObjectName(QStringLiteral("section-") + rawValue(section));
+        m_sectionArea->layout()->addWidget(m_screen);
+        m_titleScreen->hide();
+        return;
+    }
+    // A section whose screen is not installed shows its title.
+    m_titleScreen->findChild<QLabel *>()->setText(sectionTitle(section));
+    m_titleScreen->show();
+    m_screen = m_titleScreen;
 }
 
 void MainView::refreshNavigation()

@@ -68,6 +68,7 @@ private:
     void placeOverlay();
     void followShortcuts(bool show);
     void followNewChat();
+    // The installed screen of a section, or null.
     QWidget *makeScreen(Section section);
 
     AppModel *m_model;
@@ -81,6 +82,7 @@ private:
     QWidget *m_titleBar = nullptr;
     QWidget *m_sectionArea = nullptr;
     QWidget *m_screen = nullptr;
+    QWidget *m_titleScreen = nullptr;
     std::optional<Section> m_shownSection;
     QToolButton *m_chatListToggle = nullptr;
     QToolButton *m_back = nullptr;
