@@ -14,6 +14,7 @@
 #include "session/SignInForm.h"
 #include "session/Unavailable.h"
 #include "shell/ImageCache.h"
+#include "shell/Theme.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
@@ -191,6 +192,28 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(describe(rig.store.phase()), "ready");
         QVERIFY(rig.stored().accounts.first().organizationId.has_value());
+    }
+
+    void followsTheAppearance()
+    {
+        SessionRig rig;
+        rig.server.addUser("u1", {FakeServer::organization("o1"), FakeServer::organization("o2", "pending")});
+        rig.setStored({"u1", {rig.account("u1")}});
+        awaitTask(rig.store.reload());
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(Theme::lightPalette());
+        OrganizationPicker picker(&rig.store, &cache);
+        picker.show();
+        OrganizationRow *waitingRow = picker.rows().last();
+        auto *waiting = waitingRow->findChild<QLabel *>("waiting");
+        QCOMPARE(waiting->palette().color(QPalette::WindowText), Theme::secondaryText(Theme::lightPalette()));
+
+        QApplication::setPalette(Theme::darkPalette());
+        QTRY_COMPARE(waiting->palette().color(QPalette::WindowText), Theme::secondaryText(Theme::darkPalette()));
+        // The dimmed row keeps the normal text colour of the new palette.
+        QCOMPARE(waitingRow->palette().color(QPalette::Disabled, QPalette::WindowText),
+                 Theme::darkPalette().color(QPalette::Active, QPalette::WindowText));
+        QApplication::setPalette(before);
     }
 
     void addAccountSheet()
