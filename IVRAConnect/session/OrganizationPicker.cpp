@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -97,6 +98,14 @@ void OrganizationRow::changeEvent(QEvent *event)
 QSize OrganizationRow::sizeHint() const
 {
     return layout()->sizeHint();
+}
+
+void OrganizationRow::keyPressEvent(QKeyEvent *event)
+{
+    if (pressesButton(event) && isEnabled())
+        animateClick();
+    else
+        QAbstractButton::keyPressEvent(event);
 }
 
 void OrganizationRow::enterEvent(QEnterEvent *event)

@@ -181,17 +181,21 @@ private Q_SLOTS:
             QCOMPARE(rows[i]->findChild<QLabel *>("waiting") != nullptr, !usable[i]);
         }
 
-        // A dimmed row cannot be chosen; a usable one is.
-        for (int i = 0; i < rows.size(); ++i)
-            QTest::mouseClick(rows[i], Qt::LeftButton);
+        // A dimmed row cannot be chosen, by mouse or by keyboard; a usable one is, with Return.
         const int firstUsable = int(usable.indexOf(true));
-        if (firstUsable < 0) {
-            QTest::qWait(10);
-            QCOMPARE(describe(rig.store.phase()), "choosingOrganization");
-            return;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (usable[i])
+                continue;
+            QTest::mouseClick(rows[i], Qt::LeftButton);
+            QTest::keyClick(rows[i], Qt::Key_Return);
         }
+        QTest::qWait(150);
+        QCOMPARE(describe(rig.store.phase()), "choosingOrganization");
+        if (firstUsable < 0)
+            return;
+        QTest::keyClick(rows[firstUsable], Qt::Key_Return);
         QTRY_COMPARE(describe(rig.store.phase()), "ready");
-        QVERIFY(rig.stored().accounts.first().organizationId.has_value());
+        QCOMPARE(rig.stored().accounts.first().organizationId, organizations[firstUsable].id);
     }
 
     void followsTheAppearance()
