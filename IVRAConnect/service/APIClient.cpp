@@ -164,17 +164,19 @@ std::optional<QString> APIClient::accessToken() const
 
 QCoro::Task<HTTPReply> APIClient::request(QByteArray method, QString path, Query query,
                                           std::optional<QByteArray> body, QByteArray contentType,
-                                          bool noOrganization)
+                                          bool noOrganization, bool anonymous)
 {
     Call call;
     call.method = std::move(method);
     call.url = endpoint(path, query);
     call.contentType = !contentType.isEmpty() ? contentType : body ? QByteArray("application/json") : QByteArray();
     call.body = std::move(body);
-    call.noOrganization = noOrganization;
+    call.noOrganization = noOrganization || anonymous;
+    call.anonymous = anonymous;
 
-    // A 401 under /auth/ is the answer itself (a wrong password, a refused ticket).
-    const bool refreshable = !path.startsWith(QLatin1StringView("/auth/"));
+    // A 401 under /auth/ is the answer itself (a wrong password, a refused ticket), and so is
+    // one to a request that carried no session.
+    const bool refreshable = !anonymous && !path.startsWith(QLatin1StringView("/auth/"));
     const std::optional<QString> sentToken = accessToken();
     HTTPReply reply = co_await perform(call);
     if (reply.status == 401 && refreshable)
@@ -196,7 +198,7 @@ QCoro::Task<HTTPReply> APIClient::perform(Call call)
     if (!call.contentType.isEmpty())
         request.headers.append({"Content-Type", call.contentType});
     // Credentials go to the REST origin only.
-    if (sameOrigin(call.url)) {
+    if (sameOrigin(call.url) && !call.anonymous) {
         if (m_tokens)
             request.headers.append({"Authorization", "Bearer " + m_tokens->accessToken.toUtf8()});
         if (!call.noOrganization && m_organizationId)

@@ -57,6 +57,10 @@ public:
     // A body that is not valid JSON (a non-finite number) throws JSONValue::EncodeError; nothing is sent.
     template <typename T>
     QCoro::Task<T> post(QString path, JSONValue body, bool noOrganization = false);
+    // As post, but with neither the bearer token nor the organization, whatever the client holds:
+    // signing in to one account must not carry another account's session. Its 401 is final.
+    template <typename T>
+    QCoro::Task<T> postWithoutSession(QString path, JSONValue body);
     template <typename T>
     QCoro::Task<T> put(QString path, JSONValue body);
     template <typename T>
@@ -85,6 +89,7 @@ private:
         std::optional<QByteArray> body;
         QByteArray contentType;
         bool noOrganization = false;
+        bool anonymous = false;  // no bearer token either
     };
     struct Refresh;
 
@@ -94,10 +99,10 @@ private:
 
     // The central routine: a reply of status 200 to 299, or an APIError.
     QCoro::Task<HTTPReply> request(QByteArray method, QString path, Query query, std::optional<QByteArray> body,
-                                   QByteArray contentType, bool noOrganization);
+                                   QByteArray contentType, bool noOrganization, bool anonymous = false);
     template <typename T>
     QCoro::Task<Envelope<T>> envelope(QByteArray method, QString path, Query query, std::optional<QByteArray> body,
-                                      QByteArray contentType, bool noOrganization);
+                                      QByteArray contentType, bool noOrganization, bool anonymous = false);
     template <typename T>
     static Envelope<T> decode(const HTTPReply &reply);
     // One request with the headers of this moment; transport failures become APIError::network().
@@ -130,10 +135,10 @@ Envelope<T> APIClient::decode(const HTTPReply &reply)
 template <typename T>
 QCoro::Task<Envelope<T>> APIClient::envelope(QByteArray method, QString path, Query query,
                                              std::optional<QByteArray> body, QByteArray contentType,
-                                             bool noOrganization)
+                                             bool noOrganization, bool anonymous)
 {
     const HTTPReply reply = co_await request(std::move(method), std::move(path), std::move(query), std::move(body),
-                                             std::move(contentType), noOrganization);
+                                             std::move(contentType), noOrganization, anonymous);
     co_return decode<T>(reply);
 }
 
@@ -157,6 +162,14 @@ QCoro::Task<T> APIClient::post(QString path, JSONValue body, bool noOrganization
 {
     const QByteArray bytes = body.serialized();
     Envelope<T> reply = co_await envelope<T>("POST", std::move(path), Query(), bytes, QByteArray(), noOrganization);
+    co_return std::move(reply.data);
+}
+
+template <typename T>
+QCoro::Task<T> APIClient::postWithoutSession(QString path, JSONValue body)
+{
+    const QByteArray bytes = body.serialized();
+    Envelope<T> reply = co_await envelope<T>("POST", std::move(path), Query(), bytes, QByteArray(), true, true);
     co_return std::move(reply.data);
 }
 

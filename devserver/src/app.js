@@ -6,6 +6,7 @@ import { createState } from './state.js';
 import { fail } from './http.js';
 import { routeModules } from './routes/index.js';
 import { attachRealtime } from './realtime.js';
+import { registerWeb } from './web.js';
 
 // accessTtl: lifetime of access tokens in seconds (default 15 minutes). pingInterval and pingTimeout
 // (ms) shorten the realtime heartbeat for tests; socket.io's defaults otherwise.
@@ -22,6 +23,7 @@ export function createServer({ testHooks = false, accessTtl, pingInterval = 25_0
   const api = express.Router();
   for (const module of routeModules) module.register(api, ctx);
   app.use('/api/v1', api);
+  registerWeb(app);
 
   app.use((req, res) => fail(res, 404, 'NOT_FOUND', 'Not found.'));
   // Express recognises the error handler by its four parameters.

@@ -3,10 +3,21 @@
 export const seed = {
   organizations: [
     { id: 'org-demo', name: 'IVRA Demo', slug: 'ivra-demo' },
+    { id: 'org-research', name: 'Northwind Research', slug: 'northwind-research', status: 'active' },
+    { id: 'org-orbit', name: 'Orbit Design', slug: 'orbit-design' },
+    // Not usable yet: any status other than exactly "active" (a capital letter included).
+    { id: 'org-lighthouse', name: 'Lighthouse Labs', slug: 'lighthouse-labs', status: 'pending_verification' },
+    { id: 'org-harbor', name: 'Harbor Studio', slug: 'harbor-studio', status: 'Active' },
   ],
   users: [
     { id: 'user-ada', email: 'ada@example.com', password: 'demo-pass-1', name: 'Ada Lovelace', memberships: [{ organizationId: 'org-demo', kind: 'owner' }] },
     { id: 'user-grace', email: 'grace@example.com', password: 'demo-pass-2', name: 'Grace Hopper', memberships: [{ organizationId: 'org-demo', kind: 'member' }] },
     { id: 'user-alan', email: 'alan@example.com', password: 'demo-pass-3', name: 'Alan Turing', memberships: [{ organizationId: 'org-demo', kind: 'member' }] },
+    // Several organizations: two usable, one waiting for its domain.
+    { id: 'user-katherine', email: 'katherine@example.com', password: 'demo-pass-4', name: 'Katherine Johnson', memberships: [{ organizationId: 'org-research', kind: 'admin' }, { organizationId: 'org-orbit', kind: 'member' }, { organizationId: 'org-lighthouse', kind: 'owner' }] },
+    // Only an organization that is not usable yet.
+    { id: 'user-edsger', email: 'edsger@example.com', password: 'demo-pass-5', name: 'Edsger Dijkstra', memberships: [{ organizationId: 'org-harbor', kind: 'owner' }] },
+    // No organization at all.
+    { id: 'user-barbara', email: 'barbara@example.com', password: 'demo-pass-6', name: 'Barbara Liskov', memberships: [] },
   ],
 };

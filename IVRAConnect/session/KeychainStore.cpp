@@ -1,0 +1,109 @@
+#include "session/KeychainStore.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <memory>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+// Deleted later: the coroutine resumes inside the job's finished signal.
+template <typename Job>
+std::shared_ptr<Job> makeJob(const QString &service, const QString &account)
+{
+    std::shared_ptr<Job> job(new Job(service), [](Job *finished) { finished->deleteLater(); });
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    return job;
+}
+
+QString memoryKey(const QString &service, const QString &account)
+{
+    return service + QChar(0) + account;
+}
+
+} // namespace
+
+int SecretServiceKeychain::status(int keychainError)
+{
+    switch (keychainError) {
+    case QKeychain::NoError:
+        return success;
+    case QKeychain::EntryNotFound:
+        return itemNotFound;
+    case QKeychain::AccessDeniedByUser:
+        return userCanceled;
+    case QKeychain::AccessDenied:
+        return authFailed;
+    case QKeychain::NoBackendAvailable:
+        return notAvailable;
+    case QKeychain::NotImplemented:
+        return unimplemented;
+    default:
+        // Anything else (a locked collection, a D-Bus failure) is the keychain refusing to help.
+        return interactionNotAllowed;
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> SecretServiceKeychain::read(QString service, QString account)
+{
+    auto job = makeJob<QKeychain::ReadPasswordJob>(service, account);
+    job->start();
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError) {
+        if (job->error() != QKeychain::EntryNotFound)
+            qWarning("keychain read failed: %d", status(job->error()));
+        co_return std::nullopt;
+    }
+    co_return job->binaryData();
+}
+
+QCoro::Task<int> SecretServiceKeychain::write(QString service, QString account, QString, QByteArray data)
+{
+    // QtKeychain labels the item itself; it has no way to give one.
+    auto job = makeJob<QKeychain::WritePasswordJob>(service, account);
+    job->setBinaryData(data);
+    job->start();
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError)
+        qWarning("keychain write failed: %d", status(job->error()));
+    co_return status(job->error());
+}
+
+QCoro::Task<std::optional<QByteArray>> MemoryKeychain::read(QString service, QString account)
+{
+    if (deferred)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    ++reads;
+    const std::optional<Item> found = item(service, account);
+    co_return found ? std::optional<QByteArray>(found->data) : std::nullopt;
+}
+
+QCoro::Task<int> MemoryKeychain::write(QString service, QString account, QString label, QByteArray data)
+{
+    if (deferred)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (failWrites != success)
+        co_return failWrites;
+    ++writes;
+    // As a keychain does: the label is given when the item is made, the data replaced after.
+    const QString key = memoryKey(service, account);
+    auto it = m_items.find(key);
+    if (it == m_items.end())
+        m_items.insert(key, {label, data});
+    else
+        it->data = data;
+    co_return success;
+}
+
+std::optional<MemoryKeychain::Item> MemoryKeychain::item(const QString &service, const QString &account) const
+{
+    const auto it = m_items.constFind(memoryKey(service, account));
+    return it == m_items.cend() ? std::nullopt : std::optional<Item>(*it);
+}
+
+void MemoryKeychain::setItem(const QString &service, const QString &account, Item item)
+{
+    m_items.insert(memoryKey(service, account), std::move(item));
+}

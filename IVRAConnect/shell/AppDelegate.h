@@ -1,0 +1,40 @@
+// AppDelegate: what the program does when launching has finished, when it is asked to quit, when
+// its last window closes and when it is opened again while running. It keeps no state of its
+// own beyond the moment of a start in the background, and reads the model afresh each time.
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class AppModel;
+class CallStoreInterface;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    enum class TerminateReply { now, later };
+
+    // `model` defaults to AppModel::shared().
+    explicit AppDelegate(AppModel *model = nullptr, QObject *parent = nullptr);
+
+    // Applies the appearance and, when the user chose so, closes the main window one turn later.
+    void applicationDidFinishLaunching();
+    // Now when no call is open and nobody controls this computer; otherwise later: remote
+    // control ends, the call is left, and then `terminate` runs.
+    TerminateReply applicationShouldTerminate(std::function<void()> terminate);
+    bool applicationShouldTerminateAfterLastWindowClosed() const;
+    // Brings the main window forward when no window is visible. Always true.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+private:
+    static QCoro::Task<> leaveThenTerminate(std::shared_ptr<CallStoreInterface> calls,
+                                            std::function<void()> terminate);
+    AppModel *model() const;
+
+    AppModel *m_model;
+    // Set while the launch work closes the main window, which is no user closing the last window.
+    bool m_closingForBackground = false;
+};

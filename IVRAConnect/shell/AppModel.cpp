@@ -1,0 +1,255 @@
+// AppModel: construction, the subscriptions, and following the session into the chat and call
+// stores.
+#include "shell/AppModel.h"
+
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTimer>
+
+#include "service/APIClient.h"
+#include "service/Config.h"
+#include "service/URLSessionTransport.h"
+#include "session/AccountVault.h"
+#include "session/KeychainStore.h"
+#include "shell/AppSettings.h"
+#include "shell/AppWindows.h"
+#include "shell/ImageCache.h"
+
+AppModel::AppModel(Environment environment, QObject *parent) : QObject(parent)
+{
+    QSettings *defaults = environment.defaults;
+    if (!defaults) {
+        m_ownDefaults = std::make_unique<QSettings>();
+        defaults = m_ownDefaults.get();
+    }
+    m_settings = std::make_unique<AppSettings>(defaults);
+
+    std::shared_ptr<HTTPTransport> transport = environment.transport;
+    if (!transport)
+        transport = std::make_shared<URLSessionTransport>();
+    m_api = std::make_shared<APIClient>(Config::apiURL(), std::move(transport));
+
+    std::shared_ptr<KeychainStore> keychain = environment.keychain;
+    if (!keychain)
+        keychain = std::make_shared<SecretServiceKeychain>();
+    m_vault = std::make_unique<AccountVault>(Config::bundleID(), std::move(keychain));
+
+    m_session = std::make_unique<SessionStore>(m_api.get(), m_vault.get());
+
+    // Under a test host the model stops here: no subscriptions, no restore.
+    if (Config::isTesting())
+        return;
+    subscribe();
+}
+
+AppModel::~AppModel()
+{
+    // The stores go before the session and the client they use; nothing is left running.
+    m_calls.reset();
+    if (m_chat)
+        m_chat->stop();
+    m_chat.reset();
+}
+
+AppModel *AppModel::shared()
+{
+    static AppModel *instance = nullptr;
+    if (!instance) {
+        // Lives for the whole run of the program.
+        instance = new AppModel(Environment());
+        APIClient *api = instance->m_api.get();
+        ImageCache::shared()->setFetch([api](QString path) { return api->download(api->url(path)); });
+        if (QCoreApplication *application = QCoreApplication::instance())
+            connect(application, &QCoreApplication::aboutToQuit, instance,
+                    [] { instance->settings()->defaults()->sync(); });
+    }
+    return instance;
+}
+
+void AppModel::subscribe()
+{
+    SessionStore *session = m_session.get();
+    connect(session, &SessionStore::phaseChanged, this, &AppModel::sessionStateChanged);
+    connect(session, &SessionStore::contextChanged, this, &AppModel::sessionStateChanged);
+    connect(session, &SessionStore::userChanged, this, &AppModel::sessionUserChanged);
+    sessionStateChanged();
+
+    connect(m_settings.get(), &AppSettings::showBadgeChanged, this, &AppModel::updateBadge);
+    updateBadge();
+
+    // Posted, so that a window made in the same turn gets the level too.
+    const auto pinLater = [this](bool pinned) {
+        QTimer::singleShot(0, this, [pinned] { setStaysOnTop(mainWindow(), pinned); });
+    };
+    connect(m_settings.get(), &AppSettings::pinOnTopChanged, this, pinLater);
+    pinLater(m_settings->pinOnTop());
+
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                activeChanged(true);
+            else if (m_chat)
+                m_chat->setAppActive(false);
+        });
+
+    QTimer::singleShot(0, this, [this] { restoreSession(this); });
+}
+
+QCoro::Task<> AppModel::restoreSession(QPointer<AppModel> model)
+{
+    try {
+        co_await model->m_session->restore();
+    } catch (const std::exception &error) {
+        qWarning("restoring the session failed: %s", error.what());
+    }
+}
+
+void AppModel::sessionStateChanged()
+{
+    const SessionStore::Phase phase = m_session->phase();
+    std::optional<QString> organizationId;
+    if (const std::optional<OrganizationContext> &context = m_session->context())
+        organizationId = context->organization.id;
+    auto state = std::make_pair(phase, organizationId);
+    if (m_lastSessionState == state)
+        return;
+    m_lastSessionState = std::move(state);
+    sessionChanged(phase);
+}
+
+void AppModel::sessionUserChanged()
+{
+    // An activation of another account has begun: the old account's chat must not go on
+    // under the tokens the client now holds.
+    const std::optional<User> &user = m_session->user();
+    if (m_chatOwner && (!user || user->id != m_chatOwner->userId))
+        endChat();
+}
+
+void AppModel::sessionChanged(const SessionStore::Phase &phase)
+{
+    switch (phase.kind) {
+    case SessionStore::Phase::signedOut:
+    case SessionStore::Phase::choosingOrganization:
+        endChat();
+        return;
+    case SessionStore::Phase::ready:
+        break;
+    case SessionStore::Phase::restoring:
+    case SessionStore::Phase::unavailable:
+        return;
+    }
+
+    const std::optional<User> user = m_session->user();
+    const std::optional<OrganizationContext> context = m_session->context();
+    if (!user || !context)
+        return;
+    const Owner owner {user->id, context->organization.id};
+    if (m_chatOwner == owner)
+        return;
+
+    endChat();
+    if (m_chatFactory) {
+        std::shared_ptr<ChatStoreInterface> chat =
+            m_chatFactory(*m_session->api(), *user, owner.organizationId, Config::realtimeURL());
+        chat->setAppActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
+        const QPointer<AppModel> self(this);
+        chat->unreadChanged = [self](qint64) {
+            if (self)
+                self->updateBadge();
+        };
+        m_chat = std::move(chat);
+    }
+    m_chatOwner = owner;
+    if (m_chat)
+        Q_EMIT chatChanged();
+
+    // A new user or organization starts from the chat section.
+    setPlace(Place {});
+    if (!m_backStack.isEmpty()) {
+        m_backStack.clear();
+        Q_EMIT backStackChanged();
+    }
+    if (!m_forwardStack.isEmpty()) {
+        m_forwardStack.clear();
+        Q_EMIT forwardStackChanged();
+    }
+
+    if (m_chat) {
+        m_chat->start();
+        startCalls(*user, m_chat);
+    }
+}
+
+void AppModel::endChat()
+{
+    if (m_calls) {
+        finishCalls(m_calls);
+        m_calls.reset();
+        Q_EMIT callsChanged();
+    }
+    const bool hadChat = m_chat != nullptr;
+    if (m_chat) {
+        m_chat->stop();
+        m_chat.reset();
+    }
+    m_chatOwner.reset();
+    if (hadChat)
+        Q_EMIT chatChanged();
+    updateBadge();
+}
+
+QCoro::Task<> AppModel::finishCalls(std::shared_ptr<CallStoreInterface> calls)
+{
+    // Holds the store until its call is left, after the model has let go of it.
+    calls->endControl();
+    co_await calls->leave();
+}
+
+void AppModel::startCalls(const User &user, const std::shared_ptr<ChatStoreInterface> &chat)
+{
+    if (!m_callFactory)
+        return;
+    std::shared_ptr<CallStoreInterface> calls =
+        m_callFactory(CallStoreSetup {m_session->api(), user.id, m_settings.get(), 15.0, 45.0});
+
+    // Each store reaches the other weakly: neither keeps the other alive.
+    const std::weak_ptr<CallStoreInterface> weakCalls = calls;
+    const std::weak_ptr<ChatStoreInterface> weakChat = chat;
+    chat->onCall = [weakCalls](const Call &call) {
+        if (const auto target = weakCalls.lock())
+            target->update(call);
+    };
+    chat->onControlInput = [weakCalls](const ControlDelivery &delivery) {
+        if (const auto target = weakCalls.lock())
+            target->controlInput(delivery);
+    };
+    calls->sendControlEvent = [weakChat](const QString &callId, const ControlEvent &event) {
+        if (const auto target = weakChat.lock())
+            target->sendControl(callId, event);
+    };
+
+    m_calls = calls;
+    Q_EMIT callsChanged();
+    loadCallConfig(std::move(calls));
+}
+
+QCoro::Task<> AppModel::loadCallConfig(std::shared_ptr<CallStoreInterface> calls)
+{
+    try {
+        co_await calls->loadConfig();
+    } catch (const std::exception &error) {
+        qWarning("loading the call configuration failed: %s", error.what());
+    }
+}
+
+void AppModel::activeChanged(bool active)
+{
+    if (m_chat)
+        m_chat->setAppActive(active);
+}
+
+void AppModel::updateBadge()
+{
+    Q_EMIT unreadChanged();
+}

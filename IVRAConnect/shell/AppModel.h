@@ -1,0 +1,167 @@
+// AppModel: the one application model. It owns the settings and the session, follows the session
+// into the chat and call stores of the signed-in user and organization, and holds where the main
+// window is, with Back and Forward, and the router of in-app links.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "session/SessionStore.h"
+#include "shell/Navigation.h"
+#include "shell/StoreInterfaces.h"
+
+class APIClient;
+class AppSettings;
+class HTTPTransport;
+class KeychainStore;
+class QSettings;
+class QWidget;
+
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    // Which new-conversation sheet the main window shows.
+    enum class NewChatMode { chat, channel, browse };
+
+    // A one-shot request to show a calendar event; the calendar screen takes it and sets it back
+    // to none.
+    struct CalendarLink {
+        QString eventId;
+        std::optional<QDateTime> at;
+
+        friend bool operator==(const CalendarLink &, const CalendarLink &) = default;
+    };
+
+    // What the model is built over. Empty members take the system's: the standard settings
+    // store, an HTTP transport on the network, the desktop's keychain.
+    struct Environment {
+        QSettings *defaults = nullptr;
+        std::shared_ptr<HTTPTransport> transport;
+        std::shared_ptr<KeychainStore> keychain;
+    };
+
+    explicit AppModel(Environment environment, QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // The one instance, made on first use over the system's environment.
+    static AppModel *shared();
+
+    AppSettings *settings() const { return m_settings.get(); }
+    SessionStore *session() const { return m_session.get(); }
+    // Present while a user is signed in to an organization and the chat and call libraries
+    // have installed their factories.
+    const std::shared_ptr<ChatStoreInterface> &chat() const { return m_chat; }
+    const std::shared_ptr<CallStoreInterface> &calls() const { return m_calls; }
+
+    // Installed by the program before the session can become ready.
+    void setChatStoreFactory(ChatStoreFactory factory) { m_chatFactory = std::move(factory); }
+    void setCallStoreFactory(CallStoreFactory factory) { m_callFactory = std::move(factory); }
+
+    // Navigation.
+    Place place() const { return m_place; }
+    QList<Place> backStack() const { return m_backStack; }
+    QList<Place> forwardStack() const { return m_forwardStack; }
+    void go(const Place &place);
+    void back();
+    void forward();
+    // The conversation to return to when the chat section is chosen.
+    std::optional<QString> lastConversation() const;
+    void open(Section section);
+
+    // View state that the main window and the menus write.
+    bool showChatList() const { return m_showChatList; }
+    void setShowChatList(bool show);
+    int searchFocus() const { return m_searchFocus; }
+    void focusSearch();
+    bool showShortcuts() const { return m_showShortcuts; }
+    void setShowShortcuts(bool show);
+    std::optional<NewChatMode> newChat() const { return m_newChat; }
+    void setNewChat(std::optional<NewChatMode> mode);
+    std::optional<CalendarLink> calendarLink() const { return m_calendarLink; }
+    void setCalendarLink(const std::optional<CalendarLink> &link);
+
+    // Follows an in-app link ("/messages/<id>", "/suite/calendar?event=…&at=…"); any other link
+    // opens in the browser.
+    void follow(const QString &link);
+    // Opens the direct conversation with a person; nothing while signed out. Throws the
+    // request's error.
+    QCoro::Task<> openDirect(QString userId);
+    // Opens a URL in the user's browser: http, https and mailto only, anything else is ignored.
+    void openInBrowser(const QUrl &url);
+    // Replaces how a URL reaches the browser (tests).
+    void setBrowserOpener(std::function<void(const QUrl &)> opener) { m_browserOpener = std::move(opener); }
+
+    // The main window, if one is open: the first shown top-level window named "main…".
+    static QWidget *mainWindow();
+    // Brings the main window to the front when there is one; false when there is none.
+    static bool raiseMainWindow();
+    // Brings the main window to the front, opening it when there is none.
+    void showMainWindow();
+    // Installed by the application: open the two windows.
+    std::function<void()> openMainWindow;
+    std::function<void()> openCallWindow;
+
+    // The chat store's unread total may have changed.
+    void updateBadge();
+
+Q_SIGNALS:
+    void chatChanged();
+    void callsChanged();
+    void placeChanged(const Place &place);
+    void backStackChanged();
+    void forwardStackChanged();
+    void showChatListChanged(bool show);
+    void searchFocusChanged(int counter);
+    void showShortcutsChanged(bool show);
+    void newChatChanged();
+    void calendarLinkChanged();
+    void unreadChanged();
+
+private:
+    struct Owner {
+        QString userId;
+        QString organizationId;
+        friend bool operator==(const Owner &, const Owner &) = default;
+    };
+
+    void subscribe();
+    void sessionStateChanged();
+    void sessionUserChanged();
+    void sessionChanged(const SessionStore::Phase &phase);
+    void endChat();
+    void startCalls(const User &user, const std::shared_ptr<ChatStoreInterface> &chat);
+    void activeChanged(bool active);
+    void setPlace(const Place &place);
+    static QCoro::Task<> restoreSession(QPointer<AppModel> model);
+    static QCoro::Task<> loadCallConfig(std::shared_ptr<CallStoreInterface> calls);
+    static QCoro::Task<> finishCalls(std::shared_ptr<CallStoreInterface> calls);
+
+    std::unique_ptr<QSettings> m_ownDefaults;
+    std::unique_ptr<AppSettings> m_settings;
+    std::shared_ptr<APIClient> m_api;
+    std::unique_ptr<AccountVault> m_vault;
+    std::unique_ptr<SessionStore> m_session;
+    std::shared_ptr<ChatStoreInterface> m_chat;
+    std::shared_ptr<CallStoreInterface> m_calls;
+    Place m_place;
+    QList<Place> m_backStack;
+    QList<Place> m_forwardStack;
+    bool m_showChatList = true;
+    int m_searchFocus = 0;
+    bool m_showShortcuts = false;
+    std::optional<NewChatMode> m_newChat;
+    std::optional<CalendarLink> m_calendarLink;
+    std::optional<Owner> m_chatOwner;
+    // The last (phase, organization id) pair handed on, so that repeats are dropped.
+    std::optional<std::pair<SessionStore::Phase, std::optional<QString>>> m_lastSessionState;
+    ChatStoreFactory m_chatFactory;
+    CallStoreFactory m_callFactory;
+    std::function<void(const QUrl &)> m_browserOpener;
+};

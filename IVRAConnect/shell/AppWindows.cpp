@@ -1,0 +1,100 @@
+// AppWindows: the main, call and settings windows and their simple contents.
+#include "shell/AppWindows.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+#include "shell/AppModel.h"
+#include "shell/Theme.h"
+
+namespace {
+
+QLabel *secondaryLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::secondaryText(palette));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const ContentFactory &content, QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("IVRA Connect"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(defaultSize);
+    if (content)
+        setCentralWidget(content(this));
+}
+
+void setStaysOnTop(QWidget *window, bool onTop)
+{
+    if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool shown = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Changing the flags hides a shown window.
+    if (shown)
+        window->show();
+}
+
+ReadyPlaceholder::ReadyPlaceholder(AppModel *model, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("readyPlaceholder"));
+    auto *layout = new QVBoxLayout(this);
+    m_title = secondaryLabel(sectionTitle(model->place().section), this);
+    m_title->setObjectName(QStringLiteral("sectionTitle"));
+    m_title->setFont(Theme::font(Theme::TextStyle::title2, QFont::DemiBold));
+    layout->addWidget(m_title);
+    connect(model, &AppModel::placeChanged, m_title,
+            [this](const Place &place) { m_title->setText(sectionTitle(place.section)); });
+}
+
+CallWindowHost::CallWindowHost(AppModel *model, ContentFactory screen, QWidget *parent)
+    : QWidget(parent), m_model(model), m_screen(std::move(screen))
+{
+    setMinimumSize(400, 300);
+    new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    connect(model, &AppModel::chatChanged, this, &CallWindowHost::rebuild);
+    connect(model, &AppModel::callsChanged, this, &CallWindowHost::rebuild);
+}
+
+void CallWindowHost::rebuild()
+{
+    delete m_content;
+    if (m_screen && m_model->chat() && m_model->calls()) {
+        m_content = m_screen(this);
+    } else {
+        m_content = secondaryLabel(QStringLiteral("No call"), this);
+        m_content->setObjectName(QStringLiteral("noCall"));
+    }
+    layout()->addWidget(m_content);
+}
+
+CallWindow::CallWindow(AppModel *model, ContentFactory screen, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("call"));
+    setWindowTitle(QStringLiteral("Call"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(defaultSize);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CallWindowHost(model, std::move(screen), this));
+}
+
+SettingsWindow::SettingsWindow(const ContentFactory &content, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("settings"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content)
+        layout->addWidget(content(this));
+}

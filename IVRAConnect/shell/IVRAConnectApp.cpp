@@ -1,0 +1,184 @@
+// IVRAConnectApp: start-up, the windows by name, the tray item and the ways of quitting.
+#include "shell/IVRAConnectApp.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+
+#include "shell/AppCommands.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppModel.h"
+#include "shell/AppSettings.h"
+#include "shell/SettingsButton.h"
+#include "shell/SingleInstance.h"
+#include "shell/StatusMenu.h"
+#include "shell/UnixSignals.h"
+
+// Window events are logged at debug level ("app.debug=true" shows them).
+Q_LOGGING_CATEGORY(lcAppWindows, "app", QtInfoMsg)
+
+namespace {
+
+// The first shown top-level window whose name begins with `prefix`.
+QWidget *shownWindow(const QString &prefix)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName().startsWith(prefix) && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+void bringForward(QWidget *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QIcon statusIcon()
+{
+    return QIcon(QStringLiteral(":/StatusIcon.svg"));
+}
+
+} // namespace
+
+void IVRAConnectApp::describe()
+{
+    QApplication::setApplicationName(QStringLiteral("IVRA Connect"));
+    QApplication::setOrganizationName(QStringLiteral("IVRA"));
+    QApplication::setDesktopFileName(QStringLiteral("ivra-connect"));
+    QApplication::setWindowIcon(statusIcon());
+}
+
+int IVRAConnectApp::main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    describe();
+
+    SingleInstance instance(QStringLiteral("ivra-connect"));
+    if (!instance.claim())
+        return 0;
+
+    IVRAConnectApp app(AppModel::shared());
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &IVRAConnectApp::openMainWindow);
+    UnixSignals::onTermination([&app] { app.terminate(); });
+    app.launch();
+    return QApplication::exec();
+}
+
+IVRAConnectApp::IVRAConnectApp(AppModel *model, QObject *parent)
+    : QObject(parent), m_model(model), m_delegate(new AppDelegate(model, this))
+{
+    // The delegate decides what closing the last window means.
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &IVRAConnectApp::lastWindowClosed);
+
+    m_model->openMainWindow = [this] { openMainWindow(); };
+    m_model->openCallWindow = [this] { openCallWindow(); };
+    SettingsButton::setOpener([this] { openSettingsWindow(); });
+}
+
+IVRAConnectApp::~IVRAConnectApp()
+{
+    m_model->openMainWindow = nullptr;
+    m_model->openCallWindow = nullptr;
+    SettingsButton::setOpener(nullptr);
+    delete m_statusItem;
+    delete m_statusMenu;
+}
+
+void IVRAConnectApp::launch()
+{
+    openMainWindow();
+
+    m_statusMenu = new StatusMenu(m_model, m_model->settings(),
+                                  StatusMenu::Actions {[this] { openMainWindow(); }, [this] { quit(); }});
+    m_statusItem = new QSystemTrayIcon(statusIcon(), this);
+    m_statusItem->setToolTip(QStringLiteral("IVRA Connect"));
+    m_statusItem->setContextMenu(m_statusMenu);
+    // A click shows the menu too: the tray item is a pull-down menu.
+    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_statusMenu->popup(QCursor::pos());
+    });
+    m_statusItem->show();
+
+    m_delegate->applicationDidFinishLaunching();
+}
+
+QWidget *IVRAConnectApp::mainContent(QWidget *parent) const
+{
+    return new ReadyPlaceholder(m_model, parent);
+}
+
+void IVRAConnectApp::openMainWindow()
+{
+    if (AppModel::raiseMainWindow()) {
+        qCDebug(lcAppWindows, "main window raised");
+        return;
+    }
+    auto *window = new MainWindow([this](QWidget *parent) { return mainContent(parent); });
+    new AppCommands(m_model, m_model->settings(), window->menuBar(),
+                    AppCommands::Actions {[this] { openSettingsWindow(); }, [this] { quit(); }});
+    setStaysOnTop(window, m_model->settings()->pinOnTop());
+    connect(window, &QObject::destroyed, this, [] { qCDebug(lcAppWindows, "main window closed"); });
+    bringForward(window);
+    qCDebug(lcAppWindows, "main window opened");
+}
+
+void IVRAConnectApp::openCallWindow()
+{
+    if (QWidget *window = shownWindow(QStringLiteral("call"))) {
+        bringForward(window);
+        return;
+    }
+    bringForward(new CallWindow(m_model, m_callScreen));
+}
+
+void IVRAConnectApp::openSettingsWindow()
+{
+    if (QWidget *window = shownWindow(QStringLiteral("settings"))) {
+        bringForward(window);
+        return;
+    }
+    bringForward(new SettingsWindow(m_settingsContent));
+}
+
+namespace {
+
+// Ends the event loop. (QCoreApplication::quit() first asks every window to close, which a
+// window that is closing right then refuses.)
+void endEventLoop()
+{
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+void IVRAConnectApp::quit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    if (m_delegate->applicationShouldTerminate(endEventLoop) == AppDelegate::TerminateReply::now)
+        endEventLoop();
+}
+
+void IVRAConnectApp::terminate()
+{
+    if (m_quitting) {
+        endEventLoop();
+        return;
+    }
+    quit();
+}
+
+void IVRAConnectApp::lastWindowClosed()
+{
+    // Asked once the closing is over: a quit request in the middle of it is refused.
+    if (m_delegate->applicationShouldTerminateAfterLastWindowClosed())
+        QMetaObject::invokeMethod(this, &IVRAConnectApp::quit, Qt::QueuedConnection);
+}

@@ -1,0 +1,182 @@
+#include <QJsonDocument>
+#include <QTest>
+
+#include "session/AccountVault.h"
+#include "session/KeychainStore.h"
+#include "support/TestMain.h"
+#include "support/Wait.h"
+
+using TestSupport::awaitTask;
+
+namespace {
+
+const QString service = "com.example.vault-test";
+
+StoredAccount storedAccount(const QString &id, std::optional<QString> organizationId = std::nullopt)
+{
+    const QDateTime at(QDate(2030, 1, 1), QTime(12, 0, 0, 250), Qt::UTC);
+    return {User {id, id + "@example.com", "User " + id, std::nullopt}, SessionTokens {"a-" + id, at, "r-" + id, at.addDays(30)},
+            std::move(organizationId)};
+}
+
+QJsonObject storedJson(const QByteArray &data)
+{
+    return QJsonDocument::fromJson(data).object();
+}
+
+QCoro::Task<> renameFirst(AccountVault *vault, QString name)
+{
+    std::function<void(VaultState &)> rename = [name](VaultState &state) { state.accounts.first().user.name = name; };
+    const AccountVault::Change change = co_await vault->update(std::move(rename));
+    Q_UNUSED(change);
+}
+
+QCoro::Task<> replaceTokens(AccountVault *vault, QString id, QString accessToken)
+{
+    std::function<void(VaultState &)> replace = [id, accessToken](VaultState &state) {
+        state.account(id)->tokens.accessToken = accessToken;
+    };
+    co_await vault->update(std::move(replace));
+}
+
+QCoro::Task<> both(QCoro::Task<> first, QCoro::Task<> second)
+{
+    co_await first;
+    co_await second;
+}
+
+} // namespace
+
+// The stored accounts: their JSON in the keychain item, reading what is there, and saving.
+class TestAccountVault : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTrip()
+    {
+        auto keychain = std::make_shared<MemoryKeychain>();
+        AccountVault vault(service, keychain);
+        const VaultState state {"u2", {storedAccount("u1"), storedAccount("u2", "org-1")}};
+        awaitTask(vault.save(state));
+
+        const std::optional<MemoryKeychain::Item> item = keychain->item(service, "accounts");
+        QVERIFY(item);
+        QCOMPARE(item->label, "IVRA Connect");
+        const QJsonObject json = storedJson(item->data);
+        QCOMPARE(json.keys(), QStringList({"accounts", "activeUserId"}));
+        const QJsonArray accounts = json["accounts"].toArray();
+        // No organization yet: the key is left out rather than written as null.
+        QCOMPARE(accounts[0].toObject().keys(), QStringList({"tokens", "user"}));
+        QCOMPARE(accounts[1].toObject()["organizationId"].toString(), "org-1");
+        QCOMPARE(accounts[0].toObject()["tokens"].toObject()["accessTokenExpiresAt"].toString(),
+                 "2030-01-01T12:00:00.250Z");
+
+        const VaultState loaded = awaitTask(vault.load());
+        QCOMPARE(loaded, state);
+        QCOMPARE(loaded.active(), storedAccount("u2", "org-1"));
+    }
+
+    void active_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("active");
+        const QByteArray account = JSON::encode(storedAccount("u1"));
+        QTest::newRow("named") << R"({"activeUserId":"u1","accounts":[)" + account + "]}" << "u1";
+        QTest::newRow("no active id") << R"({"accounts":[)" + account + "]}" << "";
+        QTest::newRow("null active id") << R"({"activeUserId":null,"accounts":[)" + account + "]}" << "";
+        QTest::newRow("names no account") << R"({"activeUserId":"u9","accounts":[)" + account + "]}" << "";
+    }
+    void active()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, active);
+        const VaultState state = JSON::decode<VaultState>(json);
+        QCOMPARE(state.accounts.size(), 1);
+        QCOMPARE(state.active() ? state.active()->user.id : QString(), active);
+    }
+
+    void unreadableItem_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("not JSON") << QByteArray("\x01\x02garbage");
+        QTest::newRow("another shape") << QByteArray(R"({"active":"u1"})");
+        QTest::newRow("an account without tokens")
+            << QByteArray(R"({"accounts":[{"user":{"id":"u1","email":"e","name":"n"}}]})");
+    }
+    void unreadableItem()
+    {
+        QFETCH(QByteArray, data);
+        auto keychain = std::make_shared<MemoryKeychain>();
+        keychain->setItem(service, "accounts", {"Old label", data});
+        AccountVault vault(service, keychain);
+        QCOMPARE(awaitTask(vault.load()), VaultState());
+
+        // The next save replaces the data in place; the item keeps its label.
+        const VaultState state {"u1", {storedAccount("u1")}};
+        awaitTask(vault.save(state));
+        QCOMPARE(keychain->item(service, "accounts")->label, "Old label");
+        QCOMPARE(awaitTask(vault.load()), state);
+    }
+
+    void emptyStateIsWrittenNotDeleted()
+    {
+        auto keychain = std::make_shared<MemoryKeychain>();
+        AccountVault vault(service, keychain);
+        awaitTask(vault.save({"u1", {storedAccount("u1")}}));
+        awaitTask(vault.save(VaultState()));
+        QCOMPARE(storedJson(keychain->item(service, "accounts")->data), QJsonObject({{"accounts", QJsonArray()}}));
+    }
+
+    void refusedSave()
+    {
+        auto keychain = std::make_shared<MemoryKeychain>();
+        AccountVault vault(service, keychain);
+        const VaultState before {"u1", {storedAccount("u1")}};
+        awaitTask(vault.save(before));
+        keychain->failWrites = KeychainStore::interactionNotAllowed;
+
+        try {
+            awaitTask(vault.save({"u2", {storedAccount("u2")}}));
+            QFAIL("the save did not fail");
+        } catch (const APIError &error) {
+            QCOMPARE(error, APIError(0, "CLIENT", "Couldn't save your sign-in (-25308)."));
+        }
+        QCOMPARE(awaitTask(vault.load()), before);
+
+        // An update reports the failure with the state it could not write.
+        std::function<void(VaultState &)> clear = [](VaultState &state) { state.accounts.clear(); };
+        const AccountVault::Change change = awaitTask(vault.update(std::move(clear)));
+        QVERIFY(change.failure);
+        QCOMPARE(change.state.accounts.size(), 0);
+        QCOMPARE(awaitTask(vault.load()), before);
+    }
+
+    void statusOfQtKeychainErrors()
+    {
+        // 0 NoError, 1 EntryNotFound, 3 AccessDeniedByUser, 5 NoBackendAvailable, 7 OtherError
+        QCOMPARE(SecretServiceKeychain::status(0), 0);
+        QCOMPARE(SecretServiceKeychain::status(1), -25300);
+        QCOMPARE(SecretServiceKeychain::status(3), -128);
+        QCOMPARE(SecretServiceKeychain::status(5), -25291);
+        QCOMPARE(SecretServiceKeychain::status(7), -25308);
+    }
+
+    void updatesDoNotOverlap()
+    {
+        // Two read-change-writes started together: each sees the other's result, none is lost,
+        // as when a token refresh is saved while a sign-in rewrites the list.
+        auto keychain = std::make_shared<MemoryKeychain>();
+        AccountVault vault(service, keychain);
+        awaitTask(vault.save({"u1", {storedAccount("u1"), storedAccount("u2")}}));
+
+        awaitTask(both(renameFirst(&vault, "Renamed"), replaceTokens(&vault, "u2", "a-fresh")));
+
+        const VaultState after = awaitTask(vault.load());
+        QCOMPARE(after.accounts[0].user.name, "Renamed");
+        QCOMPARE(after.accounts[1].tokens.accessToken, "a-fresh");
+        QVERIFY(!vault.lock().isLocked());
+    }
+};
+
+IVRA_TEST(TestAccountVault)
+#include "tst_accountvault.moc"

@@ -1,0 +1,277 @@
+#include <QTest>
+
+#include "SessionRig.h"
+#include "support/TestMain.h"
+#include "support/Wait.h"
+
+using TestSupport::awaitTask;
+
+namespace {
+
+// "o1" is an organization without status, "o2:active" one with a status.
+QList<Organization> organizations(const QStringList &specs)
+{
+    QList<Organization> list;
+    for (const QString &spec : specs) {
+        const QStringList parts = spec.split(':');
+        list << FakeServer::organization(parts[0], parts.size() > 1 ? std::optional<QString>(parts[1]) : std::nullopt);
+    }
+    return list;
+}
+
+QCoro::Task<> fetchMe(APIClient *api)
+{
+    try {
+        co_await api->get<Me>("/me", {}, true);
+    } catch (const APIError &) {
+    }
+}
+
+} // namespace
+
+// Restoring at start-up, the choice of organization, and what a failed activation shows.
+class TestSessionStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsRestoringAndDoesNothing()
+    {
+        SessionRig rig;
+        QCOMPARE(describe(rig.store.phase()), "restoring");
+        QVERIFY(!rig.store.user());
+        QVERIFY(!rig.store.addingAccount());
+        QTest::qWait(0);
+        QCOMPARE(rig.transport->requests.size(), 0);
+        QCOMPARE(rig.keychain->reads, 0);
+    }
+
+    void chooseOrganization_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("storedId");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("the only one, none stored") << QStringList {"o1"} << "" << "ready" << "o1";
+        QTest::newRow("two, none stored") << QStringList {"o1", "o2:active"} << "" << "choosingOrganization" << "";
+        QTest::newRow("the stored one of two") << QStringList {"o1", "o2:active"} << "o2" << "ready" << "o2";
+        QTest::newRow("stored one no longer usable") << QStringList {"o1", "o2:pending"} << "o2" << "ready" << "o1";
+        QTest::newRow("stored one gone, two left") << QStringList {"o1", "o2"} << "o9" << "choosingOrganization" << "";
+        QTest::newRow("capital Active is not usable") << QStringList {"o1:Active", "o2:active"} << "" << "ready" << "o2";
+        QTest::newRow("none usable") << QStringList {"o1:Active"} << "" << "choosingOrganization" << "";
+        QTest::newRow("none at all") << QStringList {} << "" << "choosingOrganization" << "";
+    }
+    void chooseOrganization()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, storedId);
+        QFETCH(QString, phase);
+        QFETCH(QString, chosen);
+        SessionRig rig;
+        rig.server.addUser("u1", organizations(listed));
+        rig.setStored({"u1", {rig.account("u1", storedId.isEmpty() ? std::nullopt : std::optional<QString>(storedId))}});
+
+        awaitTask(rig.store.restore());
+
+        QCOMPARE(describe(rig.store.phase()), phase);
+        QCOMPARE(rig.store.user(), rig.server.person("u1"));
+        QCOMPARE(rig.store.organizations(), organizations(listed));
+        QCOMPARE(ids(rig.store.accounts()), QStringList {"u1"});
+        const QList<HTTPRequest> current = rig.requestsTo("/organizations/current");
+        if (chosen.isEmpty()) {
+            QVERIFY(!rig.store.context());
+            QCOMPARE(current.size(), 0);
+            QCOMPARE(rig.stored().accounts.first().organizationId.value_or(""), storedId);
+        } else {
+            QCOMPARE(rig.store.context()->organization.id, chosen);
+            QCOMPARE(current.size(), 1);
+            QCOMPARE(current.first().header("x-ivra-org"), chosen.toUtf8());
+            QCOMPARE(rig.stored().accounts.first().organizationId, chosen);
+        }
+        // The session endpoints go without an organization.
+        for (const char *path : {"/me", "/organizations"}) {
+            QCOMPARE(rig.requestsTo(path).size(), 1);
+            QCOMPARE(rig.requestsTo(path).first().header("x-ivra-org"), QByteArray());
+            QVERIFY(rig.requestsTo(path).first().header("Authorization").startsWith("Bearer a"));
+        }
+    }
+
+    void whichAccount_data()
+    {
+        QTest::addColumn<QByteArray>("item");  // "" for no item; "u1,u2" accounts; "*u2" marks the active one
+        QTest::addColumn<QString>("restored");
+        QTest::addColumn<QString>("reloaded");
+        QTest::newRow("no item") << QByteArray() << "" << "";
+        QTest::newRow("unreadable item") << QByteArray("not json") << "" << "";
+        QTest::newRow("no accounts") << QByteArray("[]") << "" << "";
+        QTest::newRow("active second") << QByteArray("u1,*u2") << "u2" << "u2";
+        QTest::newRow("no active id") << QByteArray("u1,u2") << "u1" << "";
+        QTest::newRow("active id of no account") << QByteArray("u1,u2,!u9") << "u1" << "";
+    }
+    void whichAccount()
+    {
+        QFETCH(QByteArray, item);
+        QFETCH(QString, restored);
+        QFETCH(QString, reloaded);
+        for (const bool reload : {false, true}) {
+            SessionRig rig;
+            rig.server.addUser("u1", organizations({"o1"}));
+            rig.server.addUser("u2", organizations({"o1"}));
+            if (item == "not json") {
+                rig.keychain->setItem(SessionRig::service, AccountVault::account, {AccountVault::label, item});
+            } else if (!item.isEmpty()) {
+                VaultState state;
+                for (QString id : QString::fromUtf8(item).split(',', Qt::SkipEmptyParts)) {
+                    if (id.startsWith('!')) {
+                        state.activeUserId = id.mid(1);
+                        continue;
+                    }
+                    if (id.startsWith('*'))
+                        state.activeUserId = id = id.mid(1);
+                    if (id != "[]")
+                        state.accounts << rig.account(id);
+                }
+                rig.setStored(state);
+            }
+
+            awaitTask(reload ? rig.store.reload() : rig.store.restore());
+
+            const QString expected = reload ? reloaded : restored;
+            if (expected.isEmpty()) {
+                QCOMPARE(describe(rig.store.phase()), "signedOut");
+                QCOMPARE(rig.transport->requests.size(), 0);
+            } else {
+                QCOMPARE(describe(rig.store.phase()), "ready");
+                QCOMPARE(rig.store.user()->id, expected);
+            }
+        }
+    }
+
+    void nullContextIsReady()
+    {
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1"}));
+        rig.server.nullContext = true;
+        rig.setStored({"u1", {rig.account("u1")}});
+        awaitTask(rig.store.restore());
+        QCOMPARE(describe(rig.store.phase()), "ready");
+        QVERIFY(!rig.store.context());
+    }
+
+    void failedActivation_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");  // 0: the server cannot be reached
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("organizations unreachable") << "/organizations" << 0
+                                                   << "unavailable: " + APIError::network().message;
+        QTest::newRow("me answers 500") << "/me" << 500 << "unavailable: Server trouble.";
+        QTest::newRow("current answers 403") << "/organizations/current" << 403 << "unavailable: Server trouble.";
+        // The refresh succeeds and the retry meets 401 again: no expiry is reported, so the
+        // failure is shown rather than left waiting in restoring.
+        QTest::newRow("me answers 401 after a good refresh") << "/me" << 401 << "unavailable: Server trouble.";
+    }
+    void failedActivation()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, phase);
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1"}));
+        rig.setStored({"u1", {rig.account("u1")}});
+        rig.server.override = [path, status](const HTTPRequest &request) -> std::optional<HTTPReply> {
+            if (request.url.path() != "/api/v1" + path)
+                return std::nullopt;
+            if (status == 0)
+                throw TransportError("unreachable");
+            return FakeServer::failure(status, "TROUBLE", "Server trouble.");
+        };
+
+        awaitTask(rig.store.restore());
+
+        QCOMPARE(describe(rig.store.phase()), phase);
+        QCOMPARE(rig.store.user()->id, "u1");
+        QVERIFY(!rig.store.context());
+        QCOMPARE(rig.storedIds(), QStringList {"u1"});
+        QCOMPARE(rig.requestsTo("/auth/refresh").size(), status == 401 ? 1 : 0);
+    }
+
+    void tokensRefreshedMeanwhile()
+    {
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1"}));
+        rig.setStored({"u1", {rig.account("u1")}});
+        awaitTask(rig.store.restore());
+        QCOMPARE(describe(rig.store.phase()), "ready");
+
+        // The access token runs out; the client refreshes, and the keychain gets the new pair.
+        rig.server.accessTokens.clear();
+        QList<QSignalSpy *> spies;
+        for (auto signal : {&SessionStore::phaseChanged, &SessionStore::userChanged, &SessionStore::organizationsChanged,
+                            &SessionStore::contextChanged, &SessionStore::accountsChanged,
+                            &SessionStore::addingAccountChanged})
+            spies << new QSignalSpy(&rig.store, signal);
+        awaitTask(fetchMe(&rig.api));
+
+        QCOMPARE(rig.requestsTo("/auth/refresh").size(), 1);
+        QCOMPARE(rig.stored().accounts.first().tokens, *rig.api.currentTokens());
+        QVERIFY(rig.server.accessTokens.contains(rig.stored().accounts.first().tokens.accessToken));
+        QCOMPARE(rig.stored().accounts.first().organizationId, "o1");
+        for (QSignalSpy *spy : spies)
+            QCOMPARE(spy->count(), 0);
+        qDeleteAll(spies);
+    }
+
+    void newestActivationWins()
+    {
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1"}));
+        rig.server.addUser("u2", organizations({"o2"}));
+        const StoredAccount first = rig.account("u1");
+        rig.setStored({"u1", {first, rig.account("u2")}});
+        // u1's replies wait until u2 is ready.
+        rig.transport->hold = [first](const HTTPRequest &request) {
+            return request.header("Authorization") == "Bearer " + first.tokens.accessToken.toUtf8();
+        };
+
+        QCoro::Task<> restoring = rig.store.restore();
+        QTRY_COMPARE(rig.transport->held(), 1);
+        awaitTask(rig.store.switchAccount("u2"));
+        QCOMPARE(describe(rig.store.phase()), "ready");
+        rig.transport->hold = {};
+        rig.transport->release();
+        awaitTask(restoring);
+
+        QCOMPARE(rig.store.user()->id, "u2");
+        QCOMPARE(rig.store.organizations(), organizations({"o2"}));
+        QCOMPARE(rig.store.context()->organization.id, "o2");
+        QCOMPARE(describe(rig.store.phase()), "ready");
+        QCOMPARE(rig.api.currentTokens()->accessToken, rig.stored().accounts[1].tokens.accessToken);
+        // The overtaken activation stored nothing for u1.
+        QVERIFY(!rig.stored().accounts[0].organizationId);
+    }
+
+    void selectOrganization()
+    {
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1", "o2"}));
+        rig.setStored({"u1", {rig.account("u1")}});
+
+        // Nobody signed in: nothing happens.
+        awaitTask(rig.store.selectOrganization("o2"));
+        QCOMPARE(rig.keychain->reads, 0);
+        QCOMPARE(describe(rig.store.phase()), "restoring");
+
+        awaitTask(rig.store.restore());
+        QCOMPARE(describe(rig.store.phase()), "choosingOrganization");
+        QSignalSpy phases(&rig.store, &SessionStore::phaseChanged);
+        awaitTask(rig.store.selectOrganization("o2"));
+        QCOMPARE(describe(rig.store.phase()), "ready");
+        QCOMPARE(phases.count(), 2);  // through restoring
+        QCOMPARE(rig.store.context()->organization.id, "o2");
+        QCOMPARE(rig.stored().accounts.first().organizationId, "o2");
+        QCOMPARE(rig.requestsTo("/organizations/current").last().header("x-ivra-org"), "o2");
+    }
+};
+
+IVRA_TEST(TestSessionStore)
+#include "tst_sessionstore.moc"

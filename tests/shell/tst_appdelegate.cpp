@@ -1,0 +1,166 @@
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include "AppModelFixture.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppSettings.h"
+#include "support/TestMain.h"
+
+using namespace AppFixture;
+
+namespace {
+
+// Records what the last-window rule says at the moment a window gets its close event.
+class CloseProbe : public QObject {
+public:
+    CloseProbe(AppDelegate *delegate) : m_delegate(delegate) { }
+    std::optional<bool> quitWouldFollow;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            quitWouldFollow = m_delegate->applicationShouldTerminateAfterLastWindowClosed();
+        return false;
+    }
+
+private:
+    AppDelegate *m_delegate;
+};
+
+} // namespace
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void quittingWithoutACallIsImmediate()
+    {
+        Fixture fixture;
+        AppModel *model = fixture.make();
+        AppDelegate delegate(model);
+        bool terminated = false;
+        QCOMPARE(delegate.applicationShouldTerminate([&] { terminated = true; }), AppDelegate::TerminateReply::now);
+
+        // Signed in, with a call store but no call and nobody in control: also at once.
+        Fixture signedIn;
+        signedIn.storeAccounts({storedAccount(QStringLiteral("u1"))});
+        AppDelegate signedInDelegate(signedIn.make());
+        QVERIFY(signedIn.waitForPhase(SessionStore::Phase::ready));
+        QCOMPARE(signedInDelegate.applicationShouldTerminate([&] { terminated = true; }),
+                 AppDelegate::TerminateReply::now);
+        QVERIFY(!terminated);
+        QVERIFY(journal().filter(QStringLiteral("calls.leave")).isEmpty());
+    }
+
+    void quittingInACallLeavesItFirst_data()
+    {
+        QTest::addColumn<bool>("view");
+        QTest::addColumn<bool>("controlled");
+        QTest::newRow("call open") << true << false;
+        QTest::newRow("only controlled") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+
+    void quittingInACallLeavesItFirst()
+    {
+        QFETCH(bool, view);
+        QFETCH(bool, controlled);
+        Fixture fixture;
+        fixture.storeAccounts({storedAccount(QStringLiteral("u1"))});
+        AppModel *model = fixture.make();
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        const auto leaveRequest = std::make_shared<FakeTransport>();
+        {
+            const std::shared_ptr<FakeCallStore> calls = fixture.lastCalls.lock();
+            calls->view = view;
+            if (controlled)
+                calls->controller = QStringLiteral("Bo");
+            calls->leaving = leaveRequest;
+        }
+        journal().clear();
+
+        AppDelegate delegate(model);
+        bool terminated = false;
+        QCOMPARE(delegate.applicationShouldTerminate([&] {
+            journal() << QStringLiteral("terminate");
+            terminated = true;
+        }),
+                 AppDelegate::TerminateReply::later);
+        QTest::qWait(20);
+        QVERIFY(!terminated);  // not before the leave request has returned
+        leaveRequest->release();
+        QVERIFY(QTest::qWaitFor([&] { return terminated; }));
+        QCOMPARE(journal(), (QStringList {QStringLiteral("calls.endControl"), QStringLiteral("calls.leave"),
+                                          QStringLiteral("calls.left"), QStringLiteral("terminate")}));
+    }
+
+    void lastWindowRule()
+    {
+        Fixture fixture;
+        AppModel *model = fixture.make();
+        AppDelegate delegate(model);
+        QVERIFY(!delegate.applicationShouldTerminateAfterLastWindowClosed());
+        model->settings()->setKeepRunningWhenClosed(false);
+        QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    }
+
+    void startingInTheBackgroundClosesTheMainWindowOneTurnLater()
+    {
+        Fixture fixture;
+        AppModel *model = fixture.make();
+        model->settings()->setStartInBackground(true);
+        // Even with "keep running" off, closing for the background start does not quit.
+        model->settings()->setKeepRunningWhenClosed(false);
+        AppDelegate delegate(model);
+        auto *window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(QStringLiteral("main"));
+        window->show();
+        CloseProbe probe(&delegate);
+        window->installEventFilter(&probe);
+
+        delegate.applicationDidFinishLaunching();
+        QCOMPARE(AppModel::mainWindow(), window);
+        QVERIFY(QTest::qWaitFor([] { return AppModel::mainWindow() == nullptr; }));
+        QCOMPARE(probe.quitWouldFollow, std::optional<bool>(false));
+        QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    }
+
+    void startingInTheForegroundKeepsTheWindow()
+    {
+        Fixture fixture;
+        AppModel *model = fixture.make();
+        model->settings()->setAppearance(AppSettings::Appearance::dark);
+        QApplication::setPalette(QPalette());
+        AppDelegate delegate(model);
+        QWidget window;
+        window.setObjectName(QStringLiteral("main"));
+        window.show();
+        delegate.applicationDidFinishLaunching();
+        QTest::qWait(20);
+        QVERIFY(window.isVisible());
+        // The appearance setting was applied.
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
+        model->settings()->setAppearance(AppSettings::Appearance::light);
+    }
+
+    void reopening()
+    {
+        Fixture fixture;
+        AppModel *model = fixture.make();
+        AppDelegate delegate(model);
+        int opened = 0;
+        model->openMainWindow = [&opened] { ++opened; };
+        QVERIFY(delegate.applicationShouldHandleReopen(true));
+        QCOMPARE(opened, 0);
+        QVERIFY(delegate.applicationShouldHandleReopen(false));
+        QCOMPARE(opened, 1);
+    }
+};
+
+IVRA_TEST(TestAppDelegate)
+#include "tst_appdelegate.moc"
