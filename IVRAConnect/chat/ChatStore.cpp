@@ -32,6 +32,17 @@ ChatStore::ChatStore(APIClient &api, User me, QString organizationId, std::optio
 {
 }
 
+ChatStoreFactory ChatStore::factory()
+{
+    return [](APIClient &api, const User &me, const QString &organizationId,
+              const QUrl &realtimeURL) -> std::shared_ptr<ChatStoreInterface> {
+        std::optional<QUrl> url;
+        if (!realtimeURL.isEmpty())
+            url = realtimeURL;
+        return std::make_shared<ChatStore>(api, me, organizationId, url);
+    };
+}
+
 ChatStore::~ChatStore()
 {
     // Nothing pending may call back into a store that is gone.

@@ -29,18 +29,9 @@
 #include "service/Timers.h"
 #include "shell/IdleTracker.h"
 #include "shell/Presence.h"
+#include "shell/StoreInterfaces.h"
 
-// One chat activity the user has not seen, for a system notification.
-struct ChatNotice {
-    QString conversationId;
-    QString title;
-    std::optional<QString> subtitle;  // the sender, in a group or channel
-    QString body;
-
-    friend bool operator==(const ChatNotice &, const ChatNotice &) = default;
-};
-
-class ChatStore : public QObject {
+class ChatStore : public QObject, public ChatStoreInterface {
     Q_OBJECT
 
 public:
@@ -60,10 +51,10 @@ public:
 
     // Loads the list, presence, own status and notification count, opens the realtime connection
     // and starts the loops; returns at once.
-    void start();
+    void start() override;
     // Ends the connection, the loops and the typing expiries, and drops the callbacks, so that a
     // late task can report nothing for a session that is gone. The data stays.
-    void stop();
+    void stop() override;
 
     // Published state.
     Status status() const { return m_status; }
@@ -71,7 +62,7 @@ public:
     const std::optional<QList<Conversation>> &conversations() const { return m_conversations; }
     const std::optional<QString> &conversationsError() const { return m_conversationsError; }
     const QHash<QString, QList<Message>> &messages() const { return m_messages; }
-    QList<Message> messages(const QString &conversationId) const { return m_messages.value(conversationId); }
+    QList<Message> messages(const QString &conversationId) const override { return m_messages.value(conversationId); }
     const QHash<QString, bool> &hasOlder() const { return m_hasOlder; }
     const QHash<QString, QStringList> &typing() const { return m_typing; }
     const QHash<QString, QHash<QString, MemberRead>> &memberReads() const { return m_memberReads; }
@@ -81,27 +72,26 @@ public:
     qint64 bellCount() const { return m_bellCount; }
     bool idle() const { return m_idleTracker.idle; }
 
-    APIClient &api() const { return m_api; }
+    APIClient &api() const override { return m_api; }
     const User &me() const { return m_me; }
     const QString &organizationId() const { return m_organizationId; }
     // Conversations opened and not closed as often; joined again after every connect.
     QSet<QString> open() const;
 
     // Set by the views and the application model; no side effects of their own.
-    std::optional<QString> viewing() const { return m_viewing; }
+    std::optional<QString> viewing() const override { return m_viewing; }
     void setViewing(std::optional<QString> conversationId) { m_viewing = std::move(conversationId); }
     bool appActive() const { return m_appActive; }
-    void setAppActive(bool active) { m_appActive = active; }
+    void setAppActive(bool active) override { m_appActive = active; }
 
-    // Set by the application model; called on the GUI thread.
-    std::function<void(const ChatNotice &)> notify;
-    std::function<void(qint64)> unreadChanged;
-    std::function<void(const Call &)> onCall;
-    std::function<void(const ControlDelivery &)> onControlInput;
+    // The callbacks notify, unreadChanged, onCall and onControlInput are set by the application model.
+
+    // Makes stores for the application model.
+    static ChatStoreFactory factory();
 
     // The conversation list.
     QCoro::Task<> refreshConversations();
-    void upsert(const Conversation &conversation);
+    void upsert(const Conversation &conversation) override;
 
     // Realtime events, reconnect and catch-up.
     void reconnected();
@@ -111,7 +101,7 @@ public:
     void apply(const TypingEvent &event);
     void apply(const ReadUpdate &update);
     ChatNotice notice(const Conversation &conversation, const Activity &activity) const;
-    void sendControl(const QString &callId, const ControlEvent &event);
+    void sendControl(const QString &callId, const ControlEvent &event) override;
 
     // Presence, own status and idleness.
     QHash<QString, QString> directPeers() const;
@@ -125,8 +115,8 @@ public:
     void checkIdle();
 
     // Unread counts, read marks, the notification count.
-    qint64 totalUnread() const;
-    void markRead(const QString &conversationId, qint64 seq);
+    qint64 totalUnread() const override;
+    void markRead(const QString &conversationId, qint64 seq) override;
     void refreshBell();
     void refreshBellSoon();
 
