@@ -47,6 +47,46 @@ qint64 messagesLastConfirmedSeq(const QList<Message> &list)
     return 0;
 }
 
+// Equal texts, told apart quickly: ids often share a long prefix and differ at the end.
+bool messagesSameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a.back() == b.back()) && a == b;
+}
+
+// Whether every element but the one at `skip` is in order.
+bool messagesInOrderBut(const QList<Message> &list, qsizetype skip)
+{
+    qint64 previous = std::numeric_limits<qint64>::min();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i == skip)
+            continue;
+        const qint64 key = messagesOrderKey(list.at(i));
+        if (key < previous)
+            return false;
+        previous = key;
+    }
+    return true;
+}
+
+// Moves the element at `index` of an otherwise ordered list to where a stable sort puts it:
+// after the smaller keys and the equal ones before it, before the greater keys and the equal
+// ones after it.
+QList<Message> messagesSettle(QList<Message> list, qsizetype index)
+{
+    const qint64 key = messagesOrderKey(list.at(index));
+    const auto keyLess = [](const Message &m, qint64 k) { return messagesOrderKey(m) < k; };
+    const auto lessKey = [](qint64 k, const Message &m) { return k < messagesOrderKey(m); };
+    const auto at = list.begin() + index;
+    if (index > 0 && key < messagesOrderKey(list.at(index - 1))) {
+        const auto target = std::upper_bound(list.begin(), at, key, lessKey);
+        std::rotate(target, at, at + 1);
+    } else if (index + 1 < list.size() && messagesOrderKey(list.at(index + 1)) < key) {
+        const auto target = std::lower_bound(at + 1, list.end(), key, keyLess);
+        std::rotate(at, at + 1, target);
+    }
+    return list;
+}
+
 } // namespace
 
 // ---- Merge and order ---------------------------------------------------------------------------
@@ -57,6 +97,9 @@ QList<Message> ChatStore::merge(QList<Message> existing, const QList<Message> &i
     QList<Message> work = std::move(existing);
     std::vector<unsigned char> marks(size_t(work.size()), clean);
 
+    qsizetype placedCount = 0;
+    qsizetype lastPlaced = -1;
+    bool anyDropped = false;
     for (const Message &message : incoming) {
         // The first element with the same id, or a pending one with the same client message id.
         const bool confirmed = !message.pending && message.clientMessageId;
@@ -67,8 +110,8 @@ QList<Message> ChatStore::merge(QList<Message> existing, const QList<Message> &i
                 continue;
             const Message &element = work.at(i);
             const bool sameClientId = element.pending && element.clientMessageId && message.clientMessageId
-                && *element.clientMessageId == *message.clientMessageId;
-            if (match < 0 && (element.id == message.id || sameClientId)) {
+                && messagesSameText(*element.clientMessageId, *message.clientMessageId);
+            if (match < 0 && (messagesSameText(element.id, message.id) || sameClientId)) {
                 match = i;
                 if (!confirmed)
                     break;
@@ -78,15 +121,25 @@ QList<Message> ChatStore::merge(QList<Message> existing, const QList<Message> &i
         }
         if (match >= 0) {
             work[match] = message;
+            if (marks[size_t(match)] != placed)
+                ++placedCount;
             marks[size_t(match)] = placed;
+            lastPlaced = match;
         } else {
             work.append(message);
             marks.push_back(placed);
+            ++placedCount;
+            lastPlaced = work.size() - 1;
         }
         // Once the server has the message, no failed copy of it may stay to be sent again.
         for (const qsizetype i : unsent)
             marks[size_t(i)] = dropped;
+        anyDropped = anyDropped || !unsent.empty();
     }
+
+    // One message placed into an ordered list (the usual event): moved to its place, if at all.
+    if (placedCount == 1 && !anyDropped && messagesInOrderBut(work, lastPlaced))
+        return messagesSettle(std::move(work), lastPlaced);
 
     // A stable sort by the order key. The untouched elements usually are in order already, so
     // the placed ones are merged in beside them, ties going by position as a stable sort has it.

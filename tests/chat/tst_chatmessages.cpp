@@ -119,6 +119,10 @@ private Q_SLOTS:
         QTest::newRow("equal keys keep their order") << "a:2 b:2" << "c:2 a:2'" << "a:2' b:2 c:2";
         QTest::newRow("unordered and changed") << "c:3 a:1" << "b:2" << "a:1 b:2 c:3";
         QTest::newRow("a new placeholder") << "a:1 p@x" << "p@y" << "a:1 p@x p@y";
+        QTest::newRow("a late message in the middle") << "a:1 c:3 d:4 p@x" << "b:2" << "a:1 b:2 c:3 d:4 p@x";
+        QTest::newRow("after the equal keys before it") << "a:2 b:2 c:3" << "d:2" << "a:2 b:2 d:2 c:3";
+        QTest::newRow("before the equal keys after it") << "a:1 b:2 c:2" << "a:2'" << "a:2' b:2 c:2";
+        QTest::newRow("moved to the end") << "a:1 b:2 c:3 p@x" << "a:9'" << "b:2 c:3 a:9' p@x";
         QTest::newRow("a retried message in place") << "a:1 f@x p@y" << "p@x" << "a:1 p@x p@y";
         // Once the server has the message, no unsent copy of it stays behind to be sent again.
         QTest::newRow("the server copy drops a failed duplicate") << "m:2@x f@x" << "m:2@x'" << "m:2@x'";
