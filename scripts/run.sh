@@ -23,9 +23,11 @@ echo "run.sh: stand-in server on http://127.0.0.1:$port"
 export IVRA_API_URL="http://127.0.0.1:$port/api/v1"
 export IVRA_REALTIME_URL="http://127.0.0.1:$port"
 client="$root/build/IVRAConnect/ivra-connect"
+# Stored accounts live in the Secret Service; without one, a private keyring stands in.
+keyring=(bash "$root/scripts/with-keyring.sh")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display; running the client inside Xvfb"
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$client" "$@"
+  "${keyring[@]}" xvfb-run -a -s "-screen 0 1920x1080x24" "$client" "$@"
 else
-  "$client" "$@"
+  "${keyring[@]}" "$client" "$@"
 fi

@@ -32,6 +32,9 @@ import -window root "$out"
 kill \$client \$server 2>/dev/null || true
 wait \$client 2>/dev/null || true
 INNER
-xvfb-run -a -s "-screen 0 1440x900x24" bash "$inner"
-rm -f "$inner"
+# A keyring of its own, empty at every start, so that each screenshot begins signed out.
+keyring_dir=$(mktemp -d)
+IVRA_DEV_KEYRING_DIR="$keyring_dir" bash "$root/scripts/with-keyring.sh" \
+  xvfb-run -a -s "-screen 0 1440x900x24" bash "$inner"
+rm -rf "$inner" "$keyring_dir"
 echo "screenshot: $out"

@@ -8,10 +8,13 @@
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 
+#include "session/AppMark.h"
+#include "session/RootView.h"
 #include "shell/AppCommands.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppModel.h"
 #include "shell/AppSettings.h"
+#include "shell/ImageCache.h"
 #include "shell/SettingsButton.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusMenu.h"
@@ -76,7 +79,7 @@ void IVRAConnectApp::describe()
     QApplication::setApplicationName(QStringLiteral("IVRA Connect"));
     QApplication::setOrganizationName(QStringLiteral("IVRA"));
     QApplication::setDesktopFileName(QStringLiteral("ivra-connect"));
-    QApplication::setWindowIcon(statusIcon());
+    QApplication::setWindowIcon(AppMark::icon());
 }
 
 int IVRAConnectApp::main(int argc, char *argv[], const std::function<void(IVRAConnectApp &)> &install)
@@ -141,7 +144,14 @@ void IVRAConnectApp::launch()
 
 QWidget *IVRAConnectApp::mainContent(QWidget *parent) const
 {
-    return new ReadyPlaceholder(m_model, parent);
+    auto *root = new RootView(m_model->session(), ImageCache::shared(), parent);
+    root->setMainContent([this] {
+        return m_readyContent ? m_readyContent() : static_cast<QWidget *>(new ReadyPlaceholder(m_model));
+    });
+    // The ready content is built anew with the stores of each session.
+    connect(m_model, &AppModel::chatChanged, root, &RootView::refreshMainContent);
+    connect(m_model, &AppModel::callsChanged, root, &RootView::refreshMainContent);
+    return root;
 }
 
 void IVRAConnectApp::openMainWindow()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "session/RootView.h"
 #include "shell/AppWindows.h"
 
 class AppDelegate;
@@ -35,8 +36,8 @@ public:
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
 
     // Contents that later libraries install: what the main window shows once the session is
-    // ready, the call screen and the settings content.
-    void setReadyContent(ContentFactory content) { m_readyContent = std::move(content); }
+    // ready (until then the current section's title), the call screen and the settings content.
+    void setReadyContent(RootView::ContentFactory content) { m_readyContent = std::move(content); }
     void setCallScreen(ContentFactory screen) { m_callScreen = std::move(screen); }
     void setSettingsContent(ContentFactory content) { m_settingsContent = std::move(content); }
 
@@ -61,7 +62,7 @@ private:
     AppDelegate *m_delegate;
     StatusMenu *m_statusMenu = nullptr;
     QSystemTrayIcon *m_statusItem = nullptr;
-    ContentFactory m_readyContent;
+    RootView::ContentFactory m_readyContent;
     ContentFactory m_callScreen;
     ContentFactory m_settingsContent;
     bool m_quitting = false;

@@ -1,0 +1,140 @@
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+
+#include "AppModelFixture.h"
+#include "session/RootView.h"
+#include "shell/AppSettings.h"
+#include "shell/AppWindows.h"
+#include "shell/IVRAConnectApp.h"
+#include "shell/SettingsButton.h"
+#include "support/TestMain.h"
+
+using namespace AppFixture;
+
+namespace {
+
+QList<QWidget *> shownWindows(const QString &name)
+{
+    QList<QWidget *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == name && widget->isVisible())
+            found << widget;
+    return found;
+}
+
+void closeAll()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            widget->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Closes every window at the end of a test, before the model the windows show goes.
+struct WindowsClosed {
+    ~WindowsClosed() { closeAll(); }
+};
+
+} // namespace
+
+class TestAppWindows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void eachWindowOpensOnce()
+    {
+        Fixture fixture;
+        IVRAConnectApp app(fixture.make());
+        WindowsClosed closed;
+
+        fixture.model->openMainWindow();
+        fixture.model->openMainWindow();
+        QCOMPARE(shownWindows(QStringLiteral("main")).size(), 1);
+        auto *main = qobject_cast<QMainWindow *>(AppModel::mainWindow());
+        QVERIFY(main);
+        QCOMPARE(main->windowTitle(), QStringLiteral("IVRA Connect"));
+        QCOMPARE(main->size(), MainWindow::defaultSize);
+        QVERIFY(qobject_cast<RootView *>(main->centralWidget()));
+        QVERIFY(main->menuBar()->findChild<QAction *>(QStringLiteral("newChat")));
+
+        fixture.model->openCallWindow();
+        fixture.model->openCallWindow();
+        const QList<QWidget *> calls = shownWindows(QStringLiteral("call"));
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0]->windowTitle(), QStringLiteral("Call"));
+        QCOMPARE(calls[0]->size(), CallWindow::defaultSize);
+
+        SettingsButton::openSettings();
+        SettingsButton::openSettings();
+        QCOMPARE(shownWindows(QStringLiteral("settings")).size(), 1);
+
+        // A closed window is made anew.
+        main->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(AppModel::mainWindow(), nullptr);
+        fixture.model->openMainWindow();
+        QVERIFY(AppModel::mainWindow());
+    }
+
+    void theMainWindowTakesTheKeepOnTopSetting()
+    {
+        Fixture fixture;
+        fixture.make()->settings()->setPinOnTop(true);
+        IVRAConnectApp app(fixture.model.get());
+        WindowsClosed closed;
+        app.openMainWindow();
+        QVERIFY(AppModel::mainWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void readyContentStandsInForTheMainView()
+    {
+        Fixture fixture;
+        fixture.storeAccounts({storedAccount(QStringLiteral("u1"))});
+        IVRAConnectApp app(fixture.make(false));
+        WindowsClosed closed;
+        app.openMainWindow();
+        auto *root = qobject_cast<RootView *>(qobject_cast<QMainWindow *>(AppModel::mainWindow())->centralWidget());
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        QCOMPARE(root->screen(), RootView::Screen::main);
+        auto *title = root->findChild<QLabel *>(QStringLiteral("sectionTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("Chat"));
+        fixture.model->open(Section::calls);
+        QCOMPARE(title->text(), QStringLiteral("Calls"));
+    }
+
+    void callWindowWithoutStoresShowsNoCall()
+    {
+        Fixture fixture;
+        CallWindowHost host(fixture.make(), [](QWidget *parent) { return new QLabel(QStringLiteral("screen"), parent); });
+        auto *label = host.findChild<QLabel *>(QStringLiteral("noCall"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("No call"));
+        QCOMPARE(host.minimumSize(), QSize(400, 300));
+    }
+
+    void callWindowShowsTheScreenWhileBothStoresExist()
+    {
+        Fixture fixture;
+        fixture.storeAccounts({storedAccount(QStringLiteral("u1"))});
+        AppModel *model = fixture.make();
+        CallWindowHost host(model, [](QWidget *parent) {
+            auto *screen = new QLabel(QStringLiteral("screen"), parent);
+            screen->setObjectName(QStringLiteral("screen"));
+            return screen;
+        });
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        QVERIFY(host.findChild<QLabel *>(QStringLiteral("screen")));
+        QVERIFY(!host.findChild<QLabel *>(QStringLiteral("noCall")));
+        TestSupport::awaitTask(model->session()->signOut());
+        QVERIFY(host.findChild<QLabel *>(QStringLiteral("noCall")));
+    }
+};
+
+IVRA_TEST(TestAppWindows)
+#include "tst_appwindows.moc"
