@@ -106,7 +106,7 @@ Realtime::Handlers ChatStore::handlers()
     Realtime::Handlers handlers;
     handlers.onStatus = [self](Status status) {
         if (self)
-            self->setStatus(status);
+            self->setConnectionStatus(status);
     };
     handlers.onConnected = [self] {
         if (self)
@@ -173,7 +173,7 @@ bool ChatStore::connected() const
     return m_realtime && m_realtime->status() == Status::connected;
 }
 
-void ChatStore::setStatus(Status status)
+void ChatStore::setConnectionStatus(Status status)
 {
     m_status = status;
     if (status == Status::connected)

@@ -162,7 +162,7 @@ private:
     Realtime::Handlers handlers();
     static QCoro::Task<QString> fetchTicket(APIClient *api);
     bool connected() const;
-    void setStatus(Status status);
+    void setConnectionStatus(Status status);
     void setConversations(QList<Conversation> conversations);
     void setMessages(const QString &conversationId, QList<Message> messages);
     void setHasOlder(const QString &conversationId, bool value);

@@ -1,8 +1,11 @@
+#include <QApplication>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include "AppModelFixture.h"
 #include "shell/AppSettings.h"
+#include "shell/IVRAConnectApp.h"
 #include "support/TestMain.h"
 
 using namespace AppFixture;
@@ -216,6 +219,30 @@ private Q_SLOTS:
         s.model->openMainWindow = [&] { ++mainWindows; };
         s.notifications().respond(NotificationResponse {std::nullopt, QString("call-1"), "answer"});
         QCOMPARE(mainWindows, 1);
+    }
+
+    void theTrayIconCarriesTheBadge()
+    {
+        SignedIn s;
+        QVERIFY(s.ready);
+        QApplication::setQuitOnLastWindowClosed(false);
+        {
+            IVRAConnectApp app(s.model);
+            app.launch();
+            const QImage plain = app.statusItem()->icon().pixmap(64, 64).toImage();
+            s.chat->unread = 7;
+            s.chat->unreadChanged(7);
+            const QImage badged = app.statusItem()->icon().pixmap(64, 64).toImage();
+            QVERIFY(plain != badged);
+            const QColor corner = badged.pixelColor(badged.width() - 8, 8);
+            QVERIFY2(corner.red() > 200 && corner.green() < 120, qPrintable(corner.name()));
+            s.chat->unread = 0;
+            s.chat->unreadChanged(0);
+            QCOMPARE(app.statusItem()->icon().pixmap(64, 64).toImage(), plain);
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                widget->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     void becomingActiveMarksTheConversationOnScreen()
