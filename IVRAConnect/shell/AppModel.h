@@ -66,6 +66,8 @@ public:
     // Installed by the program before the session can become ready.
     void setChatStoreFactory(ChatStoreFactory factory) { m_chatFactory = std::move(factory); }
     void setCallStoreFactory(CallStoreFactory factory) { m_callFactory = std::move(factory); }
+    // Whether a ready session gets its stores: both factories are installed.
+    bool makesStores() const { return m_chatFactory && m_callFactory; }
 
     // Navigation.
     Place place() const { return m_place; }

@@ -42,18 +42,6 @@ void setStaysOnTop(QWidget *window, bool onTop)
         window->show();
 }
 
-ReadyPlaceholder::ReadyPlaceholder(AppModel *model, QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("readyPlaceholder"));
-    auto *layout = new QVBoxLayout(this);
-    m_title = secondaryLabel(sectionTitle(model->place().section), this);
-    m_title->setObjectName(QStringLiteral("sectionTitle"));
-    m_title->setFont(Theme::font(Theme::TextStyle::title2, QFont::DemiBold));
-    layout->addWidget(m_title);
-    connect(model, &AppModel::placeChanged, m_title,
-            [this](const Place &place) { m_title->setText(sectionTitle(place.section)); });
-}
-
 CallWindowHost::CallWindowHost(AppModel *model, ContentFactory screen, QWidget *parent)
     : QWidget(parent), m_model(model), m_screen(std::move(screen))
 {

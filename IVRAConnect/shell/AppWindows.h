@@ -8,7 +8,6 @@
 #include <functional>
 
 class AppModel;
-class QLabel;
 
 // Builds a window's content under `parent`.
 using ContentFactory = std::function<QWidget *(QWidget *parent)>;
@@ -26,18 +25,6 @@ public:
 // Sets whether a window floats above other windows, keeping it shown when it was; nothing
 // without a window.
 void setStaysOnTop(QWidget *window, bool onTop);
-
-// Stands in for the main window's content while the session is ready: the current section's
-// title, nothing more.
-class ReadyPlaceholder : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ReadyPlaceholder(AppModel *model, QWidget *parent = nullptr);
-
-private:
-    QLabel *m_title;
-};
 
 // The call window's content: the call screen while a chat store and a call store exist and a
 // screen is installed, else "No call".

@@ -47,18 +47,28 @@ QSize CountBadge::sizeHint() const
     return badgeSize(text(m_count), badgeFont());
 }
 
-void CountBadge::paintEvent(QPaintEvent *)
+void CountBadge::paint(QPainter &painter, qint64 count, const QRectF &capsule, const QPalette &palette)
 {
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QSize size = sizeHint();
-    const QRectF capsule(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
     const qreal radius = capsule.height() / 2;
     painter.setPen(Qt::NoPen);
     // The accent colour, whether or not the window is active.
-    painter.setBrush(palette().color(QPalette::Active, QPalette::Highlight));
+    painter.setBrush(palette.color(QPalette::Active, QPalette::Highlight));
     painter.drawRoundedRect(capsule, radius, radius);
-    painter.setFont(badgeFont());
+    // The font follows the capsule, so a scaled badge keeps its proportions.
+    QFont font = badgeFont();
+    font.setPixelSize(std::max(1, qRound(11 * capsule.height() / badgeSize(text(count), badgeFont()).height())));
+    painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(capsule, Qt::AlignCenter, text(m_count));
+    painter.drawText(capsule, Qt::AlignCenter, text(count));
+    painter.restore();
+}
+
+void CountBadge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QSize size = sizeHint();
+    const QRectF capsule(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
+    paint(painter, m_count, capsule, palette());
 }

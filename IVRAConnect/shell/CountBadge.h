@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 class CountBadge : public QWidget {
     Q_OBJECT
 
@@ -18,6 +20,8 @@ public:
     static QFont badgeFont();
     // The text padded by 6 on either side, at least 18 by 18.
     static QSize badgeSize(const QString &text, const QFont &font);
+    // Draws the badge of `count` filling `capsule` (views that scale or place it themselves).
+    static void paint(QPainter &painter, qint64 count, const QRectF &capsule, const QPalette &palette);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -15,6 +15,7 @@
 #include "shell/AppModel.h"
 #include "shell/AppSettings.h"
 #include "shell/ImageCache.h"
+#include "shell/MainView.h"
 #include "shell/SettingsButton.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusMenu.h"
@@ -145,10 +146,13 @@ void IVRAConnectApp::launch()
 QWidget *IVRAConnectApp::mainContent(QWidget *parent) const
 {
     auto *root = new RootView(m_model->session(), ImageCache::shared(), parent);
-    root->setMainContent([this] {
-        return m_readyContent ? m_readyContent() : static_cast<QWidget *>(new ReadyPlaceholder(m_model));
+    root->setMainContent([this]() -> QWidget * {
+        // The screens work on the session's stores; without the libraries that make them there
+        // is nothing to wait for.
+        if (m_model->makesStores() && (!m_model->chat() || !m_model->calls()))
+            return nullptr;
+        return new MainView(m_model, m_mainViewParts, ImageCache::shared());
     });
-    // The ready content is built anew with the stores of each session.
     connect(m_model, &AppModel::chatChanged, root, &RootView::refreshMainContent);
     connect(m_model, &AppModel::callsChanged, root, &RootView::refreshMainContent);
     return root;

@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <functional>
 
-#include "session/RootView.h"
 #include "shell/AppWindows.h"
+#include "shell/MainViewParts.h"
 
 class AppDelegate;
 class AppModel;
@@ -35,9 +35,9 @@ public:
     StatusMenu *statusMenu() const { return m_statusMenu; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
 
-    // Contents that later libraries install: what the main window shows once the session is
-    // ready (until then the current section's title), the call screen and the settings content.
-    void setReadyContent(RootView::ContentFactory content) { m_readyContent = std::move(content); }
+    // What later libraries install: the screens and panels of the main window once the session
+    // is ready, the call screen and the settings content.
+    void setMainViewParts(MainViewParts parts) { m_mainViewParts = std::move(parts); }
     void setCallScreen(ContentFactory screen) { m_callScreen = std::move(screen); }
     void setSettingsContent(ContentFactory content) { m_settingsContent = std::move(content); }
 
@@ -62,7 +62,7 @@ private:
     AppDelegate *m_delegate;
     StatusMenu *m_statusMenu = nullptr;
     QSystemTrayIcon *m_statusItem = nullptr;
-    RootView::ContentFactory m_readyContent;
+    MainViewParts m_mainViewParts;
     ContentFactory m_callScreen;
     ContentFactory m_settingsContent;
     bool m_quitting = false;

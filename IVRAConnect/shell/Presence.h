@@ -47,9 +47,10 @@ namespace StatusChoices {
 // A presence answer (user id -> state text): entries whose text names no state are dropped.
 QHash<QString, PresenceState> decode(const QHash<QString, QString> &answer);
 
-// The choices the account menu offers, in order.
+// The own-status choices the account menu offers, in order: the value sent and held in
+// MyStatus::choice, its label, and a second line or nothing.
 struct Option {
-    QString choice;
+    QString value;
     QString label;
     QString hint;
 };

@@ -1,6 +1,7 @@
 // StatusDot: drawing of the presence dot.
 #include "shell/StatusDot.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -8,9 +9,40 @@
 
 #include "shell/Theme.h"
 
+namespace {
+
+// An unlabelled dot is decoration: assistive technology skips it.
+class StatusDotAccessible final : public QAccessibleWidget {
+public:
+    explicit StatusDotAccessible(StatusDot *dot) : QAccessibleWidget(dot, QAccessible::Graphic) { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto *dot = static_cast<const StatusDot *>(widget());
+        if (!dot->labelled() || !dot->state())
+            state.invisible = true;
+        return state;
+    }
+};
+
+QAccessibleInterface *statusDotAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("StatusDot") && object && object->isWidgetType())
+        return new StatusDotAccessible(static_cast<StatusDot *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 StatusDot::StatusDot(std::optional<PresenceState> state, qreal size, bool labelled, QWidget *parent)
     : QWidget(parent), m_state(state), m_size(size), m_labelled(labelled)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(statusDotAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setAttribute(Qt::WA_TranslucentBackground);
     refresh();
 }

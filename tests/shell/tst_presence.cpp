@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -155,6 +156,15 @@ private Q_SLOTS:
         StatusDot quiet(PresenceState::online, 10, false);
         QVERIFY(quiet.toolTip().isEmpty());
         QVERIFY(quiet.accessibleName().isEmpty());
+        // Only a labelled dot is read out.
+        QWidget shown;
+        auto *spoken = new StatusDot(PresenceState::onLeave, 10, true, &shown);
+        auto *silent = new StatusDot(PresenceState::online, 10, false, &shown);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QVERIFY(QAccessible::queryAccessibleInterface(silent)->state().invisible);
+        QVERIFY(!QAccessible::queryAccessibleInterface(spoken)->state().invisible);
+        QCOMPARE(QAccessible::queryAccessibleInterface(spoken)->text(QAccessible::Name), "On leave");
 
         none.setState(PresenceState::away);
         QCOMPARE(none.size(), QSize(10, 10));

@@ -1,0 +1,225 @@
+// AccountMenu: the button's picture, the menu's entries and what they start.
+#include "shell/AccountMenu.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QMenu>
+
+#include "session/SessionStore.h"
+#include "shell/AccountAvatar.h"
+#include "shell/Icons.h"
+#include "shell/SettingsButton.h"
+#include "shell/Theme.h"
+
+AccountMenu::AccountMenu(SessionStore *session, ImageCache *cache, QWidget *parent)
+    : QToolButton(parent), m_session(session), m_cache(cache), m_menu(new QMenu(this))
+{
+    setAutoRaise(true);
+    setToolTip(QStringLiteral("Account"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignCenter);
+    // A pull-down without an arrow: the menu opens under the button on a click, its right edge
+    // under the button's, as the button ends the title bar.
+    connect(this, &QToolButton::clicked, this,
+            [this] { menu()->popup(mapToGlobal(QPoint(width() - m_menu->sizeHint().width(), height()))); });
+
+    for (const auto signal : {&SessionStore::userChanged, &SessionStore::organizationsChanged,
+                              &SessionStore::contextChanged, &SessionStore::accountsChanged})
+        connect(m_session, signal, this, &AccountMenu::markDirty);
+    connect(m_session, &SessionStore::userChanged, this, &AccountMenu::refreshButton);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        if (m_dirty)
+            rebuild();
+    });
+    refreshButton();
+    rebuild();
+}
+
+QMenu *AccountMenu::menu()
+{
+    if (m_dirty)
+        rebuild();
+    return m_menu;
+}
+
+void AccountMenu::markDirty()
+{
+    m_dirty = true;
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_rebuildQueued = false;
+        if (m_dirty)
+            rebuild();
+    }, Qt::QueuedConnection);
+}
+
+void AccountMenu::setMyStatus(const std::optional<MyStatus> &status)
+{
+    if (status == m_myStatus)
+        return;
+    m_myStatus = status;
+    if (m_avatar)
+        m_avatar->setStatus(status ? std::optional(status->state) : std::nullopt);
+    markDirty();
+}
+
+void AccountMenu::setStatusSetter(SetStatus setStatus)
+{
+    m_setStatus = std::move(setStatus);
+}
+
+QList<Organization> AccountMenu::switchable(const QList<Organization> &organizations,
+                                            const std::optional<OrganizationContext> &context)
+{
+    QList<Organization> offered;
+    for (const Organization &organization : organizations) {
+        if (context && organization.id == context->organization.id)
+            continue;
+        if (SessionStore::isUsable(organization))
+            offered << organization;
+    }
+    return offered;
+}
+
+QString AccountMenu::statusText(const StatusChoices::Option &option, const std::optional<MyStatus> &status)
+{
+    if (option.value == QLatin1String("auto") && status && status->choice == QLatin1String("auto"))
+        return option.label + QStringLiteral(" · ") + label(status->state);
+    return option.label;
+}
+
+void AccountMenu::refreshButton()
+{
+    const std::optional<User> &user = m_session->user();
+    setAccessibleName(QStringLiteral("Account, ") + (user ? user->name : QString()));
+    if (!user) {
+        delete m_avatar;
+        m_avatar = nullptr;
+        Icons::apply(this, QStringLiteral("person.crop.circle"));
+        return;
+    }
+    setIcon(QIcon());
+    setProperty("symbol", QVariant());
+    const std::optional<PresenceState> status = m_myStatus ? std::optional(m_myStatus->state) : std::nullopt;
+    if (!m_avatar) {
+        m_avatar = new AccountAvatar(user->name, user->avatarUrl, status, m_session, m_cache, this);
+        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout()->addWidget(m_avatar);
+    } else {
+        m_avatar->setName(user->name);
+        m_avatar->setPath(user->avatarUrl);
+        m_avatar->setStatus(status);
+    }
+}
+
+void AccountMenu::rebuild()
+{
+    m_dirty = false;
+    m_menu->clear();
+    // The submenu and the status group of the last build are children, not actions.
+    qDeleteAll(m_menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(m_menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
+    // Lines of text that take no click, in the menu's own font.
+    const auto addText = [this](const QString &text, const QFont &font = QFont()) {
+        QAction *line = m_menu->addAction(text);
+        line->setEnabled(false);
+        if (font != QFont())
+            line->setFont(font);
+        return line;
+    };
+
+    if (const std::optional<User> &user = m_session->user()) {
+        addText(user->name, Theme::font(Theme::TextStyle::body, QFont::DemiBold));
+        addText(user->email);
+    }
+    if (const std::optional<OrganizationContext> &context = m_session->context())
+        addText(context->organization.name);
+    m_menu->addSeparator();
+    addStatusSection();
+
+    const QList<Organization> organizations = switchable(m_session->organizations(), m_session->context());
+    if (!organizations.isEmpty()) {
+        m_menu->addSeparator();
+        QMenu *submenu = m_menu->addMenu(QStringLiteral("Switch organization"));
+        for (const Organization &organization : organizations) {
+            const QString id = organization.id;
+            connect(submenu->addAction(organization.name), &QAction::triggered, m_session,
+                    [this, id] { settle(m_session->selectOrganization(id)); });
+        }
+    }
+    m_menu->addSeparator();
+
+    const QList<User> &accounts = m_session->accounts();
+    for (qsizetype i = 1; i < accounts.size(); ++i) {
+        const QString id = accounts[i].id;
+        connect(m_menu->addAction(QStringLiteral("Switch to ") + accounts[i].name), &QAction::triggered, m_session,
+                [this, id] { settle(m_session->switchAccount(id)); });
+    }
+    connect(m_menu->addAction(QStringLiteral("Add another account…")), &QAction::triggered, m_session,
+            [this] { m_session->setAddingAccount(true); });
+    connect(m_menu->addAction(QStringLiteral("Settings…")), &QAction::triggered, this,
+            [] { SettingsButton::openSettings(); });
+    m_menu->addSeparator();
+    connect(m_menu->addAction(QStringLiteral("Sign out")), &QAction::triggered, m_session,
+            [this] { settle(m_session->signOut()); });
+}
+
+void AccountMenu::addStatusSection()
+{
+    QAction *heading = m_menu->addAction(QStringLiteral("Status"));
+    heading->setEnabled(false);
+    heading->setFont(Theme::font(Theme::TextStyle::footnote, QFont::DemiBold));
+
+    const bool loaded = m_myStatus.has_value();
+    // One of many: drawn as the desktop draws such a choice; none is checked before loading.
+    auto *group = new QActionGroup(m_menu);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const StatusChoices::Option &option : StatusChoices::offered()) {
+        QAction *entry = m_menu->addAction(statusText(option, m_myStatus));
+        entry->setCheckable(true);
+        entry->setActionGroup(group);
+        entry->setChecked(loaded && m_myStatus->choice == option.value);
+        entry->setEnabled(loaded);
+        entry->setData(option.value);
+        const QString choice = option.value;
+        connect(entry, &QAction::triggered, this, [this, group, choice] {
+            // The check marks show what the store holds, not the click.
+            for (QAction *other : group->actions())
+                other->setChecked(m_myStatus && m_myStatus->choice == other->data().toString());
+            chooseStatus(choice);
+        });
+        if (!option.hint.isEmpty()) {
+            // The hint is the entry's second line.
+            QAction *hint = m_menu->addAction(option.hint);
+            hint->setEnabled(false);
+            hint->setFont(Theme::font(Theme::TextStyle::footnote));
+        }
+    }
+}
+
+void AccountMenu::chooseStatus(const QString &choice)
+{
+    if (m_setStatus)
+        sendStatus(m_setStatus, choice);
+}
+
+QCoro::Task<> AccountMenu::sendStatus(SetStatus setStatus, QString choice)
+{
+    try {
+        co_await setStatus(std::move(choice));
+    } catch (...) {
+        // Dropped: the check marks keep following the status the store holds.
+    }
+}
+
+QCoro::Task<> AccountMenu::settle(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        // The session store reports its own outcomes; nothing escapes into the event loop.
+    }
+}

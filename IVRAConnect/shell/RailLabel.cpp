@@ -1,0 +1,208 @@
+// RailLabel and RailButton: geometry, colours and drawing of the rail's entries.
+#include "shell/RailLabel.h"
+
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "shell/CountBadge.h"
+#include "shell/Icons.h"
+#include "shell/Theme.h"
+
+namespace {
+
+constexpr QSizeF railTileSize {40, 28};
+constexpr qreal railIconSide = 20;
+constexpr qreal railStackSpacing = 3;
+
+} // namespace
+
+RailLabel::RailLabel(QString title, QString symbol, bool selected, qint64 badge, QWidget *parent)
+    : QWidget(parent), m_title(std::move(title)), m_symbol(std::move(symbol)), m_selected(selected), m_badge(badge)
+{
+    setFixedSize(frameSize);
+    setAttribute(Qt::WA_Hover);
+    setProperty("symbol", m_symbol);
+}
+
+void RailLabel::setSymbol(const QString &symbol)
+{
+    if (symbol == m_symbol)
+        return;
+    m_symbol = symbol;
+    setProperty("symbol", m_symbol);
+    update();
+}
+
+void RailLabel::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void RailLabel::setBadge(qint64 badge)
+{
+    if (badge == m_badge)
+        return;
+    m_badge = badge;
+    update();
+}
+
+void RailLabel::setHover(bool hover)
+{
+    if (hover == m_hover)
+        return;
+    m_hover = hover;
+    update();
+}
+
+QString RailLabel::accessibleText(const QString &title, qint64 badge)
+{
+    return badge < 1 ? title : title + QStringLiteral(", ") + QString::number(badge) + QStringLiteral(" unread");
+}
+
+QFont RailLabel::captionFont(bool selected)
+{
+    QFont font = Theme::font(Theme::TextStyle::body, selected ? QFont::DemiBold : QFont::Normal);
+    constexpr qreal scale = 10.5 / 13.0;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * scale)));
+    return font;
+}
+
+RailLabel::Geometry RailLabel::geometry(const QFont &caption, qint64 badge)
+{
+    Geometry shape;
+    const qreal captionHeight = std::ceil(QFontMetricsF(caption).height());
+    const qreal stack = railTileSize.height() + railStackSpacing + captionHeight;
+    const qreal top = (frameSize.height() - stack) / 2;
+    shape.tile = QRectF(QPointF((frameSize.width() - railTileSize.width()) / 2, top), railTileSize);
+    shape.icon = QRectF(shape.tile.center() - QPointF(railIconSide / 2, railIconSide / 2),
+                        QSizeF(railIconSide, railIconSide));
+    shape.caption = QRectF(0, shape.tile.bottom() + railStackSpacing, frameSize.width(), captionHeight);
+    if (badge >= 1) {
+        const QSizeF natural = CountBadge::badgeSize(CountBadge::text(badge), CountBadge::badgeFont());
+        // Its top-right corner on the tile's, scaled about its own centre, then moved.
+        const QRectF placed(QPointF(shape.tile.right() - natural.width(), shape.tile.top()), natural);
+        const QSizeF scaled = natural * 0.85;
+        shape.badge = QRectF(placed.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled)
+                          .translated(8, -6);
+        // The frame clips what lies outside it; keep the badge whole.
+        if (shape.badge.top() < 0)
+            shape.badge.moveTop(0);
+        if (shape.badge.right() > frameSize.width())
+            shape.badge.moveRight(frameSize.width());
+    }
+    return shape;
+}
+
+QColor RailLabel::tileFill(bool selected, bool hover, const QPalette &palette)
+{
+    QColor fill;
+    if (selected) {
+        fill = palette.color(QPalette::Active, QPalette::Highlight);
+        fill.setAlphaF(0.16);
+    } else if (hover) {
+        fill = palette.color(QPalette::WindowText);
+        fill.setAlphaF(0.06);
+    } else {
+        fill = Qt::transparent;
+    }
+    return fill;
+}
+
+QColor RailLabel::inkColor(bool selected, const QPalette &palette)
+{
+    return selected ? palette.color(QPalette::Active, QPalette::Highlight) : Theme::secondaryText(palette);
+}
+
+void RailLabel::paintEvent(QPaintEvent *)
+{
+    const QFont caption = captionFont(m_selected);
+    const Geometry shape = geometry(caption, m_badge);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tileFill(m_selected, m_hover, palette()));
+    painter.drawRoundedRect(shape.tile, 8, 8);
+
+    const QColor ink = inkColor(m_selected, palette());
+    Icons::icon(m_symbol, ink).paint(&painter, shape.icon.toAlignedRect());
+
+    painter.setFont(caption);
+    painter.setPen(ink);
+    painter.drawText(shape.caption, Qt::AlignHCenter | Qt::AlignTop, m_title);
+
+    if (m_badge >= 1)
+        CountBadge::paint(painter, m_badge, shape.badge, palette());
+}
+
+void RailLabel::enterEvent(QEnterEvent *event)
+{
+    setHover(true);
+    QWidget::enterEvent(event);
+}
+
+void RailLabel::leaveEvent(QEvent *event)
+{
+    setHover(false);
+    QWidget::leaveEvent(event);
+}
+
+void RailLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+RailButton::RailButton(const QString &title, const QString &symbol, bool selected, qint64 badge,
+                       std::function<void()> action, QWidget *parent)
+    : QAbstractButton(parent), m_label(new RailLabel(title, symbol, selected, badge, this)), m_action(std::move(action))
+{
+    setFixedSize(RailLabel::frameSize);
+    setFocusPolicy(Qt::NoFocus);
+    setCheckable(true);
+    setChecked(selected);
+    setProperty("symbol", symbol);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+    refreshAccessibleName();
+}
+
+void RailButton::setSelected(bool selected)
+{
+    setChecked(selected);
+    m_label->setSelected(selected);
+}
+
+void RailButton::setSymbol(const QString &symbol)
+{
+    setProperty("symbol", symbol);
+    m_label->setSymbol(symbol);
+}
+
+void RailButton::setBadge(qint64 badge)
+{
+    m_label->setBadge(badge);
+    refreshAccessibleName();
+}
+
+void RailButton::refreshAccessibleName()
+{
+    setAccessibleName(RailLabel::accessibleText(m_label->title(), m_label->badge()));
+}
+
+void RailButton::paintEvent(QPaintEvent *)
+{
+    // The label draws everything; a plain button has no bezel of its own.
+}

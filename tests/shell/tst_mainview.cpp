@@ -1,0 +1,384 @@
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include "AppModelFixture.h"
+#include "session/RootView.h"
+#include "shell/AccountMenu.h"
+#include "shell/AppSettings.h"
+#include "shell/IVRAConnectApp.h"
+#include "shell/ImageCache.h"
+#include "shell/MainView.h"
+#include "shell/MoreMenu.h"
+#include "shell/Rail.h"
+#include "shell/RailLabel.h"
+#include "shell/SearchField.h"
+#include "shell/ShortcutsSheet.h"
+#include "support/TestMain.h"
+
+namespace {
+
+// Search that records what the window asks of it.
+class RecordingSearch final : public SearchModelInterface {
+public:
+    using SearchModelInterface::SearchModelInterface;
+
+    QString query() const override { return m_query; }
+    void setQuery(const QString &query) override
+    {
+        m_query = query;
+        Q_EMIT queryChanged();
+    }
+    bool isOpen() const override { return m_open; }
+    void setOpen(bool open) override
+    {
+        if (open == m_open)
+            return;
+        m_open = open;
+        Q_EMIT isOpenChanged();
+    }
+    bool handle(SearchField::Command command) override
+    {
+        commands << command;
+        if (command == SearchField::Command::escape) {
+            setOpen(false);
+            setQuery(QString());
+            Q_EMIT focusReleased();
+        }
+        return true;
+    }
+    void attach(AppModel *model) override { attachedTo = model; }
+
+    QString m_query;
+    bool m_open = false;
+    QList<SearchField::Command> commands;
+    AppModel *attachedTo = nullptr;
+};
+
+QAction *moreEntry(MoreMenu *more, const QString &prefix)
+{
+    for (QAction *action : more->menu()->actions())
+        if (!action->isSeparator() && action->text().startsWith(prefix))
+            return action;
+    return nullptr;
+}
+
+// A signed-in model and a main view in a shown window.
+struct Shown {
+    AppFixture::Fixture fixture;
+    AppModel *model = nullptr;
+    ImageCache cache;
+    QWidget window;
+    MainView *view = nullptr;
+
+    explicit Shown(MainViewParts parts = {})
+    {
+        fixture.storeAccounts({AppFixture::storedAccount("u1")});
+        model = fixture.make();
+        fixture.waitForPhase(SessionStore::Phase::ready);
+        window.resize(1180, 760);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new MainView(model, std::move(parts), &cache, &window);
+        layout->addWidget(view);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("the window was not exposed");
+    }
+};
+
+QString titleShown(QWidget *screen)
+{
+    const QList<QLabel *> labels = screen->findChildren<QLabel *>();
+    return labels.size() == 1 ? labels.first()->text() : QString();
+}
+
+} // namespace
+
+class TestMainView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void navigationButtonsFollowTheStacks()
+    {
+        Shown shown;
+        MainView *view = shown.view;
+        QVERIFY(!view->backButton()->isEnabled());
+        QVERIFY(!view->forwardButton()->isEnabled());
+        QCOMPARE(view->backButton()->property("symbol").toString(), "chevron.left");
+        QCOMPARE(view->backButton()->toolTip(), "Back");
+
+        QTest::mouseClick(view->rail()->entry(Section::calendar), Qt::LeftButton);
+        QVERIFY(view->backButton()->isEnabled());
+        QVERIFY(!view->forwardButton()->isEnabled());
+        QTest::mouseClick(view->backButton(), Qt::LeftButton);
+        QCOMPARE(shown.model->place().section, Section::chat);
+        QVERIFY(!view->backButton()->isEnabled());
+        QVERIFY(view->forwardButton()->isEnabled());
+
+        QCOMPARE(view->chatListToggle()->toolTip(), "Hide chat list");
+        QTest::mouseClick(view->chatListToggle(), Qt::LeftButton);
+        QVERIFY(!shown.model->showChatList());
+        QCOMPARE(view->chatListToggle()->toolTip(), "Show chat list");
+        QCOMPARE(view->chatListToggle()->accessibleName(), "Show chat list");
+    }
+
+    void sectionsShowTheirTitleUntilTheirScreenIsInstalled()
+    {
+        int callsTabsMade = 0;
+        MainViewParts parts;
+        parts.callsTab = [&callsTabsMade](AppModel *, QWidget *parent) {
+            ++callsTabsMade;
+            auto *tab = new QWidget(parent);
+            tab->setProperty("made", callsTabsMade);
+            return tab;
+        };
+        Shown shown(parts);
+        MainView *view = shown.view;
+        QCOMPARE(titleShown(view->sectionScreen()), "Chat");
+
+        shown.model->open(Section::calendar);
+        QCOMPARE(titleShown(view->sectionScreen()), "Calendar");
+        shown.model->open(Section::calls);
+        QCOMPARE(view->sectionScreen()->property("made").toInt(), 1);
+        // Made afresh each time the section comes back.
+        shown.model->open(Section::apps);
+        QCOMPARE(titleShown(view->sectionScreen()), "Apps");
+        shown.model->open(Section::calls);
+        QCOMPARE(view->sectionScreen()->property("made").toInt(), 2);
+
+        // Another conversation in the chat section keeps the screen.
+        shown.model->open(Section::chat);
+        QWidget *chatScreen = view->sectionScreen();
+        shown.model->go(Place {Section::chat, QStringLiteral("c1")});
+        QCOMPARE(view->sectionScreen(), chatScreen);
+    }
+
+    void bellFollowsTheCount()
+    {
+        Shown shown;
+        MainView *view = shown.view;
+        QCOMPARE(view->bellButton()->property("symbol").toString(), "bell");
+        QCOMPARE(view->bellButton()->accessibleName(), "Notifications");
+        QCOMPARE(view->bellButton()->toolTip(), "Notifications");
+        view->setBellCount(1);
+        QCOMPARE(view->bellButton()->property("symbol").toString(), "bell.badge");
+        QCOMPARE(view->bellButton()->accessibleName(), "Notifications, 1 unread");
+        view->setBellCount(0);
+        QCOMPARE(view->bellButton()->property("symbol").toString(), "bell");
+
+        QTest::mouseClick(view->bellButton(), Qt::LeftButton);
+        QVERIFY(view->showBell());
+        QVERIFY(view->bellPopover() && view->bellPopover()->isVisible());
+        QCOMPARE(titleShown(view->bellPopover()), "Notifications");
+        view->bellPopover()->close();
+        QVERIFY(!view->showBell());
+    }
+
+    void bellPanelClosesItself()
+    {
+        std::function<void()> closePanel;
+        MainViewParts parts;
+        parts.notificationsPanel = [&closePanel](AppModel *, std::function<void()> close, QWidget *parent) {
+            closePanel = std::move(close);
+            return new QLabel("panel", parent);
+        };
+        Shown shown(parts);
+        shown.view->setShowBell(true);
+        QCOMPARE(titleShown(shown.view->bellPopover()), "panel");
+        closePanel();
+        QVERIFY(!shown.view->showBell());
+        QTRY_VERIFY(!shown.view->bellPopover());
+    }
+
+    void shortcutsSheetFollowsTheModel()
+    {
+        Shown shown;
+        shown.model->setShowShortcuts(true);
+        QVERIFY(shown.view->shortcutsSheet());
+        QTRY_VERIFY(shown.view->shortcutsSheet()->isVisible());
+        QTest::keyClick(shown.view->shortcutsSheet(), Qt::Key_Return);
+        QVERIFY(!shown.model->showShortcuts());
+        QTRY_VERIFY(!shown.view->shortcutsSheet());
+
+        // Opened again from the "More" menu.
+        moreEntry(shown.view->moreMenu(), "Keyboard shortcuts")->trigger();
+        QVERIFY(shown.model->showShortcuts());
+        QVERIFY(shown.view->shortcutsSheet());
+        shown.model->setShowShortcuts(false);
+        QTRY_VERIFY(!shown.view->shortcutsSheet());
+    }
+
+    void newChatSheetIsKeyedByMode()
+    {
+        QList<AppModel::NewChatMode> made;
+        MainViewParts parts;
+        parts.newChatSheet = [&made](AppModel *, AppModel::NewChatMode mode, QWidget *parent) {
+            made << mode;
+            return new QDialog(parent);
+        };
+        Shown shown(parts);
+        shown.model->setNewChat(AppModel::NewChatMode::chat);
+        QPointer<QDialog> first = shown.view->newChatSheet();
+        QVERIFY(first && first->isVisible());
+
+        // Another mode replaces the sheet, and the model keeps that mode.
+        shown.model->setNewChat(AppModel::NewChatMode::browse);
+        QCOMPARE(made, (QList {AppModel::NewChatMode::chat, AppModel::NewChatMode::browse}));
+        QVERIFY(shown.view->newChatSheet() && shown.view->newChatSheet() != first);
+        QCOMPARE(shown.model->newChat(), AppModel::NewChatMode::browse);
+        QTRY_VERIFY(!first);
+
+        // Dismissing writes "no mode" back.
+        shown.view->newChatSheet()->reject();
+        QCOMPARE(shown.model->newChat(), std::nullopt);
+        QVERIFY(!shown.view->newChatSheet());
+    }
+
+    void newChatWithoutItsSheetShowsTheTitle()
+    {
+        Shown shown;
+        shown.model->setNewChat(AppModel::NewChatMode::channel);
+        QDialog *sheet = shown.view->newChatSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<QLabel *>()->text(), "New channel");
+        shown.model->setNewChat(std::nullopt);
+        QVERIFY(!shown.view->newChatSheet());
+    }
+
+    void searchOpensOnFocusAndCoversTheCallPill()
+    {
+        RecordingSearch *search = nullptr;
+        MainViewParts parts;
+        parts.searchModel = [&search](QObject *parent) { return search = new RecordingSearch(parent); };
+        parts.searchPanel = [](SearchModelInterface *, AppModel *, QWidget *parent) {
+            auto *panel = new QLabel("results", parent);
+            panel->setFixedSize(400, 300);
+            return panel;
+        };
+        parts.callPill = [](AppModel *, QWidget *parent) {
+            auto *pill = new QLabel("pill", parent);
+            pill->setFixedSize(200, 30);
+            return pill;
+        };
+        Shown shown(parts);
+        MainView *view = shown.view;
+        QVERIFY(search);
+        QCOMPARE(search->attachedTo, shown.model);
+        QCOMPARE(titleShown(view->overlay()), "pill");
+        QVERIFY(!search->isOpen());
+        QCOMPARE(view->searchField()->placeholderText(), "Search people, chats and messages");
+        QCOMPARE(view->searchField()->toolTip(), "Search (Ctrl+E)");
+
+        // A focus request from the menus; gaining the focus opens the results.
+        shown.model->focusSearch();
+        QTRY_VERIFY(view->searchField()->hasFocus());
+        QTRY_VERIFY(search->isOpen());
+        QCOMPARE(titleShown(view->overlay()), "results");
+        // Centred over the whole row, 6 points below the title bar.
+        QCOMPARE(view->overlay()->x() * 2 + view->overlay()->width(), view->width());
+        QCOMPARE(view->overlay()->y(), 52 + 1 + 6);
+
+        QTest::keyClicks(view->searchField(), "ada");
+        QCOMPARE(search->query(), "ada");
+        QTest::keyClick(view->searchField(), Qt::Key_Down);
+        // Leaving the field leaves the results open.
+        view->rail()->entry(Section::calls)->setFocus();
+        QTest::qWait(10);
+        QVERIFY(search->isOpen());
+
+        view->searchField()->setFocus();
+        QTest::keyClick(view->searchField(), Qt::Key_Escape);
+        QCOMPARE(search->commands,
+                 (QList {SearchField::Command::down, SearchField::Command::escape}));
+        QVERIFY(!search->isOpen());
+        QCOMPARE(view->searchField()->text(), "");
+        QVERIFY(!view->searchField()->hasFocus());
+        QCOMPARE(titleShown(view->overlay()), "pill");
+    }
+
+    void moreMenuEntries()
+    {
+        Shown shown;
+        MoreMenu *more = shown.view->moreMenu();
+        AppSettings *settings = shown.model->settings();
+        QCOMPARE(more->property("symbol").toString(), "ellipsis.circle");
+        QCOMPARE(more->toolTip(), "More");
+        QStringList texts;
+        for (QAction *action : more->menu()->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts, (QStringList {"Keep window on top", "Settings…", "-", "Zoom in", "Zoom out",
+                                      "Actual size (100%)", "-", "Keyboard shortcuts", "Open IVRA in the browser"}));
+
+        QAction *pin = moreEntry(more, "Keep window on top");
+        QVERIFY(!pin->isChecked());
+        pin->trigger();
+        QVERIFY(settings->pinOnTop());
+        settings->setPinOnTop(false);
+        QVERIFY(!pin->isChecked());
+
+        moreEntry(more, "Zoom in")->trigger();
+        QCOMPARE(settings->textScale(), 1.15);
+        QVERIFY(moreEntry(more, "Actual size (115%)"));
+        for (int i = 0; i < 5; ++i)
+            moreEntry(more, "Zoom in")->trigger();
+        QCOMPARE(settings->textScale(), 1.5);
+        QVERIFY(moreEntry(more, "Actual size (150%)"));
+        moreEntry(more, "Actual size")->trigger();
+        QCOMPARE(settings->textScale(), 1.0);
+        for (int i = 0; i < 3; ++i)
+            moreEntry(more, "Zoom out")->trigger();
+        QCOMPARE(settings->textScale(), 0.85);
+        QCOMPARE(MoreMenu::actualSizeText(1.3), "Actual size (130%)");
+
+        QList<QUrl> opened;
+        shown.model->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
+        moreEntry(more, "Open IVRA in the browser")->trigger();
+        QCOMPARE(opened, QList {QUrl("https://api.test/")});
+    }
+
+    void theProgramShowsItOnceTheSessionIsReady_data()
+    {
+        QTest::addColumn<bool>("withStores");
+        QTest::newRow("with the session's stores") << true;
+        QTest::newRow("built without store libraries") << false;
+    }
+
+    void theProgramShowsItOnceTheSessionIsReady()
+    {
+        QFETCH(bool, withStores);
+        AppFixture::Fixture fixture;
+        fixture.storeAccounts({AppFixture::storedAccount("u1")});
+        AppModel *model = fixture.make(withStores);
+        IVRAConnectApp app(model);
+        app.openMainWindow();
+        QWidget *window = AppModel::mainWindow();
+        QVERIFY(window);
+        auto *root = window->findChild<RootView *>();
+        QVERIFY(root);
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        QTRY_COMPARE(root->screen(), RootView::Screen::main);
+        QVERIFY(qobject_cast<MainView *>(root->currentWidget()));
+        QCOMPARE(bool(model->chat()), withStores);
+        delete window;
+    }
+
+    void accountMenuIsTheSessions()
+    {
+        Shown shown;
+        AccountMenu *account = shown.view->accountMenu();
+        QCOMPARE(account->accessibleName(), "Account, User u1");
+        QStringList texts;
+        for (QAction *action : account->menu()->actions())
+            texts << action->text();
+        QCOMPARE(texts.mid(0, 3), (QStringList {"User u1", "u1@example.com", "Org o1"}));
+        // One organization and one account: nothing to switch to.
+        QVERIFY(!texts.contains("Switch organization"));
+        QVERIFY(std::none_of(texts.cbegin(), texts.cend(), [](const QString &text) { return text.startsWith("Switch to"); }));
+    }
+};
+
+IVRA_TEST(TestMainView)
+#include "tst_mainview.moc"
