@@ -1,6 +1,7 @@
 #include "session/Backdrop.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -64,6 +65,23 @@ Backdrop::Backdrop(QWidget *content, QWidget *parent) : QWidget(parent), m_conte
     layout->addStretch(1);
     layout->addWidget(m_card, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+    m_card->installEventFilter(this);
+    fitCard();
+}
+
+bool Backdrop::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_card && event->type() == QEvent::LayoutRequest)
+        fitCard();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Backdrop::fitCard()
+{
+    QLayout *layout = m_card->layout();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(cardWidth) : layout->totalSizeHint().height();
+    if (m_card->minimumHeight() != height || m_card->maximumHeight() != height)
+        m_card->setFixedHeight(height);
 }
 
 const QImage &Backdrop::shadow(const QSize &card)

@@ -21,8 +21,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The card is as tall as its content needs at its fixed width (wrapped texts included).
+    void fitCard();
     const QImage &shadow(const QSize &card);
 
     QWidget *m_content;

@@ -1,5 +1,6 @@
 #include "session/Buttons.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
@@ -19,6 +20,12 @@ void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius, const Q
 }
 
 } // namespace
+
+bool pressesButton(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 ProminentButton::ProminentButton(const QString &title, QWidget *parent) : QPushButton(title, parent)
 {
@@ -58,6 +65,14 @@ void ProminentButton::resizeEvent(QResizeEvent *event)
     const QSize spinner = m_spinner->sizeHint();
     m_spinner->setGeometry(QRect(QPoint((width() - spinner.width()) / 2, (height() - spinner.height()) / 2), spinner));
     QPushButton::resizeEvent(event);
+}
+
+void ProminentButton::keyPressEvent(QKeyEvent *event)
+{
+    if (pressesButton(event) && isEnabled())
+        animateClick();
+    else
+        QPushButton::keyPressEvent(event);
 }
 
 void ProminentButton::paintEvent(QPaintEvent *)
@@ -115,6 +130,14 @@ void LinkButton::leaveEvent(QEvent *event)
     m_hovered = false;
     update();
     QPushButton::leaveEvent(event);
+}
+
+void LinkButton::keyPressEvent(QKeyEvent *event)
+{
+    if (pressesButton(event) && isEnabled())
+        animateClick();
+    else
+        QPushButton::keyPressEvent(event);
 }
 
 void LinkButton::paintEvent(QPaintEvent *)

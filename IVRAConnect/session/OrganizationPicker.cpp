@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -10,21 +11,11 @@
 #include "session/AppMark.h"
 #include "session/Buttons.h"
 #include "session/SessionStore.h"
+#include "session/Shade.h"
 #include "session/SignInForm.h"
 #include "shell/Avatar.h"
 #include "shell/Icons.h"
 #include "shell/Theme.h"
-
-namespace {
-
-void makeSecondary(QLabel *label, QColor (*shade)(const QPalette &))
-{
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, shade(colors));
-    label->setPalette(colors);
-}
-
-} // namespace
 
 OrganizationRow::OrganizationRow(const Organization &organization, ImageCache *cache, QWidget *parent)
     : QAbstractButton(parent), m_organization(organization)
@@ -49,14 +40,13 @@ OrganizationRow::OrganizationRow(const Organization &organization, ImageCache *c
         auto *waiting = new QLabel(tr("Waiting for its domain to be verified"), this);
         waiting->setObjectName(QStringLiteral("waiting"));
         waiting->setFont(Theme::font(Theme::TextStyle::caption));
-        makeSecondary(waiting, &Theme::secondaryText);
+        Shade::set(waiting, Shade::secondary);
         texts->addWidget(waiting);
         setToolTip(waiting->text());
     }
-    auto *chevron = new QLabel(this);
-    chevron->setProperty("symbol", QStringLiteral("chevron.right"));
-    chevron->setPixmap(Icons::icon(QStringLiteral("chevron.right"), Theme::tertiaryText(palette()))
-                           .pixmap(QSize(14, 14), devicePixelRatioF()));
+    m_chevron = new QLabel(this);
+    m_chevron->setProperty("symbol", QStringLiteral("chevron.right"));
+    auto *chevron = m_chevron;
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -66,13 +56,10 @@ OrganizationRow::OrganizationRow(const Organization &organization, ImageCache *c
     layout->addWidget(chevron, 0, Qt::AlignVCenter);
     for (QWidget *child : findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    paintChevron();
 
     if (!usable) {
-        // Dimmed by opacity alone: the texts keep their colours rather than the disabled ones.
-        QPalette colors = palette();
-        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            colors.setColor(QPalette::Disabled, role, colors.color(QPalette::Active, role));
-        setPalette(colors);
+        keepTextColours();
         setEnabled(false);
         auto *dim = new QGraphicsOpacityEffect(this);
         dim->setOpacity(0.55);
@@ -80,9 +67,45 @@ OrganizationRow::OrganizationRow(const Organization &organization, ImageCache *c
     }
 }
 
+void OrganizationRow::keepTextColours()
+{
+    // Dimmed by opacity alone: the texts keep their colours rather than the disabled ones.
+    QPalette colors = palette();
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colors.setColor(QPalette::Disabled, role, colors.color(QPalette::Active, role));
+    m_repainting = true;
+    setPalette(colors);
+    m_repainting = false;
+}
+
+void OrganizationRow::paintChevron()
+{
+    m_chevron->setPixmap(Icons::icon(QStringLiteral("chevron.right"), Theme::tertiaryText(palette()))
+                             .pixmap(QSize(14, 14), devicePixelRatioF()));
+}
+
+void OrganizationRow::changeEvent(QEvent *event)
+{
+    if (Shade::isPaletteChange(event) && !m_repainting) {
+        if (!SessionStore::isUsable(m_organization))
+            keepTextColours();
+        Shade::refresh(this);
+        paintChevron();
+    }
+    QAbstractButton::changeEvent(event);
+}
+
 QSize OrganizationRow::sizeHint() const
 {
     return layout()->sizeHint();
+}
+
+void OrganizationRow::keyPressEvent(QKeyEvent *event)
+{
+    if (pressesButton(event) && isEnabled())
+        animateClick();
+    else
+        QAbstractButton::keyPressEvent(event);
 }
 
 void OrganizationRow::enterEvent(QEnterEvent *event)
@@ -133,6 +156,13 @@ QList<OrganizationRow *> OrganizationPicker::rows() const
     return findChildren<OrganizationRow *>();
 }
 
+void OrganizationPicker::changeEvent(QEvent *event)
+{
+    if (Shade::isPaletteChange(event))
+        Shade::refresh(this);
+    QWidget::changeEvent(event);
+}
+
 void OrganizationPicker::rebuild()
 {
     delete m_body;
@@ -157,7 +187,7 @@ void OrganizationPicker::rebuild()
         explanation->setObjectName(QStringLiteral("explanation"));
         explanation->setWordWrap(true);
         explanation->setAlignment(Qt::AlignCenter);
-        makeSecondary(explanation, &Theme::secondaryText);
+        Shade::set(explanation, Shade::secondary);
         auto *open = new QPushButton(tr("Open IVRA"), m_body);
         open->setObjectName(QStringLiteral("openWebsite"));
         open->setMinimumHeight(32);

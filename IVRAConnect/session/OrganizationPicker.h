@@ -9,6 +9,7 @@
 #include "service/AccountRecords.h"
 
 class ImageCache;
+class QLabel;
 class QVBoxLayout;
 class SessionStore;
 
@@ -26,10 +27,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void paintChevron();
+    void keepTextColours();
+
     Organization m_organization;
     bool m_hovered = false;
+    QLabel *m_chevron;
+    bool m_repainting = false;
 };
 
 class OrganizationPicker : public QWidget {
@@ -39,6 +47,9 @@ public:
     explicit OrganizationPicker(SessionStore *session, ImageCache *cache, QWidget *parent = nullptr);
 
     QList<OrganizationRow *> rows() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void rebuild();

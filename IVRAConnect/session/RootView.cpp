@@ -120,7 +120,7 @@ void RootView::followAddingAccount()
     }
     if (m_sheet)
         return;
-    m_sheet = new QDialog(this, Qt::Sheet);
+    m_sheet = new QDialog(this);
     m_sheet->setObjectName(QStringLiteral("addAccountSheet"));
     m_sheet->setWindowTitle(tr("Add an account"));
     m_sheet->setWindowModality(Qt::WindowModal);

@@ -12,6 +12,7 @@
 #include "session/AppMark.h"
 #include "session/Buttons.h"
 #include "session/SessionStore.h"
+#include "session/Shade.h"
 #include "shell/ErrorText.h"
 #include "shell/Theme.h"
 
@@ -92,9 +93,7 @@ QWidget *SignInForm::header()
     subtitle->setFont(Theme::font(Theme::TextStyle::callout));
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    QPalette secondary = subtitle->palette();
-    secondary.setColor(QPalette::WindowText, Theme::secondaryText(secondary));
-    subtitle->setPalette(secondary);
+    Shade::set(subtitle, Shade::secondary);
 
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -115,9 +114,7 @@ QWidget *SignInForm::field(const QString &label, QLabel *error, QWidget *input)
     error->setFont(Theme::font(Theme::TextStyle::caption));
     error->setWordWrap(true);
     error->setTextFormat(Qt::PlainText);
-    QPalette red = error->palette();
-    red.setColor(QPalette::WindowText, Theme::color(Theme::SystemColor::red, red));
-    error->setPalette(red);
+    Shade::set(error, Shade::red);
     error->hide();
 
     auto *layout = new QVBoxLayout(box);
@@ -190,6 +187,13 @@ QString SignInForm::trimmedEmail(const QString &email)
     while (end > start && blank(email.at(end - 1)))
         --end;
     return email.mid(start, end - start);
+}
+
+void SignInForm::changeEvent(QEvent *event)
+{
+    if (Shade::isPaletteChange(event))
+        Shade::refresh(this);
+    QWidget::changeEvent(event);
 }
 
 void SignInForm::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 
 #include "session/Buttons.h"
 #include "session/SessionStore.h"
+#include "session/Shade.h"
 #include "shell/Icons.h"
 #include "shell/Theme.h"
 
@@ -13,13 +14,11 @@ Unavailable::Unavailable(SessionStore *session, const QString &message, QWidget 
     : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("unavailable"));
-    const QColor secondary = Theme::secondaryText(palette());
-
-    auto *symbol = new QLabel(this);
-    symbol->setObjectName(QStringLiteral("symbol"));
-    symbol->setProperty("symbol", QStringLiteral("wifi.exclamationmark"));
-    symbol->setPixmap(Icons::icon(QStringLiteral("wifi.exclamationmark"), secondary).pixmap(QSize(40, 40), devicePixelRatioF()));
-    symbol->setAlignment(Qt::AlignCenter);
+    m_symbol = new QLabel(this);
+    m_symbol->setObjectName(QStringLiteral("symbol"));
+    m_symbol->setProperty("symbol", QStringLiteral("wifi.exclamationmark"));
+    m_symbol->setAlignment(Qt::AlignCenter);
+    paintSymbol();
 
     auto *title = new QLabel(tr("Can't reach IVRA"), this);
     title->setObjectName(QStringLiteral("title"));
@@ -33,9 +32,7 @@ Unavailable::Unavailable(SessionStore *session, const QString &message, QWidget 
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette colors = m_message->palette();
-    colors.setColor(QPalette::WindowText, secondary);
-    m_message->setPalette(colors);
+    Shade::set(m_message, Shade::secondary);
 
     m_tryAgain = new ProminentButton(tr("Try again"), this);
     m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
@@ -48,11 +45,26 @@ Unavailable::Unavailable(SessionStore *session, const QString &message, QWidget 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    layout->addWidget(symbol);
+    layout->addWidget(m_symbol);
     layout->addWidget(title);
     layout->addWidget(m_message);
     layout->addWidget(m_tryAgain);
     layout->addWidget(signOut, 0, Qt::AlignHCenter);
+}
+
+void Unavailable::paintSymbol()
+{
+    m_symbol->setPixmap(Icons::icon(QStringLiteral("wifi.exclamationmark"), Theme::secondaryText(palette()))
+                            .pixmap(QSize(40, 40), devicePixelRatioF()));
+}
+
+void Unavailable::changeEvent(QEvent *event)
+{
+    if (Shade::isPaletteChange(event)) {
+        Shade::refresh(this);
+        paintSymbol();
+    }
+    QWidget::changeEvent(event);
 }
 
 QString Unavailable::message() const

@@ -21,11 +21,16 @@ public:
     void setMessage(const QString &message);
     bool trying() const { return m_trying; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QCoro::Task<> tryAgain();
+    void paintSymbol();
 
     SessionStore *const m_session;
     bool m_trying = false;
+    QLabel *m_symbol;
     QLabel *m_message;
     ProminentButton *m_tryAgain;
 };

@@ -402,6 +402,21 @@ private Q_SLOTS:
         QCOMPARE(rig.expiries, 0);
     }
 
+    void withoutSession()
+    {
+        // Neither the session's token nor its organization goes out, and a 401 is final.
+        Rig rig;
+        rig.client.use(tokensNamed("old"), "org-1");
+        const auto outcome = settle(rig.client.postWithoutSession<JSONValue>("/elsewhere", JSONValue::Object {}));
+        QCOMPARE(outcome.error->status, 401);
+        QCOMPARE(rig.transport->requests.size(), 1);
+        QCOMPARE(rig.transport->requests.at(0).header("Authorization"), QByteArray());
+        QCOMPARE(rig.transport->requests.at(0).header("x-ivra-org"), QByteArray());
+        QCOMPARE(rig.transport->requests.at(0).header("x-ivra-client"), QByteArray("mobile"));
+        QCOMPARE(rig.client.currentTokens(), tokensNamed("old"));
+        QCOMPARE(rig.expiries, 0);
+    }
+
     void secondUnauthorizedIsFinal()
     {
         Rig rig;

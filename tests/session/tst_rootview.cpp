@@ -14,6 +14,7 @@
 #include "session/SignInForm.h"
 #include "session/Unavailable.h"
 #include "shell/ImageCache.h"
+#include "shell/Theme.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
@@ -180,17 +181,43 @@ private Q_SLOTS:
             QCOMPARE(rows[i]->findChild<QLabel *>("waiting") != nullptr, !usable[i]);
         }
 
-        // A dimmed row cannot be chosen; a usable one is.
-        for (int i = 0; i < rows.size(); ++i)
-            QTest::mouseClick(rows[i], Qt::LeftButton);
+        // A dimmed row cannot be chosen, by mouse or by keyboard; a usable one is, with Return.
         const int firstUsable = int(usable.indexOf(true));
-        if (firstUsable < 0) {
-            QTest::qWait(10);
-            QCOMPARE(describe(rig.store.phase()), "choosingOrganization");
-            return;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (usable[i])
+                continue;
+            QTest::mouseClick(rows[i], Qt::LeftButton);
+            QTest::keyClick(rows[i], Qt::Key_Return);
         }
+        QTest::qWait(150);
+        QCOMPARE(describe(rig.store.phase()), "choosingOrganization");
+        if (firstUsable < 0)
+            return;
+        QTest::keyClick(rows[firstUsable], Qt::Key_Return);
         QTRY_COMPARE(describe(rig.store.phase()), "ready");
-        QVERIFY(rig.stored().accounts.first().organizationId.has_value());
+        QCOMPARE(rig.stored().accounts.first().organizationId, organizations[firstUsable].id);
+    }
+
+    void followsTheAppearance()
+    {
+        SessionRig rig;
+        rig.server.addUser("u1", {FakeServer::organization("o1"), FakeServer::organization("o2", "pending")});
+        rig.setStored({"u1", {rig.account("u1")}});
+        awaitTask(rig.store.reload());
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(Theme::lightPalette());
+        OrganizationPicker picker(&rig.store, &cache);
+        picker.show();
+        OrganizationRow *waitingRow = picker.rows().last();
+        auto *waiting = waitingRow->findChild<QLabel *>("waiting");
+        QCOMPARE(waiting->palette().color(QPalette::WindowText), Theme::secondaryText(Theme::lightPalette()));
+
+        QApplication::setPalette(Theme::darkPalette());
+        QTRY_COMPARE(waiting->palette().color(QPalette::WindowText), Theme::secondaryText(Theme::darkPalette()));
+        // The dimmed row keeps the normal text colour of the new palette.
+        QCOMPARE(waitingRow->palette().color(QPalette::Disabled, QPalette::WindowText),
+                 Theme::darkPalette().color(QPalette::Active, QPalette::WindowText));
+        QApplication::setPalette(before);
     }
 
     void addAccountSheet()

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <gio/gio.h>
+
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
 #include "support/TestMain.h"
@@ -21,6 +23,7 @@ class TestSecretService : public QObject {
     QTemporaryDir m_home {QDir::tempPath() + "/ivra-secret-service-XXXXXX"};
     QProcess m_bus;
     QProcess m_keyring;
+    QByteArray m_oldAddress;
 
     // Sets `problem` when the programs are missing; fails the test when they do not come up.
     void startService(QString *problem)
@@ -53,7 +56,14 @@ class TestSecretService : public QObject {
         QDBusConnection bus = QDBusConnection::connectToBus(address, "secret-service-probe");
         QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered("org.freedesktop.secrets"), 10000);
         // From here on this process's keychain calls go to the private bus.
+        m_oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        // The keychain shares GLib's session connection, which by default ends the process when
+        // its bus goes away; this bus goes away with the test.
+        GDBusConnection *shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        QVERIFY(shared);
+        g_dbus_connection_set_exit_on_close(shared, false);
+        g_object_unref(shared);
     }
 
 private Q_SLOTS:
@@ -77,6 +87,10 @@ private Q_SLOTS:
             if (!process->waitForFinished(5000))
                 process->kill();
         }
+        if (m_oldAddress.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", m_oldAddress);
     }
 
     void readWrite()

@@ -9,11 +9,11 @@ using TestSupport::awaitTask;
 namespace {
 
 // "o1" is an organization without status, "o2:active" one with a status.
-QList<Organization> organizations(const QStringList &specs)
+QList<Organization> organizations(const QStringList &entries)
 {
     QList<Organization> list;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(':');
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(':');
         list << FakeServer::organization(parts[0], parts.size() > 1 ? std::optional<QString>(parts[1]) : std::nullopt);
     }
     return list;
