@@ -1,7 +1,11 @@
 // Entry point of the IVRA Connect desktop client.
+#include "chat/ChatStore.h"
+#include "shell/AppModel.h"
 #include "shell/IVRAConnectApp.h"
 
 int main(int argc, char *argv[])
 {
-    return IVRAConnectApp::main(argc, argv);
+    return IVRAConnectApp::main(argc, argv, [](IVRAConnectApp &app) {
+        app.model()->setChatStoreFactory(ChatStore::factory());
+    });
 }

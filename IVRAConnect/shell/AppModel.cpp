@@ -36,9 +36,13 @@ AppModel::AppModel(Environment environment, QObject *parent) : QObject(parent)
 
     m_session = std::make_unique<SessionStore>(m_api.get(), m_vault.get());
 
-    // Under a test host the model stops here: no subscriptions, no restore.
+    // Under a test host the model stops here: no subscriptions, no restore, no notifications.
     if (Config::isTesting())
         return;
+    m_notifications = environment.notifications;
+    if (!m_notifications)
+        m_notifications = std::make_shared<DBusNotifications>();
+    connect(m_notifications.get(), &SystemNotifications::responded, this, &AppModel::notificationResponded);
     subscribe();
 }
 
@@ -154,6 +158,10 @@ void AppModel::sessionChanged(const SessionStore::Phase &phase)
             m_chatFactory(*m_session->api(), *user, owner.organizationId, Config::realtimeURL());
         chat->setAppActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
         const QPointer<AppModel> self(this);
+        chat->notify = [self](const ChatNotice &notice) {
+            if (self)
+                self->post(notice);
+        };
         chat->unreadChanged = [self](qint64) {
             if (self)
                 self->updateBadge();
@@ -178,6 +186,7 @@ void AppModel::sessionChanged(const SessionStore::Phase &phase)
     if (m_chat) {
         m_chat->start();
         startCalls(*user, m_chat);
+        requestNotificationPermission();
     }
 }
 
@@ -196,6 +205,8 @@ void AppModel::endChat()
     m_chatOwner.reset();
     if (hadChat)
         Q_EMIT chatChanged();
+    // A call notice of a session that is gone can no longer be answered.
+    withdrawCallNotification();
     updateBadge();
 }
 
@@ -243,13 +254,3 @@ QCoro::Task<> AppModel::loadCallConfig(std::shared_ptr<CallStoreInterface> calls
     }
 }
 
-void AppModel::activeChanged(bool active)
-{
-    if (m_chat)
-        m_chat->setAppActive(active);
-}
-
-void AppModel::updateBadge()
-{
-    Q_EMIT unreadChanged();
-}

@@ -15,6 +15,7 @@
 #include "session/SessionStore.h"
 #include "shell/Navigation.h"
 #include "shell/StoreInterfaces.h"
+#include "shell/SystemNotifications.h"
 
 class APIClient;
 class AppSettings;
@@ -45,6 +46,8 @@ public:
         QSettings *defaults = nullptr;
         std::shared_ptr<HTTPTransport> transport;
         std::shared_ptr<KeychainStore> keychain;
+        // The desktop's notifications and launcher badge (none while a test host runs).
+        std::shared_ptr<SystemNotifications> notifications;
     };
 
     explicit AppModel(Environment environment, QObject *parent = nullptr);
@@ -112,6 +115,20 @@ public:
 
     // The chat store's unread total may have changed.
     void updateBadge();
+    // The badge on the tray and launcher icons: none, the total, or "99+".
+    std::optional<QString> badgeLabel() const { return m_badge; }
+    static std::optional<QString> badgeLabel(qint64 total, bool shown);
+
+    // The call notification of a ringing call, and its withdrawal; the call store's
+    // coordination decides when.
+    void postCallNotification(const CallStoreInterface::Ringing &ringing);
+    void withdrawCallNotification();
+    bool attentionRequested() const { return m_attention; }
+    // What the user did with one of the program's notifications.
+    void notificationResponded(const NotificationResponse &response);
+    // The program became active (the chat store may mark the conversation on screen read) or
+    // inactive.
+    void activeChanged(bool active);
 
 Q_SIGNALS:
     void chatChanged();
@@ -125,6 +142,7 @@ Q_SIGNALS:
     void newChatChanged();
     void calendarLinkChanged();
     void unreadChanged();
+    void badgeChanged(const std::optional<QString> &label);
 
 private:
     struct Owner {
@@ -139,7 +157,10 @@ private:
     void sessionChanged(const SessionStore::Phase &phase);
     void endChat();
     void startCalls(const User &user, const std::shared_ptr<ChatStoreInterface> &chat);
-    void activeChanged(bool active);
+    void requestNotificationPermission();
+    void post(const ChatNotice &notice);
+    static QCoro::Task<> declineCall(std::shared_ptr<CallStoreInterface> calls, QString callId);
+    static QCoro::Task<> answerCall(std::shared_ptr<CallStoreInterface> calls, Call call, QString title, bool camera);
     void setPlace(const Place &place);
     static QCoro::Task<> restoreSession(QPointer<AppModel> model);
     static QCoro::Task<> loadCallConfig(std::shared_ptr<CallStoreInterface> calls);
@@ -166,4 +187,7 @@ private:
     ChatStoreFactory m_chatFactory;
     CallStoreFactory m_callFactory;
     std::function<void(const QUrl &)> m_browserOpener;
+    std::shared_ptr<SystemNotifications> m_notifications;
+    std::optional<QString> m_badge;
+    bool m_attention = false;
 };

@@ -2,6 +2,8 @@
 #include "shell/IVRAConnectApp.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
@@ -47,6 +49,30 @@ QIcon statusIcon()
     return QIcon(QStringLiteral(":/StatusIcon.svg"));
 }
 
+// The tray picture with the unread count in a red disc at its top right.
+QIcon statusIcon(const std::optional<QString> &badge)
+{
+    if (!badge)
+        return statusIcon();
+    constexpr int side = 64;
+    QPixmap picture = statusIcon().pixmap(side, side);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(badge->size() > 2 ? 20 : 26);
+    painter.setFont(font);
+    const int width = std::max(36, QFontMetrics(font).horizontalAdvance(*badge) + 12);
+    const QRectF disc(side - width, 0, width, 36);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(QStringLiteral("#e5484d")));
+    painter.drawRoundedRect(disc, 18, 18);
+    painter.setPen(Qt::white);
+    painter.drawText(disc, Qt::AlignCenter, *badge);
+    painter.end();
+    return QIcon(picture);
+}
+
 } // namespace
 
 void IVRAConnectApp::describe()
@@ -57,7 +83,7 @@ void IVRAConnectApp::describe()
     QApplication::setWindowIcon(AppMark::icon());
 }
 
-int IVRAConnectApp::main(int argc, char *argv[])
+int IVRAConnectApp::main(int argc, char *argv[], const std::function<void(IVRAConnectApp &)> &install)
 {
     QApplication application(argc, argv);
     describe();
@@ -69,6 +95,8 @@ int IVRAConnectApp::main(int argc, char *argv[])
     IVRAConnectApp app(AppModel::shared());
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &IVRAConnectApp::openMainWindow);
     UnixSignals::onTermination([&app] { app.terminate(); });
+    if (install)
+        install(app);
     app.launch();
     return QApplication::exec();
 }
@@ -100,7 +128,9 @@ void IVRAConnectApp::launch()
 
     m_statusMenu = new StatusMenu(m_model, m_model->settings(),
                                   StatusMenu::Actions {[this] { openMainWindow(); }, [this] { quit(); }});
-    m_statusItem = new QSystemTrayIcon(statusIcon(), this);
+    m_statusItem = new QSystemTrayIcon(statusIcon(m_model->badgeLabel()), this);
+    connect(m_model, &AppModel::badgeChanged, m_statusItem,
+            [this](const std::optional<QString> &label) { m_statusItem->setIcon(statusIcon(label)); });
     m_statusItem->setToolTip(QStringLiteral("IVRA Connect"));
     m_statusItem->setContextMenu(m_statusMenu);
     // A click shows the menu too: the tray item is a pull-down menu.

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 #include "shell/AppWindows.h"
 #include "shell/MainViewParts.h"
@@ -20,7 +21,9 @@ class IVRAConnectApp : public QObject {
 public:
     // The program's entry: one instance per user (a second launch brings the first forward and
     // returns 0), then the application until it quits.
-    static int main(int argc, char *argv[]);
+    // `install` runs before launching, for the libraries that build on this one to install
+    // their stores and screens.
+    static int main(int argc, char *argv[], const std::function<void(IVRAConnectApp &)> &install = {});
     // The names under which the settings, the desktop entry and the windows appear.
     static void describe();
 

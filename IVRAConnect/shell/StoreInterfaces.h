@@ -37,6 +37,12 @@ public:
     // Ends the realtime connection and the loops; the data stays.
     virtual void stop() = 0;
     virtual void setAppActive(bool active) = 0;
+    // The conversation on screen, if any.
+    virtual std::optional<QString> viewing() const = 0;
+    // The loaded messages of a conversation: by sequence number, pending ones last.
+    virtual QList<Message> messages(const QString &conversationId) const = 0;
+    // Marks the conversation read up to `seq` and tells the server.
+    virtual void markRead(const QString &conversationId, qint64 seq) = 0;
     // The sum of the conversations' unread counts.
     virtual qint64 totalUnread() const = 0;
     virtual APIClient &api() const = 0;
@@ -54,7 +60,24 @@ public:
 
 class CallStoreInterface {
 public:
+    // The call that rings for this user, with what its notice shows.
+    struct Ringing {
+        Call call;
+        QString title;  // the conversation's title
+        std::optional<QString> avatarUrl;
+        QString caller;
+        bool group = false;  // the conversation is not a direct one
+
+        friend bool operator==(const Ringing &, const Ringing &) = default;
+    };
+
     virtual ~CallStoreInterface() = default;
+
+    virtual std::optional<Ringing> ringing() const = 0;
+    // Answers the ringing call: joins it, with the camera on or off.
+    virtual QCoro::Task<> join(Call call, QString title, bool camera) = 0;
+    // Declines a call; never fails.
+    virtual QCoro::Task<> decline(QString callId) = 0;
 
     // Learns whether calls are allowed in the organization.
     virtual QCoro::Task<> loadConfig() = 0;

@@ -2,18 +2,13 @@ import { consumeSocketTicket } from './auth.js';
 
 // The socket.io side of the server. A connect must carry a one-use ticket from POST
 // /auth/socket-ticket and an organization that the ticket allows and its user belongs to; each
-// socket then joins the room of its user and of every conversation that user belongs to, so that
-// routes can emit to members.
+// socket then joins the room of its user. A conversation's room is joined by the client's
+// "conversation:join" (routes/chat.js) or by joinConversation, so that what goes to a room reaches
+// only the connections that show that conversation. Route modules add per-socket handlers to
+// ctx.socketHandlers.
 
 export const userRoom = (userId) => `user:${userId}`;
 export const conversationRoom = (conversationId) => `conversation:${conversationId}`;
-
-// Conversations appear in the state once the chat routes keep them; members are listed by userId.
-function conversationIdsOf(ctx, userId, organizationId) {
-  return (ctx.state.conversations ?? [])
-    .filter((c) => c.organizationId === organizationId && (c.members ?? []).some((m) => m.userId === userId))
-    .map((c) => c.id);
-}
 
 // A ticket is spent by the attempt that presents it, whether that attempt is let in or not.
 function admit(ctx, auth) {
@@ -63,8 +58,9 @@ export function attachRealtime(io, ctx) {
   });
 
   io.on('connection', (socket) => {
-    const { userId, organizationId } = socket.data;
-    socket.join([userRoom(userId), ...conversationIdsOf(ctx, userId, organizationId).map(conversationRoom)]);
+    const { userId } = socket.data;
+    socket.join(userRoom(userId));
+    for (const handler of ctx.socketHandlers ?? []) handler(socket);
 
     if (ctx.testHooks) {
       socket.onAny((event, ...args) => {

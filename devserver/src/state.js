@@ -1,12 +1,17 @@
 // The server's in-memory state, made fresh from the seed on every start.
 import { seed } from './seed.js';
+import { seedChat } from './chatSeed.js';
 
 export function createState(data = seed) {
+  const { conversations, chat } = seedChat();
   return {
     organizations: structuredClone(data.organizations),
     users: structuredClone(data.users),
     sessions: new Map(), // session id -> { userId, organizationId, access and refresh tokens }
     socketTickets: new Map(), // ticket -> { userId, organizationId, expiresAt (ms since epoch) }
     stats: { refreshes: 0 },
+    // Conversations as realtime.js and the chat routes read them: {id, organizationId, kind, members: [{userId, ...}], ...}.
+    conversations,
+    chat, // messages by conversation, own statuses, notifications, attachments, presence of connections
   };
 }

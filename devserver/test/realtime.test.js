@@ -88,6 +88,7 @@ test('events reach the rooms of users and conversations only', async () => {
     ];
     const { socket: ada } = await connect({ ticket: await ticket('user-ada'), organizationId: 'org-demo' });
     const { socket: alan } = await connect({ ticket: await ticket('user-alan'), organizationId: 'org-demo' });
+    joinConversation(server.ctx, 'user-ada', 'c1');
     let alanGot = 0;
     alan.onAny(() => { alanGot += 1; });
 

@@ -34,6 +34,12 @@ public:
     void start() override { journal() << QStringLiteral("chat.start ") + owner; }
     void stop() override { journal() << QStringLiteral("chat.stop ") + owner; }
     void setAppActive(bool active) override { appActive = active; }
+    std::optional<QString> viewing() const override { return viewed; }
+    QList<Message> messages(const QString &conversationId) const override { return lists.value(conversationId); }
+    void markRead(const QString &conversationId, qint64 seq) override
+    {
+        journal() << QStringLiteral("chat.markRead %1 %2").arg(conversationId).arg(seq);
+    }
     qint64 totalUnread() const override { return unread; }
     APIClient &api() const override { return m_api; }
     void upsert(const Conversation &conversation) override { upserted << conversation.id; }
@@ -47,6 +53,8 @@ public:
     bool appActive = false;
     qint64 unread = 0;
     QStringList upserted;
+    std::optional<QString> viewed;
+    QHash<QString, QList<Message>> lists;
 };
 
 class FakeCallStore : public CallStoreInterface {
@@ -63,6 +71,17 @@ public:
     void controlInput(const ControlDelivery &delivery) override
     {
         journal() << QStringLiteral("calls.controlInput ") + delivery.callId;
+    }
+    std::optional<Ringing> ringing() const override { return rings; }
+    QCoro::Task<> join(Call call, QString title, bool camera) override
+    {
+        journal() << QStringLiteral("calls.join %1 %2 %3").arg(call.id, title, camera ? "camera" : "no camera");
+        co_return;
+    }
+    QCoro::Task<> decline(QString callId) override
+    {
+        journal() << QStringLiteral("calls.decline ") + callId;
+        co_return;
     }
     bool hasView() const override { return view; }
     std::optional<QString> controlledBy() const override { return controller; }
@@ -83,9 +102,30 @@ public:
     }
 
     CallStoreSetup setup;
+    std::optional<Ringing> rings;
     bool view = false;
     std::optional<QString> controller;
     std::shared_ptr<FakeTransport> leaving;  // when set, leave() waits for its release()
+};
+
+// Records what the model shows instead of reaching the desktop.
+class FakeNotifications : public SystemNotifications {
+public:
+    void requestAuthorization() override { ++authorizations; }
+    void add(const NotificationRequest &request, bool reportFailure) override
+    {
+        added << request;
+        reported << reportFailure;
+    }
+    void remove(const QString &identifier) override { removed << identifier; }
+    void setBadge(const std::optional<QString> &label, qint64 count) override { badges << std::pair(label, count); }
+    void respond(const NotificationResponse &response) { Q_EMIT responded(response); }
+
+    int authorizations = 0;
+    QList<NotificationRequest> added;
+    QList<bool> reported;
+    QStringList removed;
+    QList<std::pair<std::optional<QString>, qint64>> badges;
 };
 
 inline QByteArray userJson(const QString &id)
@@ -143,7 +183,7 @@ public:
     // Makes the model with factories for the fake stores.
     AppModel *make(bool withStores = true)
     {
-        model = std::make_unique<AppModel>(AppModel::Environment {defaults.get(), transport, keychain});
+        model = std::make_unique<AppModel>(AppModel::Environment {defaults.get(), transport, keychain, notifications});
         if (withStores) {
             model->setChatStoreFactory([this](APIClient &api, const User &me, const QString &organizationId,
                                               const QUrl &) {
@@ -201,6 +241,7 @@ public:
     std::unique_ptr<QSettings> defaults;
     std::shared_ptr<FakeTransport> transport;
     std::shared_ptr<MemoryKeychain> keychain;
+    std::shared_ptr<FakeNotifications> notifications = std::make_shared<FakeNotifications>();
     std::unique_ptr<AppModel> model;
     QHash<QString, QStringList> organizations {{QStringLiteral("u1"), {QStringLiteral("o1")}},
                                               {QStringLiteral("u2"), {QStringLiteral("o2")}}};

@@ -4,5 +4,6 @@ import * as auth from './auth.js';
 import * as account from './account.js';
 import * as restHooks from './restHooks.js';
 import * as realtimeHooks from './realtimeHooks.js';
+import * as chat from './chat.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat];

@@ -46,14 +46,18 @@ export function register(router, ctx) {
     ok(res, { sockets: sockets.length });
   });
 
-  // Scripts the acknowledgement of an event sent by clients: `items` are its items, null removes it
-  // (the event then goes unacknowledged).
+  // Scripts the acknowledgement of an event sent by clients: `items` are its items, null leaves it
+  // unacknowledged. Either way the server's own handling of that event is off until DELETE
+  // /test/realtime/acks gives every event back to it.
   router.post('/test/realtime/acks', (req, res) => {
     const { event, items } = req.body ?? {};
     if (typeof event !== 'string' || !(items === null || Array.isArray(items)))
       return fail(res, 400, 'VALIDATION_ERROR', 'event and items are required.');
-    if (items === null) ctx.realtime.scriptedAcks.delete(event);
-    else ctx.realtime.scriptedAcks.set(event, items);
+    ctx.realtime.scriptedAcks.set(event, items);
+    ok(res, {});
+  });
+  router.delete('/test/realtime/acks', (req, res) => {
+    ctx.realtime.scriptedAcks.clear();
     ok(res, {});
   });
 

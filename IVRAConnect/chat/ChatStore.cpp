@@ -1,0 +1,537 @@
+// The chat store's life (start, stop, the connection's handlers and the loops), the conversation
+// list, presence and own status, unread counts, read marks and the notification count.
+#include "chat/ChatStore.h"
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto bellInterval = 20s;
+constexpr auto presenceInterval = 120s;
+constexpr auto idleInterval = 15s;
+constexpr auto statusAfterPresence = 1500ms;
+constexpr qsizetype presenceLimit = 200;
+
+QString storeConversationPath(const QString &conversationId)
+{
+    return QStringLiteral("/messaging/conversations/") + APIClient::segment(conversationId);
+}
+
+} // namespace
+
+ChatStore::ChatStore(APIClient &api, User me, QString organizationId, std::optional<QUrl> realtimeURL,
+                     Environment environment, QObject *parent)
+    : QObject(parent), m_api(api), m_me(std::move(me)), m_organizationId(std::move(organizationId)),
+      m_realtimeURL(std::move(realtimeURL)),
+      m_timers(environment.timers ? std::move(environment.timers) : std::make_shared<SystemTimers>()),
+      m_idleSource(environment.idleSource ? std::move(environment.idleSource) : std::make_shared<X11IdleSource>()),
+      m_now(environment.now ? std::move(environment.now) : [] { return QDateTime::currentDateTimeUtc(); }),
+      m_connect(environment.connect ? std::move(environment.connect) : RealtimeChatConnection::factory())
+{
+}
+
+ChatStoreFactory ChatStore::factory()
+{
+    return [](APIClient &api, const User &me, const QString &organizationId,
+              const QUrl &realtimeURL) -> std::shared_ptr<ChatStoreInterface> {
+        std::optional<QUrl> url;
+        if (!realtimeURL.isEmpty())
+            url = realtimeURL;
+        return std::make_shared<ChatStore>(api, me, organizationId, url);
+    };
+}
+
+ChatStore::~ChatStore()
+{
+    // Nothing pending may call back into a store that is gone.
+    for (const Timers::Id id : {m_bellTimer, m_presenceTimer, m_idleTimer})
+        if (id != 0)
+            m_timers->cancel(id);
+    for (const Timers::Id id : std::as_const(m_typingTimers))
+        m_timers->cancel(id);
+}
+
+QSet<QString> ChatStore::open() const
+{
+    QSet<QString> ids;
+    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it)
+        ids.insert(it.key());
+    return ids;
+}
+
+void ChatStore::start()
+{
+    m_running = true;
+    const quint64 generation = ++m_loopGeneration;
+
+    refreshConversations();
+    startPresenceThenStatus();
+    refreshBell();
+    if (m_realtimeURL) {
+        APIClient *api = &m_api;
+        m_realtime = m_connect(*m_realtimeURL, m_organizationId, [api] { return fetchTicket(api); }, handlers());
+        m_realtime->start();
+    }
+    scheduleBell(generation);
+    presencePass(generation);
+    idlePass(generation);
+    loadMyStatus();
+}
+
+void ChatStore::stop()
+{
+    if (m_realtime) {
+        m_realtime->stop();
+        m_realtime.reset();
+    }
+    m_running = false;
+    ++m_loopGeneration;
+    for (Timers::Id *id : {&m_bellTimer, &m_presenceTimer, &m_idleTimer})
+        if (*id != 0)
+            m_timers->cancel(std::exchange(*id, 0));
+    for (const Timers::Id id : std::as_const(m_typingTimers))
+        m_timers->cancel(id);
+    m_typingTimers.clear();
+    notify = nullptr;
+    unreadChanged = nullptr;
+    onCall = nullptr;
+    onControlInput = nullptr;
+}
+
+Realtime::Handlers ChatStore::handlers()
+{
+    const QPointer<ChatStore> self(this);
+    Realtime::Handlers handlers;
+    handlers.onStatus = [self](Status status) {
+        if (self)
+            self->setConnectionStatus(status);
+    };
+    handlers.onConnected = [self] {
+        if (self)
+            self->reconnected();
+    };
+    handlers.onMessage = [self](const Message &message) {
+        if (self)
+            self->received(message);
+    };
+    handlers.onMessageUpdated = [self](const Message &message) {
+        if (self)
+            self->add(message.conversationId, {message});
+    };
+    handlers.onActivity = [self](const Activity &activity) {
+        if (self)
+            self->apply(activity);
+    };
+    handlers.onTyping = [self](const TypingEvent &event) {
+        if (self)
+            self->apply(event);
+    };
+    handlers.onRead = [self](const ReadUpdate &update) {
+        if (self)
+            self->apply(update);
+    };
+    handlers.onMemberRead = [self](const MemberRead &read) {
+        if (self)
+            self->storeMemberRead(read);
+    };
+    handlers.onNotification = [self] {
+        if (self)
+            self->refreshBell();
+    };
+    handlers.onCall = [self](const Call &call) {
+        if (self && self->onCall) {
+            const auto run = self->onCall;
+            run(call);
+        }
+    };
+    handlers.onControlInput = [self](const ControlDelivery &delivery) {
+        if (self && self->onControlInput) {
+            const auto run = self->onControlInput;
+            run(delivery);
+        }
+    };
+    handlers.onStatusUpdated = [self](const StatusUpdate &update) {
+        if (self)
+            self->statusChanged(update);
+    };
+    handlers.idle = [self] { return self ? self->m_idleTracker.idle : false; };
+    return handlers;
+}
+
+QCoro::Task<QString> ChatStore::fetchTicket(APIClient *api)
+{
+    const QString path = QStringLiteral("/auth/socket-ticket");
+    const JSONValue body = JSONValue::Object {};
+    const SocketTicket ticket = co_await api->post<SocketTicket>(path, body, true);
+    co_return ticket.ticket;
+}
+
+bool ChatStore::connected() const
+{
+    return m_realtime && m_realtime->status() == Status::connected;
+}
+
+void ChatStore::setConnectionStatus(Status status)
+{
+    m_status = status;
+    if (status == Status::connected)
+        m_everConnected = true;
+    Q_EMIT connectionStatusChanged(status);
+}
+
+// ---- Loops -------------------------------------------------------------------------------------
+
+bool ChatStore::loopAlive(quint64 generation) const
+{
+    return m_running && generation == m_loopGeneration;
+}
+
+void ChatStore::scheduleBell(quint64 generation)
+{
+    const QPointer<ChatStore> self(this);
+    m_bellTimer = m_timers->after(bellInterval, [self, generation] {
+        if (!self || !self->loopAlive(generation))
+            return;
+        self->m_bellTimer = 0;
+        self->refreshBell();
+        self->scheduleBell(generation);
+    });
+}
+
+void ChatStore::idlePass(quint64 generation)
+{
+    checkIdle();
+    const QPointer<ChatStore> self(this);
+    m_idleTimer = m_timers->after(idleInterval, [self, generation] {
+        if (!self || !self->loopAlive(generation))
+            return;
+        self->m_idleTimer = 0;
+        self->idlePass(generation);
+    });
+}
+
+QCoro::Task<> ChatStore::presencePass(quint64 generation)
+{
+    const QPointer<ChatStore> self(this);
+    co_await refreshPresence();
+    if (!self)
+        co_return;
+    co_await loadMyStatus();
+    if (!self || !loopAlive(generation))
+        co_return;
+    m_presenceTimer = m_timers->after(presenceInterval, [self, generation] {
+        if (!self || !self->loopAlive(generation))
+            return;
+        self->m_presenceTimer = 0;
+        self->presencePass(generation);
+    });
+}
+
+QCoro::Task<> ChatStore::startPresenceThenStatus()
+{
+    const QPointer<ChatStore> self(this);
+    co_await refreshPresence();
+    if (!self)
+        co_return;
+    m_timers->after(statusAfterPresence, [self] {
+        if (self)
+            self->loadMyStatus();
+    });
+}
+
+// ---- Conversation list -------------------------------------------------------------------------
+
+QCoro::Task<> ChatStore::refreshConversations()
+{
+    const QPointer<ChatStore> self(this);
+    const QString path = QStringLiteral("/messaging/conversations");
+    const APIClient::Query query {{QStringLiteral("limit"), QStringLiteral("100")}};
+    try {
+        QList<Conversation> list = co_await m_api.get<QList<Conversation>>(path, query);
+        if (!self)
+            co_return;
+        setConversations(std::move(list));
+        if (m_conversationsError) {
+            m_conversationsError.reset();
+            Q_EMIT conversationsErrorChanged();
+        }
+    } catch (const RequestCancelled &) {
+    } catch (const APIError &error) {
+        if (self) {
+            m_conversationsError = error.message;
+            Q_EMIT conversationsErrorChanged();
+        }
+    } catch (...) {
+        if (self) {
+            m_conversationsError = QStringLiteral("Conversations could not be loaded.");
+            Q_EMIT conversationsErrorChanged();
+        }
+    }
+}
+
+void ChatStore::setConversations(QList<Conversation> conversations)
+{
+    m_conversations = std::move(conversations);
+    Q_EMIT conversationsChanged();
+    if (unreadChanged) {
+        const auto run = unreadChanged;
+        run(totalUnread());
+    }
+}
+
+void ChatStore::upsert(const Conversation &conversation)
+{
+    QList<Conversation> list {conversation};
+    if (m_conversations)
+        for (const Conversation &entry : *m_conversations)
+            if (entry.id != conversation.id)
+                list.append(entry);
+    setConversations(std::move(list));
+    if (conversation.members) {
+        m_details.insert(conversation.id, conversation);
+        Q_EMIT detailsChanged(conversation.id);
+    }
+}
+
+void ChatStore::upsertQuietly(const Conversation &conversation)
+{
+    if (!m_conversations)
+        return;
+    const auto found = std::find_if(m_conversations->cbegin(), m_conversations->cend(),
+                                    [&](const Conversation &entry) { return entry.id == conversation.id; });
+    if (found == m_conversations->cend())
+        return;
+    Conversation light = conversation;
+    light.members.reset();
+    light.readCursors.reset();
+    if (*found == light)
+        return;
+    QList<Conversation> list = *m_conversations;
+    list[found - m_conversations->cbegin()] = std::move(light);
+    setConversations(std::move(list));
+}
+
+// ---- Presence, own status, idleness ------------------------------------------------------------
+
+QHash<QString, QString> ChatStore::directPeers() const
+{
+    QHash<QString, QString> peers;
+    if (m_conversations)
+        for (const Conversation &conversation : *m_conversations)
+            if (conversation.kind == ConversationKind::direct && conversation.otherUserId)
+                peers.insert(conversation.id, *conversation.otherUserId);
+    for (const Conversation &conversation : m_details) {
+        if (conversation.kind != ConversationKind::direct)
+            continue;
+        if (conversation.otherUserId) {
+            peers.insert(conversation.id, *conversation.otherUserId);
+            continue;
+        }
+        for (const ConversationMember &member : conversation.members.value_or(QList<ConversationMember> {})) {
+            if (member.userId != m_me.id) {
+                peers.insert(conversation.id, member.userId);
+                break;
+            }
+        }
+    }
+    return peers;
+}
+
+QStringList ChatStore::peopleOnScreen() const
+{
+    QSet<QString> ids;
+    const QHash<QString, QString> peers = directPeers();
+    for (const QString &id : peers)
+        ids.insert(id);
+    for (const Conversation &conversation : m_details)
+        for (const ConversationMember &member : conversation.members.value_or(QList<ConversationMember> {}))
+            if (member.userId != m_me.id)
+                ids.insert(member.userId);
+    QStringList sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.mid(0, presenceLimit);
+}
+
+QCoro::Task<> ChatStore::refreshPresence()
+{
+    const QStringList ids = peopleOnScreen();
+    if (!connected() || ids.isEmpty())
+        co_return;
+    co_await askPresence(ids);
+}
+
+void ChatStore::askStatus(const QStringList &userIds)
+{
+    QStringList unknown;
+    for (const QString &id : userIds)
+        if (!m_presence.contains(id))
+            unknown.append(id);
+    if (unknown.isEmpty() || !connected())
+        return;
+    askPresence(unknown.mid(0, presenceLimit));
+}
+
+QCoro::Task<> ChatStore::askPresence(QStringList userIds)
+{
+    if (!m_realtime)
+        co_return;
+    const QPointer<ChatStore> self(this);
+    const QString event = QStringLiteral("status:query");
+    const JSONValue payload = JSONValue::Object {{QStringLiteral("userIds"), JSONValue::strings(userIds)}};
+    try {
+        const JSONValue answer = co_await m_realtime->request(event, payload, requestTimeout);
+        if (self)
+            mergePresence(answer);
+    } catch (...) {
+    }
+}
+
+void ChatStore::mergePresence(const JSONValue &answer)
+{
+    const auto *object = answer.get<JSONValue::Object>();
+    if (!object)
+        return;
+    QHash<QString, QString> texts;
+    for (auto it = object->cbegin(); it != object->cend(); ++it)
+        if (const auto *text = it.value().get<QString>())
+            texts.insert(it.key(), *text);
+    const QHash<QString, PresenceState> states = StatusChoices::decode(texts);
+    if (states.isEmpty())
+        return;
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        m_presence.insert(it.key(), it.value());
+    Q_EMIT presenceChanged();
+}
+
+QCoro::Task<> ChatStore::loadMyStatus()
+{
+    const QPointer<ChatStore> self(this);
+    const QString path = QStringLiteral("/messaging/status");
+    try {
+        std::optional<MyStatus> status = co_await m_api.get<std::optional<MyStatus>>(path);
+        if (self)
+            setMyStatus(std::move(status));
+    } catch (const RequestCancelled &) {
+    } catch (...) {
+        if (self)
+            setMyStatus(std::nullopt);
+    }
+}
+
+QCoro::Task<> ChatStore::setStatus(QString choice)
+{
+    const QPointer<ChatStore> self(this);
+    const QString path = QStringLiteral("/messaging/status");
+    const JSONValue body = JSONValue::Object {{QStringLiteral("choice"), choice}};
+    const MyStatus status = co_await m_api.put<MyStatus>(path, body);
+    if (!self)
+        co_return;
+    setMyStatus(status);
+    m_presence.insert(m_me.id, status.state);
+    Q_EMIT presenceChanged();
+}
+
+void ChatStore::setMyStatus(std::optional<MyStatus> status)
+{
+    m_myStatus = std::move(status);
+    Q_EMIT myStatusChanged();
+}
+
+void ChatStore::statusChanged(const StatusUpdate &update)
+{
+    m_presence.insert(update.userId, update.state);
+    Q_EMIT presenceChanged();
+    if (update.userId == m_me.id && m_myStatus)
+        setMyStatus(MyStatus {m_myStatus->choice, update.state});
+}
+
+void ChatStore::checkIdle()
+{
+    if (!m_idleTracker.check(*m_idleSource))
+        return;
+    if (connected()) {
+        const JSONValue payload = JSONValue::Object {{QStringLiteral("idle"), m_idleTracker.idle}};
+        m_realtime->signal(QStringLiteral("presence:activity"), payload);
+    }
+}
+
+// ---- Unread counts, read marks, notification count ---------------------------------------------
+
+qint64 ChatStore::totalUnread() const
+{
+    qint64 total = 0;
+    if (m_conversations)
+        for (const Conversation &conversation : *m_conversations)
+            total += conversation.unreadCount;
+    return total;
+}
+
+void ChatStore::markRead(const QString &conversationId, qint64 seq)
+{
+    if (m_conversations) {
+        QList<Conversation> list = *m_conversations;
+        const auto found = std::find_if(list.begin(), list.end(),
+                                        [&](const Conversation &entry) { return entry.id == conversationId; });
+        if (found != list.end() && !(found->unreadCount == 0 && found->lastReadSeq >= seq)) {
+            const qsizetype index = found - list.begin();
+            list[index].unreadCount = 0;
+            setConversations(list);
+            list[index].lastReadSeq = std::max(list[index].lastReadSeq, seq);
+            setConversations(list);
+        }
+    }
+    if (connected()) {
+        const JSONValue payload = JSONValue::Object {{QStringLiteral("conversationId"), conversationId},
+                                                     {QStringLiteral("seq"), seq}};
+        m_realtime->signal(QStringLiteral("read"), payload);
+    } else {
+        postRead(conversationId, seq);
+    }
+    refreshBellSoon();
+}
+
+QCoro::Task<> ChatStore::postRead(QString conversationId, qint64 seq)
+{
+    const QString path = storeConversationPath(conversationId) + QStringLiteral("/read");
+    const JSONValue body = JSONValue::Object {{QStringLiteral("seq"), seq}};
+    try {
+        co_await m_api.post<JSONValue>(path, body);
+    } catch (...) {
+    }
+}
+
+void ChatStore::refreshBell()
+{
+    fetchBell();
+}
+
+QCoro::Task<> ChatStore::fetchBell()
+{
+    const QPointer<ChatStore> self(this);
+    const QString path = QStringLiteral("/notifications/unread-count");
+    try {
+        const std::optional<Count> count = co_await m_api.get<std::optional<Count>>(path);
+        if (self && count && count->count != m_bellCount) {
+            m_bellCount = count->count;
+            Q_EMIT bellCountChanged(m_bellCount);
+        }
+    } catch (...) {
+    }
+}
+
+void ChatStore::refreshBellSoon()
+{
+    // The count is read again 2 s and 6 s after a read mark.
+    const QPointer<ChatStore> self(this);
+    m_timers->after(2s, [self] {
+        if (!self)
+            return;
+        self->refreshBell();
+        self->m_timers->after(4s, [self] {
+            if (self)
+                self->refreshBell();
+        });
+    });
+}

@@ -1,0 +1,233 @@
+// ChatStore: the chat of one signed-in user in one organization: conversations, the messages of
+// each, unread counts, typing, read positions, presence, the own status and the notification
+// count, fed by REST and by the realtime connection, which it alone owns. Call records and
+// remote-control input pass through it to the call engine.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QCoroTask>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "chat/ChatConnection.h"
+#include "service/APIClient.h"
+#include "service/AccountRecords.h"
+#include "service/CallRecords.h"
+#include "service/ChatEvents.h"
+#include "service/ChatRecords.h"
+#include "service/ControlEvent.h"
+#include "service/Timers.h"
+#include "shell/IdleTracker.h"
+#include "shell/Presence.h"
+#include "shell/StoreInterfaces.h"
+
+class ChatStore : public QObject, public ChatStoreInterface {
+    Q_OBJECT
+
+public:
+    using Status = Realtime::Status;
+
+    // What tests replace; empty members get the real thing.
+    struct Environment {
+        std::shared_ptr<Timers> timers;
+        std::shared_ptr<IdleSource> idleSource;
+        std::function<QDateTime()> now;
+        ChatConnectionFactory connect;
+    };
+
+    ChatStore(APIClient &api, User me, QString organizationId, std::optional<QUrl> realtimeURL,
+              Environment environment = {}, QObject *parent = nullptr);
+    ~ChatStore() override;
+
+    // Loads the list, presence, own status and notification count, opens the realtime connection
+    // and starts the loops; returns at once.
+    void start() override;
+    // Ends the connection, the loops and the typing expiries, and drops the callbacks, so that a
+    // late task can report nothing for a session that is gone. The data stays.
+    void stop() override;
+
+    // Published state.
+    Status status() const { return m_status; }
+    bool everConnected() const { return m_everConnected; }
+    const std::optional<QList<Conversation>> &conversations() const { return m_conversations; }
+    const std::optional<QString> &conversationsError() const { return m_conversationsError; }
+    const QHash<QString, QList<Message>> &messages() const { return m_messages; }
+    QList<Message> messages(const QString &conversationId) const override { return m_messages.value(conversationId); }
+    const QHash<QString, bool> &hasOlder() const { return m_hasOlder; }
+    const QHash<QString, QStringList> &typing() const { return m_typing; }
+    const QHash<QString, QHash<QString, MemberRead>> &memberReads() const { return m_memberReads; }
+    const QHash<QString, Conversation> &details() const { return m_details; }
+    const QHash<QString, PresenceState> &presence() const { return m_presence; }
+    const std::optional<MyStatus> &myStatus() const { return m_myStatus; }
+    qint64 bellCount() const { return m_bellCount; }
+    bool idle() const { return m_idleTracker.idle; }
+
+    APIClient &api() const override { return m_api; }
+    const User &me() const { return m_me; }
+    const QString &organizationId() const { return m_organizationId; }
+    // Conversations opened and not closed as often; joined again after every connect.
+    QSet<QString> open() const;
+
+    // Set by the views and the application model; no side effects of their own.
+    std::optional<QString> viewing() const override { return m_viewing; }
+    void setViewing(std::optional<QString> conversationId) { m_viewing = std::move(conversationId); }
+    bool appActive() const { return m_appActive; }
+    void setAppActive(bool active) override { m_appActive = active; }
+
+    // The callbacks notify, unreadChanged, onCall and onControlInput are set by the application model.
+
+    // Makes stores for the application model.
+    static ChatStoreFactory factory();
+
+    // The conversation list.
+    QCoro::Task<> refreshConversations();
+    void upsert(const Conversation &conversation) override;
+
+    // Realtime events, reconnect and catch-up.
+    void reconnected();
+    // Fetches what came after the newest confirmed message; throws the request's failure.
+    QCoro::Task<> catchUp(QString conversationId);
+    void apply(const Activity &activity);
+    void apply(const TypingEvent &event);
+    void apply(const ReadUpdate &update);
+    ChatNotice notice(const Conversation &conversation, const Activity &activity) const;
+    void sendControl(const QString &callId, const ControlEvent &event) override;
+
+    // Presence, own status and idleness.
+    QHash<QString, QString> directPeers() const;
+    QStringList peopleOnScreen() const;
+    QCoro::Task<> refreshPresence();
+    void askStatus(const QStringList &userIds);
+    QCoro::Task<> loadMyStatus();
+    // Throws the request's failure and then changes nothing.
+    QCoro::Task<> setStatus(QString choice);
+    void statusChanged(const StatusUpdate &update);
+    void checkIdle();
+
+    // Unread counts, read marks, the notification count.
+    qint64 totalUnread() const override;
+    void markRead(const QString &conversationId, qint64 seq) override;
+    void refreshBell();
+    void refreshBellSoon();
+
+    // Message lists: ascending by seq, pending messages last, each in the order it entered.
+    static QList<Message> merge(QList<Message> existing, const QList<Message> &incoming);
+    void add(const QString &conversationId, const QList<Message> &incoming);
+    // 24 lower-case hexadecimal digits from 12 secure random bytes.
+    static QString newClientMessageId();
+
+    // Sending and changing messages: over the connection while connected, else over REST.
+    QCoro::Task<> send(QString conversationId, QString body, std::optional<Message> retry = std::nullopt,
+                       std::optional<QString> replyTo = std::nullopt, QList<Attachment> attachments = {},
+                       QStringList mentions = {});
+    void discard(const Message &message);
+    QCoro::Task<> edit(Message message, QString body);
+    QCoro::Task<> remove(Message message);
+    QCoro::Task<> react(Message message, QString emoji);
+    void setTyping(const QString &conversationId, bool isTyping);
+    void removeUpload(const QString &attachmentId);
+
+    // Opening, paging, closing and forgetting conversations.
+    QCoro::Task<> openConversation(QString conversationId);
+    QCoro::Task<> loadOlder(QString conversationId);
+    void closeConversation(const QString &conversationId);
+    void forget(const QString &conversationId);
+
+    static constexpr double requestTimeout = 10.0;  // seconds, for every acknowledged request
+
+Q_SIGNALS:
+    void connectionStatusChanged(Realtime::Status status);
+    void conversationsChanged();
+    void conversationsErrorChanged();
+    void messagesChanged(const QString &conversationId);
+    void hasOlderChanged(const QString &conversationId);
+    void typingChanged(const QString &conversationId);
+    void memberReadsChanged(const QString &conversationId);
+    void detailsChanged(const QString &conversationId);
+    void presenceChanged();
+    void myStatusChanged();
+    void bellCountChanged(qint64 count);
+
+private:
+    Realtime::Handlers handlers();
+    static QCoro::Task<QString> fetchTicket(APIClient *api);
+    bool connected() const;
+    void setConnectionStatus(Status status);
+    void setConversations(QList<Conversation> conversations);
+    void setMessages(const QString &conversationId, QList<Message> messages);
+    void setHasOlder(const QString &conversationId, bool value);
+    void setMyStatus(std::optional<MyStatus> status);
+    void mergePresence(const JSONValue &answer);
+    void removeTyping(const QString &conversationId, const QString &userId);
+    void upsertQuietly(const Conversation &conversation);
+    void received(const Message &message);
+    void storeMemberRead(const MemberRead &read);
+    Message placeholder(const QString &conversationId, const QString &body, const QString &clientMessageId,
+                        const std::optional<QString> &replyTo, const QList<Attachment> &attachments,
+                        const QStringList &mentions) const;
+
+    // Tasks started and left to run; none of them throws.
+    QCoro::Task<> startPresenceThenStatus();
+    QCoro::Task<> askPresence(QStringList userIds);
+    QCoro::Task<> noticeAfterRefresh(Activity activity);
+    QCoro::Task<> joinAndCatchUp(QString conversationId);
+    QCoro::Task<> fetchBell();
+    QCoro::Task<> postRead(QString conversationId, qint64 seq);
+    QCoro::Task<> deleteUpload(QString attachmentId);
+    void callNotify(const ChatNotice &notice);
+
+    // The three loops; a pass of an older generation (before a stop) does nothing.
+    bool loopAlive(quint64 generation) const;
+    void scheduleBell(quint64 generation);
+    void idlePass(quint64 generation);
+    QCoro::Task<> presencePass(quint64 generation);
+
+    // A realtime request or its REST form, chosen once; both give the server's copy of the message.
+    QCoro::Task<Message> changeMessage(QString event, JSONValue payload, QByteArray method, QString path,
+                                       std::optional<JSONValue> body);
+    QCoro::Task<Message> requestMessage(QString event, JSONValue payload);
+
+    APIClient &m_api;
+    const User m_me;
+    const QString m_organizationId;
+    const std::optional<QUrl> m_realtimeURL;
+    std::shared_ptr<Timers> m_timers;
+    std::shared_ptr<IdleSource> m_idleSource;
+    std::function<QDateTime()> m_now;
+    ChatConnectionFactory m_connect;
+
+    Status m_status = Status::connecting;
+    bool m_everConnected = false;
+    std::optional<QList<Conversation>> m_conversations;
+    std::optional<QString> m_conversationsError;
+    QHash<QString, QList<Message>> m_messages;
+    QHash<QString, bool> m_hasOlder;
+    QHash<QString, QStringList> m_typing;
+    QHash<QString, QHash<QString, MemberRead>> m_memberReads;
+    QHash<QString, Conversation> m_details;
+    QHash<QString, PresenceState> m_presence;
+    std::optional<MyStatus> m_myStatus;
+    IdleTracker m_idleTracker {600.0};
+    qint64 m_bellCount = 0;
+    std::optional<QString> m_viewing;
+    bool m_appActive = true;
+
+    std::unique_ptr<ChatConnection> m_realtime;
+    QHash<QString, int> m_open;  // conversation id -> how many views opened it
+    QHash<QString, Timers::Id> m_typingTimers;
+    bool m_running = false;
+    quint64 m_loopGeneration = 0;
+    Timers::Id m_bellTimer = 0;
+    Timers::Id m_presenceTimer = 0;
+    Timers::Id m_idleTimer = 0;
+};

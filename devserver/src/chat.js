@@ -1,0 +1,446 @@
+// The chat of the stand-in server: conversations and their members' read positions, messages
+// with reactions, the own status and presence, the notification count. The REST routes and the
+// realtime handlers (routes/chat.js) both call these, so the two ways behave alike.
+import { randomBytes } from 'node:crypto';
+import { findUser, membershipOf, permissionsFor } from './auth.js';
+import { conversationRoom, emitToConversation, emitToUser, userRoom } from './realtime.js';
+
+export const BODY_LIMIT = 4000;
+export const PRESENCE_STATES = ['online', 'away', 'offline', 'on_leave'];
+const STATUS_CHOICES = ['auto', ...PRESENCE_STATES];
+const EVERYONE = /(^|[^\w@])@everyone\b/i;
+
+// A refusal with its HTTP status; realtime acknowledgements carry its code and message.
+export class ChatError extends Error {
+  constructor(status, code, message, details = []) {
+    super(message);
+    this.status = status;
+    this.code = code;
+    this.details = details;
+  }
+}
+
+const invalid = (message, path) => new ChatError(400, 'VALIDATION_ERROR', message, path ? [{ path, message }] : []);
+const notFound = (what) => new ChatError(404, 'NOT_FOUND', `${what} was not found.`);
+const forbidden = (message) => new ChatError(403, 'FORBIDDEN', message);
+
+function chatOf(ctx) {
+  return ctx.state.chat;
+}
+
+function newId(prefix) {
+  return `${prefix}-${randomBytes(9).toString('hex')}`;
+}
+
+// The organization's permission to chat.
+export function assertChat(ctx, user, organizationId) {
+  const membership = membershipOf(user, organizationId);
+  if (!membership || !permissionsFor(membership.kind).includes('messaging.use'))
+    throw forbidden('You cannot use chat in this organization.');
+}
+
+export function memberOf(conversation, userId) {
+  return (conversation.members ?? []).find((m) => m.userId === userId) ?? null;
+}
+
+// The conversation, for one of its members in the organization it belongs to.
+export function conversationFor(ctx, user, organizationId, id) {
+  if (typeof id !== 'string' || id === '') throw invalid('conversationId is required.', 'conversationId');
+  const conversation = (ctx.state.conversations ?? []).find((c) => c.id === id && c.organizationId === organizationId);
+  if (!conversation) throw notFound('The conversation');
+  if (!memberOf(conversation, user.id)) throw forbidden('You are not a member of this conversation.');
+  return conversation;
+}
+
+function messagesOf(ctx, conversationId) {
+  const chat = chatOf(ctx);
+  if (!chat.messages.has(conversationId)) chat.messages.set(conversationId, []);
+  return chat.messages.get(conversationId);
+}
+
+function sender(ctx, userId) {
+  const user = findUser(ctx, userId);
+  const shown = { id: userId, name: user?.name ?? 'Former member' };
+  if (user?.avatarUrl) shown.avatarUrl = user.avatarUrl;
+  return shown;
+}
+
+// ---- Records -----------------------------------------------------------------------------------
+
+export function messageRecord(ctx, message) {
+  const chat = chatOf(ctx);
+  const record = {
+    id: message.id,
+    conversationId: message.conversationId,
+    seq: message.seq,
+    sender: sender(ctx, message.senderId),
+    body: message.deleted ? '' : message.body,
+    clientMessageId: message.clientMessageId,
+    replyToMessageId: message.replyToMessageId,
+    editedAt: message.editedAt,
+    deleted: message.deleted,
+    reactions: message.deleted ? [] : message.reactions
+      .filter((r) => r.userIds.length > 0)
+      .map((r) => ({ emoji: r.emoji, count: r.userIds.length, userIds: [...r.userIds] })),
+    attachments: message.deleted ? [] : message.attachmentIds.map((id) => chat.attachments.get(id)).filter(Boolean)
+      .map(({ id, fileName, contentType, size }) => ({ id, fileName, contentType, size })),
+    system: message.system,
+    mentions: message.mentions,
+    mentionsEveryone: message.mentionsEveryone,
+    createdAt: message.createdAt,
+  };
+  for (const key of Object.keys(record)) if (record[key] === null || record[key] === undefined) delete record[key];
+  return record;
+}
+
+function unreadFor(ctx, conversation, member) {
+  return messagesOf(ctx, conversation.id)
+    .filter((m) => m.seq > member.lastReadSeq && m.senderId !== member.userId && !m.system && !m.deleted).length;
+}
+
+// The conversation as `viewer` sees it; `full` adds the members and their read positions.
+export function conversationRecord(ctx, conversation, viewer, { full = false } = {}) {
+  const member = memberOf(conversation, viewer.id);
+  const record = {
+    id: conversation.id,
+    kind: conversation.kind,
+    name: conversation.name,
+    topic: conversation.topic ?? '',
+    isAdmin: member?.role === 'owner',
+    lastSeq: conversation.lastSeq,
+    lastMessageAt: conversation.lastMessageAt,
+    lastMessagePreview: conversation.lastMessagePreview,
+    unreadCount: member ? unreadFor(ctx, conversation, member) : 0,
+    lastReadSeq: member?.lastReadSeq ?? 0,
+    memberCount: conversation.members.length,
+    joined: Boolean(member),
+  };
+  if (conversation.kind === 'direct') {
+    const other = conversation.members.find((m) => m.userId !== viewer.id) ?? member;
+    const user = findUser(ctx, other.userId);
+    record.otherUserId = other.userId;
+    record.name = user?.name ?? 'Former member';
+    if (user?.avatarUrl) record.avatarUrl = user.avatarUrl;
+  } else if (conversation.avatarUrl) {
+    record.avatarUrl = conversation.avatarUrl;
+  }
+  if (conversation.kind === 'channel') record.visibility = conversation.visibility ?? 'public';
+  if (full) {
+    record.members = conversation.members.map((m) => {
+      const user = findUser(ctx, m.userId);
+      const shown = { userId: m.userId, name: user?.name ?? 'Former member', role: m.role };
+      if (user?.avatarUrl) shown.avatarUrl = user.avatarUrl;
+      return shown;
+    });
+    record.readCursors = conversation.members.map((m) => readCursor(conversation, m));
+  }
+  for (const key of Object.keys(record)) if (record[key] === null || record[key] === undefined) delete record[key];
+  return record;
+}
+
+function readCursor(conversation, member) {
+  const cursor = { conversationId: conversation.id, userId: member.userId, lastReadSeq: member.lastReadSeq };
+  if (member.readAt) cursor.readAt = member.readAt;
+  return cursor;
+}
+
+// The user's conversations in the organization, latest activity first.
+export function conversationsOf(ctx, user, organizationId, limit) {
+  return (ctx.state.conversations ?? [])
+    .filter((c) => c.organizationId === organizationId && memberOf(c, user.id))
+    .sort((a, b) => (b.lastMessageAt ?? '').localeCompare(a.lastMessageAt ?? ''))
+    .slice(0, limit)
+    .map((c) => conversationRecord(ctx, c, user));
+}
+
+// ---- Pages -------------------------------------------------------------------------------------
+
+function wholeNumber(value, name, { min = 0, max = Number.MAX_SAFE_INTEGER } = {}) {
+  if (value === undefined) return undefined;
+  const text = String(value);
+  if (!/^\d+$/.test(text)) throw invalid(`${name} must be a whole number.`, name);
+  const number = Number(text);
+  if (number < min || number > max) throw invalid(`${name} must be between ${min} and ${max}.`, name);
+  return number;
+}
+
+// A page of messages: the newest, those before a sequence number or those after one, ascending.
+export function messagePage(ctx, conversation, query) {
+  const limit = wholeNumber(query.limit, 'limit', { min: 1, max: 100 }) ?? 50;
+  const before = wholeNumber(query.before, 'before');
+  const after = wholeNumber(query.after, 'after');
+  if (before !== undefined && after !== undefined) throw invalid('Give before or after, not both.', 'before');
+  const all = messagesOf(ctx, conversation.id);
+  let page;
+  let hasMore;
+  if (after !== undefined) {
+    const newer = all.filter((m) => m.seq > after);
+    page = newer.slice(0, limit);
+    hasMore = newer.length > page.length;
+  } else {
+    const older = before === undefined ? all : all.filter((m) => m.seq < before);
+    page = older.slice(Math.max(0, older.length - limit));
+    hasMore = older.length > page.length;
+  }
+  const cursor = after !== undefined ? page.at(-1)?.seq : page[0]?.seq;
+  return {
+    data: page.map((m) => messageRecord(ctx, m)),
+    meta: { hasMore, nextCursor: hasMore && cursor !== undefined ? String(cursor) : null, lastSeq: conversation.lastSeq },
+  };
+}
+
+// ---- Sending and changing ----------------------------------------------------------------------
+
+function textList(value, name) {
+  if (value === undefined || value === null) return [];
+  if (!Array.isArray(value) || value.some((v) => typeof v !== 'string')) throw invalid(`${name} must be a list of texts.`, name);
+  return value;
+}
+
+function preview(message) {
+  if (message.body) return message.body.slice(0, 140);
+  return message.attachmentIds.length ? 'Sent an attachment' : '';
+}
+
+export function sendMessage(ctx, user, organizationId, conversationId, input) {
+  const conversation = conversationFor(ctx, user, organizationId, conversationId);
+  const body = typeof input?.body === 'string' ? input.body.trim() : undefined;
+  if (body === undefined) throw invalid('body is required.', 'body');
+  if (body.length > BODY_LIMIT) throw invalid(`Messages can be at most ${BODY_LIMIT} characters.`, 'body');
+  const attachmentIds = textList(input.attachmentIds, 'attachmentIds');
+  if (body === '' && attachmentIds.length === 0) throw invalid('Write a message or attach a file.', 'body');
+  const clientMessageId = input.clientMessageId ?? null;
+  if (clientMessageId !== null && (typeof clientMessageId !== 'string' || clientMessageId.length > 64))
+    throw invalid('clientMessageId must be a short text.', 'clientMessageId');
+
+  const messages = messagesOf(ctx, conversation.id);
+  // A message sent again with the same client message id is the one already stored.
+  if (clientMessageId) {
+    const earlier = messages.find((m) => m.senderId === user.id && m.clientMessageId === clientMessageId);
+    if (earlier) return messageRecord(ctx, earlier);
+  }
+  const chat = chatOf(ctx);
+  for (const id of attachmentIds) {
+    const attachment = chat.attachments.get(id);
+    if (!attachment || attachment.ownerId !== user.id || attachment.messageId)
+      throw invalid('An attachment is unknown or already sent.', 'attachmentIds');
+  }
+  const replyTo = input.replyToMessageId ?? null;
+  if (replyTo !== null && (typeof replyTo !== 'string' || !messages.some((m) => m.id === replyTo)))
+    throw invalid('The message replied to is not in this conversation.', 'replyToMessageId');
+  const mentions = [...new Set(textList(input.mentions, 'mentions'))].filter((id) => memberOf(conversation, id));
+
+  const message = {
+    id: newId('msg'),
+    conversationId: conversation.id,
+    seq: conversation.lastSeq + 1,
+    senderId: user.id,
+    body,
+    clientMessageId,
+    replyToMessageId: replyTo,
+    editedAt: null,
+    deleted: false,
+    reactions: [],
+    attachmentIds,
+    system: null,
+    mentions,
+    mentionsEveryone: EVERYONE.test(body),
+    createdAt: new Date().toISOString(),
+  };
+  messages.push(message);
+  for (const id of attachmentIds) chat.attachments.get(id).messageId = message.id;
+  conversation.lastSeq = message.seq;
+  conversation.lastMessageAt = message.createdAt;
+  conversation.lastMessagePreview = preview(message);
+  // The sender has read what they wrote.
+  const member = memberOf(conversation, user.id);
+  member.lastReadSeq = message.seq;
+  member.readAt = message.createdAt;
+
+  const record = messageRecord(ctx, message);
+  emitToConversation(ctx, conversation.id, 'message:new', record);
+  const activity = {
+    conversationId: conversation.id, seq: message.seq, senderId: user.id, preview: conversation.lastMessagePreview,
+    at: message.createdAt,
+  };
+  for (const m of conversation.members) emitToUser(ctx, m.userId, 'conversation:activity', activity);
+  for (const id of mentions) if (id !== user.id) notify(ctx, id, organizationId, message, user);
+  return record;
+}
+
+function notify(ctx, userId, organizationId, message, author) {
+  chatOf(ctx).notifications.push({
+    id: newId('ntf'), userId, organizationId, type: 'mention', title: `${author.name} mentioned you`,
+    body: message.body.slice(0, 140), link: `/messages/${message.id}`, readAt: null, createdAt: message.createdAt,
+  });
+  emitToUser(ctx, userId, 'notification:new');
+}
+
+// The message with its conversation, for a member of that conversation.
+function messageFor(ctx, user, organizationId, messageId) {
+  if (typeof messageId !== 'string' || messageId === '') throw invalid('messageId is required.', 'messageId');
+  for (const conversation of ctx.state.conversations ?? []) {
+    if (conversation.organizationId !== organizationId) continue;
+    const message = messagesOf(ctx, conversation.id).find((m) => m.id === messageId);
+    if (!message) continue;
+    if (!memberOf(conversation, user.id)) throw forbidden('You are not a member of this conversation.');
+    return { conversation, message };
+  }
+  throw notFound('The message');
+}
+
+function changed(ctx, message) {
+  const record = messageRecord(ctx, message);
+  emitToConversation(ctx, message.conversationId, 'message:updated', record);
+  return record;
+}
+
+export function editMessage(ctx, user, organizationId, messageId, input) {
+  const { message } = messageFor(ctx, user, organizationId, messageId);
+  if (message.senderId !== user.id || message.system) throw forbidden('Only the sender can edit a message.');
+  if (message.deleted) throw invalid('A deleted message cannot be edited.', 'messageId');
+  const body = typeof input?.body === 'string' ? input.body.trim() : '';
+  if (body === '') throw invalid('body is required.', 'body');
+  if (body.length > BODY_LIMIT) throw invalid(`Messages can be at most ${BODY_LIMIT} characters.`, 'body');
+  message.body = body;
+  message.mentionsEveryone = EVERYONE.test(body);
+  message.editedAt = new Date().toISOString();
+  return changed(ctx, message);
+}
+
+export function deleteMessage(ctx, user, organizationId, messageId) {
+  const { conversation, message } = messageFor(ctx, user, organizationId, messageId);
+  const moderator = memberOf(conversation, user.id)?.role === 'owner';
+  if (message.senderId !== user.id && !moderator) throw forbidden('You can delete only your own messages.');
+  if (!message.deleted) {
+    message.deleted = true;
+    message.body = '';
+    message.reactions = [];
+  }
+  return changed(ctx, message);
+}
+
+export function toggleReaction(ctx, user, organizationId, messageId, input) {
+  const { message } = messageFor(ctx, user, organizationId, messageId);
+  const emoji = input?.emoji;
+  if (typeof emoji !== 'string' || emoji === '' || emoji.length > 32) throw invalid('emoji is required.', 'emoji');
+  if (message.deleted) throw invalid('A deleted message takes no reactions.', 'messageId');
+  let reaction = message.reactions.find((r) => r.emoji === emoji);
+  if (!reaction) {
+    reaction = { emoji, userIds: [] };
+    message.reactions.push(reaction);
+  }
+  if (reaction.userIds.includes(user.id)) reaction.userIds = reaction.userIds.filter((id) => id !== user.id);
+  else reaction.userIds.push(user.id);
+  message.reactions = message.reactions.filter((r) => r.userIds.length > 0);
+  return changed(ctx, message);
+}
+
+// ---- Read positions ----------------------------------------------------------------------------
+
+export function markRead(ctx, user, organizationId, conversationId, seq) {
+  const conversation = conversationFor(ctx, user, organizationId, conversationId);
+  if (!Number.isSafeInteger(seq) || seq < 0) throw invalid('seq must be a whole number.', 'seq');
+  const member = memberOf(conversation, user.id);
+  const target = Math.min(seq, conversation.lastSeq);
+  if (target > member.lastReadSeq) {
+    member.lastReadSeq = target;
+    member.readAt = new Date().toISOString();
+    emitToUser(ctx, user.id, 'read:updated', { conversationId: conversation.id, lastReadSeq: member.lastReadSeq });
+    const cursor = readCursor(conversation, member);
+    for (const other of conversation.members)
+      if (other.userId !== user.id) emitToUser(ctx, other.userId, 'conversation:read', cursor);
+  }
+  return { conversationId: conversation.id, lastReadSeq: member.lastReadSeq };
+}
+
+// ---- Presence and own status -------------------------------------------------------------------
+
+function statusKey(organizationId, userId) {
+  return `${organizationId}:${userId}`;
+}
+
+// What others see: the chosen state, or with "auto" online while a connection is active, away
+// while all of them are idle, offline without one.
+export function presenceOf(ctx, organizationId, userId) {
+  const chat = chatOf(ctx);
+  const choice = chat.statuses.get(statusKey(organizationId, userId)) ?? 'auto';
+  if (choice !== 'auto') return choice;
+  const sockets = [...chat.sockets.values()].filter((s) => s.userId === userId && s.organizationId === organizationId);
+  if (sockets.length === 0) return 'offline';
+  return sockets.some((s) => !s.idle) ? 'online' : 'away';
+}
+
+export function myStatus(ctx, user, organizationId) {
+  return {
+    choice: chatOf(ctx).statuses.get(statusKey(organizationId, user.id)) ?? 'auto',
+    state: presenceOf(ctx, organizationId, user.id),
+  };
+}
+
+// Runs `change` and tells the organization when the user's presence moved; the connection whose
+// own change it was (`exceptSocketId`) is not told.
+export function withPresence(ctx, organizationId, userId, change, exceptSocketId = null) {
+  const before = presenceOf(ctx, organizationId, userId);
+  const result = change();
+  const after = presenceOf(ctx, organizationId, userId);
+  if (after !== before) {
+    const rooms = ctx.state.users.filter((u) => membershipOf(u, organizationId)).map((u) => userRoom(u.id));
+    const target = exceptSocketId ? ctx.io.to(rooms).except(exceptSocketId) : ctx.io.to(rooms);
+    target.emit('status:updated', { userId, state: after });
+  }
+  return result;
+}
+
+export function setStatus(ctx, user, organizationId, choice) {
+  if (!STATUS_CHOICES.includes(choice)) throw invalid(`choice must be one of ${STATUS_CHOICES.join(', ')}.`, 'choice');
+  withPresence(ctx, organizationId, user.id, () => chatOf(ctx).statuses.set(statusKey(organizationId, user.id), choice));
+  return myStatus(ctx, user, organizationId);
+}
+
+// user id -> state text, for the asked people of the organization (at most 200).
+export function presenceAnswer(ctx, organizationId, userIds) {
+  const ids = textList(userIds, 'userIds').slice(0, 200);
+  const answer = {};
+  for (const id of ids) {
+    const user = findUser(ctx, id);
+    if (user && membershipOf(user, organizationId)) answer[id] = presenceOf(ctx, organizationId, id);
+  }
+  return answer;
+}
+
+// ---- Directory, notifications, attachments -----------------------------------------------------
+
+export function directory(ctx, user, organizationId, query) {
+  const q = typeof query === 'string' ? query.trim().toLowerCase() : '';
+  return ctx.state.users
+    .filter((u) => u.id !== user.id && membershipOf(u, organizationId))
+    .filter((u) => q === '' || u.name.toLowerCase().includes(q) || u.email.toLowerCase().includes(q))
+    .sort((a, b) => a.name.localeCompare(b.name))
+    .slice(0, 50)
+    .map((u) => ({ userId: u.id, name: u.name, kind: membershipOf(u, organizationId).kind }));
+}
+
+export function unreadNotifications(ctx, user, organizationId) {
+  return chatOf(ctx).notifications
+    .filter((n) => n.userId === user.id && n.organizationId === organizationId && !n.readAt).length;
+}
+
+export function deleteAttachment(ctx, user, attachmentId) {
+  const attachment = chatOf(ctx).attachments.get(attachmentId);
+  if (!attachment || attachment.ownerId !== user.id) throw notFound('The attachment');
+  if (attachment.messageId) throw invalid('A sent attachment cannot be removed.', 'id');
+  chatOf(ctx).attachments.delete(attachmentId);
+  return null;
+}
+
+// ---- Realtime rooms ----------------------------------------------------------------------------
+
+export function joinRoom(ctx, socket, user, organizationId, conversationId) {
+  const conversation = conversationFor(ctx, user, organizationId, conversationId);
+  socket.join(conversationRoom(conversation.id));
+}
+
+export function leaveRoom(socket, conversationId) {
+  if (typeof conversationId === 'string') socket.leave(conversationRoom(conversationId));
+}

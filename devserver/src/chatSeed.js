@@ -1,0 +1,141 @@
+// The demo chat: a few conversations among the demo users, one long enough to page through.
+// Times are laid out backwards from the moment the server starts.
+
+const minute = 60_000;
+
+function line(senderId, body, extra = {}) {
+  return { senderId, body, ...extra };
+}
+
+const graceAndAda = [
+  'Morning! Did the build go green overnight?',
+  'It did, all but the calendar tests.',
+  'I will look at those after standup.',
+  'Thanks. Lunch at noon?',
+  'Sounds good.',
+];
+
+const launchLines = [
+  line('user-ada', 'Welcome to the launch plan. Milestones are in the shared notebook.'),
+  line('user-grace', 'Thanks @Ada Lovelace, I added the release checklist.', { mentions: ['user-ada'] }),
+  line('user-alan', 'Load tests are scheduled for Thursday.'),
+  line('user-ada', 'Great. Let us meet on https://meet.example.com/launch-sync at 10.'),
+  line('user-grace', 'Works for me.'),
+  line('user-alan', 'Same here. @everyone please review the checklist before then.'),
+];
+
+const generalLines = [
+  line('user-ada', 'Hello everyone, this is the company-wide channel.'),
+  line('user-alan', 'Hi all!'),
+  line('user-grace', 'Reminder: the office is closed on Friday.'),
+  line('user-ada', 'Quarterly review slides are up: https://docs.example.com/q3-review.'),
+  line('user-alan', 'Thanks, Ada.'),
+  line('user-grace', 'Coffee machine on floor 2 is fixed (finally).'),
+  line('user-ada', 'New hires start Monday; please say hello.'),
+  line('user-alan', 'Will do!'),
+];
+
+function conversation(id, kind, members, fields = {}) {
+  return {
+    id,
+    organizationId: 'org-demo',
+    kind,
+    name: fields.name ?? '',
+    topic: fields.topic ?? '',
+    visibility: kind === 'channel' ? (fields.visibility ?? 'public') : null,
+    createdBy: members[0].userId,
+    members: members.map((m) => ({ role: 'member', lastReadSeq: 0, readAt: null, ...m })),
+    lastSeq: 0,
+    lastMessageAt: null,
+    lastMessagePreview: null,
+  };
+}
+
+// Adds the lines to the conversation as messages, `step` apart, ending `endAgo` before now.
+function fill(chat, conv, lines, now, { step = 7 * minute, endAgo = 0 } = {}) {
+  const list = [];
+  const start = now - endAgo - (lines.length - 1) * step;
+  lines.forEach((entry, index) => {
+    const seq = index + 1;
+    list.push({
+      id: `${conv.id}-m${seq}`,
+      conversationId: conv.id,
+      seq,
+      senderId: entry.senderId,
+      body: entry.body,
+      clientMessageId: null,
+      replyToMessageId: entry.replyTo ? `${conv.id}-m${entry.replyTo}` : null,
+      editedAt: null,
+      deleted: false,
+      reactions: entry.reactions ?? [],
+      attachmentIds: [],
+      system: entry.system ?? null,
+      mentions: entry.mentions ?? [],
+      mentionsEveryone: /(^|[^\w@])@everyone\b/i.test(entry.body),
+      createdAt: new Date(start + index * step).toISOString(),
+    });
+  });
+  chat.messages.set(conv.id, list);
+  const last = list.at(-1);
+  conv.lastSeq = last?.seq ?? 0;
+  conv.lastMessageAt = last?.createdAt ?? null;
+  conv.lastMessagePreview = last ? last.body.slice(0, 140) : null;
+}
+
+// Everyone has read up to `seq`, except the readers given their own positions.
+function readUpTo(conv, seq, positions = {}) {
+  for (const member of conv.members) {
+    member.lastReadSeq = Math.min(positions[member.userId] ?? seq, conv.lastSeq);
+    member.readAt = new Date().toISOString();
+  }
+}
+
+export function seedChat(now = Date.now()) {
+  const chat = { messages: new Map(), statuses: new Map(), notifications: [], attachments: new Map(), sockets: new Map() };
+
+  // Ada and Grace: 120 messages over the last days, for paging.
+  const adaGrace = conversation('dm-ada-grace', 'direct', [{ userId: 'user-ada' }, { userId: 'user-grace' }]);
+  const long = [];
+  for (let i = 0; i < 120; i += 1) {
+    const sender = i % 3 === 0 ? 'user-ada' : 'user-grace';
+    long.push(line(sender, `${graceAndAda[i % graceAndAda.length]} (${i + 1})`));
+  }
+  fill(chat, adaGrace, long, now, { step: 41 * minute, endAgo: 20 * minute });
+  readUpTo(adaGrace, adaGrace.lastSeq, { 'user-ada': 117 });
+
+  const graceAlan = conversation('dm-grace-alan', 'direct', [{ userId: 'user-grace' }, { userId: 'user-alan' }]);
+  fill(chat, graceAlan, [
+    line('user-grace', 'Do you have the load test numbers?'),
+    line('user-alan', 'Running them now.'),
+    line('user-alan', 'p95 is at 180 ms.'),
+  ], now, { endAgo: 2 * 60 * minute });
+  readUpTo(graceAlan, graceAlan.lastSeq);
+
+  const launch = conversation('grp-launch', 'group', [
+    { userId: 'user-ada', role: 'owner' }, { userId: 'user-grace' }, { userId: 'user-alan' },
+  ], { name: 'Launch plan' });
+  fill(chat, launch, [
+    line('user-ada', '', { system: { action: 'created', userIds: ['user-ada', 'user-grace', 'user-alan'] } }),
+    ...launchLines,
+  ], now, { step: 12 * minute, endAgo: 45 * minute });
+  readUpTo(launch, launch.lastSeq, { 'user-ada': launch.lastSeq - 2, 'user-grace': launch.lastSeq - 1 });
+
+  const general = conversation('ch-general', 'channel', [
+    { userId: 'user-ada', role: 'owner' }, { userId: 'user-grace' }, { userId: 'user-alan' },
+  ], { name: 'general', topic: 'Company-wide announcements' });
+  fill(chat, general, generalLines, now, { step: 95 * minute, endAgo: 5 * 60 * minute });
+  readUpTo(general, general.lastSeq);
+
+  chat.notifications.push(
+    { id: 'ntf-1', userId: 'user-ada', organizationId: 'org-demo', type: 'mention', title: 'Grace Hopper mentioned you',
+      body: 'Thanks @Ada Lovelace, I added the release checklist.', link: '/messages/grp-launch-m3', readAt: null,
+      createdAt: new Date(now - 60 * minute).toISOString() },
+    { id: 'ntf-2', userId: 'user-ada', organizationId: 'org-demo', type: 'calendar', title: 'Launch sync',
+      body: 'Tomorrow at 10:00', link: null, readAt: null, createdAt: new Date(now - 30 * minute).toISOString() },
+    { id: 'ntf-3', userId: 'user-grace', organizationId: 'org-demo', type: 'mention', title: 'Alan Turing mentioned everyone',
+      body: 'Please review the checklist.', link: '/messages/grp-launch-m7', readAt: null,
+      createdAt: new Date(now - 50 * minute).toISOString() },
+  );
+
+  return { conversations: [adaGrace, graceAlan, launch, general], chat };
+}

@@ -1,0 +1,99 @@
+// A chat store for tests: REST answered by a route table over the fake transport, the realtime
+// connection replaced by a scripted one, time moved by hand, a fixed clock and idle source.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "chat/ChatStore.h"
+#include "service/JSON.h"
+#include "support/FakeIdleSource.h"
+#include "support/FakeTransport.h"
+#include "support/ManualTimers.h"
+
+// What the store's connection did and how it answers; outlives the connection object.
+struct FakeLink {
+    using Status = Realtime::Status;
+
+    QUrl url;
+    QString organizationId;
+    Realtime::TicketSource ticket;
+    Realtime::Handlers handlers;
+    Status status = Status::disconnected;
+    int made = 0;
+    int starts = 0;
+    int stops = 0;
+    QList<std::pair<QString, JSONValue>> sent;      // signals emitted while connected
+    QStringList dropped;                            // signals dropped while not connected
+    QList<std::pair<QString, JSONValue>> requests;  // requests emitted while connected
+    // The acknowledgement's data for a request; may throw an APIError. Default: null data.
+    std::function<JSONValue(const QString &event, const JSONValue &payload)> answer;
+    // While true, requests wait for release().
+    bool hold = false;
+    std::vector<std::coroutine_handle<>> held;
+
+    // Reports the status; a connect also runs onConnected, as the real connection does.
+    void setStatus(Status value);
+    void release();
+    QStringList sentEvents() const;
+    QStringList requestEvents() const;
+};
+
+ChatConnectionFactory fakeConnectionFactory(const std::shared_ptr<FakeLink> &link);
+
+// Records and their JSON.
+User chatUser(const QString &id, const QString &name);
+Conversation chatConversation(const QString &id, ConversationKind kind = ConversationKind::group, qint64 unread = 0,
+                              qint64 lastSeq = 0, qint64 lastReadSeq = 0);
+ConversationMember chatMember(const QString &userId, const QString &name);
+Message chatMessage(const QString &id, qint64 seq, const QString &sender = QStringLiteral("user-grace"),
+                    const QString &conversationId = QStringLiteral("c1"));
+Message chatPending(const QString &clientMessageId, const QString &conversationId = QStringLiteral("c1"));
+QByteArray chatData(const QJsonValue &data);
+QByteArray chatPage(const QList<Message> &messages, std::optional<bool> hasMore);
+template <typename T>
+QJsonValue chatJson(const T &value)
+{
+    return JSON::write(value);
+}
+QJsonObject chatObject(const JSONValue &value);
+
+class ChatHarness {
+public:
+    explicit ChatHarness(bool withRealtime = true);
+    ~ChatHarness();
+
+    using Route = std::function<HTTPReply(const HTTPRequest &)>;
+    // Answers "<METHOD> <path below /api/v1>" with the route; others get {"data": null}.
+    void on(const QString &request, Route route);
+    void on(const QString &request, const QByteArray &dataJson);
+    void fail(const QString &request, int status);
+    // The requests that reached the transport as "<METHOD> <path>?<query>".
+    QStringList sentRequests() const;
+    int countOf(const QString &request) const;
+    QJsonObject bodyOf(const QString &request) const;  // of the last such request
+
+    // Starts the store with a list of conversations and connects when asked; waits for the list.
+    void startWith(const QList<Conversation> &conversations, bool connect = true);
+    void connect() { link->setStatus(Realtime::Status::connected); }
+    void disconnect() { link->setStatus(Realtime::Status::disconnected); }
+
+    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
+    APIClient api;
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+    std::shared_ptr<FakeIdleSource> idle = std::make_shared<FakeIdleSource>();
+    std::shared_ptr<FakeLink> link = std::make_shared<FakeLink>();
+    QDateTime now;
+    User me;
+    std::unique_ptr<ChatStore> store;
+    QList<ChatNotice> notices;
+    QList<qint64> totals;
+
+private:
+    QHash<QString, Route> m_routes;
+};

@@ -1,0 +1,133 @@
+#include <QTest>
+
+#include "chat/ChatStore.h"
+#include "service/URLSessionTransport.h"
+#include "support/DevServer.h"
+#include "support/TestMain.h"
+#include "support/Wait.h"
+
+using TestSupport::awaitTask;
+
+namespace {
+
+const QString direct = QStringLiteral("dm-ada-grace");
+
+// One signed-in user of the demo organization with a chat store over the real connection.
+struct Member {
+    Member(const DevServer &server, const QString &email, const QString &password)
+        : api(server.apiUrl(), std::make_shared<URLSessionTransport>())
+    {
+        const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
+        const AuthResult signedIn = awaitTask(api.post<AuthResult>("/auth/login", credentials, true));
+        api.use(signedIn.tokens, QStringLiteral("org-demo"));
+        store = std::make_unique<ChatStore>(api, signedIn.user, QStringLiteral("org-demo"), server.rootUrl());
+        store->notify = [this](const ChatNotice &notice) { notices.append(notice); };
+        store->unreadChanged = [this](qint64 total) { totals.append(total); };
+    }
+    ~Member() { store->stop(); }
+
+    const Conversation *conversation(const QString &id) const
+    {
+        for (const Conversation &c : store->conversations().value_or(QList<Conversation> {}))
+            if (c.id == id)
+                return &c;
+        return nullptr;
+    }
+
+    APIClient api;
+    std::unique_ptr<ChatStore> store;
+    QList<ChatNotice> notices;
+    QList<qint64> totals;
+};
+
+} // namespace
+
+// Two chat stores signed in as two users against the stand-in server.
+class TestChatEndToEnd : public QObject {
+    Q_OBJECT
+
+    DevServer m_server;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.output())); }
+
+    void aMessageTravelsAndIsRead()
+    {
+        Member ada(m_server, "ada@example.com", "demo-pass-1");
+        Member grace(m_server, "grace@example.com", "demo-pass-2");
+        ada.store->start();
+        grace.store->start();
+        QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(grace.store->status(), Realtime::Status::connected, 5000);
+        QTRY_VERIFY(ada.conversation(direct));
+        QTRY_COMPARE(ada.store->bellCount(), qint64(2));
+        const qint64 unreadBefore = ada.conversation(direct)->unreadCount;
+        QVERIFY(unreadBefore > 0);
+
+        // Both show the conversation: the newest page, the details, the room.
+        awaitTask(ada.store->openConversation(direct));
+        awaitTask(grace.store->openConversation(direct));
+        QCOMPARE(ada.store->messages(direct).size(), 50);
+        QCOMPARE(ada.store->hasOlder().value(direct), true);
+        QCOMPARE(ada.store->details().value(direct).members->size(), 2);
+        QTRY_COMPARE(ada.store->presence().value("user-grace"), PresenceState::online);
+        awaitTask(ada.store->loadOlder(direct));
+        QCOMPARE(ada.store->messages(direct).size(), 100);
+
+        // Grace writes; Ada gets the message, the activity, the unread count and a notice.
+        ada.store->setAppActive(false);
+        awaitTask(grace.store->send(direct, "Tea at four?"));
+        const Message sent = grace.store->messages(direct).last();
+        QVERIFY(!sent.pending);
+        QCOMPARE(sent.body, QString("Tea at four?"));
+        QTRY_COMPARE(ada.store->messages(direct).last().id, sent.id);
+        QTRY_COMPARE(ada.conversation(direct)->unreadCount, unreadBefore + 1);
+        QCOMPARE(ada.conversation(direct)->lastSeq, sent.seq);
+        QCOMPARE(ada.store->conversations()->first().id, direct);
+        QCOMPARE(ada.store->totalUnread(), ada.totals.last());
+        QCOMPARE(ada.notices.size(), 1);
+        QCOMPARE(ada.notices[0], (ChatNotice {direct, "Grace Hopper", std::nullopt, "Tea at four?"}));
+        // Her own activity raises nothing for Grace.
+        QVERIFY(grace.notices.isEmpty());
+        QCOMPARE(grace.conversation(direct)->unreadCount, qint64(0));
+
+        // Ada reads it; Grace sees how far Ada has read.
+        ada.store->setAppActive(true);
+        ada.store->markRead(direct, sent.seq);
+        QCOMPARE(ada.conversation(direct)->unreadCount, qint64(0));
+        QTRY_COMPARE(grace.store->memberReads().value(direct).value("user-ada").lastReadSeq, sent.seq);
+        QTRY_COMPARE(ada.conversation(direct)->lastReadSeq, sent.seq);
+
+        // Typing and a reaction come across too.
+        ada.store->setTyping(direct, true);
+        QTRY_COMPARE(grace.store->typing().value(direct), QStringList {"user-ada"});
+        awaitTask(ada.store->react(sent, "🎉"));
+        QTRY_COMPARE(grace.store->messages(direct).last().reactions.size(), 1);
+        QCOMPARE(grace.store->messages(direct).last().reactions[0].userIds, QStringList {"user-ada"});
+    }
+
+    void sendingOverRestWhenNotConnected()
+    {
+        Member ada(m_server, "ada@example.com", "demo-pass-1");
+        ada.store->start();
+        QTRY_VERIFY(ada.conversation("grp-launch"));
+        ada.store->stop();  // no connection: REST from here on
+        awaitTask(ada.store->send("grp-launch", "Over REST"));
+        const Message sent = ada.store->messages("grp-launch").last();
+        QVERIFY(!sent.pending && !sent.failed);
+        QVERIFY(sent.seq > 0);
+        awaitTask(ada.store->edit(sent, "Edited over REST"));
+        QCOMPARE(ada.store->messages("grp-launch").last().body, QString("Edited over REST"));
+        awaitTask(ada.store->remove(sent));
+        QVERIFY(ada.store->messages("grp-launch").last().deleted);
+        try {
+            awaitTask(ada.store->openConversation("dm-grace-alan"));
+            QFAIL("a conversation of others opened");
+        } catch (const APIError &error) {
+            QCOMPARE(error.status, 403);
+        }
+    }
+};
+
+IVRA_TEST(TestChatEndToEnd)
+#include "tst_chatendtoend.moc"
