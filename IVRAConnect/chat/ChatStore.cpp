@@ -30,6 +30,15 @@ ChatStore::ChatStore(APIClient &api, User me, QString organizationId, std::optio
       m_now(environment.now ? std::move(environment.now) : [] { return QDateTime::currentDateTimeUtc(); }),
       m_connect(environment.connect ? std::move(environment.connect) : RealtimeChatConnection::factory())
 {
+    // The owner hears of the bell and the own status through the store's callbacks too.
+    connect(this, &ChatStore::bellCountChanged, this, [this] {
+        if (const auto run = onBellCount)
+            run();
+    });
+    connect(this, &ChatStore::myStatusChanged, this, [this] {
+        if (const auto run = onMyStatus)
+            run();
+    });
 }
 
 ChatStoreFactory ChatStore::factory()
@@ -98,6 +107,8 @@ void ChatStore::stop()
     unreadChanged = nullptr;
     onCall = nullptr;
     onControlInput = nullptr;
+    onBellCount = nullptr;
+    onMyStatus = nullptr;
 }
 
 Realtime::Handlers ChatStore::handlers()

@@ -68,8 +68,8 @@ public:
     const QHash<QString, QHash<QString, MemberRead>> &memberReads() const { return m_memberReads; }
     const QHash<QString, Conversation> &details() const { return m_details; }
     const QHash<QString, PresenceState> &presence() const { return m_presence; }
-    const std::optional<MyStatus> &myStatus() const { return m_myStatus; }
-    qint64 bellCount() const { return m_bellCount; }
+    const std::optional<MyStatus> &myStatus() const override { return m_myStatus; }
+    qint64 bellCount() const override { return m_bellCount; }
     bool idle() const { return m_idleTracker.idle; }
 
     APIClient &api() const override { return m_api; }
@@ -110,7 +110,7 @@ public:
     void askStatus(const QStringList &userIds);
     QCoro::Task<> loadMyStatus();
     // Throws the request's failure and then changes nothing.
-    QCoro::Task<> setStatus(QString choice);
+    QCoro::Task<> setStatus(QString choice) override;
     void statusChanged(const StatusUpdate &update);
     void checkIdle();
 

@@ -166,6 +166,14 @@ void AppModel::sessionChanged(const SessionStore::Phase &phase)
             if (self)
                 self->updateBadge();
         };
+        chat->onBellCount = [self] {
+            if (self)
+                Q_EMIT self->bellCountChanged();
+        };
+        chat->onMyStatus = [self] {
+            if (self)
+                Q_EMIT self->myStatusChanged();
+        };
         m_chat = std::move(chat);
     }
     m_chatOwner = owner;

@@ -142,6 +142,9 @@ Q_SIGNALS:
     void newChatChanged();
     void calendarLinkChanged();
     void unreadChanged();
+    // The chat store's bell count or own status changed.
+    void bellCountChanged();
+    void myStatusChanged();
     void badgeChanged(const std::optional<QString> &label);
 
 private:

@@ -245,7 +245,11 @@ MainView::MainView(AppModel *model, MainViewParts parts, ImageCache *cache, QWid
     connect(m_model, &AppModel::showChatListChanged, this, &MainView::refreshNavigation);
     connect(m_model, &AppModel::showShortcutsChanged, this, &MainView::followShortcuts);
     connect(m_model, &AppModel::newChatChanged, this, &MainView::followNewChat);
+    connect(m_model, &AppModel::chatChanged, this, &MainView::followChat);
+    connect(m_model, &AppModel::bellCountChanged, this, &MainView::followChat);
+    connect(m_model, &AppModel::myStatusChanged, this, &MainView::followChat);
 
+    followChat();
     showSection();
     refreshNavigation();
     refreshBell();
@@ -394,6 +398,30 @@ void MainView::setBellCount(qint64 count)
         return;
     m_bellCount = count;
     refreshBell();
+}
+
+void MainView::followChat()
+{
+    const std::shared_ptr<ChatStoreInterface> chat = m_model->chat();
+    setBellCount(chat ? chat->bellCount() : 0);
+    m_account->setMyStatus(chat ? chat->myStatus() : std::nullopt);
+    if (!chat) {
+        m_account->setStatusSetter(nullptr);
+        return;
+    }
+    // The setter goes through the model, so a status chosen after the chat ended reaches no store.
+    m_account->setStatusSetter([model = QPointer<AppModel>(m_model)](QString choice) {
+        return MainView::setStatus(model, std::move(choice));
+    });
+}
+
+QCoro::Task<> MainView::setStatus(QPointer<AppModel> model, QString choice)
+{
+    if (!model || !model->chat())
+        co_return;
+    // Held for the request: the store may be dropped from the model meanwhile.
+    const std::shared_ptr<ChatStoreInterface> chat = model->chat();
+    co_await chat->setStatus(std::move(choice));
 }
 
 void MainView::refreshBell()

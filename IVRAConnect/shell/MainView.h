@@ -64,6 +64,9 @@ private:
     void showSection();
     void refreshNavigation();
     void refreshBell();
+    // The bell count, the own status and its setter from the current chat store.
+    void followChat();
+    static QCoro::Task<> setStatus(QPointer<AppModel> model, QString choice);
     void refreshOverlay();
     void placeOverlay();
     void followShortcuts(bool show);

@@ -13,6 +13,7 @@
 #include "service/CallRecords.h"
 #include "service/ChatRecords.h"
 #include "service/ControlEvent.h"
+#include "shell/Presence.h"
 
 class APIClient;
 class AppSettings;
@@ -50,12 +51,20 @@ public:
     virtual void upsert(const Conversation &conversation) = 0;
     // Sends remote-control input for a call over the realtime connection, if there is one.
     virtual void sendControl(const QString &callId, const ControlEvent &event) = 0;
+    // The unread count of the notification bell.
+    virtual qint64 bellCount() const = 0;
+    // The user's own status, once the server told it.
+    virtual const std::optional<MyStatus> &myStatus() const = 0;
+    // Sets the user's own status to one of the offered choices; throws the request's failure.
+    virtual QCoro::Task<> setStatus(QString choice) = 0;
 
     // Set by the application model; the store calls them on the GUI thread.
     std::function<void(const ChatNotice &)> notify = [](const ChatNotice &) {};
     std::function<void(qint64)> unreadChanged = [](qint64) {};
     std::function<void(const Call &)> onCall = [](const Call &) {};
     std::function<void(const ControlDelivery &)> onControlInput = [](const ControlDelivery &) {};
+    std::function<void()> onBellCount = [] {};
+    std::function<void()> onMyStatus = [] {};
 };
 
 class CallStoreInterface {

@@ -47,11 +47,20 @@ public:
     {
         journal() << QStringLiteral("chat.sendControl ") + callId;
     }
+    qint64 bellCount() const override { return bell; }
+    const std::optional<MyStatus> &myStatus() const override { return status; }
+    QCoro::Task<> setStatus(QString choice) override
+    {
+        journal() << QStringLiteral("chat.setStatus ") + choice;
+        co_return;
+    }
 
     APIClient &m_api;
     QString owner;
     bool appActive = false;
     qint64 unread = 0;
+    qint64 bell = 0;
+    std::optional<MyStatus> status;
     QStringList upserted;
     std::optional<QString> viewed;
     QHash<QString, QList<Message>> lists;

@@ -17,6 +17,7 @@
 #include "shell/SearchField.h"
 #include "shell/ShortcutsSheet.h"
 #include "support/TestMain.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -88,6 +89,15 @@ struct Shown {
             qWarning("the window was not exposed");
     }
 };
+
+// The status choice of the account menu whose text starts with `prefix`.
+QAction *statusEntry(AccountMenu *account, const QString &prefix)
+{
+    for (QAction *action : account->menu()->actions())
+        if (action->isCheckable() && action->text().startsWith(prefix))
+            return action;
+    return nullptr;
+}
 
 QString titleShown(QWidget *screen)
 {
@@ -175,6 +185,32 @@ private Q_SLOTS:
         QCOMPARE(titleShown(view->bellPopover()), "Notifications");
         view->bellPopover()->close();
         QVERIFY(!view->showBell());
+    }
+
+    void bellAndOwnStatusComeFromTheChatStore()
+    {
+        Shown shown;
+        const std::shared_ptr<AppFixture::FakeChatStore> chat = shown.fixture.lastChat.lock();
+        QVERIFY(chat);
+        AccountMenu *account = shown.view->accountMenu();
+        QVERIFY(!statusEntry(account, "Away")->isEnabled());  // no status known yet
+
+        chat->bell = 4;
+        chat->onBellCount();
+        QCOMPARE(shown.view->bellCount(), 4);
+        QCOMPARE(shown.view->bellButton()->accessibleName(), "Notifications, 4 unread");
+
+        chat->status = MyStatus {"online", PresenceState::online};
+        chat->onMyStatus();
+        QVERIFY(statusEntry(account, "Online")->isChecked());
+        AppFixture::journal().clear();
+        statusEntry(account, "Away")->trigger();
+        QTRY_VERIFY(AppFixture::journal().contains("chat.setStatus away"));
+
+        // Signed out: no store, no count, no status to choose.
+        TestSupport::awaitTask(shown.model->session()->signOut());
+        QCOMPARE(shown.view->bellCount(), 0);
+        QVERIFY(!statusEntry(account, "Away")->isEnabled());
     }
 
     void bellPanelClosesItself()
