@@ -2,7 +2,6 @@
 #include "shell/AccountAvatar.h"
 
 #include <QApplication>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -12,12 +11,13 @@
 #include "session/SessionStore.h"
 #include "shell/Avatar.h"
 #include "shell/ImageCache.h"
+#include "shell/PaintedIconEngine.h"
 #include "shell/Theme.h"
 
 namespace {
 
 // Draws the round picture at the size it is asked for, so it stays sharp on any screen.
-class RoundPictureEngine final : public QIconEngine {
+class RoundPictureEngine final : public PaintedIconEngine {
 public:
     RoundPictureEngine(QImage picture, std::optional<PresenceState> status, qreal size)
         : m_picture(std::move(picture)), m_status(status), m_size(size)
@@ -33,24 +33,6 @@ public:
         painter->restore();
     }
 
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    QPixmap scaledPixmap(const QSize &pixels, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pixmap(pixels);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            paint(&painter, QRect(QPoint(0, 0), pixels), mode, state);
-        }
-        pixmap.setDevicePixelRatio(scale);
-        return pixmap;
-    }
-
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
     QIconEngine *clone() const override { return new RoundPictureEngine(m_picture, m_status, m_size); }
     QString key() const override { return QStringLiteral("ivra-round-picture"); }
 

@@ -1,12 +1,13 @@
 // Icons drawn from SVG at the requested device pixel size and tinted to the palette.
 #include "shell/Icons.h"
 
+#include "shell/PaintedIconEngine.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QHash>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QSvgRenderer>
@@ -21,7 +22,7 @@ QString resourcePath(const QString &symbol)
 }
 
 // The icon set draws with "currentColor"; each mode gets the palette colour it stands for.
-class TintedSvgEngine final : public QIconEngine {
+class TintedSvgEngine final : public PaintedIconEngine {
 public:
     explicit TintedSvgEngine(QByteArray svg, QColor fixed = {}) : m_svg(std::move(svg)), m_fixed(fixed) { }
 
@@ -31,26 +32,6 @@ public:
         renderer.render(painter, rect);
     }
 
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    // QIcon hands over the size in device pixels already.
-    QPixmap scaledPixmap(const QSize &pixels, QIcon::Mode mode, QIcon::State, qreal scale) override
-    {
-        QPixmap pixmap(pixels);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            QSvgRenderer renderer(tinted(mode));
-            renderer.render(&painter, QRectF(QPointF(0, 0), pixels));
-        }
-        pixmap.setDevicePixelRatio(scale);
-        return pixmap;
-    }
-
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
     QIconEngine *clone() const override { return new TintedSvgEngine(m_svg, m_fixed); }
     QString key() const override { return QStringLiteral("ivra-tinted-svg"); }
 

@@ -6,7 +6,6 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFrame>
-#include <QIconEngine>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -19,6 +18,7 @@
 #include "shell/AppSettings.h"
 #include "shell/Icons.h"
 #include "shell/MoreMenu.h"
+#include "shell/PaintedIconEngine.h"
 #include "shell/Rail.h"
 #include "shell/SearchField.h"
 #include "shell/ShortcutsSheet.h"
@@ -31,7 +31,7 @@ constexpr int titleBarHeight = 52;
 // The bell: the whole symbol in the accent colour while nothing is unread; with unread
 // notifications the bell in the text colour and its dot in the accent colour. Colours are read
 // when drawn, so the icon follows the appearance.
-class BellIconEngine final : public QIconEngine {
+class BellIconEngine final : public PaintedIconEngine {
 public:
     explicit BellIconEngine(bool badge) : m_badge(badge) { }
 
@@ -55,24 +55,6 @@ public:
         painter->restore();
     }
 
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    QPixmap scaledPixmap(const QSize &pixels, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pixmap(pixels);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            paint(&painter, QRect(QPoint(0, 0), pixels), mode, state);
-        }
-        pixmap.setDevicePixelRatio(scale);
-        return pixmap;
-    }
-
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
     QIconEngine *clone() const override { return new BellIconEngine(m_badge); }
     QString key() const override { return QStringLiteral("ivra-bell"); }
 
