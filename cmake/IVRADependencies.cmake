@@ -34,9 +34,11 @@ endif()
 
 find_program(IVRA_CCACHE ccache)
 if(IVRA_CCACHE)
-  # Precompiled headers need these relaxations for ccache to hit.
+  # Precompiled headers need these relaxations for ccache to hit; paths relative to the source
+  # folder let clones of the project share the cache.
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${IVRA_CCACHE})
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${IVRA_CCACHE})
 endif()
 
 qt_standard_project_setup()
