@@ -180,6 +180,8 @@ private:
     QCoro::Task<> startPresenceThenStatus();
     QCoro::Task<> askPresence(QStringList userIds);
     QCoro::Task<> noticeAfterRefresh(Activity activity);
+    // Asks for the conversation's live events on this connection; a refusal changes nothing.
+    QCoro::Task<> requestJoin(QString conversationId);
     QCoro::Task<> joinAndCatchUp(QString conversationId);
     QCoro::Task<> fetchBell();
     QCoro::Task<> postRead(QString conversationId, qint64 seq);

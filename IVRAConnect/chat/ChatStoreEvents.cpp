@@ -154,16 +154,22 @@ void ChatStore::reconnected()
     refreshBell();
 }
 
+QCoro::Task<> ChatStore::requestJoin(QString conversationId)
+{
+    const QString event = QStringLiteral("conversation:join");
+    const JSONValue payload = JSONValue::Object {{QStringLiteral("conversationId"), conversationId}};
+    try {
+        co_await m_realtime->request(event, payload, requestTimeout);
+    } catch (...) {
+        // Not joined: the conversation still loads over REST.
+    }
+}
+
 QCoro::Task<> ChatStore::joinAndCatchUp(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
     if (m_realtime) {
-        const QString event = QStringLiteral("conversation:join");
-        const JSONValue payload = JSONValue::Object {{QStringLiteral("conversationId"), conversationId}};
-        try {
-            co_await m_realtime->request(event, payload, requestTimeout);
-        } catch (...) {
-        }
+        co_await requestJoin(conversationId);
         if (!self)
             co_return;
     }

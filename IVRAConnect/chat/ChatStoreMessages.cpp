@@ -411,12 +411,7 @@ QCoro::Task<> ChatStore::openConversation(QString conversationId)
     upsertQuietly(conversation);
 
     if (connected()) {
-        const QString event = QStringLiteral("conversation:join");
-        const JSONValue payload = JSONValue::Object {{QStringLiteral("conversationId"), conversationId}};
-        try {
-            co_await m_realtime->request(event, payload, requestTimeout);
-        } catch (...) {
-        }
+        co_await requestJoin(conversationId);
         if (!self)
             co_return;
     }
