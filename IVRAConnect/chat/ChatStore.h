@@ -27,9 +27,9 @@
 #include "service/ChatRecords.h"
 #include "service/ControlEvent.h"
 #include "service/Timers.h"
-#include "shell/IdleTracker.h"
-#include "shell/Presence.h"
-#include "shell/StoreInterfaces.h"
+#include "service/IdleTracker.h"
+#include "service/Presence.h"
+#include "chat/ChatStoreInterface.h"
 
 class ChatStore : public QObject, public ChatStoreInterface {
     Q_OBJECT

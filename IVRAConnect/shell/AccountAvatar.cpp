@@ -9,10 +9,10 @@
 
 #include "service/APIClient.h"
 #include "session/SessionStore.h"
-#include "shell/Avatar.h"
-#include "shell/ImageCache.h"
-#include "shell/PaintedIconEngine.h"
-#include "shell/Theme.h"
+#include "viewkit/Avatar.h"
+#include "viewkit/ImageCache.h"
+#include "viewkit/PaintedIconEngine.h"
+#include "viewkit/Theme.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "shell/Presence.h"
+#include "service/Presence.h"
 
 class Avatar;
 class ImageCache;

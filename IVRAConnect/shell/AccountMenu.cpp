@@ -7,9 +7,9 @@
 
 #include "session/SessionStore.h"
 #include "shell/AccountAvatar.h"
-#include "shell/Icons.h"
+#include "viewkit/Icons.h"
 #include "shell/SettingsButton.h"
-#include "shell/Theme.h"
+#include "viewkit/Theme.h"
 
 AccountMenu::AccountMenu(SessionStore *session, ImageCache *cache, QWidget *parent)
     : QToolButton(parent), m_session(session), m_cache(cache), m_menu(new QMenu(this))

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "service/AccountRecords.h"
-#include "shell/Presence.h"
+#include "service/Presence.h"
 
 class AccountAvatar;
 class ImageCache;

@@ -8,7 +8,7 @@
 #include "service/APIClient.h"
 #include "session/SessionStore.h"
 #include "shell/AppModel.h"
-#include "shell/AppSettings.h"
+#include "session/AppSettings.h"
 
 namespace {
 

@@ -5,8 +5,10 @@
 #include <QWidget>
 
 #include "service/Config.h"
+#include "shell/AppWindows.h"
 #include "shell/AppModel.h"
-#include "shell/AppSettings.h"
+#include "shell/AppearanceObserver.h"
+#include "session/AppSettings.h"
 
 AppDelegate::AppDelegate(AppModel *model, QObject *parent) : QObject(parent), m_model(model) { }
 
@@ -20,11 +22,11 @@ void AppDelegate::applicationDidFinishLaunching()
     if (Config::isTesting())
         return;
     AppModel *app = model();
-    app->settings()->applyAppearance();
+    new AppearanceObserver(app->settings(), this);
     if (app->settings()->startInBackground()) {
         QTimer::singleShot(0, this, [this] {
             m_closingForBackground = true;
-            if (QWidget *window = AppModel::mainWindow())
+            if (QWidget *window = findMainWindow())
                 window->close();
             m_closingForBackground = false;
         });

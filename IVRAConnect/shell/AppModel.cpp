@@ -11,9 +11,8 @@
 #include "service/URLSessionTransport.h"
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
-#include "shell/AppSettings.h"
-#include "shell/AppWindows.h"
-#include "shell/ImageCache.h"
+#include "session/AppSettings.h"
+#include "viewkit/ImageCache.h"
 
 AppModel::AppModel(Environment environment, QObject *parent) : QObject(parent)
 {
@@ -80,13 +79,6 @@ void AppModel::subscribe()
 
     connect(m_settings.get(), &AppSettings::showBadgeChanged, this, &AppModel::updateBadge);
     updateBadge();
-
-    // Posted, so that a window made in the same turn gets the level too.
-    const auto pinLater = [this](bool pinned) {
-        QTimer::singleShot(0, this, [pinned] { setStaysOnTop(mainWindow(), pinned); });
-    };
-    connect(m_settings.get(), &AppSettings::pinOnTopChanged, this, pinLater);
-    pinLater(m_settings->pinOnTop());
 
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

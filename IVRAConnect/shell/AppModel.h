@@ -14,7 +14,8 @@
 
 #include "session/SessionStore.h"
 #include "shell/Navigation.h"
-#include "shell/StoreInterfaces.h"
+#include "chat/ChatStoreInterface.h"
+#include "shell/CallStoreInterface.h"
 #include "shell/SystemNotifications.h"
 
 class APIClient;
@@ -103,13 +104,10 @@ public:
     // Replaces how a URL reaches the browser (tests).
     void setBrowserOpener(std::function<void(const QUrl &)> opener) { m_browserOpener = std::move(opener); }
 
-    // The main window, if one is open: the first shown top-level window named "main…".
-    static QWidget *mainWindow();
-    // Brings the main window to the front when there is one; false when there is none.
-    static bool raiseMainWindow();
     // Brings the main window to the front, opening it when there is none.
     void showMainWindow();
-    // Installed by the application: open the two windows.
+    // Installed by the application, which alone touches windows: bring the main window forward
+    // (opening it when there is none) and open the call window.
     std::function<void()> openMainWindow;
     std::function<void()> openCallWindow;
 
@@ -131,6 +129,9 @@ public:
     void activeChanged(bool active);
 
 Q_SIGNALS:
+    // A call rings while the program may be behind other windows: the application asks the
+    // desktop for the user's attention.
+    void alertRequested();
     void chatChanged();
     void callsChanged();
     void placeChanged(const Place &place);

@@ -2,14 +2,12 @@
 // the main window.
 #include "shell/AppModel.h"
 
-#include <QApplication>
 #include <QUrlQuery>
-#include <QWidget>
 
 #include "service/APIClient.h"
 #include "service/JSON.h"
 #include "session/SessionStore.h"
-#include "shell/ExternalLinks.h"
+#include "viewkit/ExternalLinks.h"
 
 void AppModel::setPlace(const Place &place)
 {
@@ -162,30 +160,8 @@ QCoro::Task<> AppModel::openDirect(QString userId)
         self->go(Place {Section::chat, conversation.id});
 }
 
-QWidget *AppModel::mainWindow()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        const QString name = widget->objectName();
-        if (!name.isEmpty() && name.startsWith(QLatin1String("main")) && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
-}
-
-bool AppModel::raiseMainWindow()
-{
-    QWidget *window = mainWindow();
-    if (!window)
-        return false;
-    if (window->isMinimized())
-        window->showNormal();
-    window->raise();
-    window->activateWindow();
-    return true;
-}
-
 void AppModel::showMainWindow()
 {
-    if (!raiseMainWindow() && openMainWindow)
+    if (openMainWindow)
         openMainWindow();
 }

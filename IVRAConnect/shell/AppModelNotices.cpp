@@ -1,12 +1,10 @@
 // AppModel: system notifications of unseen chat activity and of a ringing call, what a click or
 // an action on them does, the unread badge, and what the chat store learns when the program
 // becomes active.
-#include <QApplication>
 #include <QUuid>
-#include <QWidget>
 
 #include "shell/AppModel.h"
-#include "shell/AppSettings.h"
+#include "session/AppSettings.h"
 
 void AppModel::requestNotificationPermission()
 {
@@ -33,8 +31,7 @@ void AppModel::postCallNotification(const CallStoreInterface::Ringing &ringing)
 {
     if (!m_notifications)
         return;
-    if (QWidget *window = mainWindow())
-        QApplication::alert(window);
+    Q_EMIT alertRequested();
     m_attention = true;
     NotificationRequest request;
     request.identifier = QStringLiteral("call");

@@ -1,11 +1,12 @@
 // AppWindows: the main, call and settings windows and their simple contents.
 #include "shell/AppWindows.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 
 #include "shell/AppModel.h"
-#include "shell/Theme.h"
+#include "viewkit/Theme.h"
 
 namespace {
 
@@ -29,6 +30,28 @@ MainWindow::MainWindow(const ContentFactory &content, QWidget *parent) : QMainWi
     resize(defaultSize);
     if (content)
         setCentralWidget(content(this));
+}
+
+QWidget *findMainWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        const QString name = widget->objectName();
+        if (!name.isEmpty() && name.startsWith(QLatin1String("main")) && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+bool raiseMainWindow()
+{
+    QWidget *window = findMainWindow();
+    if (!window)
+        return false;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+    return true;
 }
 
 void setStaysOnTop(QWidget *window, bool onTop)

@@ -22,6 +22,11 @@ public:
     MainWindow(const ContentFactory &content, QWidget *parent = nullptr);
 };
 
+// The main window, if one is open: the first shown top-level window named "main…".
+QWidget *findMainWindow();
+// Brings the main window to the front when there is one; false when there is none.
+bool raiseMainWindow();
+
 // Sets whether a window floats above other windows, keeping it shown when it was; nothing
 // without a window.
 void setStaysOnTop(QWidget *window, bool onTop);

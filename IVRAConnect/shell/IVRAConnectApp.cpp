@@ -8,13 +8,14 @@
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 
-#include "session/AppMark.h"
-#include "session/RootView.h"
+#include "viewkit/AppMark.h"
+#include "signin/RootView.h"
 #include "shell/AppCommands.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppWindows.h"
 #include "shell/AppModel.h"
-#include "shell/AppSettings.h"
-#include "shell/ImageCache.h"
+#include "session/AppSettings.h"
+#include "viewkit/ImageCache.h"
 #include "shell/MainView.h"
 #include "shell/SettingsButton.h"
 #include "shell/SingleInstance.h"
@@ -110,6 +111,14 @@ IVRAConnectApp::IVRAConnectApp(AppModel *model, QObject *parent)
 
     m_model->openMainWindow = [this] { openMainWindow(); };
     m_model->openCallWindow = [this] { openCallWindow(); };
+    connect(m_model, &AppModel::alertRequested, this, [] {
+        if (QWidget *window = findMainWindow())
+            QApplication::alert(window);
+    });
+    // Posted, so that a window made in the same turn gets the level too.
+    connect(m_model->settings(), &AppSettings::pinOnTopChanged, this, [this](bool pinned) {
+        QTimer::singleShot(0, this, [pinned] { setStaysOnTop(findMainWindow(), pinned); });
+    });
     SettingsButton::setOpener([this] { openSettingsWindow(); });
 }
 
@@ -160,7 +169,7 @@ QWidget *IVRAConnectApp::mainContent(QWidget *parent) const
 
 void IVRAConnectApp::openMainWindow()
 {
-    if (AppModel::raiseMainWindow()) {
+    if (raiseMainWindow()) {
         qCDebug(lcAppWindows, "main window raised");
         return;
     }

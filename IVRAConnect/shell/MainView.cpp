@@ -15,14 +15,14 @@
 #include <algorithm>
 
 #include "shell/AccountMenu.h"
-#include "shell/AppSettings.h"
-#include "shell/Icons.h"
+#include "session/AppSettings.h"
+#include "viewkit/Icons.h"
 #include "shell/MoreMenu.h"
-#include "shell/PaintedIconEngine.h"
+#include "viewkit/PaintedIconEngine.h"
 #include "shell/Rail.h"
-#include "shell/SearchField.h"
+#include "viewkit/SearchField.h"
 #include "shell/ShortcutsSheet.h"
-#include "shell/Theme.h"
+#include "viewkit/Theme.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "shell/AppModel.h"
-#include "shell/SearchField.h"
+#include "viewkit/SearchField.h"
 
 class QDialog;
 class QWidget;

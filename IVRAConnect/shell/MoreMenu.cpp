@@ -7,8 +7,8 @@
 #include "service/APIClient.h"
 #include "session/SessionStore.h"
 #include "shell/AppModel.h"
-#include "shell/AppSettings.h"
-#include "shell/Icons.h"
+#include "session/AppSettings.h"
+#include "viewkit/Icons.h"
 #include "shell/SettingsButton.h"
 
 MoreMenu::MoreMenu(AppModel *model, AppSettings *settings, QWidget *parent)

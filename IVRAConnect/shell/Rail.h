@@ -5,7 +5,7 @@
 #include <QHash>
 
 #include "shell/Navigation.h"
-#include "shell/VisualEffect.h"
+#include "viewkit/VisualEffect.h"
 
 class AppModel;
 class RailButton;

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/CountBadge.h"
-#include "shell/Icons.h"
-#include "shell/Theme.h"
+#include "viewkit/CountBadge.h"
+#include "viewkit/Icons.h"
+#include "viewkit/Theme.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SettingsButton: the shared opener of the settings window.
 #include "shell/SettingsButton.h"
 
-#include "shell/Icons.h"
+#include "viewkit/Icons.h"
 
 namespace {
 

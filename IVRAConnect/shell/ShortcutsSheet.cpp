@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "shell/Theme.h"
+#include "viewkit/Theme.h"
 
 namespace {
 

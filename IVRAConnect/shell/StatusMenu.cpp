@@ -1,8 +1,9 @@
 // StatusMenu: the tray menu's items and how they follow the model.
 #include "shell/StatusMenu.h"
 
+#include "shell/AppWindows.h"
 #include "shell/AppModel.h"
-#include "shell/AppSettings.h"
+#include "session/AppSettings.h"
 
 StatusMenu::StatusMenu(AppModel *model, AppSettings *settings, Actions actions, QWidget *parent)
     : QMenu(parent), m_model(model), m_settings(settings), m_actions(std::move(actions))
@@ -10,7 +11,7 @@ StatusMenu::StatusMenu(AppModel *model, AppSettings *settings, Actions actions, 
     m_open = addAction(QStringLiteral("Open IVRA Connect"));
     m_open->setObjectName(QStringLiteral("open"));
     connect(m_open, &QAction::triggered, this, [this] {
-        if (!AppModel::raiseMainWindow() && m_actions.openWindow)
+        if (!raiseMainWindow() && m_actions.openWindow)
             m_actions.openWindow();
     });
 

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "SessionRig.h"
+#include "support/SessionRig.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 

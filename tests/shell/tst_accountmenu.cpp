@@ -5,12 +5,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "session/SessionRig.h"
+#include "support/SessionRig.h"
 #include "shell/AccountAvatar.h"
 #include "shell/AccountMenu.h"
-#include "shell/Avatar.h"
-#include "shell/ImageCache.h"
-#include "shell/Theme.h"
+#include "viewkit/Avatar.h"
+#include "viewkit/ImageCache.h"
+#include "viewkit/Theme.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 

@@ -6,7 +6,7 @@
 
 #include "AppModelFixture.h"
 #include "shell/AppCommands.h"
-#include "shell/AppSettings.h"
+#include "session/AppSettings.h"
 #include "shell/StatusMenu.h"
 #include "support/TestMain.h"
 

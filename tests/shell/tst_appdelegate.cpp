@@ -3,8 +3,9 @@
 #include <QWidget>
 
 #include "AppModelFixture.h"
+#include "shell/AppWindows.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppSettings.h"
+#include "session/AppSettings.h"
 #include "support/TestMain.h"
 
 using namespace AppFixture;
@@ -124,8 +125,8 @@ private Q_SLOTS:
         window->installEventFilter(&probe);
 
         delegate.applicationDidFinishLaunching();
-        QCOMPARE(AppModel::mainWindow(), window);
-        QVERIFY(QTest::qWaitFor([] { return AppModel::mainWindow() == nullptr; }));
+        QCOMPARE(findMainWindow(), window);
+        QVERIFY(QTest::qWaitFor([] { return findMainWindow() == nullptr; }));
         QCOMPARE(probe.quitWouldFollow, std::optional<bool>(false));
         QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
     }

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "AppModelFixture.h"
-#include "shell/AppSettings.h"
+#include "session/AppSettings.h"
 #include "support/TestMain.h"
 
 using namespace AppFixture;
@@ -258,22 +258,6 @@ private Q_SLOTS:
         QVERIFY(!model->calls());
         // The new session still starts from the chat section.
         QCOMPARE(model->place(), Place {});
-    }
-
-    void keepOnTopFollowsTheSetting()
-    {
-        Fixture fixture;
-        AppModel *model = fixture.make();
-        QWidget window;
-        window.setObjectName(QStringLiteral("main-window"));
-        window.show();
-        model->settings()->setPinOnTop(true);
-        QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));  // applied a turn later
-        QVERIFY(QTest::qWaitFor([&] { return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }));
-        QVERIFY(window.isVisible());
-        model->settings()->setPinOnTop(false);
-        QVERIFY(QTest::qWaitFor([&] { return !window.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }));
-        QVERIFY(window.isVisible());
     }
 
     void underATestHostTheModelStopsAfterTheSession()

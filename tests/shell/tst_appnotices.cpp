@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "AppModelFixture.h"
-#include "shell/AppSettings.h"
+#include "session/AppSettings.h"
 #include "shell/IVRAConnectApp.h"
 #include "support/TestMain.h"
 
@@ -161,7 +161,9 @@ private Q_SLOTS:
         QFETCH(QString, body);
         SignedIn s;
         QVERIFY(s.ready);
+        QSignalSpy alerts(s.model, &AppModel::alertRequested);
         s.model->postCallNotification(ringing("call-1", kind, group));
+        QCOMPARE(alerts.size(), 1);
         const NotificationRequest request = s.notifications().added.last();
         QCOMPARE(request.identifier, QString("call"));
         QCOMPARE(request.category, QString("call"));

@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "AppModelFixture.h"
-#include "session/RootView.h"
-#include "shell/AppSettings.h"
+#include "signin/RootView.h"
+#include "session/AppSettings.h"
 #include "shell/AppWindows.h"
 #include "shell/IVRAConnectApp.h"
 #include "shell/SettingsButton.h"
@@ -55,7 +55,7 @@ private Q_SLOTS:
         fixture.model->openMainWindow();
         fixture.model->openMainWindow();
         QCOMPARE(shownWindows(QStringLiteral("main")).size(), 1);
-        auto *main = qobject_cast<QMainWindow *>(AppModel::mainWindow());
+        auto *main = qobject_cast<QMainWindow *>(findMainWindow());
         QVERIFY(main);
         QCOMPARE(main->windowTitle(), QStringLiteral("IVRA Connect"));
         QCOMPARE(main->size(), MainWindow::defaultSize);
@@ -76,9 +76,9 @@ private Q_SLOTS:
         // A closed window is made anew.
         main->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(AppModel::mainWindow(), nullptr);
+        QCOMPARE(findMainWindow(), nullptr);
         fixture.model->openMainWindow();
-        QVERIFY(AppModel::mainWindow());
+        QVERIFY(findMainWindow());
     }
 
     void theMainWindowTakesTheKeepOnTopSetting()
@@ -88,7 +88,24 @@ private Q_SLOTS:
         IVRAConnectApp app(fixture.model.get());
         WindowsClosed closed;
         app.openMainWindow();
-        QVERIFY(AppModel::mainWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(findMainWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void theOpenMainWindowFollowsTheKeepOnTopSetting()
+    {
+        Fixture fixture;
+        AppModel *model = fixture.make();
+        IVRAConnectApp app(model);
+        WindowsClosed closed;
+        app.openMainWindow();
+        QWidget *window = findMainWindow();
+        model->settings()->setPinOnTop(true);
+        QVERIFY(!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));  // applied a turn later
+        QVERIFY(QTest::qWaitFor([&] { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }));
+        QVERIFY(window->isVisible());
+        model->settings()->setPinOnTop(false);
+        QVERIFY(QTest::qWaitFor([&] { return !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }));
+        QVERIFY(window->isVisible());
     }
 
     void readyContentStandsInForTheMainView()
@@ -98,7 +115,7 @@ private Q_SLOTS:
         IVRAConnectApp app(fixture.make(false));
         WindowsClosed closed;
         app.openMainWindow();
-        auto *root = qobject_cast<RootView *>(qobject_cast<QMainWindow *>(AppModel::mainWindow())->centralWidget());
+        auto *root = qobject_cast<RootView *>(qobject_cast<QMainWindow *>(findMainWindow())->centralWidget());
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
         QCOMPARE(root->screen(), RootView::Screen::main);
         auto *title = root->findChild<QLabel *>(QStringLiteral("sectionTitle"));

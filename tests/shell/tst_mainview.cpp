@@ -5,16 +5,17 @@
 #include <QToolButton>
 
 #include "AppModelFixture.h"
-#include "session/RootView.h"
+#include "shell/AppWindows.h"
+#include "signin/RootView.h"
 #include "shell/AccountMenu.h"
-#include "shell/AppSettings.h"
+#include "session/AppSettings.h"
 #include "shell/IVRAConnectApp.h"
-#include "shell/ImageCache.h"
+#include "viewkit/ImageCache.h"
 #include "shell/MainView.h"
 #include "shell/MoreMenu.h"
 #include "shell/Rail.h"
 #include "shell/RailLabel.h"
-#include "shell/SearchField.h"
+#include "viewkit/SearchField.h"
 #include "shell/ShortcutsSheet.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
@@ -390,7 +391,7 @@ private Q_SLOTS:
         AppModel *model = fixture.make(withStores);
         IVRAConnectApp app(model);
         app.openMainWindow();
-        QWidget *window = AppModel::mainWindow();
+        QWidget *window = findMainWindow();
         QVERIFY(window);
         auto *root = window->findChild<RootView *>();
         QVERIFY(root);

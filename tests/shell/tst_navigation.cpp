@@ -3,8 +3,9 @@
 #include <QWidget>
 
 #include "AppModelFixture.h"
+#include "shell/AppWindows.h"
 #include "service/APIError.h"
-#include "shell/ExternalLinks.h"
+#include "viewkit/ExternalLinks.h"
 #include "support/TestMain.h"
 
 using namespace AppFixture;
@@ -198,23 +199,26 @@ private Q_SLOTS:
         QCOMPARE(opened, browser.isEmpty() ? QList<QUrl>() : QList<QUrl> {QUrl(browser)});
     }
 
-    void followRaisesAnOpenMainWindow()
+    void followAsksForTheMainWindow()
     {
         Fixture fixture;
         AppModel *model = fixture.make();
-        int windowsOpened = 0;
-        model->openMainWindow = [&windowsOpened] { ++windowsOpened; };
+        int windowsShown = 0;
+        model->openMainWindow = [&windowsShown] { ++windowsShown; };
+        model->follow(QStringLiteral("/messages/c7"));
+        QCOMPARE(windowsShown, 1);
+        QCOMPARE(model->place(), chatAt("c7"));
+    }
+
+    void findsOnlyAShownWindowNamedMain()
+    {
         QWidget window;
         window.setObjectName(QStringLiteral("main"));
         QWidget unnamed;
         unnamed.show();
-        QCOMPARE(AppModel::mainWindow(), nullptr);  // not shown yet
+        QCOMPARE(findMainWindow(), nullptr);  // not shown yet
         window.show();
-        QCOMPARE(AppModel::mainWindow(), &window);
-
-        model->follow(QStringLiteral("/messages/c7"));
-        QCOMPARE(windowsOpened, 0);
-        QCOMPARE(model->place(), chatAt("c7"));
+        QCOMPARE(findMainWindow(), &window);
     }
 
     void externalLinkSchemes()

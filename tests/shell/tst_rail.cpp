@@ -3,11 +3,11 @@
 #include <QTest>
 
 #include "AppModelFixture.h"
-#include "shell/CountBadge.h"
+#include "viewkit/CountBadge.h"
 #include "shell/Rail.h"
 #include "shell/RailLabel.h"
 #include "shell/SettingsButton.h"
-#include "shell/Theme.h"
+#include "viewkit/Theme.h"
 #include "support/TestMain.h"
 
 namespace {

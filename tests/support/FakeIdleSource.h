@@ -1,7 +1,7 @@
 // An idle source whose idle time the test sets.
 #pragma once
 
-#include "shell/IdleTracker.h"
+#include "service/IdleTracker.h"
 
 class FakeIdleSource final : public IdleSource {
 public:

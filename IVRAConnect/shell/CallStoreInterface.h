@@ -1,0 +1,67 @@
+// CallStoreInterface: what the application model needs of the call store of a signed-in session.
+// The model's tests put a recording fake in its place.
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "service/CallRecords.h"
+#include "service/ControlEvent.h"
+
+class APIClient;
+class AppSettings;
+
+class CallStoreInterface {
+public:
+    // The call that rings for this user, with what its notice shows.
+    struct Ringing {
+        Call call;
+        QString title;  // the conversation's title
+        std::optional<QString> avatarUrl;
+        QString caller;
+        bool group = false;  // the conversation is not a direct one
+
+        friend bool operator==(const Ringing &, const Ringing &) = default;
+    };
+
+    virtual ~CallStoreInterface() = default;
+
+    virtual std::optional<Ringing> ringing() const = 0;
+    // Answers the ringing call: joins it, with the camera on or off.
+    virtual QCoro::Task<> join(Call call, QString title, bool camera) = 0;
+    // Declines a call; never fails.
+    virtual QCoro::Task<> decline(QString callId) = 0;
+
+    // Learns whether calls are allowed in the organization.
+    virtual QCoro::Task<> loadConfig() = 0;
+    // Applies a call record from the server.
+    virtual void update(const Call &call) = 0;
+    // Hands remote-control input from the controller this computer granted to the control host.
+    virtual void controlInput(const ControlDelivery &delivery) = 0;
+    // Whether the call window shows an open call.
+    virtual bool hasView() const = 0;
+    // The colleague who controls this computer, if anyone does.
+    virtual std::optional<QString> controlledBy() const = 0;
+    // Stops remote control of this computer at once.
+    virtual void endControl() = 0;
+    // Leaves the open call; never fails, returns at once when no call is open.
+    virtual QCoro::Task<> leave() = 0;
+
+    // Set by the application model: sends this side's remote-control input.
+    std::function<void(const QString &, const ControlEvent &)> sendControlEvent = [](const QString &,
+                                                                                      const ControlEvent &) {};
+};
+
+// What a new call store is made with; the factory builds its tones, control host and media
+// (the media taking the preferred devices from `settings` at the moment each call starts).
+struct CallStoreSetup {
+    APIClient *api = nullptr;
+    QString me;
+    AppSettings *settings = nullptr;
+    double heartbeatInterval = 0;
+    double ringTimeout = 0;
+};
+using CallStoreFactory = std::function<std::shared_ptr<CallStoreInterface>(const CallStoreSetup &setup)>;

@@ -1,0 +1,212 @@
+// Avatar and ConversationAvatar: initials, colours and layout of the round pictures.
+#include "viewkit/Avatar.h"
+
+#include <QEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
+
+#include "viewkit/Icons.h"
+#include "viewkit/RemoteImage.h"
+#include "viewkit/StatusDot.h"
+#include "viewkit/Theme.h"
+
+namespace {
+
+// The window-coloured disc under an avatar's status dot, so the dot stands out on the photo.
+class AvatarDotBackdrop final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+QRect avatarOuterRect(const QRectF &rect)
+{
+    return rect.toAlignedRect();
+}
+
+} // namespace
+
+Avatar::Avatar(QString name, std::optional<QString> path, qreal size, std::optional<PresenceState> status,
+               ImageCache *cache, QWidget *parent)
+    : QWidget(parent), m_name(std::move(name)), m_size(size), m_status(status)
+{
+    const Geometry shape = geometry(m_size, true);
+    if (path && !path->isEmpty()) {
+        // Once a photo is known the placeholder stays when it cannot be loaded; no initials.
+        m_photo = new RemoteImage(*path, true, cache, this);
+        m_photo->setCircular(true);
+        m_photo->setGeometry(avatarOuterRect(shape.circle));
+    }
+    auto *backdrop = new AvatarDotBackdrop(this);
+    backdrop->setGeometry(avatarOuterRect(shape.dotBackdrop));
+    m_dot = new StatusDot(m_status, shape.dot.width(), true, backdrop);
+    m_dot->move(avatarOuterRect(shape.dot).topLeft() - backdrop->pos());
+    refresh();
+}
+
+void Avatar::setStatus(std::optional<PresenceState> status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    refresh();
+}
+
+void Avatar::refresh()
+{
+    const Geometry shape = geometry(m_size, m_status.has_value());
+    setFixedSize(shape.widget);
+    m_dot->setState(m_status);
+    m_dot->parentWidget()->setVisible(m_status.has_value());
+    // One element for assistive technology: the initials and the presence label.
+    QStringList spoken;
+    if (m_status) {
+        if (!m_photo && !initials(m_name).isEmpty())
+            spoken << initials(m_name);
+        spoken << label(*m_status);
+    }
+    setAccessibleName(spoken.join(QLatin1String(", ")));
+    update();
+}
+
+int Avatar::colorIndex(const QString &name)
+{
+    quint64 sum = 0; // wraps like the signed sum it stands for; never negative here
+    for (const char32_t scalar : name.toUcs4())
+        sum += scalar;
+    return int(sum % 10);
+}
+
+QColor Avatar::color(const QString &name, const QPalette &palette)
+{
+    using Theme::SystemColor;
+    static constexpr SystemColor colors[] = {SystemColor::indigo, SystemColor::purple, SystemColor::pink,
+                                             SystemColor::orange, SystemColor::teal,   SystemColor::blue,
+                                             SystemColor::green,  SystemColor::brown,  SystemColor::cyan,
+                                             SystemColor::mint};
+    return Theme::color(colors[colorIndex(name)], palette);
+}
+
+QString Avatar::initials(const QString &name)
+{
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString letters;
+    for (const QString &word : words.mid(0, 2)) {
+        // The first character as the user sees it, combining marks and all.
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+        const qsizetype end = finder.toNextBoundary();
+        letters += word.left(end > 0 ? end : word.size());
+    }
+    return letters.toUpper();
+}
+
+Avatar::Geometry Avatar::geometry(qreal size, bool withStatus)
+{
+    Geometry shape;
+    shape.circle = QRectF(0, 0, size, size);
+    shape.initialsPixelSize = size * 0.38;
+    const qreal dot = std::max(size * 0.3, 8.0);
+    const qreal backdrop = dot + 3; // 1.5 points around the dot
+    shape.dotBackdrop = QRectF(size + 2 - backdrop, size + 2 - backdrop, backdrop, backdrop);
+    shape.dot = shape.dotBackdrop.adjusted(1.5, 1.5, -1.5, -1.5);
+    const int side = int(std::ceil(withStatus ? size + 2 : size));
+    shape.widget = QSize(side, side);
+    return shape;
+}
+
+QSize Avatar::sizeHint() const
+{
+    return geometry(m_size, m_status.has_value()).widget;
+}
+
+void Avatar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+void Avatar::paintEvent(QPaintEvent *)
+{
+    if (m_photo)
+        return;
+    const Geometry shape = geometry(m_size, m_status.has_value());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor base = color(m_name, palette());
+    QLinearGradient gradient(shape.circle.topLeft(), shape.circle.bottomLeft());
+    gradient.setColorAt(0, base.lighter(118));
+    gradient.setColorAt(1, base);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(shape.circle);
+
+    QFont font = Theme::font(Theme::TextStyle::body, QFont::DemiBold);
+    font.setPixelSize(std::max(1, qRound(shape.initialsPixelSize)));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(shape.circle, Qt::AlignCenter, initials(m_name));
+}
+
+ConversationAvatar::ConversationAvatar(QString name, std::optional<QString> avatarUrl, Kind kind, qreal size,
+                                       std::optional<PresenceState> status, ImageCache *cache, QWidget *parent)
+    : QWidget(parent), m_size(size)
+{
+    const bool hasPhoto = avatarUrl && !avatarUrl->isEmpty();
+    if (kind != Kind::person && !hasPhoto) {
+        m_mark = kind == Kind::privateChannel ? QStringLiteral("lock.fill") : QStringLiteral("#");
+        if (kind == Kind::privateChannel)
+            setProperty("symbol", m_mark);
+        const int side = int(std::ceil(size));
+        setFixedSize(side, side);
+        return;
+    }
+    m_avatar = new Avatar(std::move(name), std::move(avatarUrl), size, status, cache, this);
+    setFixedSize(m_avatar->size());
+}
+
+QSize ConversationAvatar::sizeHint() const
+{
+    if (m_avatar)
+        return m_avatar->sizeHint();
+    const int side = int(std::ceil(m_size));
+    return {side, side};
+}
+
+void ConversationAvatar::paintEvent(QPaintEvent *)
+{
+    if (m_avatar)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF square(0, 0, m_size, m_size);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::quaternaryFill(palette()));
+    painter.drawRoundedRect(square, cornerRadius(m_size), cornerRadius(m_size));
+
+    const QColor ink = Theme::secondaryText(palette());
+    if (m_mark == QLatin1String("#")) {
+        QFont font = Theme::font(Theme::TextStyle::body, QFont::DemiBold);
+        font.setPixelSize(std::max(1, qRound(m_size * 0.5)));
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(square, Qt::AlignCenter, m_mark);
+    } else {
+        const qreal side = m_size * 0.4;
+        const QRectF target(square.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        Icons::icon(m_mark, ink).paint(&painter, target.toAlignedRect());
+    }
+}

@@ -1,0 +1,90 @@
+// Avatar: a person's round picture, their photo or else their initials on a colour that is the
+// same for the same name, with an optional presence dot. ConversationAvatar: the picture of a
+// conversation; channels without a photo show "#" or a lock on a rounded square.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "service/Presence.h"
+
+class ImageCache;
+class RemoteImage;
+class StatusDot;
+
+class Avatar : public QWidget {
+    Q_OBJECT
+
+public:
+    // `path` is the server path (or URL) of the photo; absent or empty shows the initials.
+    Avatar(QString name, std::optional<QString> path, qreal size, std::optional<PresenceState> status,
+           ImageCache *cache, QWidget *parent = nullptr);
+
+    QString name() const { return m_name; }
+    std::optional<PresenceState> status() const { return m_status; }
+    void setStatus(std::optional<PresenceState> status);
+    bool showsPhoto() const { return m_photo != nullptr; }
+
+    // The palette index, 0 to 9, of a name: the sum of its Unicode scalar values, modulo 10.
+    static int colorIndex(const QString &name);
+    // Indigo, purple, pink, orange, teal, blue, green, brown, cyan, mint.
+    static QColor color(const QString &name, const QPalette &palette);
+    // The first characters of the first two space-separated words, upper-cased.
+    static QString initials(const QString &name);
+
+    // Where the parts go: the circle fills the top-left size-by-size square; the status dot
+    // sits on a window-coloured disc at the bottom-right, pushed 2 points out of the square,
+    // which the widget grows to hold.
+    struct Geometry {
+        QRectF circle;
+        qreal initialsPixelSize = 0;
+        QRectF dotBackdrop;
+        QRectF dot;
+        QSize widget;
+    };
+    static Geometry geometry(qreal size, bool withStatus);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+
+    QString m_name;
+    qreal m_size;
+    std::optional<PresenceState> m_status;
+    RemoteImage *m_photo = nullptr;
+    StatusDot *m_dot = nullptr;
+};
+
+class ConversationAvatar : public QWidget {
+    Q_OBJECT
+
+public:
+    // How a conversation is pictured: `channel` and `privateChannel` (kind "channel", with
+    // visibility "private" for the latter) show a symbol when they have no photo.
+    enum class Kind { person, channel, privateChannel };
+
+    ConversationAvatar(QString name, std::optional<QString> avatarUrl, Kind kind, qreal size,
+                       std::optional<PresenceState> status, ImageCache *cache, QWidget *parent = nullptr);
+
+    // The Avatar shown for people, groups and channels with a photo; null for the channel symbol.
+    Avatar *avatar() const { return m_avatar; }
+    // "lock.fill" or "#" for a channel without a photo, else empty.
+    QString channelMark() const { return m_mark; }
+    // The rounded square's corner radius: 0.28 of its side.
+    static qreal cornerRadius(qreal size) { return size * 0.28; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_size;
+    QString m_mark;
+    Avatar *m_avatar = nullptr;
+};

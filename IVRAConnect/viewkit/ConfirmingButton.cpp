@@ -1,0 +1,42 @@
+// ConfirmingButton: the confirmation and the start of the action.
+#include "viewkit/ConfirmingButton.h"
+
+#include <QMessageBox>
+
+#include "viewkit/Theme.h"
+
+ConfirmingButton::ConfirmingButton(const QString &title, QString question, QString message, QString confirm,
+                                   Action action, QWidget *parent)
+    : QPushButton(title, parent), m_question(std::move(question)), m_message(std::move(message)),
+      m_confirm(std::move(confirm)), m_action(std::move(action))
+{
+    QPalette colors = palette();
+    colors.setColor(QPalette::ButtonText, Theme::color(Theme::SystemColor::red, colors));
+    setPalette(colors);
+    connect(this, &QPushButton::clicked, this, &ConfirmingButton::ask);
+}
+
+void ConfirmingButton::ask()
+{
+    if (isAsking())
+        return;
+    auto *box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(m_question);
+    box->setInformativeText(m_message);
+    QPushButton *confirm = box->addButton(m_confirm, QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // Return never confirms a destructive step by accident.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
+        if (button != confirm || !m_action)
+            return;
+        // Started and left running; its owner reports the outcome through its own state.
+        QCoro::Task<> running = m_action();
+        Q_UNUSED(running);
+    });
+    m_confirmation = box;
+    box->open();
+}

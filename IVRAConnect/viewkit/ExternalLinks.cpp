@@ -1,0 +1,21 @@
+// ExternalLinks: the scheme rule and the desktop's opener.
+#include "viewkit/ExternalLinks.h"
+
+#include <QDesktopServices>
+
+bool ExternalLinks::isOpenable(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    return scheme == QLatin1String("mailto");
+}
+
+bool ExternalLinks::open(const QUrl &url)
+{
+    if (!isOpenable(url))
+        return false;
+    return QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,108 @@
+// Format: day and list-date texts; ICU's pattern generator turns skeletons into the locale's
+// patterns, which QLocale cannot do.
+#include "viewkit/Format.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QTimeZone>
+#include <memory>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+namespace {
+
+QString formatFromIcu(const icu::UnicodeString &text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+icu::UnicodeString formatToIcu(const QString &text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+}
+
+icu::Locale formatLocale(const QLocale &locale)
+{
+    if (locale.language() == QLocale::C)
+        return icu::Locale("en_US_POSIX");
+    return icu::Locale(locale.name().toLatin1().constData());
+}
+
+// One formatter per locale, zone and skeleton, built on first use (pattern generation is slow).
+icu::SimpleDateFormat *formatterFor(const QLocale &locale, const QByteArray &zone, const char *skeleton)
+{
+    static QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formatters;
+    const QString key = locale.name() + QLatin1Char('|') + QString::fromLatin1(zone) + QLatin1Char('|')
+        + QLatin1String(skeleton);
+    if (const auto found = formatters.value(key))
+        return found.get();
+
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale icuLocale = formatLocale(locale);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+    if (U_FAILURE(status))
+        return nullptr;
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+    auto formatter = std::make_shared<icu::SimpleDateFormat>(pattern, icuLocale, status);
+    if (U_FAILURE(status))
+        return nullptr;
+    // Qt's idea of the local zone decides which day a date lies in; the texts follow it.
+    icu::TimeZone *timeZone = icu::TimeZone::createTimeZone(formatToIcu(QString::fromLatin1(zone)));
+    if (*timeZone == icu::TimeZone::getUnknown()) {
+        delete timeZone;
+        timeZone = icu::TimeZone::createDefault();
+    }
+    formatter->adoptTimeZone(timeZone);
+    formatters.insert(key, formatter);
+    return formatter.get();
+}
+
+} // namespace
+
+namespace Format {
+
+QString skeleton(const QDateTime &date, const char *skeleton)
+{
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    icu::SimpleDateFormat *formatter = formatterFor(QLocale(), zone, skeleton);
+    if (!formatter)
+        return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+    icu::UnicodeString text;
+    formatter->format(UDate(date.toMSecsSinceEpoch()), text);
+    return formatFromIcu(text);
+}
+
+QString day(const QDateTime &date)
+{
+    return skeleton(date, "EEEEMMMMd");
+}
+
+qint64 wholeDays(const QDateTime &from, const QDateTime &to)
+{
+    const QDateTime start = from.toLocalTime();
+    const QDateTime end = to.toLocalTime();
+    qint64 days = start.date().daysTo(end.date());
+    // A day counts only once the clock time has come round again.
+    if (days > 0 && start.addDays(days) > end)
+        --days;
+    else if (days < 0 && start.addDays(days) < end)
+        ++days;
+    return days;
+}
+
+QString listDate(const QDateTime &date, const QDateTime &now)
+{
+    const QDate day = date.toLocalTime().date();
+    const QDate today = now.toLocalTime().date();
+    if (day == today)
+        return skeleton(date, "jmm");
+    if (day == today.addDays(-1))
+        return QStringLiteral("Yesterday");
+    if (wholeDays(date, now) < 7)
+        return skeleton(date, "EEE");
+    return skeleton(date, "yMd");
+}
+
+} // namespace Format

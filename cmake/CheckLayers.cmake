@@ -1,0 +1,26 @@
+# Fails when a file includes a header of a higher layer than its own group.
+#   cmake -DROOT=<source dir> -DLAYERS="service;viewkit;..." -P CheckLayers.cmake
+# The code in IVRAConnect/<group>/ and its tests in tests/<group>/ may include the headers of
+# their own group and of the groups listed before it.
+set(violations "")
+foreach(tree IVRAConnect tests)
+  foreach(group IN LISTS LAYERS)
+    list(FIND LAYERS ${group} own)
+    file(GLOB_RECURSE files ${ROOT}/${tree}/${group}/*.h ${ROOT}/${tree}/${group}/*.cpp)
+    foreach(file IN LISTS files)
+      file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z0-9_]+/")
+      foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([A-Za-z0-9_]+)/.*" "\\1" target "${line}")
+        list(FIND LAYERS ${target} layer)
+        if(layer GREATER own)
+          file(RELATIVE_PATH shown ${ROOT} ${file})
+          string(APPEND violations "  ${shown}: ${group} includes ${target} (${line})\n")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+if(violations)
+  message(FATAL_ERROR "Includes against the library layers (${LAYERS}):\n${violations}")
+endif()
+message(STATUS "Layers kept: ${LAYERS}")

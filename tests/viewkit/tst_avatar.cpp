@@ -1,0 +1,157 @@
+#include <QApplication>
+#include <QTest>
+
+#include "viewkit/Avatar.h"
+#include "viewkit/CountBadge.h"
+#include "viewkit/ImageCache.h"
+#include "viewkit/StatusDot.h"
+#include "viewkit/Theme.h"
+#include "support/TestMain.h"
+
+class TestAvatar : public QObject {
+    Q_OBJECT
+
+    // Nothing here loads a photo; a cache without a fetch gives none.
+    ImageCache cache;
+
+private Q_SLOTS:
+    void initials_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("three words") << "anna maria smith" << "AM";
+        QTest::newRow("spaces around") << "  bob  " << "B";
+        QTest::newRow("accent") << "émile zola" << "ÉZ";
+        QTest::newRow("combining mark") << "e\u0301mile" << "E\u0301";
+        QTest::newRow("full upper-casing") << "ßa ßb" << "SSSS";
+        QTest::newRow("only spaces split") << "ann\tlee" << "A";
+        QTest::newRow("surrogate pair") << "\U0001F600 x" << "\U0001F600X";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void initials()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        QCOMPARE(Avatar::initials(name), initials);
+    }
+
+    void colourFollowsTheScalarSum_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        QTest::newRow("abc") << "abc" << 4;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("astral") << "\U0001F600" << int(0x1F600 % 10);
+        QTest::newRow("Lee") << "Lee" << int((76 + 101 + 101) % 10);
+        QTest::newRow("Eel") << "Eel" << int((76 + 101 + 101) % 10);
+    }
+
+    void colourFollowsTheScalarSum()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, index);
+        QCOMPARE(Avatar::colorIndex(name), index);
+    }
+
+    void paletteOrder()
+    {
+        const QPalette palette = Theme::lightPalette();
+        QCOMPARE(Avatar::color(QString(), palette), Theme::color(Theme::SystemColor::indigo, palette));
+        QCOMPARE(Avatar::color(QStringLiteral("abc"), palette), Theme::color(Theme::SystemColor::teal, palette));
+        QCOMPARE(Avatar::color(QStringLiteral("\t"), palette), Theme::color(Theme::SystemColor::mint, palette));
+    }
+
+    void geometry()
+    {
+        const Avatar::Geometry plain = Avatar::geometry(40, false);
+        QCOMPARE(plain.circle, QRectF(0, 0, 40, 40));
+        QCOMPARE(plain.initialsPixelSize, 40 * 0.38);
+        QCOMPARE(plain.widget, QSize(40, 40));
+
+        // The dot is 0.3 of the avatar, at least 8, on a disc 1.5 wider all round, pushed 2 out.
+        const Avatar::Geometry large = Avatar::geometry(40, true);
+        QCOMPARE(large.dot, QRectF(28.5, 28.5, 12, 12));
+        QCOMPARE(large.dotBackdrop, QRectF(27, 27, 15, 15));
+        QCOMPARE(large.widget, QSize(42, 42));
+        const Avatar::Geometry small = Avatar::geometry(20, true);
+        QCOMPARE(small.dot.size(), QSizeF(8, 8));
+    }
+
+    void photoOrInitialsAndStatus()
+    {
+        Avatar initials(QStringLiteral("Ada Lovelace"), QString(), 32, std::nullopt, &cache);
+        QVERIFY(!initials.showsPhoto());
+        QCOMPARE(initials.size(), QSize(32, 32));
+        QVERIFY(initials.accessibleName().isEmpty());
+
+        Avatar photo(QStringLiteral("Ada Lovelace"), QStringLiteral("/files/ada.png"), 32, PresenceState::away, &cache);
+        QVERIFY(photo.showsPhoto());
+        QCOMPARE(photo.size(), QSize(34, 34));
+        auto *dot = photo.findChild<StatusDot *>();
+        QVERIFY(dot);
+        QCOMPARE(dot->state(), PresenceState::away);
+        QCOMPARE(dot->toolTip(), QStringLiteral("Away"));
+        QCOMPARE(photo.accessibleName(), QStringLiteral("Away"));
+
+        initials.setStatus(PresenceState::online);
+        QCOMPARE(initials.accessibleName(), QStringLiteral("AL, Online"));
+    }
+
+    void conversationPictures()
+    {
+        using Kind = ConversationAvatar::Kind;
+        ConversationAvatar channel(QStringLiteral("general"), std::nullopt, Kind::channel, 28, std::nullopt, &cache);
+        QCOMPARE(channel.channelMark(), QStringLiteral("#"));
+        QVERIFY(!channel.avatar());
+        QCOMPARE(channel.size(), QSize(28, 28));
+
+        ConversationAvatar locked(QStringLiteral("board"), QString(), Kind::privateChannel, 28, std::nullopt, &cache);
+        QCOMPARE(locked.channelMark(), QStringLiteral("lock.fill"));
+        QCOMPARE(locked.property("symbol").toString(), QStringLiteral("lock.fill"));
+
+        ConversationAvatar pictured(QStringLiteral("general"), QStringLiteral("/c.png"), Kind::channel, 28,
+                                    std::nullopt, &cache);
+        QVERIFY(pictured.channelMark().isEmpty());
+        QVERIFY(pictured.avatar() && pictured.avatar()->showsPhoto());
+
+        ConversationAvatar person(QStringLiteral("Grace Hopper"), std::nullopt, Kind::person, 28,
+                                  PresenceState::online, &cache);
+        QVERIFY(person.avatar() && !person.avatar()->showsPhoto());
+        QCOMPARE(person.avatar()->status(), PresenceState::online);
+    }
+
+    void badgeTexts_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("5") << qint64(5) << "5";
+        QTest::newRow("99") << qint64(99) << "99";
+        QTest::newRow("100") << qint64(100) << "99+";
+        QTest::newRow("250") << qint64(250) << "99+";
+    }
+
+    void badgeTexts()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        CountBadge badge(count);
+        QCOMPARE(CountBadge::text(count), text);
+        QCOMPARE(badge.accessibleName(), QStringLiteral("%1 unread").arg(count));
+        QVERIFY(badge.sizeHint().width() >= 18);
+        QVERIFY(badge.sizeHint().height() >= 18);
+    }
+
+    void badgeGrowsWithItsText()
+    {
+        const QFont font = CountBadge::badgeFont();
+        QCOMPARE(CountBadge::badgeSize(QString(), font), QSize(18, 18));
+        const QSize one = CountBadge::badgeSize(QStringLiteral("5"), font);
+        const QSize capped = CountBadge::badgeSize(QStringLiteral("99+"), font);
+        QVERIFY(capped.width() > one.width());
+        QCOMPARE(capped.height(), one.height());
+    }
+};
+
+IVRA_TEST(TestAvatar)
+#include "tst_avatar.moc"
