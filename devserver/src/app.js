@@ -8,9 +8,13 @@ import { routeModules } from './routes/index.js';
 import { attachRealtime } from './realtime.js';
 import { registerWeb } from './web.js';
 
-// accessTtl: lifetime of access tokens in seconds (default 15 minutes). pingInterval and pingTimeout
-// (ms) shorten the realtime heartbeat for tests; socket.io's defaults otherwise.
-export function createServer({ testHooks = false, accessTtl, pingInterval = 25_000, pingTimeout = 20_000 } = {}) {
+// accessTtl: lifetime of access tokens in seconds (default 15 minutes). refreshGrace: seconds in
+// which a refresh token just rotated is answered once more (default 30; 0 turns that off).
+// pingInterval and pingTimeout (ms) shorten the realtime heartbeat for tests; socket.io's defaults
+// otherwise.
+export function createServer({
+  testHooks = false, accessTtl, refreshGrace, pingInterval = 25_000, pingTimeout = 20_000,
+} = {}) {
   const state = createState();
   const app = express();
   app.disable('x-powered-by');
@@ -18,7 +22,7 @@ export function createServer({ testHooks = false, accessTtl, pingInterval = 25_0
 
   const httpServer = http.createServer(app);
   const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false, pingInterval, pingTimeout });
-  const ctx = { state, io, testHooks, accessTtl };
+  const ctx = { state, io, testHooks, accessTtl, refreshGrace };
 
   const api = express.Router();
   for (const module of routeModules) module.register(api, ctx);

@@ -2,12 +2,15 @@
 // every protected route uses.
 //
 // A session holds one access token and one refresh token. Refreshing rotates both: the refresh
-// token that was used is refused afterwards. Tokens are opaque random texts.
+// token that was used is refused afterwards, except for one replay within a short grace, which
+// gets the same new pair again (the first reply may have been lost on its way). Tokens are opaque
+// random texts.
 import { randomBytes } from 'node:crypto';
 import { fail } from './http.js';
 
 export const DEFAULT_ACCESS_TTL_SECONDS = 15 * 60;
 export const REFRESH_TTL_SECONDS = 30 * 24 * 60 * 60;
+export const DEFAULT_REFRESH_GRACE_SECONDS = 30;
 export const SOCKET_TICKET_TTL_SECONDS = 60;
 
 const ALL_MEMBERS = ['messaging.use', 'calendar.use', 'notebook.use', 'documents.use', 'office.use', 'vault.use'];
@@ -19,6 +22,10 @@ function token(prefix) {
 
 function accessTtlMs(ctx) {
   return (ctx.accessTtl ?? DEFAULT_ACCESS_TTL_SECONDS) * 1000;
+}
+
+function refreshGraceMs(ctx) {
+  return (ctx.refreshGrace ?? DEFAULT_REFRESH_GRACE_SECONDS) * 1000;
 }
 
 // The fields of a user that the API shows; never the password or the memberships.
@@ -67,28 +74,52 @@ function findSession(ctx, field, value) {
   return null;
 }
 
-// Trades a refresh token for a new pair; null when the token is unknown, used or expired.
+// The session whose refresh token was last rotated away from `refreshToken`.
+function findRotated(ctx, refreshToken) {
+  if (typeof refreshToken !== 'string' || refreshToken === '') return null;
+  for (const session of ctx.state.sessions.values()) if (session.rotated?.refreshToken === refreshToken) return session;
+  return null;
+}
+
+// Trades a refresh token for a new pair; null when the token is unknown, used or expired. The
+// token rotated last is answered once more with the pair it got, within the grace and only while
+// that pair's refresh token has not been used in turn.
 export function refreshSession(ctx, refreshToken) {
   const session = findSession(ctx, 'refreshToken', refreshToken);
-  if (!session) return null;
+  if (!session) {
+    const replayed = findRotated(ctx, refreshToken);
+    if (!replayed || replayed.rotated.replayed || Date.now() - replayed.rotated.at >= refreshGraceMs(ctx)) return null;
+    replayed.rotated.replayed = true;
+    ctx.state.stats.refreshes += 1;
+    return { session: replayed, tokens: replayed.rotated.tokens };
+  }
   if (session.refreshExpiresAt <= Date.now()) {
     ctx.state.sessions.delete(session.id);
     return null;
   }
   ctx.state.stats.refreshes += 1;
-  return { session, tokens: rotate(ctx, session) };
+  const tokens = rotate(ctx, session);
+  session.rotated = { refreshToken, tokens, at: Date.now(), replayed: false };
+  return { session, tokens };
 }
 
+// Ends the session and spends the realtime tickets it issued; its connections are dropped by
+// realtime.js.
 export function endSession(ctx, session) {
   ctx.state.sessions.delete(session.id);
+  for (const [ticket, entry] of ctx.state.socketTickets)
+    if (entry.sessionId === session.id) ctx.state.socketTickets.delete(ticket);
+}
+
+// The session of a request's bearer token, whether or not the token has expired; null without one.
+export function bearerSession(ctx, req) {
+  const match = /^Bearer (\S+)$/.exec(req.get('authorization') ?? '');
+  return match ? findSession(ctx, 'accessToken', match[1]) : null;
 }
 
 // The session of a request's bearer token, or the reason there is none.
 export function authenticate(ctx, req) {
-  const header = req.get('authorization') ?? '';
-  const match = /^Bearer (\S+)$/.exec(header);
-  if (!match) return { error: ['UNAUTHORIZED', 'Sign in to continue.'] };
-  const session = findSession(ctx, 'accessToken', match[1]);
+  const session = bearerSession(ctx, req);
   if (!session) return { error: ['UNAUTHORIZED', 'Sign in to continue.'] };
   if (session.accessExpiresAt <= Date.now()) return { error: ['TOKEN_EXPIRED', 'Your session has expired.'] };
   const user = findUser(ctx, session.userId);
@@ -131,27 +162,37 @@ export function requireOrganization(ctx) {
 }
 
 // A one-use realtime ticket for the user and the organization the session works in.
-// ctx.state.socketTickets maps ticket -> { userId, organizationId, expiresAt (ms since epoch) };
-// organizationId is null when the session has not named an organization yet.
-export function issueSocketTicket(ctx, user, organizationId) {
+// ctx.state.socketTickets maps ticket -> { userId, organizationId, sessionId, expiresAt (ms since
+// epoch) }; organizationId is null when the session has not named an organization yet, sessionId
+// is null for tickets that the test hooks issue without a session.
+export function issueSocketTicket(ctx, user, organizationId, session) {
   const ticket = token('st');
   ctx.state.socketTickets.set(ticket, {
     userId: user.id,
     organizationId: organizationId ?? null,
+    sessionId: session.id,
     expiresAt: Date.now() + SOCKET_TICKET_TTL_SECONDS * 1000,
   });
   return ticket;
 }
 
-// Takes a ticket for a connection to `organizationId`: { userId, organizationId } or null when
-// the ticket is unknown, used, expired, for another organization, or the user is not a member.
+// True while the session that issued a ticket (if any) has not ended.
+export function sessionLives(ctx, sessionId) {
+  return sessionId === null || ctx.state.sessions.has(sessionId);
+}
+
+// Takes a ticket for a connection to `organizationId`: { userId, organizationId, sessionId } or
+// null when the ticket is unknown, used, expired, for another organization, its session has ended,
+// or the user is not a member.
 export function consumeSocketTicket(ctx, ticket, organizationId) {
   const entry = ctx.state.socketTickets.get(ticket);
   if (!entry) return null;
   ctx.state.socketTickets.delete(ticket);
   if (entry.expiresAt <= Date.now()) return null;
   if (entry.organizationId !== null && entry.organizationId !== organizationId) return null;
+  const sessionId = entry.sessionId ?? null;
+  if (!sessionLives(ctx, sessionId)) return null;
   const user = findUser(ctx, entry.userId);
   if (!user || !membershipOf(user, organizationId)) return null;
-  return { userId: entry.userId, organizationId };
+  return { userId: entry.userId, organizationId, sessionId };
 }

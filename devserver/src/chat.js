@@ -263,7 +263,7 @@ export function sendMessage(ctx, user, organizationId, conversationId, input) {
     conversationId: conversation.id, seq: message.seq, senderId: user.id, preview: conversation.lastMessagePreview,
     at: message.createdAt,
   };
-  for (const m of conversation.members) emitToUser(ctx, m.userId, 'conversation:activity', activity);
+  for (const m of conversation.members) emitToUser(ctx, conversation.organizationId, m.userId, 'conversation:activity', activity);
   for (const id of mentions) if (id !== user.id) notify(ctx, id, organizationId, message, user);
   return record;
 }
@@ -273,7 +273,7 @@ function notify(ctx, userId, organizationId, message, author) {
     id: newId('ntf'), userId, organizationId, type: 'mention', title: `${author.name} mentioned you`,
     body: message.body.slice(0, 140), link: `/messages/${message.id}`, readAt: null, createdAt: message.createdAt,
   });
-  emitToUser(ctx, userId, 'notification:new');
+  emitToUser(ctx, organizationId, userId, 'notification:new');
 }
 
 // The message with its conversation, for a member of that conversation.
@@ -346,10 +346,11 @@ export function markRead(ctx, user, organizationId, conversationId, seq) {
   if (target > member.lastReadSeq) {
     member.lastReadSeq = target;
     member.readAt = new Date().toISOString();
-    emitToUser(ctx, user.id, 'read:updated', { conversationId: conversation.id, lastReadSeq: member.lastReadSeq });
+    emitToUser(ctx, conversation.organizationId, user.id, 'read:updated',
+      { conversationId: conversation.id, lastReadSeq: member.lastReadSeq });
     const cursor = readCursor(conversation, member);
     for (const other of conversation.members)
-      if (other.userId !== user.id) emitToUser(ctx, other.userId, 'conversation:read', cursor);
+      if (other.userId !== user.id) emitToUser(ctx, conversation.organizationId, other.userId, 'conversation:read', cursor);
   }
   return { conversationId: conversation.id, lastReadSeq: member.lastReadSeq };
 }
@@ -385,7 +386,7 @@ export function withPresence(ctx, organizationId, userId, change, exceptSocketId
   const result = change();
   const after = presenceOf(ctx, organizationId, userId);
   if (after !== before) {
-    const rooms = ctx.state.users.filter((u) => membershipOf(u, organizationId)).map((u) => userRoom(u.id));
+    const rooms = ctx.state.users.filter((u) => membershipOf(u, organizationId)).map((u) => userRoom(organizationId, u.id));
     const target = exceptSocketId ? ctx.io.to(rooms).except(exceptSocketId) : ctx.io.to(rooms);
     target.emit('status:updated', { userId, state: after });
   }

@@ -1,5 +1,6 @@
 // Command line: node src/main.js <port> [--test-hooks] [--access-ttl=<seconds>]
-// [--ping-interval=<ms>] [--ping-timeout=<ms>]. Port 0 takes any free port.
+// [--refresh-grace=<seconds>] [--ping-interval=<ms>] [--ping-timeout=<ms>]. Port 0 takes any free
+// port.
 import { createServer } from './app.js';
 
 const args = process.argv.slice(2);
@@ -10,6 +11,12 @@ if (accessTtl !== undefined && !(accessTtl > 0)) {
   console.error('--access-ttl takes a number of seconds above 0');
   process.exit(2);
 }
+const graceArg = args.find((a) => a.startsWith('--refresh-grace='));
+const refreshGrace = graceArg ? Number(graceArg.slice('--refresh-grace='.length)) : undefined;
+if (refreshGrace !== undefined && !(refreshGrace >= 0)) {
+  console.error('--refresh-grace takes a number of seconds, 0 or above');
+  process.exit(2);
+}
 const option = (name) => {
   const value = args.find((a) => a.startsWith(`--${name}=`))?.split('=')[1];
   return value === undefined ? undefined : Number.parseInt(value, 10);
@@ -17,6 +24,7 @@ const option = (name) => {
 const server = createServer({
   testHooks: args.includes('--test-hooks'),
   accessTtl,
+  refreshGrace,
   pingInterval: option('ping-interval'),
   pingTimeout: option('ping-timeout'),
 });

@@ -1,13 +1,15 @@
-import { consumeSocketTicket } from './auth.js';
+import { consumeSocketTicket, sessionLives } from './auth.js';
 
 // The socket.io side of the server. A connect must carry a one-use ticket from POST
 // /auth/socket-ticket and an organization that the ticket allows and its user belongs to; each
-// socket then joins the room of its user. A conversation's room is joined by the client's
-// "conversation:join" (routes/chat.js) or by joinConversation, so that what goes to a room reaches
-// only the connections that show that conversation. Route modules add per-socket handlers to
-// ctx.socketHandlers.
+// socket then joins the room of its user in that organization, and hears nothing of the user's
+// other organizations. A conversation's room is joined by the client's "conversation:join"
+// (routes/chat.js) or by joinConversation, only by connections of the conversation's
+// organization, so that what goes to a room reaches only the connections that show that
+// conversation. Signing out drops the connections whose tickets the session issued. Route modules
+// add per-socket handlers to ctx.socketHandlers.
 
-export const userRoom = (userId) => `user:${userId}`;
+export const userRoom = (organizationId, userId) => `org:${organizationId}:user:${userId}`;
 export const conversationRoom = (conversationId) => `conversation:${conversationId}`;
 
 // A ticket is spent by the attempt that presents it, whether that attempt is let in or not.
@@ -19,21 +21,39 @@ function admit(ctx, auth) {
   return admitted;
 }
 
-export function emitToUser(ctx, userId, event, ...items) {
-  ctx.io.to(userRoom(userId)).emit(event, ...items);
+// To the user's connections in the organization.
+export function emitToUser(ctx, organizationId, userId, event, ...items) {
+  ctx.io.to(userRoom(organizationId, userId)).emit(event, ...items);
 }
 
 export function emitToConversation(ctx, conversationId, event, ...items) {
   ctx.io.to(conversationRoom(conversationId)).emit(event, ...items);
 }
 
-// Puts every socket of a user into (or out of) a conversation's room.
+function organizationOf(ctx, conversationId) {
+  return (ctx.state.conversations ?? []).find((c) => c.id === conversationId)?.organizationId ?? null;
+}
+
+// Puts the user's sockets in the conversation's organization into (or out of) its room.
 export function joinConversation(ctx, userId, conversationId) {
-  ctx.io.in(userRoom(userId)).socketsJoin(conversationRoom(conversationId));
+  const organizationId = organizationOf(ctx, conversationId);
+  if (organizationId) ctx.io.in(userRoom(organizationId, userId)).socketsJoin(conversationRoom(conversationId));
 }
 
 export function leaveConversation(ctx, userId, conversationId) {
-  ctx.io.in(userRoom(userId)).socketsLeave(conversationRoom(conversationId));
+  const organizationId = organizationOf(ctx, conversationId);
+  if (organizationId) ctx.io.in(userRoom(organizationId, userId)).socketsLeave(conversationRoom(conversationId));
+}
+
+// The connected sockets of a user, in every organization.
+export function socketsOfUser(ctx, userId) {
+  return [...ctx.io.of('/').sockets.values()].filter((s) => s.data.userId === userId);
+}
+
+// Drops the connections whose tickets the session issued; the client is told by a disconnect.
+export function disconnectSession(ctx, sessionId) {
+  const sockets = [...ctx.io.of('/').sockets.values()].filter((s) => s.data.sessionId === sessionId);
+  for (const socket of sockets) socket.disconnect();
 }
 
 const receivedLimit = 1000;
@@ -48,6 +68,7 @@ export function attachRealtime(io, ctx) {
       socket.data = {
         userId: ticket.userId,
         organizationId: ticket.organizationId,
+        sessionId: ticket.sessionId,
         presence: socket.handshake.auth.presence === true,
         idle: socket.handshake.auth.idle === true,
       };
@@ -58,8 +79,13 @@ export function attachRealtime(io, ctx) {
   });
 
   io.on('connection', (socket) => {
-    const { userId } = socket.data;
-    socket.join(userRoom(userId));
+    const { userId, organizationId, sessionId } = socket.data;
+    // The session may have ended between the ticket check and now.
+    if (!sessionLives(ctx, sessionId)) {
+      socket.disconnect();
+      return;
+    }
+    socket.join(userRoom(organizationId, userId));
     for (const handler of ctx.socketHandlers ?? []) handler(socket);
 
     if (ctx.testHooks) {

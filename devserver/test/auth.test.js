@@ -61,22 +61,60 @@ test('protected routes refuse missing, unknown and expired access tokens', async
   assert.equal(expired.body.error.code, 'TOKEN_EXPIRED');
 });
 
-test('refresh rotates both tokens and refuses a refresh token once used', async () => {
+const refresh = (refreshToken) => call('POST', '/auth/refresh', { body: { refreshToken } });
+
+test('refresh rotates both tokens; the token just rotated is answered once more with the same pair', async () => {
   const first = await signIn();
   const before = (await call('GET', '/test/auth-stats')).body.data.refreshes;
-  const refreshed = await call('POST', '/auth/refresh', { body: { refreshToken: first.refreshToken } });
+  const refreshed = await refresh(first.refreshToken);
   assert.equal(refreshed.status, 200);
   assert.equal(refreshed.body.data.user.id, 'user-ada');
   const second = refreshed.body.data.tokens;
   assert.notEqual(second.accessToken, first.accessToken);
   assert.notEqual(second.refreshToken, first.refreshToken);
   assert.equal((await call('GET', '/test/auth-stats')).body.data.refreshes, before + 1);
-
   assert.equal((await call('GET', '/me', { token: first.accessToken })).status, 401);
+
+  // The first reply was lost: the same token again gets the same pair, once.
+  const replayed = await refresh(first.refreshToken);
+  assert.equal(replayed.status, 200);
+  assert.deepEqual(replayed.body.data, refreshed.body.data);
+  assert.equal((await call('GET', '/test/auth-stats')).body.data.refreshes, before + 2);
+  const again = await refresh(first.refreshToken);
+  assert.equal(again.status, 401);
+  assert.equal(again.body.error.code, 'INVALID_REFRESH_TOKEN');
   assert.equal((await call('GET', '/me', { token: second.accessToken })).status, 200);
-  const reused = await call('POST', '/auth/refresh', { body: { refreshToken: first.refreshToken } });
-  assert.equal(reused.status, 401);
-  assert.equal((await call('POST', '/auth/refresh', { body: {} })).status, 401);
+  assert.equal((await refresh(second.refreshToken)).status, 200);
+  assert.equal((await refresh(undefined)).status, 401);
+
+  // Once the successor has been used, the older token is refused even within the grace.
+  const other = await signIn();
+  const next = (await refresh(other.refreshToken)).body.data.tokens;
+  const third = (await refresh(next.refreshToken)).body.data.tokens;
+  assert.equal((await refresh(other.refreshToken)).status, 401);
+  assert.equal((await call('GET', '/me', { token: third.accessToken })).status, 200);
+});
+
+test('the rotated token is refused after its grace, at once with a grace of 0', async () => {
+  for (const [refreshGrace, wait] of [[0.2, 300], [0, 0]]) {
+    const short = createServer({ refreshGrace });
+    const port = await short.listen(0);
+    try {
+      const post = async (path, body) => (await fetch(`http://127.0.0.1:${port}/api/v1${path}`, {
+        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body),
+      })).status;
+      const login = await fetch(`http://127.0.0.1:${port}/api/v1/auth/login`, {
+        method: 'POST', headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ email: 'ada@example.com', password: 'demo-pass-1' }),
+      });
+      const { refreshToken } = (await login.json()).data.tokens;
+      assert.equal(await post('/auth/refresh', { refreshToken }), 200);
+      await new Promise((resolve) => { setTimeout(resolve, wait); });
+      assert.equal(await post('/auth/refresh', { refreshToken }), 401, `grace ${refreshGrace}`);
+    } finally {
+      await short.close();
+    }
+  }
 });
 
 test('logout ends the session of its token, and succeeds without one', async () => {
@@ -85,6 +123,12 @@ test('logout ends the session of its token, and succeeds without one', async () 
   assert.equal((await call('GET', '/me', { token: tokens.accessToken })).status, 401);
   assert.equal((await call('POST', '/auth/refresh', { body: { refreshToken: tokens.refreshToken } })).status, 401);
   assert.deepEqual((await call('POST', '/auth/logout', { body: {} })).body, { data: null, meta: null });
+
+  // An expired access token still names the session that signing out ends.
+  const idle = await signIn();
+  await call('POST', '/test/expire-access-tokens');
+  assert.equal((await call('POST', '/auth/logout', { body: {}, token: idle.accessToken })).status, 200);
+  assert.equal((await refresh(idle.refreshToken)).status, 401);
 });
 
 test('organizations list the memberships; the current one needs membership', async () => {
@@ -124,7 +168,8 @@ test('socket tickets are tied to user and organization and work once', async () 
 
   assert.equal(consumeSocketTicket(server.ctx, ticket, 'org-other'), null);
   const other = (await call('POST', '/auth/socket-ticket', { body: {}, token })).body.data.ticket;
-  assert.deepEqual(consumeSocketTicket(server.ctx, other, 'org-demo'), { userId: 'user-ada', organizationId: 'org-demo' });
+  assert.deepEqual(consumeSocketTicket(server.ctx, other, 'org-demo'),
+    { userId: 'user-ada', organizationId: 'org-demo', sessionId: entry.sessionId });
   assert.equal(consumeSocketTicket(server.ctx, other, 'org-demo'), null);
 
   const late = (await call('POST', '/auth/socket-ticket', { body: {}, token })).body.data.ticket;

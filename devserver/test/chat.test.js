@@ -2,9 +2,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { io as connectClient } from 'socket.io-client';
 import { createServer } from '../src/app.js';
+import { joinConversation } from '../src/realtime.js';
 
 const passwords = { 'user-ada': ['ada@example.com', 'demo-pass-1'], 'user-grace': ['grace@example.com', 'demo-pass-2'],
-  'user-alan': ['alan@example.com', 'demo-pass-3'] };
+  'user-alan': ['alan@example.com', 'demo-pass-3'], 'user-katherine': ['katherine@example.com', 'demo-pass-4'] };
 
 async function withChat(run) {
   const server = createServer({ testHooks: true });
@@ -27,10 +28,10 @@ async function withChat(run) {
     const reply = await fetch(`${base}/api/v1${path}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
     return { status: reply.status, body: await reply.json() };
   };
-  const connect = async (userId, { presence = true, idle = false } = {}) => {
-    const { ticket } = (await as(userId, 'POST', '/auth/socket-ticket', {})).body.data;
+  const connect = async (userId, { presence = true, idle = false, organizationId = 'org-demo' } = {}) => {
+    const { ticket } = (await as(userId, 'POST', '/auth/socket-ticket', {}, organizationId)).body.data;
     const socket = connectClient(base, { transports: ['websocket'], reconnection: false,
-      auth: { ticket, organizationId: 'org-demo', presence, idle } });
+      auth: { ticket, organizationId, presence, idle } });
     sockets.push(socket);
     await new Promise((resolve, reject) => {
       socket.once('connect', resolve);
@@ -237,6 +238,46 @@ test('presence follows connections, idleness and the chosen status', async () =>
     await request(grace, 'conversation:join', { conversationId: 'dm-grace-alan' });
     await request(alan, 'typing', { conversationId: 'dm-grace-alan', isTyping: true });
     assert.deepEqual(await typing, { conversationId: 'dm-grace-alan', userId: 'user-alan', isTyping: true });
+  });
+});
+
+test('a connection hears only the organization of its ticket', async () => {
+  await withChat(async ({ server, as, connect }) => {
+    // Katherine and Grace share two organizations, with a conversation in each.
+    const { state } = server.ctx;
+    state.users.find((u) => u.id === 'user-grace').memberships.push(
+      { organizationId: 'org-research', kind: 'member' }, { organizationId: 'org-orbit', kind: 'member' });
+    for (const [id, organizationId] of [['dm-research', 'org-research'], ['dm-orbit', 'org-orbit']]) {
+      state.conversations.push({ id, organizationId, kind: 'direct', name: '', topic: '', visibility: null,
+        createdBy: 'user-grace', lastSeq: 0, lastMessageAt: null, lastMessagePreview: null,
+        members: ['user-grace', 'user-katherine'].map((userId) => ({ userId, role: 'member', lastReadSeq: 0, readAt: null })) });
+    }
+    const katherine = await connect('user-katherine', { organizationId: 'org-research' });
+    const seen = recorder(katherine, ['message:new', 'message:updated', 'conversation:activity', 'notification:new',
+      'status:updated', 'read:updated', 'conversation:read']);
+
+    assert.deepEqual(await request(katherine, 'conversation:join', { conversationId: 'dm-orbit' }),
+      { ok: false, error: { code: 'NOT_FOUND', message: 'The conversation was not found.' } });
+    assert.deepEqual(await request(katherine, 'conversation:join', { conversationId: 'dm-research' }), { ok: true, data: null });
+    joinConversation(server.ctx, 'user-katherine', 'dm-orbit');
+
+    // Everything that happens in the other organization.
+    const orbit = (method, path, body, userId = 'user-grace') => as(userId, method, path, body, 'org-orbit');
+    const sent = await orbit('POST', '/messaging/conversations/dm-orbit/messages',
+      { body: 'Hi @Katherine Johnson', mentions: ['user-katherine'] });
+    assert.equal(sent.status, 200);
+    await orbit('PUT', '/messaging/status', { choice: 'away' });
+    await orbit('POST', `/messaging/messages/${sent.body.data.id}/reactions`, { emoji: '👍' });
+    await orbit('POST', '/messaging/conversations/dm-orbit/read', { seq: 1 }, 'user-katherine');
+    await orbit('POST', '/messaging/conversations/dm-orbit/messages', { body: 'Read it?' }, 'user-katherine');
+    await orbit('POST', '/messaging/conversations/dm-orbit/read', { seq: 2 });
+
+    const arrived = nextEvent(katherine, 'conversation:activity');
+    await as('user-grace', 'POST', '/messaging/conversations/dm-research/messages', { body: 'Research hello' }, 'org-research');
+    await arrived;
+    await settle();
+    assert.deepEqual(seen.map(([event, item]) => [event, item?.conversationId]),
+      [['message:new', 'dm-research'], ['conversation:activity', 'dm-research']]);
   });
 });
 

@@ -45,7 +45,8 @@ test('a ticket admits one connect for its organization and is spent by it', asyn
     const sockets = (await api('GET', '/test/realtime/sockets')).body.data;
     assert.equal(sockets.length, 1);
     assert.deepEqual({ ...sockets[0], id: undefined }, {
-      id: undefined, userId: 'user-ada', organizationId: 'org-demo', presence: true, idle: true, rooms: ['user:user-ada'],
+      id: undefined, userId: 'user-ada', organizationId: 'org-demo', presence: true, idle: true,
+      rooms: ['org:org-demo:user:user-ada'],
     });
 
     assert.equal((await connect({ ticket: good, organizationId: 'org-demo' })).error, 'Invalid ticket');
@@ -77,7 +78,7 @@ test('a ticket from the REST route admits a connect', async () => {
     const { socket, error } = await connect({ ticket, organizationId: 'org-demo', presence: true, idle: false });
     assert.ok(socket, error);
     const sockets = (await api('GET', '/test/realtime/sockets')).body.data;
-    assert.deepEqual(sockets.map((s) => [s.userId, s.rooms]), [['user-grace', ['user:user-grace']]]);
+    assert.deepEqual(sockets.map((s) => [s.userId, s.rooms]), [['user-grace', ['org:org-demo:user:user-grace']]]);
   });
 });
 
@@ -106,6 +107,41 @@ test('events reach the rooms of users and conversations only', async () => {
     emitToConversation(server.ctx, 'c1', 'message:new', { id: 'm2' });
     assert.deepEqual(await alanJoined, [{ id: 'm2' }]);
     assert.equal(alanGot, 1);
+  });
+});
+
+// Resolves with the value, or rejects when it does not come within `ms`.
+const within = (promise, ms = 2000) => Promise.race([promise,
+  new Promise((resolve, reject) => { setTimeout(() => reject(new Error(`nothing within ${ms} ms`)), ms); })]);
+
+test('signing out drops the connections of that session only', async () => {
+  await withServer({ testHooks: true }, async ({ api, connect }) => {
+    const post = async (path, body, token) => {
+      const headers = { 'content-type': 'application/json', 'x-ivra-org': 'org-demo' };
+      if (token) headers.authorization = `Bearer ${token}`;
+      return (await (await fetch(`${api.base}${path}`, { method: 'POST', headers, body: JSON.stringify(body) })).json()).data;
+    };
+    const signIn = async () => (await post('/auth/login', { email: 'ada@example.com', password: 'demo-pass-1' })).tokens;
+    const open = async (token) => {
+      const { socket, error } = await connect({ ticket: (await post('/auth/socket-ticket', {}, token)).ticket,
+        organizationId: 'org-demo' });
+      assert.ok(socket, error);
+      return socket;
+    };
+    // One session with a connection from before and one from after a refresh; a second session of the same user.
+    const session = await signIn();
+    const before = await open(session.accessToken);
+    const renewed = (await post('/auth/refresh', { refreshToken: session.refreshToken })).tokens;
+    const after = await open(renewed.accessToken);
+    const unused = (await post('/auth/socket-ticket', {}, renewed.accessToken)).ticket;
+    const elsewhere = await open((await signIn()).accessToken);
+
+    const reasons = Promise.all([nextEvent(before, 'disconnect'), nextEvent(after, 'disconnect')]);
+    await post('/auth/logout', {}, renewed.accessToken);
+    assert.deepEqual((await within(reasons)).map(([reason]) => reason), ['io server disconnect', 'io server disconnect']);
+    assert.equal((await connect({ ticket: unused, organizationId: 'org-demo' })).error, 'Invalid ticket');
+    assert.ok(elsewhere.connected);
+    assert.equal((await api('GET', '/test/realtime/sockets')).body.data.length, 1);
   });
 });
 

@@ -21,15 +21,22 @@ test('health route answers inside the envelope; unknown routes get the error bod
   }
 });
 
-test('the command prints its port and stops cleanly on SIGTERM', async () => {
+test('the command prints its port, takes its options and stops cleanly on SIGTERM', async () => {
   const cwd = fileURLToPath(new URL('..', import.meta.url));
-  const child = spawn(process.execPath, ['src/main.js', '0'], { cwd });
+  const child = spawn(process.execPath, ['src/main.js', '0', '--refresh-grace=0'], { cwd });
   let out = '';
   child.stdout.on('data', (chunk) => { out += chunk; });
   while (!/listening on (\d+)/.test(out)) await once(child.stdout, 'data');
   const port = Number(out.match(/listening on (\d+)/)[1]);
   const reply = await fetch(`http://127.0.0.1:${port}/api/v1/health`);
   assert.equal(reply.status, 200);
+  // Without a grace a rotated refresh token is refused at once.
+  const post = (path, body) => fetch(`http://127.0.0.1:${port}/api/v1${path}`,
+    { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  const login = await post('/auth/login', { email: 'ada@example.com', password: 'demo-pass-1' });
+  const { refreshToken } = (await login.json()).data.tokens;
+  assert.equal((await post('/auth/refresh', { refreshToken })).status, 200);
+  assert.equal((await post('/auth/refresh', { refreshToken })).status, 401);
   child.kill('SIGTERM');
   const [code] = await once(child, 'exit');
   assert.equal(code, 0);

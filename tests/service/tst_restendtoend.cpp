@@ -86,8 +86,12 @@ private Q_SLOTS:
         QCOMPARE(changes, 1);
         QVERIFY(client.currentTokens() != signedIn.tokens);
 
-        // The refresh token was rotated: the old one is refused.
+        // The refresh token was rotated. Sent again soon after, as when the reply was lost, it gets the
+        // pair the client now holds; a second time it is refused.
         const JSONValue reuse = JSONValue::Object {{"refreshToken", signedIn.tokens->refreshToken}};
+        const AuthResult replayed = awaitTask(client.post<AuthResult>("/auth/refresh", reuse, true));
+        QVERIFY(replayed.tokens);
+        QVERIFY(replayed.tokens == client.currentTokens());
         const APIError refused = failure(client.post<JSONValue>("/auth/refresh", reuse, true));
         QCOMPARE(refused.status, 401);
 

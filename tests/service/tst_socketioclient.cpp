@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(sockets.size(), 1);
         QCOMPARE(sockets[0][QLatin1StringView("userId")].toString(), ada);
         QCOMPARE(sockets[0][QLatin1StringView("presence")].toBool(), true);
-        QCOMPARE(sockets[0][QLatin1StringView("rooms")].toArray(), QJsonArray {QStringLiteral("user:user-ada")});
+        QCOMPARE(sockets[0][QLatin1StringView("rooms")].toArray(), QJsonArray {QStringLiteral("org:org-demo:user:user-ada")});
 
         struct Attempt {
             QString ticket, organizationId, message;

@@ -1,8 +1,9 @@
 // Signing in and out, the token refresh and the realtime ticket.
 import { fail, ok } from '../http.js';
 import {
-  authenticate, endSession, issueSession, issueSocketTicket, publicUser, refreshSession, requireAuth,
+  bearerSession, endSession, issueSession, issueSocketTicket, publicUser, refreshSession, requireAuth,
 } from '../auth.js';
+import { disconnectSession } from '../realtime.js';
 
 function missingTexts(body, keys) {
   return keys.filter((key) => typeof body?.[key] !== 'string' || body[key] === '')
@@ -28,15 +29,19 @@ export function register(router, ctx) {
     ok(res, { user: publicUser(user), tokens: refreshed.tokens });
   });
 
-  // Ends the session of the bearer token, if any; signing out always succeeds.
+  // Ends the session of the bearer token, if any, with its realtime connections; an expired access
+  // token still names its session. Signing out always succeeds.
   router.post('/auth/logout', (req, res) => {
-    const { session } = authenticate(ctx, req);
-    if (session) endSession(ctx, session);
+    const session = bearerSession(ctx, req);
+    if (session) {
+      endSession(ctx, session);
+      disconnectSession(ctx, session.id);
+    }
     ok(res, null);
   });
 
   router.post('/auth/socket-ticket', requireAuth(ctx), (req, res) => {
     const organizationId = req.organizationId ?? req.session.organizationId;
-    ok(res, { ticket: issueSocketTicket(ctx, req.user, organizationId) });
+    ok(res, { ticket: issueSocketTicket(ctx, req.user, organizationId, req.session) });
   });
 }

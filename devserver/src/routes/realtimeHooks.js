@@ -1,7 +1,7 @@
 // Routes that tests drive the realtime side with; present only with --test-hooks.
 import crypto from 'node:crypto';
 import { ok, fail } from '../http.js';
-import { userRoom } from '../realtime.js';
+import { socketsOfUser } from '../realtime.js';
 
 export function register(router, ctx) {
   if (!ctx.testHooks) return;
@@ -12,18 +12,20 @@ export function register(router, ctx) {
     if (typeof userId !== 'string' || typeof organizationId !== 'string')
       return fail(res, 400, 'VALIDATION_ERROR', 'userId and organizationId are required.');
     const ticket = crypto.randomBytes(24).toString('hex');
-    ctx.state.socketTickets.set(ticket, { userId, organizationId, expiresAt: Date.now() + expiresInMs });
+    ctx.state.socketTickets.set(ticket, { userId, organizationId, sessionId: null, expiresAt: Date.now() + expiresInMs });
     ok(res, { ticket });
   });
 
-  // Emits an event with the given items to a user's sockets or to a room, `count` times.
+  // Emits an event with the given items to a user's sockets (in every organization) or to a room,
+  // `count` times.
   router.post('/test/realtime/emit', async (req, res) => {
     const { userId, room, event, items = [], count = 1 } = req.body ?? {};
-    const target = typeof userId === 'string' ? userRoom(userId) : room;
-    if (typeof target !== 'string' || typeof event !== 'string' || !Array.isArray(items))
+    if (!(typeof userId === 'string' || typeof room === 'string') || typeof event !== 'string' || !Array.isArray(items))
       return fail(res, 400, 'VALIDATION_ERROR', 'event, items and userId or room are required.');
-    const sockets = await ctx.io.in(target).fetchSockets();
-    const to = ctx.io.to(target);
+    const sockets = typeof userId === 'string' ? socketsOfUser(ctx, userId) : await ctx.io.in(room).fetchSockets();
+    // An empty list of rooms would mean every socket.
+    if (typeof userId === 'string' && sockets.length === 0) return ok(res, { sockets: 0 });
+    const to = ctx.io.to(typeof userId === 'string' ? sockets.map((s) => s.id) : room);
     // In slices, so that long runs go out while they are being made, as a live server's would.
     for (let sent = 0; sent < count;) {
       const end = Math.min(count, sent + 200);
@@ -38,7 +40,7 @@ export function register(router, ctx) {
   router.post('/test/realtime/disconnect', (req, res) => {
     const { userId, close = true } = req.body ?? {};
     if (typeof userId !== 'string') return fail(res, 400, 'VALIDATION_ERROR', 'userId is required.');
-    const sockets = [...ctx.io.of('/').sockets.values()].filter((s) => s.rooms.has(userRoom(userId)));
+    const sockets = socketsOfUser(ctx, userId);
     for (const socket of sockets) {
       if (close === true) socket.conn.close();
       else socket.disconnect();
@@ -64,7 +66,10 @@ export function register(router, ctx) {
   // The connected sockets with what their connect carried and the rooms they are in.
   router.get('/test/realtime/sockets', async (req, res) => {
     const sockets = await ctx.io.fetchSockets();
-    ok(res, sockets.map((s) => ({ id: s.id, ...s.data, rooms: [...s.rooms].filter((r) => r !== s.id).sort() })));
+    ok(res, sockets.map((s) => ({
+      id: s.id, userId: s.data.userId, organizationId: s.data.organizationId, presence: s.data.presence, idle: s.data.idle,
+      rooms: [...s.rooms].filter((r) => r !== s.id).sort(),
+    })));
   });
 
   // The events that clients sent, oldest first; DELETE forgets them.
