@@ -216,7 +216,9 @@ private Q_SLOTS:
         QCoro::Task<AccountVault::Change> update = vault.update(std::move(clear));
         QCOMPARE(keychain->unanswered(), 1);
         timers->advance(std::chrono::milliseconds(2999));
+        QVERIFY(!load.isReady());
         timers->advance(std::chrono::milliseconds(1));
+        QVERIFY(load.isReady());
         try {
             awaitTask(load);
             QFAIL("the load did not fail");
@@ -224,6 +226,7 @@ private Q_SLOTS:
             QCOMPARE(error.message, "Couldn't read your sign-in: the keychain did not answer.");
         }
         timers->advance(std::chrono::seconds(2));
+        QVERIFY(update.isReady());
         const AccountVault::Change change = awaitTask(update);
         QVERIFY(!change.loaded);
         QCOMPARE(change.failure->message, "Couldn't read your sign-in: the keychain did not answer.");
@@ -242,6 +245,7 @@ private Q_SLOTS:
         keychain->silent = true;
         QCoro::Task<> save = vault.save(VaultState());
         timers->advance(std::chrono::seconds(5));
+        QVERIFY(save.isReady());
         try {
             awaitTask(save);
             QFAIL("the save did not fail");

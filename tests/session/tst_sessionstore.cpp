@@ -275,6 +275,7 @@ private Q_SLOTS:
             QTest::qWait(0);
             QCOMPARE(describe(rig.store.phase()), "restoring");
             rig.timers->advance(AccountVault::answerTime);
+            QVERIFY(restoring.isReady());
         }
         awaitTask(restoring);
 

@@ -232,8 +232,10 @@ private Q_SLOTS:
         QCoro::Task<> signingOut = rig.store.signOut();
         QTRY_COMPARE(rig.transport->held(), 1);
         QVERIFY(rig.store.signingOut());
+        std::optional<QCoro::Task<>> again;
         if (meanwhile == "sign out") {
-            awaitTask(rig.store.signOut());
+            again = rig.store.signOut();
+            QTest::qWait(0);
             QCOMPARE(rig.transport->held(), 1);
         } else if (meanwhile == "expiry") {
             rig.server.accessTokens.remove(first.tokens.accessToken);
@@ -247,6 +249,8 @@ private Q_SLOTS:
         rig.transport->hold = {};
         rig.transport->release();
         awaitTask(signingOut);
+        if (again)
+            awaitTask(*again);
         QTest::qWait(0);
 
         QCOMPARE(rig.requestsTo("/auth/logout").size(), 1);
