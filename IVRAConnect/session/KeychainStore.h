@@ -38,6 +38,7 @@ public:
 
     virtual ~KeychainStore() = default;
 
+    // The item's data, or that there is none, or why it could not be read.
     virtual QCoro::Task<ReadResult> read(QString service, QString account) = 0;
     // Creates the item, labelled `label`, or replaces its data; gives a status, 0 on success.
     virtual QCoro::Task<int> write(QString service, QString account, QString label, QByteArray data) = 0;

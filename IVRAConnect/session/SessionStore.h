@@ -109,9 +109,9 @@ private:
     void showAccounts(const VaultState &state);
 
     QCoro::Task<> sessionExpired(QString userId);
-    // Forgets the stored account of `userId` (none: the vault's active one). When that account is
-    // the current one the session ends here, before any wait, so that a repeated report or a
-    // racing sign-out finds nobody of it left.
+    // Forgets the stored account of `userId`. When it is the current one (with nobody current:
+    // the vault's active one, or no id at all) the session ends, its user going before any wait,
+    // so that a repeated report or a racing sign-out finds nobody of it left.
     QCoro::Task<Forgotten> forget(std::optional<QString> userId);
     // After a forgetting that ended the session: activates the next account, or signs out;
     // nothing when another activation has begun meanwhile.
