@@ -46,17 +46,17 @@ int SecretServiceKeychain::status(int keychainError)
     }
 }
 
-QCoro::Task<std::optional<QByteArray>> SecretServiceKeychain::read(QString service, QString account)
+QCoro::Task<KeychainStore::ReadResult> SecretServiceKeychain::read(QString service, QString account)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(service, account);
     job->start();
     co_await qCoro(job.get(), &QKeychain::Job::finished);
-    if (job->error() != QKeychain::NoError) {
-        if (job->error() != QKeychain::EntryNotFound)
-            qWarning("keychain read failed: %d", status(job->error()));
-        co_return std::nullopt;
-    }
-    co_return job->binaryData();
+    const int result = status(job->error());
+    if (result == success)
+        co_return ReadResult::found(job->binaryData());
+    if (result != itemNotFound)
+        qWarning("keychain read failed: %d", result);
+    co_return ReadResult {result, {}};
 }
 
 QCoro::Task<int> SecretServiceKeychain::write(QString service, QString account, QString, QByteArray data)
@@ -71,21 +71,45 @@ QCoro::Task<int> SecretServiceKeychain::write(QString service, QString account, 
     co_return status(job->error());
 }
 
-QCoro::Task<std::optional<QByteArray>> MemoryKeychain::read(QString service, QString account)
+QCoro::Task<> MemoryKeychain::turn()
 {
-    if (deferred)
+    if (silent)
+        co_await Held {this};
+    else if (deferred)
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+int MemoryKeychain::failure(Call call, int always) const
+{
+    if (failing)
+        if (const int status = failing(call))
+            return status;
+    return always;
+}
+
+void MemoryKeychain::answer()
+{
+    // Only the calls waiting now: calls made while they answer are held in turn.
+    std::deque<std::coroutine_handle<>> held = std::exchange(m_held, {});
+    for (const std::coroutine_handle<> call : held)
+        call.resume();
+}
+
+QCoro::Task<KeychainStore::ReadResult> MemoryKeychain::read(QString service, QString account)
+{
+    co_await turn();
     ++reads;
+    if (const int status = failure(Call::read, failReads))
+        co_return ReadResult {status, {}};
     const std::optional<Item> found = item(service, account);
-    co_return found ? std::optional<QByteArray>(found->data) : std::nullopt;
+    co_return found ? ReadResult::found(found->data) : ReadResult();
 }
 
 QCoro::Task<int> MemoryKeychain::write(QString service, QString account, QString label, QByteArray data)
 {
-    if (deferred)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (failWrites != success)
-        co_return failWrites;
+    co_await turn();
+    if (const int status = failure(Call::write, failWrites))
+        co_return status;
     ++writes;
     // As a keychain does: the label is given when the item is made, the data replaced after.
     const QString key = memoryKey(service, account);

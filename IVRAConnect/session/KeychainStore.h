@@ -7,7 +7,9 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
-#include <optional>
+#include <coroutine>
+#include <deque>
+#include <functional>
 
 class KeychainStore {
 public:
@@ -22,10 +24,22 @@ public:
         interactionNotAllowed = -25308,
     };
 
+    // What a read found: the data, no item, or a keychain that could not be read (locked,
+    // unlock cancelled, no service, a D-Bus failure), which is not the same as nothing stored.
+    struct ReadResult {
+        int status = itemNotFound;  // success, itemNotFound, or why the read failed
+        QByteArray data;            // the item's data on success
+
+        static ReadResult found(QByteArray data) { return {success, std::move(data)}; }
+        bool isFound() const { return status == success; }
+        bool failed() const { return status != success && status != itemNotFound; }
+        friend bool operator==(const ReadResult &, const ReadResult &) = default;
+    };
+
     virtual ~KeychainStore() = default;
 
-    // The item's data; none when it is missing or the keychain cannot be read.
-    virtual QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) = 0;
+    // The item's data, or that there is none, or why it could not be read.
+    virtual QCoro::Task<ReadResult> read(QString service, QString account) = 0;
     // Creates the item, labelled `label`, or replaces its data; gives a status, 0 on success.
     virtual QCoro::Task<int> write(QString service, QString account, QString label, QByteArray data) = 0;
 };
@@ -34,32 +48,53 @@ public:
 // falls back to a plain-text file.
 class SecretServiceKeychain : public KeychainStore {
 public:
-    QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) override;
+    QCoro::Task<ReadResult> read(QString service, QString account) override;
     QCoro::Task<int> write(QString service, QString account, QString label, QByteArray data) override;
 
     // A QtKeychain error code as a keychain status.
     static int status(int keychainError);
 };
 
-// Items in memory. A test can make writes fail with a status, and sees what was written.
+// Items in memory. A test can make reads and writes fail with a status, or go unanswered, and
+// sees what was written.
 class MemoryKeychain : public KeychainStore {
 public:
     struct Item {
         QString label;
         QByteArray data;
     };
+    enum class Call { read, write };
 
-    QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) override;
+    QCoro::Task<ReadResult> read(QString service, QString account) override;
     QCoro::Task<int> write(QString service, QString account, QString label, QByteArray data) override;
 
     std::optional<Item> item(const QString &service, const QString &account) const;
     void setItem(const QString &service, const QString &account, Item item);
 
+    // Lets every call held by `silent` go on; those that come later are held again while it is set.
+    void answer();
+    int unanswered() const { return int(m_held.size()); }
+
     bool deferred = true;  // each call answers one turn of the event loop later, as over D-Bus
+    bool silent = false;   // calls wait, unanswered, until answer()
+    int failReads = 0;     // the status every read gives while it is not 0
     int failWrites = 0;    // the status every write gives while it is not 0
-    int reads = 0;
-    int writes = 0;      // successful ones
+    // Asked for each call as it is answered: a status other than 0 fails that call.
+    std::function<int(Call)> failing;
+    int reads = 0;   // answered ones
+    int writes = 0;  // successful ones
 
 private:
+    // Trivially destructible, as GCC 12 may destroy a co_await operand twice.
+    struct Held {
+        MemoryKeychain *keychain;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { keychain->m_held.push_back(handle); }
+        void await_resume() const noexcept { }
+    };
+    QCoro::Task<> turn();
+    int failure(Call call, int always) const;
+
     QHash<QString, Item> m_items;
+    std::deque<std::coroutine_handle<>> m_held;
 };

@@ -24,11 +24,43 @@ void SessionStore::setAddingAccount(bool adding)
     Q_EMIT addingAccountChanged();
 }
 
+void SessionStore::setSigningOut(bool signingOut)
+{
+    if (m_signingOut == signingOut)
+        return;
+    m_signingOut = signingOut;
+    Q_EMIT signingOutChanged();
+}
+
 QCoro::Task<> SessionStore::restore()
 {
-    const VaultState state = co_await m_vault->load();
+    co_await start(true);
+}
+
+QCoro::Task<> SessionStore::reload()
+{
+    co_await start(false);
+}
+
+QCoro::Task<> SessionStore::start(bool anyAccount)
+{
+    const quint64 generation = m_generation;
+    VaultState state;
+    try {
+        state = co_await m_vault->load();
+    } catch (const APIError &error) {
+        // Not "nothing stored": signing out would hide the stored accounts. Try again reads anew.
+        if (generation == m_generation) {
+            ++m_generation;
+            setPhase(Phase::unavailableWith(error.message));
+        }
+        co_return;
+    }
+    // Another activation or a forgetting has begun while the keychain answered: it decides.
+    if (generation != m_generation)
+        co_return;
     std::optional<StoredAccount> candidate = state.active();
-    if (!candidate && !state.accounts.isEmpty())
+    if (!candidate && anyAccount && !state.accounts.isEmpty())
         candidate = state.accounts.first();
     if (!candidate) {
         ++m_generation;
@@ -36,18 +68,6 @@ QCoro::Task<> SessionStore::restore()
         co_return;
     }
     co_await activate(*candidate);
-}
-
-QCoro::Task<> SessionStore::reload()
-{
-    const VaultState state = co_await m_vault->load();
-    const std::optional<StoredAccount> active = state.active();
-    if (!active) {
-        ++m_generation;
-        setPhase(Phase::signedOut);
-        co_return;
-    }
-    co_await activate(*active);
 }
 
 QCoro::Task<> SessionStore::selectOrganization(QString organizationId)
@@ -91,18 +111,30 @@ QCoro::Task<> SessionStore::signIn(QString email, QString password)
 
 QCoro::Task<> SessionStore::signOut()
 {
+    if (m_signingOut)
+        co_return;
+    setSigningOut(true);
+    // The account to forget is the one current now: by the time the server has answered, an
+    // expiry or a switch may have made another one current, and that one stays.
+    std::optional<QString> userId;
+    if (m_user)
+        userId = m_user->id;
+    else if (const std::optional<VaultState> state = co_await loadState())
+        userId = state->activeUserId;
     try {
         co_await m_api->post<JSONValue>(QStringLiteral("/auth/logout"), JSONValue::Object {}, true);
     } catch (...) {
         // Signing out never fails: the account is forgotten here whatever the server says.
     }
-    co_await forgetActive();
+    const Forgotten forgotten = co_await forget(userId);
+    setSigningOut(false);
+    co_await goOn(forgotten);
 }
 
 QCoro::Task<> SessionStore::switchAccount(QString userId)
 {
-    VaultState state = co_await m_vault->load();
-    const StoredAccount *target = state.account(userId);
+    std::optional<VaultState> state = co_await loadState();
+    const StoredAccount *target = state ? state->account(userId) : nullptr;
     if (!target)
         co_return;
     const StoredAccount account = *target;
@@ -135,6 +167,8 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
         me = co_await m_api->get<Me>(QStringLiteral("/me"), {}, true);
         organizations = co_await m_api->get<QList<Organization>>(QStringLiteral("/organizations"), {}, true);
     } catch (const RequestCancelled &) {
+        // Nothing is left to wait for: the session must not stay restoring.
+        activationFailed(generation, userId, 0, APIError::network().message);
         co_return;
     } catch (const APIError &error) {
         activationFailed(generation, userId, error.status, error.message);
@@ -147,7 +181,7 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
         co_return;
 
     setOrganizations(organizations);
-    VaultState state;
+    std::optional<VaultState> state;
     if (me.user.id == userId) {
         setUser(me.user);
         std::function<void(VaultState &)> renew = [&](VaultState &stored) {
@@ -156,16 +190,19 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
         };
         const AccountVault::Change change = co_await m_vault->update(std::move(renew));
         ignoreFailure(change);
-        state = change.state;
+        if (change.loaded)
+            state = change.state;
     } else {
-        state = co_await m_vault->load();
+        state = co_await loadState();
     }
     if (!current(generation, userId))
         co_return;
-    showAccounts(state);
+    if (state)
+        showAccounts(*state);
 
-    // The stored organization while it is usable; else the only usable one; else ask.
-    const std::optional<StoredAccount> active = state.active();
+    // The stored organization while it is usable; else the only usable one; else ask. When the
+    // keychain cannot be read now, the account as it was read before stands in for it.
+    const std::optional<StoredAccount> active = state ? state->active() : std::optional(account);
     const std::optional<QString> storedId = active ? active->organizationId : std::nullopt;
     QList<Organization> usable;
     for (const Organization &organization : organizations)
@@ -200,6 +237,7 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
     try {
         context = co_await m_api->get<std::optional<OrganizationContext>>(QStringLiteral("/organizations/current"));
     } catch (const RequestCancelled &) {
+        activationFailed(generation, userId, 0, APIError::network().message);
         co_return;
     } catch (const APIError &error) {
         activationFailed(generation, userId, error.status, error.message);
@@ -230,10 +268,21 @@ void SessionStore::activationFailed(quint64 generation, const QString &userId, i
     setPhase(Phase::unavailableWith(message));
 }
 
+QCoro::Task<std::optional<VaultState>> SessionStore::loadState()
+{
+    try {
+        co_return co_await m_vault->load();
+    } catch (const APIError &error) {
+        qWarning("stored accounts not read: %s", qUtf8Printable(error.message));
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<> SessionStore::refreshAccountList()
 {
-    const VaultState state = co_await m_vault->load();
-    showAccounts(state);
+    // A keychain that cannot be read leaves the list as it was rather than empty.
+    if (const std::optional<VaultState> state = co_await loadState())
+        showAccounts(*state);
 }
 
 void SessionStore::showAccounts(const VaultState &state)
@@ -250,50 +299,64 @@ void SessionStore::showAccounts(const VaultState &state)
 
 QCoro::Task<> SessionStore::sessionExpired(QString userId)
 {
-    bool forget = m_user && m_user->id == userId;
-    if (!m_user || m_user->id != userId) {
-        // An expiry of an account that is no longer current leaves that account stored.
-        const VaultState state = co_await m_vault->load();
-        forget = !m_user && state.activeUserId == userId;
+    bool expired = m_user && m_user->id == userId;
+    if (!m_user) {
+        const std::optional<VaultState> state = co_await loadState();
+        expired = state && (m_user ? m_user->id == userId : state->activeUserId == userId);
     }
-    if (!forget)
+    // An expiry of an account that is no longer current leaves that account stored.
+    if (!expired)
         co_return;
-    const std::optional<StoredAccount> next = co_await forgetCurrent();
+    const Forgotten forgotten = co_await forget(userId);
     // Not awaited: the client's refresh that reported the expiry is still running, and a 401
     // met while the next account is activated would wait for it.
-    goOnWith(next);
+    goOn(forgotten);
 }
 
-QCoro::Task<> SessionStore::forgetActive()
+QCoro::Task<SessionStore::Forgotten> SessionStore::forget(std::optional<QString> userId)
 {
-    const std::optional<StoredAccount> next = co_await forgetCurrent();
-    co_await goOnWith(next);
-}
-
-QCoro::Task<std::optional<StoredAccount>> SessionStore::forgetCurrent()
-{
-    const std::optional<QString> userId = m_user ? std::optional<QString>(m_user->id) : std::nullopt;
-    // The user goes first, before any wait: running activations stop, and a repeated expiry
-    // report finds nobody left to forget.
-    ++m_generation;
-    setUser(std::nullopt);
-    setContext(std::nullopt);
-    std::function<void(VaultState &)> forget = [&](VaultState &state) {
-        const std::optional<QString> forgotten = userId ? userId : state.activeUserId;
-        if (forgotten)
-            state.accounts.removeIf([&](const StoredAccount &stored) { return stored.user.id == *forgotten; });
-        state.activeUserId = state.accounts.isEmpty() ? std::nullopt
-                                                      : std::optional<QString>(state.accounts.first().user.id);
+    Forgotten forgotten;
+    const bool userless = !m_user;
+    forgotten.ended = userless ? !userId : userId && m_user->id == *userId;
+    if (forgotten.ended) {
+        // Running activations stop, and the user goes before any wait.
+        forgotten.generation = ++m_generation;
+        setUser(std::nullopt);
+        setContext(std::nullopt);
+    }
+    std::function<void(VaultState &)> drop = [&](VaultState &state) {
+        // With nobody current, the vault's active account is the session's.
+        if (userless && userId && state.activeUserId == userId)
+            forgotten.ended = true;
+        if (userId)
+            state.accounts.removeIf([&](const StoredAccount &stored) { return stored.user.id == *userId; });
+        if (forgotten.ended)
+            state.activeUserId = state.accounts.isEmpty() ? std::nullopt
+                                                          : std::optional<QString>(state.accounts.first().user.id);
     };
-    const AccountVault::Change change = co_await m_vault->update(std::move(forget));
+    const AccountVault::Change change = co_await m_vault->update(std::move(drop));
     ignoreFailure(change);
-    co_return change.state.active();
+    if (!forgotten.ended) {
+        // Another account is current: it stays so, and only the list loses this one.
+        if (change.loaded)
+            showAccounts(change.state);
+        co_return forgotten;
+    }
+    if (!forgotten.generation)
+        forgotten.generation = ++m_generation;
+    // A keychain that cannot be read names no next account: the session signs out, and the
+    // stored accounts stay as they are.
+    if (change.loaded)
+        forgotten.next = change.state.active();
+    co_return forgotten;
 }
 
-QCoro::Task<> SessionStore::goOnWith(std::optional<StoredAccount> next)
+QCoro::Task<> SessionStore::goOn(Forgotten forgotten)
 {
-    if (next) {
-        co_await activate(*next);
+    if (!forgotten.ended || forgotten.generation != m_generation)
+        co_return;
+    if (forgotten.next) {
+        co_await activate(*forgotten.next);
         co_return;
     }
     ++m_generation;

@@ -50,6 +50,9 @@ public:
     // While true the sign-in form is shown to add an account, though a session is ready.
     bool addingAccount() const { return m_addingAccount; }
     void setAddingAccount(bool adding);
+    // True while a sign-out runs, from the press until its account is forgotten; the buttons
+    // that sign out are busy meanwhile, and a second sign-out does nothing.
+    bool signingOut() const { return m_signingOut; }
 
     // The one REST client of the application, the same for the store's whole life.
     APIClient *api() const { return m_api; }
@@ -58,7 +61,8 @@ public:
     // An organization can be worked in when its status is absent or exactly "active".
     static bool isUsable(const Organization &organization);
 
-    // At start-up: activates the stored active account, else the first one, else signs out.
+    // At start-up: activates the stored active account, else the first one, else signs out. A
+    // keychain that cannot be read gives the unavailable phase, so that it can be tried again.
     QCoro::Task<> restore();
     // Activates the stored active account, else signs out ("Try again", a new organization).
     QCoro::Task<> reload();
@@ -68,8 +72,9 @@ public:
     // server's answer, no session in the reply, a keychain that refuses the account); nothing
     // changes then.
     QCoro::Task<> signIn(QString email, QString password);
-    // Tells the server (whatever it answers) and forgets the active account; the next stored
-    // account is activated, else the session is signed out. Never fails.
+    // Tells the server (whatever it answers) and forgets the account that is current at the call,
+    // and no other; when it is still current, the next stored account is activated, else the
+    // session is signed out. Does nothing while another sign-out runs. Never fails.
     QCoro::Task<> signOut();
     // Activates another stored account; an id that is not stored does nothing.
     QCoro::Task<> switchAccount(QString userId);
@@ -81,22 +86,37 @@ Q_SIGNALS:
     void contextChanged();
     void accountsChanged();
     void addingAccountChanged();
+    void signingOutChanged();
 
 private:
+    // What forgetting an account came to.
+    struct Forgotten {
+        bool ended = false;                // it was the current account: the session ended with it
+        std::optional<StoredAccount> next;  // the account that is active now
+        quint64 generation = 0;            // the session's generation once it ended
+    };
+
+    // restore() (`anyAccount`) and reload().
+    QCoro::Task<> start(bool anyAccount);
     QCoro::Task<> activate(StoredAccount account);
     // Whether activation `generation` of `userId` still stands after an await.
     bool current(quint64 generation, const QString &userId) const;
     // A request of the activation failed.
     void activationFailed(quint64 generation, const QString &userId, int status, const QString &message);
+    // The stored state, or none when the keychain could not give it (logged).
+    QCoro::Task<std::optional<VaultState>> loadState();
     QCoro::Task<> refreshAccountList();
     void showAccounts(const VaultState &state);
 
     QCoro::Task<> sessionExpired(QString userId);
-    QCoro::Task<> forgetActive();
-    // Drops the current user and its stored account; gives the account that is active now.
-    QCoro::Task<std::optional<StoredAccount>> forgetCurrent();
-    // Activates `next`, or signs out when there is none.
-    QCoro::Task<> goOnWith(std::optional<StoredAccount> next);
+    // Forgets the stored account of `userId`. When it is the current one (with nobody current:
+    // the vault's active one, or no id at all) the session ends, its user going before any wait,
+    // so that a repeated report or a racing sign-out finds nobody of it left.
+    QCoro::Task<Forgotten> forget(std::optional<QString> userId);
+    // After a forgetting that ended the session: activates the next account, or signs out;
+    // nothing when another activation has begun meanwhile.
+    QCoro::Task<> goOn(Forgotten forgotten);
+    void setSigningOut(bool signingOut);
     // A vault write that failed is logged and otherwise ignored.
     static void ignoreFailure(const AccountVault::Change &change);
 
@@ -118,6 +138,7 @@ private:
     std::optional<OrganizationContext> m_context;
     QList<User> m_accounts;
     bool m_addingAccount = false;
+    bool m_signingOut = false;
     // Counts activations and forgettings: a routine that finds another number has been overtaken.
     quint64 m_generation = 0;
 };

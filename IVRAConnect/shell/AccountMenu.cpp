@@ -163,8 +163,12 @@ void AccountMenu::rebuild()
     connect(m_menu->addAction(QStringLiteral("Settings…")), &QAction::triggered, this,
             [] { SettingsButton::openSettings(); });
     m_menu->addSeparator();
-    connect(m_menu->addAction(QStringLiteral("Sign out")), &QAction::triggered, m_session,
-            [this] { settle(m_session->signOut()); });
+    // Disabled while a sign-out runs, so that a second one cannot start.
+    QAction *signOut = m_menu->addAction(QStringLiteral("Sign out"));
+    signOut->setEnabled(!m_session->signingOut());
+    connect(m_session, &SessionStore::signingOutChanged, signOut,
+            [this, signOut] { signOut->setEnabled(!m_session->signingOut()); });
+    connect(signOut, &QAction::triggered, m_session, [this] { settle(m_session->signOut()); });
 }
 
 void AccountMenu::addStatusSection()

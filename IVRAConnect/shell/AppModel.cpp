@@ -34,6 +34,7 @@ AppModel::AppModel(Environment environment, QObject *parent) : QObject(parent)
     m_vault = std::make_unique<AccountVault>(Config::bundleID(), std::move(keychain));
 
     m_session = std::make_unique<SessionStore>(m_api.get(), m_vault.get());
+    m_images = environment.images ? environment.images : ImageCache::shared();
 
     // Under a test host the model stops here: no subscriptions, no restore, no notifications.
     if (Config::isTesting())
@@ -203,6 +204,8 @@ void AppModel::endChat()
         m_chat.reset();
     }
     m_chatOwner.reset();
+    // Images were fetched for that user and organization: another must not be shown them.
+    m_images->clear();
     if (hadChat)
         Q_EMIT chatChanged();
     // A call notice of a session that is gone can no longer be answered.

@@ -21,6 +21,7 @@
 class APIClient;
 class AppSettings;
 class HTTPTransport;
+class ImageCache;
 class KeychainStore;
 class QSettings;
 class QWidget;
@@ -49,6 +50,8 @@ public:
         std::shared_ptr<KeychainStore> keychain;
         // The desktop's notifications and launcher badge (none while a test host runs).
         std::shared_ptr<SystemNotifications> notifications;
+        // The cache of remote images and avatars; the shared one when none.
+        ImageCache *images = nullptr;
     };
 
     explicit AppModel(Environment environment, QObject *parent = nullptr);
@@ -192,6 +195,7 @@ private:
     CallStoreFactory m_callFactory;
     std::function<void(const QUrl &)> m_browserOpener;
     std::shared_ptr<SystemNotifications> m_notifications;
+    ImageCache *m_images = nullptr;
     std::optional<QString> m_badge;
     bool m_attention = false;
 };

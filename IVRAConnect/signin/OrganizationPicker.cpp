@@ -214,6 +214,10 @@ void OrganizationPicker::rebuild()
     auto *signOut = new LinkButton(tr("Sign out"), m_body);
     signOut->setObjectName(QStringLiteral("signOut"));
     SessionStore *session = m_session;
+    // Busy while a sign-out runs: a second press does nothing.
+    signOut->setEnabled(!session->signingOut());
+    connect(session, &SessionStore::signingOutChanged, signOut,
+            [signOut, session] { signOut->setEnabled(!session->signingOut()); });
     connect(signOut, &QPushButton::clicked, this, [session] { session->signOut(); });
     layout->addWidget(signOut, 0, Qt::AlignHCenter);
     m_layout->addWidget(m_body);

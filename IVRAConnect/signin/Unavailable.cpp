@@ -40,6 +40,10 @@ Unavailable::Unavailable(SessionStore *session, const QString &message, QWidget 
 
     auto *signOut = new LinkButton(tr("Sign out"), this);
     signOut->setObjectName(QStringLiteral("signOut"));
+    // Busy while a sign-out runs: a second press does nothing.
+    signOut->setEnabled(!session->signingOut());
+    connect(session, &SessionStore::signingOutChanged, signOut,
+            [signOut, session] { signOut->setEnabled(!session->signingOut()); });
     connect(signOut, &QPushButton::clicked, this, [session] { session->signOut(); });
 
     auto *layout = new QVBoxLayout(this);

@@ -40,6 +40,13 @@ QImage ImageCache::cached(const QString &url) const
     return image ? *image : QImage();
 }
 
+void ImageCache::clear()
+{
+    m_cache.clear();
+    m_loading.clear();
+    ++m_generation;
+}
+
 QCoro::Task<QByteArray> ImageCache::fetchBytes(Fetch fetch, QString url)
 {
     // Any failure of the download is just the absence of bytes.
@@ -64,16 +71,17 @@ QCoro::Task<QImage> ImageCache::image(QString url)
     loading = std::make_shared<Loading>();
     m_loading.insert(url, loading);
     QPointer<ImageCache> self(this);
+    const quint64 generation = m_generation;
     QByteArray bytes;
     if (m_fetch)
         bytes = co_await fetchBytes(m_fetch, url);
-    if (self) {
+    QImage image = bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+    if (self && self->m_generation == generation) {
         m_loading.remove(url);
-        QImage image = bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
         if (!image.isNull())
             m_cache.insert(url, new QImage(image), imageCost(image));
-        loading->result = image;
     }
+    loading->result = image;
     // Resumed one by one; none of them touches the cache again.
     for (const std::coroutine_handle<> waiter : std::exchange(loading->waiters, {}))
         waiter.resume();

@@ -28,6 +28,9 @@ public:
 
     // The image held in memory for `url`, or a null image.
     QImage cached(const QString &url) const;
+    // Forgets every image, and keeps nothing of the downloads under way: they were asked for by
+    // another user or organization.
+    void clear();
     // The image of `url`: from memory, else downloaded and decoded. A null image when the
     // download failed or the bytes are no image; nothing is remembered then, so the next
     // request tries again. Never throws.
@@ -54,4 +57,6 @@ private:
     // Decoded images, their cost in KiB; the oldest give way past the limit.
     QCache<QString, QImage> m_cache;
     QHash<QString, std::shared_ptr<Loading>> m_loading;
+    // Counts clear(): a download started before the last one keeps nothing.
+    quint64 m_generation = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
+#include "support/ManualTimers.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
@@ -149,6 +150,109 @@ private Q_SLOTS:
         QVERIFY(change.failure);
         QCOMPARE(change.state.accounts.size(), 0);
         QCOMPARE(awaitTask(vault.load()), before);
+    }
+
+    void failedReadIsNotNothingStored_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("locked collection") << int(KeychainStore::interactionNotAllowed);
+        QTest::newRow("unlock cancelled") << int(KeychainStore::userCanceled);
+        QTest::newRow("access denied") << int(KeychainStore::authFailed);
+        QTest::newRow("no keychain service") << int(KeychainStore::notAvailable);
+    }
+    void failedReadIsNotNothingStored()
+    {
+        QFETCH(int, status);
+        auto keychain = std::make_shared<MemoryKeychain>();
+        AccountVault vault(service, keychain);
+        awaitTask(vault.save({"u1", {storedAccount("u1"), storedAccount("u2")}}));
+        const QByteArray before = keychain->item(service, "accounts")->data;
+        keychain->failReads = status;
+
+        try {
+            awaitTask(vault.load());
+            QFAIL("the load did not fail");
+        } catch (const APIError &error) {
+            QCOMPARE(error, APIError(0, "CLIENT", QString("Couldn't read your sign-in (%1).").arg(status)));
+        }
+        // An update neither changes nor writes what it could not read: no partial list replaces
+        // the stored one.
+        bool changed = false;
+        std::function<void(VaultState &)> forget = [&changed](VaultState &state) {
+            changed = true;
+            state.accounts.removeFirst();
+        };
+        const AccountVault::Change change = awaitTask(vault.update(std::move(forget)));
+        QVERIFY(!change.loaded);
+        QVERIFY(!changed);
+        QCOMPARE(change.failure->message, QString("Couldn't read your sign-in (%1).").arg(status));
+        QCOMPARE(keychain->writes, 1);
+        QCOMPARE(keychain->item(service, "accounts")->data, before);
+
+        // No item at all is still nothing stored.
+        AccountVault other("com.example.other", keychain);
+        keychain->failReads = 0;
+        QCOMPARE(awaitTask(other.load()), VaultState());
+    }
+
+    void unansweredKeychain()
+    {
+        auto keychain = std::make_shared<MemoryKeychain>();
+        auto timers = std::make_shared<ManualTimers>();
+        AccountVault vault(service, keychain, timers);
+        const VaultState before {"u1", {storedAccount("u1")}};
+        awaitTask(vault.save(before));
+        keychain->silent = true;
+
+        QCoro::Task<VaultState> load = vault.load();
+        QCOMPARE(timers->pending(), QList<std::chrono::milliseconds> {std::chrono::seconds(5)});
+        // A second call waits behind the one that hangs, and gives up on its own time.
+        timers->advance(std::chrono::seconds(2));
+        bool changed = false;
+        std::function<void(VaultState &)> clear = [&changed](VaultState &state) {
+            changed = true;
+            state.accounts.clear();
+        };
+        QCoro::Task<AccountVault::Change> update = vault.update(std::move(clear));
+        QCOMPARE(keychain->unanswered(), 1);
+        timers->advance(std::chrono::milliseconds(2999));
+        QVERIFY(!load.isReady());
+        timers->advance(std::chrono::milliseconds(1));
+        QVERIFY(load.isReady());
+        try {
+            awaitTask(load);
+            QFAIL("the load did not fail");
+        } catch (const APIError &error) {
+            QCOMPARE(error.message, "Couldn't read your sign-in: the keychain did not answer.");
+        }
+        timers->advance(std::chrono::seconds(2));
+        QVERIFY(update.isReady());
+        const AccountVault::Change change = awaitTask(update);
+        QVERIFY(!change.loaded);
+        QCOMPARE(change.failure->message, "Couldn't read your sign-in: the keychain did not answer.");
+
+        // The late answer changes and writes nothing, and the update that gave up never asks.
+        keychain->silent = false;
+        keychain->answer();
+        QTest::qWait(0);
+        QVERIFY(!changed);
+        QCOMPARE(keychain->reads, 1);
+        QCOMPARE(keychain->writes, 1);
+        QVERIFY(!vault.lock().isLocked());
+        QCOMPARE(awaitTask(vault.load()), before);
+
+        // A write that hangs fails the same way.
+        keychain->silent = true;
+        QCoro::Task<> save = vault.save(VaultState());
+        timers->advance(std::chrono::seconds(5));
+        QVERIFY(save.isReady());
+        try {
+            awaitTask(save);
+            QFAIL("the save did not fail");
+        } catch (const APIError &error) {
+            QCOMPARE(error.message, "Couldn't save your sign-in: the keychain did not answer.");
+        }
+        QVERIFY(timers->pending().isEmpty());
     }
 
     void statusOfQtKeychainErrors()

@@ -97,12 +97,14 @@ private Q_SLOTS:
     {
         SecretServiceKeychain keychain;
         const QString service = "com.example.secret-service-test";
-        QCOMPARE(awaitTask(keychain.read(service, "accounts")), std::nullopt);
+        using Read = KeychainStore::ReadResult;
+        // A missing item is "not found", which is not a failure.
+        QCOMPARE(awaitTask(keychain.read(service, "accounts")), Read());
         QCOMPARE(awaitTask(keychain.write(service, "accounts", "IVRA Connect", "first")), 0);
-        QCOMPARE(awaitTask(keychain.read(service, "accounts")), QByteArray("first"));
+        QCOMPARE(awaitTask(keychain.read(service, "accounts")), Read::found("first"));
         QCOMPARE(awaitTask(keychain.write(service, "accounts", "IVRA Connect", "second")), 0);
-        QCOMPARE(awaitTask(keychain.read(service, "accounts")), QByteArray("second"));
-        QCOMPARE(awaitTask(keychain.read(service, "other")), std::nullopt);
+        QCOMPARE(awaitTask(keychain.read(service, "accounts")), Read::found("second"));
+        QVERIFY(!awaitTask(keychain.read(service, "other")).failed());
     }
 
     void storedAccountsSurviveTheVault()

@@ -250,6 +250,159 @@ private Q_SLOTS:
         QVERIFY(!rig.stored().accounts[0].organizationId);
     }
 
+    void restoreThatCannotRead_data()
+    {
+        QTest::addColumn<int>("status");  // 0: the keychain does not answer
+        QTest::addColumn<QString>("message");
+        QTest::newRow("locked collection") << int(KeychainStore::interactionNotAllowed)
+                                           << "Couldn't read your sign-in (-25308).";
+        QTest::newRow("unlock cancelled") << int(KeychainStore::userCanceled) << "Couldn't read your sign-in (-128).";
+        QTest::newRow("no answer") << 0 << "Couldn't read your sign-in: the keychain did not answer.";
+    }
+    void restoreThatCannotRead()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1"}));
+        rig.setStored({"u1", {rig.account("u1", "o1")}});
+        const QByteArray before = rig.storedData();
+        rig.keychain->failReads = status;
+        rig.keychain->silent = status == 0;
+
+        QCoro::Task<> restoring = rig.store.restore();
+        if (status == 0) {
+            QTest::qWait(0);
+            QCOMPARE(describe(rig.store.phase()), "restoring");
+            rig.timers->advance(AccountVault::answerTime);
+            QVERIFY(restoring.isReady());
+        }
+        awaitTask(restoring);
+
+        // Not signed out: the accounts are still there, to be tried again.
+        QCOMPARE(describe(rig.store.phase()), "unavailable: " + message);
+        QCOMPARE(rig.transport->requests.size(), 0);
+        if (status == 0) {
+            // The answer that comes too late changes nothing.
+            rig.keychain->silent = false;
+            rig.keychain->answer();
+            QTest::qWait(0);
+            QCOMPARE(describe(rig.store.phase()), "unavailable: " + message);
+            QCOMPARE(rig.transport->requests.size(), 0);
+        }
+        QCOMPARE(rig.keychain->writes, 0);
+        QCOMPARE(rig.storedData(), before);
+
+        rig.keychain->failReads = 0;
+        awaitTask(rig.store.reload());
+        QCOMPARE(describe(rig.store.phase()), "ready");
+        QCOMPARE(rig.store.user()->id, "u1");
+    }
+
+    void failedReadsNeverWrite()
+    {
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1"}));
+        rig.server.addUser("u2", organizations({"o1"}));
+        rig.setStored({"u1", {rig.account("u1", "o1"), rig.account("u2", "o1")}});
+        awaitTask(rig.store.restore());
+        QCOMPARE(describe(rig.store.phase()), "ready");
+        const QByteArray before = rig.storedData();
+        const int writes = rig.keychain->writes;
+        rig.keychain->failReads = KeychainStore::interactionNotAllowed;
+
+        // Refreshed tokens cannot be stored without the accounts they belong to.
+        rig.server.accessTokens.clear();
+        awaitTask(fetchMe(&rig.api));
+        QCOMPARE(rig.requestsTo("/auth/refresh").size(), 1);
+        QCOMPARE(describe(rig.store.phase()), "ready");
+        QCOMPARE(ids(rig.store.accounts()), QStringList({"u1", "u2"}));
+
+        try {
+            awaitTask(rig.store.signIn("u2@example.com", "secret u2"));
+            QFAIL("the sign-in did not fail");
+        } catch (const APIError &error) {
+            QCOMPARE(error.message, "Couldn't read your sign-in (-25308).");
+        }
+        QCOMPARE(rig.store.user()->id, "u1");
+
+        // Signing out ends the session even so; the stored accounts stay as they were.
+        awaitTask(rig.store.signOut());
+        QCOMPARE(describe(rig.store.phase()), "signedOut");
+        QVERIFY(!rig.api.currentTokens());
+        QCOMPARE(rig.keychain->writes, writes);
+        QCOMPARE(rig.storedData(), before);
+    }
+
+    void phasesNeverStick_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("phase");
+        const QString unreachable = "unavailable: " + APIError::network().message;
+        QTest::newRow("/me cancelled") << "cancel /me" << unreachable;
+        QTest::newRow("/organizations cancelled") << "cancel /organizations" << unreachable;
+        QTest::newRow("/organizations/current cancelled") << "cancel /organizations/current" << unreachable;
+        QTest::newRow("first read fails") << "read 1" << "unavailable: Couldn't read your sign-in (-25308).";
+        // Reads and writes inside the activation: it goes on with what it holds.
+        QTest::newRow("account list read fails") << "read 2" << "ready";
+        QTest::newRow("user record read fails") << "read 3" << "ready";
+        QTest::newRow("user record write fails") << "write 1" << "ready";
+        QTest::newRow("organization write fails") << "write 2" << "ready";
+        QTest::newRow("sign-out write fails") << "sign-out, write 1" << "signedOut";
+        QTest::newRow("sign-out read fails") << "sign-out, read 1" << "signedOut";
+        // A superseded activation: its late reply changes nothing.
+        QTest::newRow("signed out while /me waits") << "sign-out while /me waits" << "signedOut";
+    }
+    void phasesNeverStick()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, phase);
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1"}));
+        rig.setStored({"u1", {rig.account("u1")}});
+        const bool signOut = failure.startsWith("sign-out, ");
+        if (signOut) {
+            awaitTask(rig.store.restore());
+            QCOMPARE(describe(rig.store.phase()), "ready");
+            failure.remove("sign-out, ");
+        }
+        int reads = 0;
+        int writes = 0;
+        const QStringList words = failure.split(' ');
+        rig.keychain->failing = [&](MemoryKeychain::Call call) {
+            const int number = call == MemoryKeychain::Call::read ? ++reads : ++writes;
+            const QString kind = call == MemoryKeychain::Call::read ? "read" : "write";
+            return words[0] == kind && words[1].toInt() == number ? int(KeychainStore::interactionNotAllowed) : 0;
+        };
+        if (words[0] == "cancel")
+            rig.server.override = [path = words[1]](const HTTPRequest &request) -> std::optional<HTTPReply> {
+                if (request.url.path() == "/api/v1" + path)
+                    throw RequestCancelled();
+                return std::nullopt;
+            };
+
+        if (signOut) {
+            awaitTask(rig.store.signOut());
+        } else if (failure == "sign-out while /me waits") {
+            rig.transport->hold = [](const HTTPRequest &request) { return request.url.path().endsWith("/me"); };
+            QCoro::Task<> restoring = rig.store.restore();
+            QTRY_COMPARE(rig.transport->held(), 1);
+            awaitTask(rig.store.signOut());
+            rig.transport->hold = {};
+            rig.transport->release();
+            awaitTask(restoring);
+        } else {
+            awaitTask(rig.store.restore());
+        }
+
+        QCOMPARE(describe(rig.store.phase()), phase);
+        QVERIFY(!rig.store.signingOut());
+        if (phase == "ready")
+            QCOMPARE(rig.store.context()->organization.id, "o1");
+        if (phase == "signedOut")
+            QVERIFY(!rig.api.currentTokens());
+    }
+
     void selectOrganization()
     {
         SessionRig rig;

@@ -206,6 +206,64 @@ private Q_SLOTS:
         QCOMPARE(ids(rig.store.accounts()), QStringList {"u1"});
     }
 
+    void signOutForgetsOnlyItsAccount_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("pressed twice") << "sign out" << "u2";
+        QTest::newRow("the session expires") << "expiry" << "u2";
+        QTest::newRow("another account chosen") << "switch to u3" << "u3";
+    }
+    void signOutForgetsOnlyItsAccount()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, current);
+        SessionRig rig;
+        addPeople(rig);
+        rig.server.addUser("u3", {FakeServer::organization("o3")});
+        const StoredAccount first = rig.account("u1", "o1");
+        rig.setStored({"u1", {first, rig.account("u2"), rig.account("u3")}});
+        awaitTask(rig.store.restore());
+        QCOMPARE(describe(rig.store.phase()), "ready");
+
+        // The server takes its time to end u1's session.
+        rig.transport->hold = [](const HTTPRequest &request) { return request.url.path().endsWith("/auth/logout"); };
+        QSignalSpy busy(&rig.store, &SessionStore::signingOutChanged);
+        QCoro::Task<> signingOut = rig.store.signOut();
+        QTRY_COMPARE(rig.transport->held(), 1);
+        QVERIFY(rig.store.signingOut());
+        std::optional<QCoro::Task<>> again;
+        if (meanwhile == "sign out") {
+            again = rig.store.signOut();
+            QTest::qWait(0);
+            QCOMPARE(rig.transport->held(), 1);
+        } else if (meanwhile == "expiry") {
+            rig.server.accessTokens.remove(first.tokens.accessToken);
+            rig.server.refreshTokens.remove(first.tokens.refreshToken);
+            awaitTask(fetchMe(&rig.api));
+            QTRY_COMPARE(describe(rig.store.phase()), "ready");
+            QCOMPARE(rig.store.user()->id, "u2");
+        } else {
+            awaitTask(rig.store.switchAccount("u3"));
+        }
+        rig.transport->hold = {};
+        rig.transport->release();
+        awaitTask(signingOut);
+        if (again)
+            awaitTask(*again);
+        QTest::qWait(0);
+
+        QCOMPARE(rig.requestsTo("/auth/logout").size(), 1);
+        QCOMPARE(rig.storedIds(), QStringList({"u2", "u3"}));
+        QCOMPARE(rig.stored().activeUserId, current);
+        QCOMPARE(describe(rig.store.phase()), "ready");
+        QCOMPARE(rig.store.user()->id, current);
+        QCOMPARE(ids(rig.store.accounts()).first(), current);
+        QCOMPARE(ids(rig.store.accounts()).size(), 2);
+        QVERIFY(!rig.store.signingOut());
+        QCOMPARE(busy.count(), 2);
+    }
+
     void switchAccount()
     {
         SessionRig rig;

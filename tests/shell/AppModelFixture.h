@@ -14,6 +14,7 @@
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
 #include "shell/AppModel.h"
+#include "shell/ImageCache.h"
 #include "support/FakeTransport.h"
 #include "support/Wait.h"
 
@@ -192,7 +193,8 @@ public:
     // Makes the model with factories for the fake stores.
     AppModel *make(bool withStores = true)
     {
-        model = std::make_unique<AppModel>(AppModel::Environment {defaults.get(), transport, keychain, notifications});
+        model = std::make_unique<AppModel>(
+            AppModel::Environment {defaults.get(), transport, keychain, notifications, &images});
         if (withStores) {
             model->setChatStoreFactory([this](APIClient &api, const User &me, const QString &organizationId,
                                               const QUrl &) {
@@ -251,6 +253,7 @@ public:
     std::shared_ptr<FakeTransport> transport;
     std::shared_ptr<MemoryKeychain> keychain;
     std::shared_ptr<FakeNotifications> notifications = std::make_shared<FakeNotifications>();
+    ImageCache images;
     std::unique_ptr<AppModel> model;
     QHash<QString, QStringList> organizations {{QStringLiteral("u1"), {QStringLiteral("o1")}},
                                               {QStringLiteral("u2"), {QStringLiteral("o2")}}};

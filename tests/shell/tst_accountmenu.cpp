@@ -214,6 +214,32 @@ private Q_SLOTS:
         QVERIFY(store.user()->id != "u3");
     }
 
+    void signOutIsDisabledWhileItRuns()
+    {
+        SignedIn session;
+        SessionStore &store = session.rig.store;
+        AccountMenu account(&store, &session.cache);
+        session.rig.transport->hold = [](const HTTPRequest &request) {
+            return request.url.path().endsWith("/auth/logout");
+        };
+        QAction *signOut = entry(account.menu(), "Sign out");
+        QVERIFY(signOut->isEnabled());
+        signOut->trigger();
+        QTRY_COMPARE(session.rig.transport->held(), 1);
+        QVERIFY(!signOut->isEnabled());
+        // Pressed again: nothing more happens.
+        signOut->trigger();
+        QTest::qWait(0);
+        QCOMPARE(session.rig.transport->held(), 1);
+
+        session.rig.transport->hold = {};
+        session.rig.transport->release();
+        QTRY_COMPARE(store.phase().kind, SessionStore::Phase::ready);
+        QTRY_COMPARE(store.user()->id, "u2");
+        QCOMPARE(session.rig.storedIds(), QStringList({"u2", "u3"}));
+        QVERIFY(entry(account.menu(), "Sign out")->isEnabled());
+    }
+
     void signedOutShowsThePersonSymbol()
     {
         SessionRig rig;

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -23,6 +24,17 @@ QStringList linesOf(const QString &prefix)
         if (line.startsWith(prefix))
             lines << line;
     return lines;
+}
+
+QCoro::Task<QByteArray> photoBytes(QString)
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    co_return bytes;
 }
 
 } // namespace
@@ -178,6 +190,40 @@ private Q_SLOTS:
         QCOMPARE(model->chat().get(), chat);
         QVERIFY(model->calls());
         QVERIFY(journal().isEmpty());
+    }
+
+    void imagesAreForgottenWithTheUserOrOrganization()
+    {
+        Fixture fixture;
+        fixture.organizations[u1] = QStringList {o1, o2};
+        fixture.storeAccounts({storedAccount(u1, o1), storedAccount(u2)});
+        fixture.images.setFetch(photoBytes);
+        AppModel *model = fixture.make();
+        SessionStore *session = model->session();
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        const QString photo = QStringLiteral("/files/photo.png");
+        const auto cachePhoto = [&fixture, &photo] {
+            TestSupport::awaitTask(fixture.images.image(photo));
+            return !fixture.images.cached(photo).isNull();
+        };
+
+        // The same user and organization again: the images stay.
+        QVERIFY(cachePhoto());
+        TestSupport::awaitTask(session->reload());
+        QVERIFY(!fixture.images.cached(photo).isNull());
+
+        TestSupport::awaitTask(session->selectOrganization(o2));
+        QCOMPARE(session->context()->organization.id, o2);
+        QVERIFY(fixture.images.cached(photo).isNull());
+
+        QVERIFY(cachePhoto());
+        TestSupport::awaitTask(session->switchAccount(u2));
+        QCOMPARE(session->phase().kind, SessionStore::Phase::ready);
+        QVERIFY(fixture.images.cached(photo).isNull());
+
+        QVERIFY(cachePhoto());
+        TestSupport::awaitTask(session->signOut());
+        QVERIFY(fixture.images.cached(photo).isNull());
     }
 
     void signingOutEndsTheChatAndKeepsThePlace()

@@ -143,6 +143,47 @@ private Q_SLOTS:
         QCOMPARE(rig.requestsTo("/me").size(), 2);  // the restore's and one retry
     }
 
+    void signOutIsBusyWhileItRuns_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::newRow("unavailable screen") << false;
+        QTest::newRow("organization picker") << true;
+    }
+    void signOutIsBusyWhileItRuns()
+    {
+        QFETCH(bool, picker);
+        SessionRig rig;
+        rig.server.addUser("u1", {FakeServer::organization("o1"), FakeServer::organization("o2")});
+        rig.server.addUser("u2", {FakeServer::organization("o1"), FakeServer::organization("o2")});
+        rig.setStored({"u1", {rig.account("u1"), rig.account("u2")}});
+        if (!picker)
+            rig.server.override = [](const HTTPRequest &request) -> std::optional<HTTPReply> {
+                if (request.url.path().endsWith("/organizations"))
+                    return FakeServer::failure(500, "TROUBLE", "Server trouble.");
+                return std::nullopt;
+            };
+        awaitTask(rig.store.restore());
+        std::unique_ptr<QWidget> screen(picker ? static_cast<QWidget *>(new OrganizationPicker(&rig.store, &cache))
+                                               : new Unavailable(&rig.store, rig.store.phase().message));
+        auto *signOut = screen->findChild<LinkButton *>("signOut");
+        QVERIFY(signOut->isEnabled());
+
+        rig.transport->hold = [](const HTTPRequest &request) { return request.url.path().endsWith("/auth/logout"); };
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QTRY_COMPARE(rig.transport->held(), 1);
+        QVERIFY(!signOut->isEnabled());
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QTest::qWait(0);
+        QCOMPARE(rig.transport->held(), 1);
+
+        rig.transport->hold = {};
+        rig.transport->release();
+        QTRY_VERIFY(signOut->isEnabled());
+        QTRY_COMPARE(rig.store.user()->id, "u2");
+        QCOMPARE(rig.storedIds(), QStringList {"u2"});
+        QCOMPARE(rig.requestsTo("/auth/logout").size(), 1);
+    }
+
     void picker_data()
     {
         QTest::addColumn<QStringList>("statuses");  // one per organization; "-" for none

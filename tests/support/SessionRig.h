@@ -10,6 +10,7 @@
 #include "session/KeychainStore.h"
 #include "session/SessionStore.h"
 #include "support/FakeTransport.h"
+#include "support/ManualTimers.h"
 
 // What the fake server knows: people, their organizations, and the tokens it has handed out.
 struct FakeServer {
@@ -115,8 +116,10 @@ struct SessionRig {
     FakeServer server;
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
+    // The keychain's time-outs: time moves only when a test advances it.
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
     APIClient api {QUrl("https://api.test/api/v1"), transport};
-    AccountVault vault {service, keychain};
+    AccountVault vault {service, keychain, timers};
     SessionStore store {&api, &vault};
 
     SessionRig()

@@ -73,6 +73,30 @@ private Q_SLOTS:
         QCOMPARE(server.requests.size(), 1);
     }
 
+    void clearForgetsImagesAndDownloadsUnderWay()
+    {
+        FakeImageServer server;
+        server.files.insert(QStringLiteral("/p/ada.png"), pngOf(Qt::red));
+        server.files.insert(QStringLiteral("/p/bo.png"), pngOf(Qt::blue));
+        ImageCache cache(server.fetch());
+        RemoteImage ada(QStringLiteral("/p/ada.png"), true, &cache);
+        Q_EMIT server.released();
+        QTRY_VERIFY(!cache.cached(QStringLiteral("/p/ada.png")).isNull());
+
+        // A download asked for before the clear keeps nothing; the next request fetches anew.
+        RemoteImage bo(QStringLiteral("/p/bo.png"), true, &cache);
+        cache.clear();
+        QVERIFY(cache.cached(QStringLiteral("/p/ada.png")).isNull());
+        Q_EMIT server.released();
+        QTRY_VERIFY(!bo.image().isNull());
+        QVERIFY(cache.cached(QStringLiteral("/p/bo.png")).isNull());
+        RemoteImage again(QStringLiteral("/p/bo.png"), true, &cache);
+        QCOMPARE(server.requests, QStringList({"/p/ada.png", "/p/bo.png", "/p/bo.png"}));
+        Q_EMIT server.released();
+        QTRY_VERIFY(!again.image().isNull());
+        QVERIFY(!cache.cached(QStringLiteral("/p/bo.png")).isNull());
+    }
+
     void failuresAreNotRemembered_data()
     {
         QTest::addColumn<QByteArray>("bytes");
