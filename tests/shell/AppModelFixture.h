@@ -14,7 +14,7 @@
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
 #include "shell/AppModel.h"
-#include "shell/ImageCache.h"
+#include "viewkit/ImageCache.h"
 #include "support/FakeTransport.h"
 #include "support/Wait.h"
 
