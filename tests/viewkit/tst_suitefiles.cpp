@@ -10,6 +10,7 @@
 
 #include "service/APIClient.h"
 #include "viewkit/SuiteFiles.h"
+#include "FakeDialogs.h"
 #include "support/FakeTransport.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
@@ -19,30 +20,15 @@ using TestSupport::awaitTask;
 namespace {
 
 // A real client over a fake transport, and dialogs that answer from the test.
-struct FilesRig {
+struct FilesRig : FakeDialogs {
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     APIClient api {QUrl(QStringLiteral("http://127.0.0.1:9/api/v1")), transport};
-    std::optional<QString> saveAnswer;
-    std::optional<QString> openAnswer;
-    QStringList proposedNames;
-    QList<QStringList> filtersAsked;
     int requestsWhenAsked = -1;
 
     FilesRig()
     {
-        SuiteFiles::Dialogs dialogs;
-        dialogs.chooseFileToOpen = [this](QWidget *, const QStringList &filters) {
-            filtersAsked.append(filters);
-            return openAnswer;
-        };
-        dialogs.chooseSaveLocation = [this](QWidget *, const QString &name) {
-            proposedNames.append(name);
-            requestsWhenAsked = int(transport->requests.size());
-            return saveAnswer;
-        };
-        SuiteFiles::setDialogs(dialogs);
+        onAsked = [this] { requestsWhenAsked = int(transport->requests.size()); };
     }
-    ~FilesRig() { SuiteFiles::setDialogs(SuiteFiles::systemDialogs()); }
 
     void serve(const QByteArray &bytes)
     {
