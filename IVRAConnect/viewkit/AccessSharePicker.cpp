@@ -81,6 +81,9 @@ AccessSharePicker::AccessSharePicker(const QString &explanation, QList<NoteShare
     stack->addWidget(m_problemText);
     stack->addWidget(buildDone(), 0, Qt::AlignLeft);
     stack->addWidget(m_save, 0, Qt::AlignLeft);
+    stack->addStretch(1);
+    // A stack as tall as its content; extra room stays below it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_chosen = initialChoices(m_shares);
     paintGreen();
     refresh();
@@ -106,7 +109,6 @@ QWidget *AccessSharePicker::buildListArea()
     m_search->setObjectName(QStringLiteral("filter"));
     m_search->setPlaceholderText(QStringLiteral("Find a colleague"));
     m_search->setClearButtonEnabled(true);
-    m_search->setMaximumWidth(320);
     connect(m_search, &QLineEdit::textEdited, this, &AccessSharePicker::setFilter);
 
     m_rowsBox = new QWidget(area);
@@ -124,7 +126,7 @@ QWidget *AccessSharePicker::buildListArea()
 
     column->addWidget(m_loading, 0, Qt::AlignLeft);
     column->addWidget(m_noColleagues);
-    column->addWidget(m_search, 0, Qt::AlignLeft);
+    column->addWidget(m_search);
     column->addWidget(m_rowsBox);
     column->addWidget(m_nobodyMatches);
     return area;

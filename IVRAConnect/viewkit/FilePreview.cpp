@@ -167,6 +167,8 @@ QWidget *FilePreview::pdfContent()
     view->setPageMode(QPdfView::PageMode::MultiPage);
     view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     view->setFrameShape(QFrame::NoFrame);
+    view->setDocumentMargins(QMargins(12, 12, 12, 12));
+    view->setPageSpacing(12);
     return view;
 }
 

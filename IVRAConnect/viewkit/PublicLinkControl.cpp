@@ -136,6 +136,9 @@ PublicLinkControl::PublicLinkControl(std::optional<QString> path, const QString 
     stack->addWidget(buildLinkRow());
     stack->addWidget(m_messageText);
     stack->addWidget(m_problemText);
+    stack->addStretch(1);
+    // A stack as tall as its content; extra room stays below it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     paintGreen();
     refresh();
 }

@@ -62,8 +62,8 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 
     QColor track = colors.color(QPalette::Active, QPalette::Highlight);
     if (!isChecked()) {
-        track = Theme::tertiaryText(colors);
-        track.setAlphaF(0.45);
+        track = colors.color(QPalette::Active, QPalette::WindowText);
+        track.setAlphaF(Theme::isDark(colors) ? 0.3 : 0.22);
     }
     if (!isEnabled())
         track.setAlphaF(track.alphaF() * 0.5);
