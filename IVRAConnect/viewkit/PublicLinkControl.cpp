@@ -1,0 +1,263 @@
+// PublicLinkControl: the switch, the link row and the owner's saves.
+#include "viewkit/PublicLinkControl.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+
+#include "service/APIError.h"
+#include "viewkit/ErrorText.h"
+#include "viewkit/FailureText.h"
+#include "viewkit/Shade.h"
+#include "viewkit/Theme.h"
+#include "viewkit/ToggleSwitch.h"
+
+namespace {
+
+// The link on a faint rounded plate: one line, shortened in the middle while it does not fit and
+// is not being read; focused, it holds the whole link so that selecting and copying take all of it.
+class LinkField final : public QLineEdit {
+public:
+    static constexpr qreal radius = 6;
+
+    explicit LinkField(QWidget *parent) : QLineEdit(parent)
+    {
+        setReadOnly(true);
+        setFrame(false);
+        setTextMargins(3, 3, 3, 3);  // with the line edit's own 2, the plate's padding of 5
+        setAccessibleName(QStringLiteral("Public link"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        clearBase();
+    }
+
+    QString link() const { return m_link; }
+    void setLink(const QString &link)
+    {
+        m_link = link;
+        setToolTip(link);
+        setAccessibleDescription(link);
+        display(hasFocus());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor plate = palette().color(QPalette::WindowText);
+            plate.setAlphaF(0.05);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(plate);
+            painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        }
+        QLineEdit::paintEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        display(true);
+        QLineEdit::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        display(false);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLineEdit::resizeEvent(event);
+        display(hasFocus());
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLineEdit::changeEvent(event);
+        if (Shade::isPaletteChange(event) && palette().color(QPalette::Base) != Qt::transparent)
+            clearBase();
+    }
+
+private:
+    void clearBase()
+    {
+        QPalette colors = palette();
+        colors.setColor(QPalette::Base, Qt::transparent);
+        setPalette(colors);
+    }
+    void display(bool whole)
+    {
+        const int room = contentsRect().width() - textMargins().left() - textMargins().right() - 4;
+        const QString text = whole ? m_link : fontMetrics().elidedText(m_link, Qt::ElideMiddle, std::max(room, 0));
+        if (QLineEdit::text() != text) {
+            setText(text);
+            setCursorPosition(0);
+        }
+    }
+
+    QString m_link;
+};
+
+} // namespace
+
+PublicLinkControl::PublicLinkControl(std::optional<QString> path, const QString &what, WebURL webURL, Save onSave,
+                                     QWidget *parent)
+    : QWidget(parent), m_path(std::move(path)), m_webURL(std::move(webURL)), m_onSave(std::move(onSave))
+{
+    m_explanation = new QLabel(explanation(what), this);
+    m_explanation->setWordWrap(true);
+    m_explanation->setTextFormat(Qt::PlainText);
+    m_explanation->setFont(Theme::font(Theme::TextStyle::callout));
+    Shade::set(m_explanation, Shade::secondary);
+
+    m_switch = new ToggleSwitch(QStringLiteral("Anyone with the link can view"), this);
+    m_switch->setObjectName(QStringLiteral("publicSwitch"));
+    connect(m_switch, &QAbstractButton::clicked, this, [this] {
+        if (m_path)
+            start(false, false, QStringLiteral("Public link turned off. The old link no longer works."));
+        else
+            start(true, false, QStringLiteral("Public link turned on."));
+    });
+
+    m_messageText = new QLabel(this);
+    m_messageText->setObjectName(QStringLiteral("message"));
+    m_messageText->setFont(Theme::font(Theme::TextStyle::callout));
+    m_messageText->setWordWrap(true);
+    m_problemText = new ErrorText(QString(), this);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    stack->addWidget(m_explanation);
+    stack->addWidget(m_switch, 0, Qt::AlignLeft);
+    stack->addWidget(buildLinkRow());
+    stack->addWidget(m_messageText);
+    stack->addWidget(m_problemText);
+    stack->addStretch(1);
+    // A stack as tall as its content; extra room stays below it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    paintGreen();
+    refresh();
+}
+
+QWidget *PublicLinkControl::buildLinkRow()
+{
+    m_linkRow = new QWidget(this);
+    auto *row = new QHBoxLayout(m_linkRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *field = new LinkField(m_linkRow);
+    field->setObjectName(QStringLiteral("link"));
+    m_link = field;
+    m_copy = new QPushButton(QStringLiteral("Copy"), m_linkRow);
+    m_copy->setObjectName(QStringLiteral("copyLink"));
+    m_copy->setAutoDefault(false);
+    connect(m_copy, &QPushButton::clicked, this, &PublicLinkControl::copy);
+    m_reset = new QPushButton(QStringLiteral("Reset link"), m_linkRow);
+    m_reset->setObjectName(QStringLiteral("resetLink"));
+    m_reset->setAutoDefault(false);
+    connect(m_reset, &QPushButton::clicked, this,
+            [this] { start(true, true, QStringLiteral("Link reset. The old one no longer works.")); });
+    row->addWidget(field, 1, Qt::AlignVCenter);
+    row->addWidget(m_copy, 0, Qt::AlignVCenter);
+    row->addWidget(m_reset, 0, Qt::AlignVCenter);
+    return m_linkRow;
+}
+
+void PublicLinkControl::setPath(std::optional<QString> path)
+{
+    m_path = std::move(path);
+    refresh();
+}
+
+QString PublicLinkControl::explanation(const QString &what)
+{
+    return QStringLiteral("Anyone with the link can view this %1 without signing in. They can\u2019t change it, comment, "
+                          "or see its history or who it\u2019s shared with.")
+        .arg(what);
+}
+
+QString PublicLinkControl::link() const
+{
+    if (!m_path || !m_webURL)
+        return {};
+    return m_webURL(*m_path).toString(QUrl::FullyEncoded);
+}
+
+void PublicLinkControl::copy()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(link());
+    m_message = QStringLiteral("Link copied.");
+    refresh();
+}
+
+void PublicLinkControl::start(bool enabled, bool regenerate, const QString &success)
+{
+    // Runs on; its outcome shows in the control's own state.
+    QCoro::Task<> running = save(enabled, regenerate, success);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> PublicLinkControl::save(bool enabled, bool regenerate, QString success)
+{
+    if (m_busy)
+        co_return;
+    QPointer<PublicLinkControl> self(this);
+    m_busy = true;
+    m_message.reset();
+    m_problem.reset();
+    refresh();
+    Save action = m_onSave;
+    bool saved = false;
+    std::optional<QString> failure;
+    try {
+        if (action)
+            co_await action(enabled, regenerate);
+        saved = true;
+    } catch (const RequestCancelled &) {
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (saved)
+        m_message = success;
+    m_problem = failure;
+    refresh();
+}
+
+void PublicLinkControl::refresh()
+{
+    m_switch->setChecked(m_path.has_value());
+    m_switch->setEnabled(!m_busy);
+    m_linkRow->setVisible(m_path.has_value());
+    static_cast<LinkField *>(m_link)->setLink(link());
+    m_reset->setEnabled(!m_busy);
+    m_messageText->setText(m_message.value_or(QString()));
+    m_messageText->setVisible(m_message.has_value());
+    m_problemText->setText(m_problem.value_or(QString()));
+    m_problemText->setVisible(m_problem.has_value());
+    Q_EMIT changed();
+}
+
+void PublicLinkControl::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (Shade::isPaletteChange(event)) {
+        Shade::refresh(this);
+        paintGreen();
+    }
+}
+
+void PublicLinkControl::paintGreen()
+{
+    QPalette colors = m_messageText->palette();
+    colors.setColor(QPalette::WindowText, Theme::color(Theme::SystemColor::green, palette()));
+    m_messageText->setPalette(colors);
+}
