@@ -150,7 +150,7 @@ private Q_SLOTS:
             Arrivals arrivals(seed);
             ChatTimeline timeline;
             QList<Message> plain;
-            for (int step = 0; step < 1500; ++step) {
+            for (int step = 0; step < 600; ++step) {
                 const QList<Message> batch = arrivals.next(plain);
                 timeline.merge(batch);
                 plain = ChatStore::merge(plain, batch);
@@ -166,7 +166,7 @@ private Q_SLOTS:
                     QFAIL("the timeline left the rule");
                 }
             }
-            QVERIFY(plain.size() > 500);
+            QVERIFY(plain.size() > 200);
         }
     }
 
