@@ -1,7 +1,8 @@
 // Message-list speed: 1,000 messages arriving one by one into a conversation of 10,000 (new
 // messages at the end, edits, late older ones, the server copies of pending placeholders), each
-// through the store's merge, against the plain rule (walk, replace or append, stable sort of the
-// whole list), whose result it must equal; then the rows of the list. Best of several runs.
+// placed by the conversation's timeline as the store does, against the plain rule (walk, replace
+// or append, stable sort of the whole list), whose result it must equal; then a page of older
+// messages merged at once, and the rows of the list. Best of several runs.
 //   cmake --build build --target bench_chat && build/benchmarks/bench_chat
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 
 #include "chat/ChatStore.h"
 #include "chat/ChatText.h"
+#include "chat/ChatTimeline.h"
 
 namespace {
 
@@ -114,6 +116,14 @@ double bestMs(int runs, F &&run)
     return best;
 }
 
+// A timeline of the list, built outside the timing.
+ChatTimeline timelineOf(const QList<Message> &list)
+{
+    ChatTimeline timeline;
+    timeline.merge(list);
+    return timeline;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -123,12 +133,15 @@ int main(int argc, char *argv[])
 
     QList<Message> ours;
     QList<Message> plain;
-    const double oursMs = bestMs(5, [&] {
-        QList<Message> list = w.base;
-        for (const Message &m : w.arriving)
-            list = ChatStore::merge(std::move(list), {m});
-        ours = list;
-    });
+    double oursMs = std::numeric_limits<double>::max();
+    for (int run = 0; run < 5; ++run) {
+        ChatTimeline timeline = timelineOf(w.base);
+        oursMs = std::min(oursMs, bestMs(1, [&] {
+            for (const Message &m : w.arriving)
+                timeline.merge({m});
+        }));
+        ours = timeline.messages();
+    }
     const double plainMs = bestMs(3, [&] {
         QList<Message> list = w.base;
         for (const Message &m : w.arriving)
@@ -139,18 +152,34 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the merged lists differ\n");
         return 1;
     }
-    // Step by step too, on a shorter run.
+    // Step by step too, on a shorter run, and the store's plain rule on the way.
     {
-        QList<Message> a = w.base;
+        ChatTimeline a = timelineOf(w.base);
         QList<Message> b = w.base;
         for (const Message &m : w.arriving.mid(0, 200)) {
-            a = ChatStore::merge(std::move(a), {m});
+            a.merge({m});
             b = plainMerge(b, {m});
-            if (a != b) {
+            if (a.messages() != b || ChatStore::merge(a.messages(), {m}) != b) {
                 std::fprintf(stderr, "the merged lists differ after message %s\n", qPrintable(m.id));
                 return 1;
             }
         }
+    }
+
+    // A page of 50 older messages, all at once.
+    QList<Message> page;
+    for (qint64 seq = -99; seq <= 0; seq += 2)
+        page.append(confirmed(seq, 3));
+    QList<Message> paged;
+    double pageMs = std::numeric_limits<double>::max();
+    for (int run = 0; run < 20; ++run) {
+        ChatTimeline timeline = timelineOf(w.base);
+        pageMs = std::min(pageMs, bestMs(1, [&] { timeline.merge(page); }));
+        paged = timeline.messages();
+    }
+    if (paged != plainMerge(w.base, page)) {
+        std::fprintf(stderr, "the page merged differently\n");
+        return 1;
     }
 
     QList<ChatRow> rows;
@@ -161,6 +190,7 @@ int main(int argc, char *argv[])
                 qlonglong(w.base.size()), oursMs * 1000.0 / n, oursMs, int(n));
     std::printf("plain rule (walk and full stable sort):   %.1f µs per message (%.1f ms), same result\n",
                 plainMs * 1000.0 / n, plainMs);
+    std::printf("a page of %lld older messages at once: %.0f µs\n", qlonglong(page.size()), pageMs * 1000.0);
     std::printf("rows of %lld messages: %.2f ms (%.0f ns per message, %lld rows)\n", qlonglong(ours.size()), rowsMs,
                 rowsMs * 1e6 / double(ours.size()), qlonglong(rows.size()));
     return 0;

@@ -8,11 +8,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto bellInterval = 20s;
 constexpr auto presenceInterval = 120s;
 constexpr auto idleInterval = 15s;
 constexpr auto statusAfterPresence = 1500ms;
-constexpr qsizetype presenceLimit = 200;
 
 QString storeConversationPath(const QString &conversationId)
 {
@@ -26,9 +24,11 @@ ChatStore::ChatStore(APIClient &api, User me, QString organizationId, std::optio
     : QObject(parent), m_api(api), m_me(std::move(me)), m_organizationId(std::move(organizationId)),
       m_realtimeURL(std::move(realtimeURL)),
       m_timers(environment.timers ? std::move(environment.timers) : std::make_shared<SystemTimers>()),
-      m_idleSource(environment.idleSource ? std::move(environment.idleSource) : std::make_shared<X11IdleSource>()),
       m_now(environment.now ? std::move(environment.now) : [] { return QDateTime::currentDateTimeUtc(); }),
-      m_connect(environment.connect ? std::move(environment.connect) : RealtimeChatConnection::factory())
+      m_connect(environment.connect ? std::move(environment.connect) : RealtimeChatConnection::factory()),
+      m_presence(m_me.id, environment.idleSource ? std::move(environment.idleSource)
+                                                 : std::make_shared<X11IdleSource>()),
+      m_bell(m_timers, [this] { refreshBell(); })
 {
     // The owner hears of the bell and the own status through the store's callbacks too.
     connect(this, &ChatStore::bellCountChanged, this, [this] {
@@ -55,10 +55,7 @@ ChatStoreFactory ChatStore::factory()
 ChatStore::~ChatStore()
 {
     // Nothing pending may call back into a store that is gone.
-    for (const Timers::Id id : {m_bellTimer, m_presenceTimer, m_idleTimer})
-        if (id != 0)
-            m_timers->cancel(id);
-    for (const Timers::Id id : std::as_const(m_typingTimers))
+    for (const Timers::Id id : std::as_const(m_pendingTimers))
         m_timers->cancel(id);
 }
 
@@ -76,14 +73,14 @@ void ChatStore::start()
     const quint64 generation = ++m_loopGeneration;
 
     refreshConversations();
-    startPresenceThenStatus();
+    startPresenceThenStatus(generation);
     refreshBell();
     if (m_realtimeURL) {
         APIClient *api = &m_api;
         m_realtime = m_connect(*m_realtimeURL, m_organizationId, [api] { return fetchTicket(api); }, handlers());
         m_realtime->start();
     }
-    scheduleBell(generation);
+    m_bell.startLoop();
     presencePass(generation);
     idlePass(generation);
     loadMyStatus();
@@ -97,12 +94,11 @@ void ChatStore::stop()
     }
     m_running = false;
     ++m_loopGeneration;
-    for (Timers::Id *id : {&m_bellTimer, &m_presenceTimer, &m_idleTimer})
-        if (*id != 0)
-            m_timers->cancel(std::exchange(*id, 0));
-    for (const Timers::Id id : std::as_const(m_typingTimers))
+    // The loops, the own status's re-read, the typing expiries, and the bell's loop and re-reads.
+    for (const Timers::Id id : std::exchange(m_pendingTimers, {}))
         m_timers->cancel(id);
     m_typingTimers.clear();
+    m_bell.stop();
     notify = nullptr;
     unreadChanged = nullptr;
     onCall = nullptr;
@@ -167,7 +163,7 @@ Realtime::Handlers ChatStore::handlers()
         if (self)
             self->statusChanged(update);
     };
-    handlers.idle = [self] { return self ? self->m_idleTracker.idle : false; };
+    handlers.idle = [self] { return self ? self->idle() : false; };
     return handlers;
 }
 
@@ -192,34 +188,39 @@ void ChatStore::setConnectionStatus(Status status)
     Q_EMIT connectionStatusChanged(status);
 }
 
-// ---- Loops -------------------------------------------------------------------------------------
+// ---- Timers and loops --------------------------------------------------------------------------
+
+Timers::Id ChatStore::later(std::chrono::milliseconds delay, std::function<void()> callback)
+{
+    const QPointer<ChatStore> self(this);
+    auto id = std::make_shared<Timers::Id>(0);
+    *id = m_timers->after(delay, [self, id, callback = std::move(callback)] {
+        if (!self)
+            return;
+        self->m_pendingTimers.remove(*id);
+        callback();
+    });
+    m_pendingTimers.insert(*id);
+    return *id;
+}
+
+void ChatStore::cancelTimer(Timers::Id id)
+{
+    if (m_pendingTimers.remove(id))
+        m_timers->cancel(id);
+}
 
 bool ChatStore::loopAlive(quint64 generation) const
 {
     return m_running && generation == m_loopGeneration;
 }
 
-void ChatStore::scheduleBell(quint64 generation)
-{
-    const QPointer<ChatStore> self(this);
-    m_bellTimer = m_timers->after(bellInterval, [self, generation] {
-        if (!self || !self->loopAlive(generation))
-            return;
-        self->m_bellTimer = 0;
-        self->refreshBell();
-        self->scheduleBell(generation);
-    });
-}
-
 void ChatStore::idlePass(quint64 generation)
 {
     checkIdle();
-    const QPointer<ChatStore> self(this);
-    m_idleTimer = m_timers->after(idleInterval, [self, generation] {
-        if (!self || !self->loopAlive(generation))
-            return;
-        self->m_idleTimer = 0;
-        self->idlePass(generation);
+    later(idleInterval, [this, generation] {
+        if (loopAlive(generation))
+            idlePass(generation);
     });
 }
 
@@ -232,24 +233,19 @@ QCoro::Task<> ChatStore::presencePass(quint64 generation)
     co_await loadMyStatus();
     if (!self || !loopAlive(generation))
         co_return;
-    m_presenceTimer = m_timers->after(presenceInterval, [self, generation] {
-        if (!self || !self->loopAlive(generation))
-            return;
-        self->m_presenceTimer = 0;
-        self->presencePass(generation);
+    later(presenceInterval, [this, generation] {
+        if (loopAlive(generation))
+            presencePass(generation);
     });
 }
 
-QCoro::Task<> ChatStore::startPresenceThenStatus()
+QCoro::Task<> ChatStore::startPresenceThenStatus(quint64 generation)
 {
     const QPointer<ChatStore> self(this);
     co_await refreshPresence();
-    if (!self)
+    if (!self || !loopAlive(generation))
         co_return;
-    m_timers->after(statusAfterPresence, [self] {
-        if (self)
-            self->loadMyStatus();
-    });
+    later(statusAfterPresence, [this] { loadMyStatus(); });
 }
 
 // ---- Conversation list -------------------------------------------------------------------------
@@ -328,41 +324,12 @@ void ChatStore::upsertQuietly(const Conversation &conversation)
 
 QHash<QString, QString> ChatStore::directPeers() const
 {
-    QHash<QString, QString> peers;
-    if (m_conversations)
-        for (const Conversation &conversation : *m_conversations)
-            if (conversation.kind == ConversationKind::direct && conversation.otherUserId)
-                peers.insert(conversation.id, *conversation.otherUserId);
-    for (const Conversation &conversation : m_details) {
-        if (conversation.kind != ConversationKind::direct)
-            continue;
-        if (conversation.otherUserId) {
-            peers.insert(conversation.id, *conversation.otherUserId);
-            continue;
-        }
-        for (const ConversationMember &member : conversation.members.value_or(QList<ConversationMember> {})) {
-            if (member.userId != m_me.id) {
-                peers.insert(conversation.id, member.userId);
-                break;
-            }
-        }
-    }
-    return peers;
+    return m_presence.directPeers(m_conversations, m_details);
 }
 
 QStringList ChatStore::peopleOnScreen() const
 {
-    QSet<QString> ids;
-    const QHash<QString, QString> peers = directPeers();
-    for (const QString &id : peers)
-        ids.insert(id);
-    for (const Conversation &conversation : m_details)
-        for (const ConversationMember &member : conversation.members.value_or(QList<ConversationMember> {}))
-            if (member.userId != m_me.id)
-                ids.insert(member.userId);
-    QStringList sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted.mid(0, presenceLimit);
+    return m_presence.peopleOnScreen(m_conversations, m_details);
 }
 
 QCoro::Task<> ChatStore::refreshPresence()
@@ -375,13 +342,10 @@ QCoro::Task<> ChatStore::refreshPresence()
 
 void ChatStore::askStatus(const QStringList &userIds)
 {
-    QStringList unknown;
-    for (const QString &id : userIds)
-        if (!m_presence.contains(id))
-            unknown.append(id);
+    const QStringList unknown = m_presence.unknown(userIds);
     if (unknown.isEmpty() || !connected())
         return;
-    askPresence(unknown.mid(0, presenceLimit));
+    askPresence(unknown);
 }
 
 QCoro::Task<> ChatStore::askPresence(QStringList userIds)
@@ -393,27 +357,10 @@ QCoro::Task<> ChatStore::askPresence(QStringList userIds)
     const JSONValue payload = JSONValue::Object {{QStringLiteral("userIds"), JSONValue::strings(userIds)}};
     try {
         const JSONValue answer = co_await m_realtime->request(event, payload, requestTimeout);
-        if (self)
-            mergePresence(answer);
+        if (self && m_presence.takeAnswer(answer))
+            Q_EMIT presenceChanged();
     } catch (...) {
     }
-}
-
-void ChatStore::mergePresence(const JSONValue &answer)
-{
-    const auto *object = answer.get<JSONValue::Object>();
-    if (!object)
-        return;
-    QHash<QString, QString> texts;
-    for (auto it = object->cbegin(); it != object->cend(); ++it)
-        if (const auto *text = it.value().get<QString>())
-            texts.insert(it.key(), *text);
-    const QHash<QString, PresenceState> states = StatusChoices::decode(texts);
-    if (states.isEmpty())
-        return;
-    for (auto it = states.cbegin(); it != states.cend(); ++it)
-        m_presence.insert(it.key(), it.value());
-    Q_EMIT presenceChanged();
 }
 
 QCoro::Task<> ChatStore::loadMyStatus()
@@ -439,31 +386,31 @@ QCoro::Task<> ChatStore::setStatus(QString choice)
     const MyStatus status = co_await m_api.put<MyStatus>(path, body);
     if (!self)
         co_return;
-    setMyStatus(status);
-    m_presence.insert(m_me.id, status.state);
+    m_presence.statusSet(status);
+    Q_EMIT myStatusChanged();
     Q_EMIT presenceChanged();
 }
 
 void ChatStore::setMyStatus(std::optional<MyStatus> status)
 {
-    m_myStatus = std::move(status);
+    m_presence.setMyStatus(std::move(status));
     Q_EMIT myStatusChanged();
 }
 
 void ChatStore::statusChanged(const StatusUpdate &update)
 {
-    m_presence.insert(update.userId, update.state);
+    const bool own = m_presence.takeUpdate(update);
     Q_EMIT presenceChanged();
-    if (update.userId == m_me.id && m_myStatus)
-        setMyStatus(MyStatus {m_myStatus->choice, update.state});
+    if (own)
+        Q_EMIT myStatusChanged();
 }
 
 void ChatStore::checkIdle()
 {
-    if (!m_idleTracker.check(*m_idleSource))
+    if (!m_presence.checkIdle())
         return;
     if (connected()) {
-        const JSONValue payload = JSONValue::Object {{QStringLiteral("idle"), m_idleTracker.idle}};
+        const JSONValue payload = JSONValue::Object {{QStringLiteral("idle"), m_presence.idle()}};
         m_realtime->signal(QStringLiteral("presence:activity"), payload);
     }
 }
@@ -524,25 +471,13 @@ QCoro::Task<> ChatStore::fetchBell()
     const QString path = QStringLiteral("/notifications/unread-count");
     try {
         const std::optional<Count> count = co_await m_api.get<std::optional<Count>>(path);
-        if (self && count && count->count != m_bellCount) {
-            m_bellCount = count->count;
-            Q_EMIT bellCountChanged(m_bellCount);
-        }
+        if (self && count && m_bell.setCount(count->count))
+            Q_EMIT bellCountChanged(m_bell.count());
     } catch (...) {
     }
 }
 
 void ChatStore::refreshBellSoon()
 {
-    // The count is read again 2 s and 6 s after a read mark.
-    const QPointer<ChatStore> self(this);
-    m_timers->after(2s, [self] {
-        if (!self)
-            return;
-        self->refreshBell();
-        self->m_timers->after(4s, [self] {
-            if (self)
-                self->refreshBell();
-        });
-    });
+    m_bell.rereadSoon();
 }

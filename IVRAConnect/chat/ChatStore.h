@@ -19,7 +19,10 @@
 #include <memory>
 #include <optional>
 
+#include "chat/ChatBell.h"
 #include "chat/ChatConnection.h"
+#include "chat/ChatPresence.h"
+#include "chat/ChatTimeline.h"
 #include "service/APIClient.h"
 #include "service/AccountRecords.h"
 #include "service/CallRecords.h"
@@ -61,16 +64,17 @@ public:
     bool everConnected() const { return m_everConnected; }
     const std::optional<QList<Conversation>> &conversations() const { return m_conversations; }
     const std::optional<QString> &conversationsError() const { return m_conversationsError; }
-    const QHash<QString, QList<Message>> &messages() const { return m_messages; }
-    QList<Message> messages(const QString &conversationId) const override { return m_messages.value(conversationId); }
-    const QHash<QString, bool> &hasOlder() const { return m_hasOlder; }
+    // Conversations with a list of messages, and the paging state of those where a page said.
+    QHash<QString, QList<Message>> messages() const;
+    QList<Message> messages(const QString &conversationId) const override;
+    QHash<QString, bool> hasOlder() const;
     const QHash<QString, QStringList> &typing() const { return m_typing; }
     const QHash<QString, QHash<QString, MemberRead>> &memberReads() const { return m_memberReads; }
     const QHash<QString, Conversation> &details() const { return m_details; }
-    const QHash<QString, PresenceState> &presence() const { return m_presence; }
-    const std::optional<MyStatus> &myStatus() const override { return m_myStatus; }
-    qint64 bellCount() const override { return m_bellCount; }
-    bool idle() const { return m_idleTracker.idle; }
+    const QHash<QString, PresenceState> &presence() const { return m_presence.states(); }
+    const std::optional<MyStatus> &myStatus() const override { return m_presence.myStatus(); }
+    qint64 bellCount() const override { return m_bell.count(); }
+    bool idle() const { return m_presence.idle(); }
 
     APIClient &api() const override { return m_api; }
     const User &me() const { return m_me; }
@@ -120,7 +124,8 @@ public:
     void refreshBell();
     void refreshBellSoon();
 
-    // Message lists: ascending by seq, pending messages last, each in the order it entered.
+    // Message lists: ascending by seq, pending messages last, each in the order it entered. The
+    // rule on plain lists; the store keeps each conversation in a ChatTimeline, which follows it.
     static QList<Message> merge(QList<Message> existing, const QList<Message> &incoming);
     void add(const QString &conversationId, const QList<Message> &incoming);
     // 24 lower-case hexadecimal digits from 12 secure random bytes.
@@ -164,10 +169,10 @@ private:
     bool connected() const;
     void setConnectionStatus(Status status);
     void setConversations(QList<Conversation> conversations);
-    void setMessages(const QString &conversationId, QList<Message> messages);
+    // The conversation's timeline, made when missing; the caller announces its change.
+    ChatTimeline &timelineFor(const QString &conversationId);
     void setHasOlder(const QString &conversationId, bool value);
     void setMyStatus(std::optional<MyStatus> status);
-    void mergePresence(const JSONValue &answer);
     void removeTyping(const QString &conversationId, const QString &userId);
     void upsertQuietly(const Conversation &conversation);
     void received(const Message &message);
@@ -177,20 +182,27 @@ private:
                         const QStringList &mentions) const;
 
     // Tasks started and left to run; none of them throws.
-    QCoro::Task<> startPresenceThenStatus();
+    QCoro::Task<> startPresenceThenStatus(quint64 generation);
     QCoro::Task<> askPresence(QStringList userIds);
     QCoro::Task<> noticeAfterRefresh(Activity activity);
-    // Asks for the conversation's live events on this connection; a refusal changes nothing.
-    QCoro::Task<> requestJoin(QString conversationId);
+    // Asks for the conversation's live events while connected; a refusal changes nothing. What
+    // is posted from then on comes as events, so loading after it misses nothing.
+    QCoro::Task<> joinLive(QString conversationId);
     QCoro::Task<> joinAndCatchUp(QString conversationId);
+    QCoro::Task<> catchUp(QString conversationId, qint64 after);
+    QCoro::Task<> loadNewest(QString conversationId);
+    qint64 lastConfirmedSeq(const QString &conversationId) const;
     QCoro::Task<> fetchBell();
     QCoro::Task<> postRead(QString conversationId, qint64 seq);
     QCoro::Task<> deleteUpload(QString attachmentId);
     void callNotify(const ChatNotice &notice);
 
-    // The three loops; a pass of an older generation (before a stop) does nothing.
+    // A delayed call of the store's own; stop() ends every one still pending.
+    Timers::Id later(std::chrono::milliseconds delay, std::function<void()> callback);
+    void cancelTimer(Timers::Id id);
+
+    // The presence and idle loops; a pass of an older generation (before a stop) does nothing.
     bool loopAlive(quint64 generation) const;
-    void scheduleBell(quint64 generation);
     void idlePass(quint64 generation);
     QCoro::Task<> presencePass(quint64 generation);
 
@@ -204,7 +216,6 @@ private:
     const QString m_organizationId;
     const std::optional<QUrl> m_realtimeURL;
     std::shared_ptr<Timers> m_timers;
-    std::shared_ptr<IdleSource> m_idleSource;
     std::function<QDateTime()> m_now;
     ChatConnectionFactory m_connect;
 
@@ -212,24 +223,19 @@ private:
     bool m_everConnected = false;
     std::optional<QList<Conversation>> m_conversations;
     std::optional<QString> m_conversationsError;
-    QHash<QString, QList<Message>> m_messages;
-    QHash<QString, bool> m_hasOlder;
+    QHash<QString, ChatTimeline> m_timelines;
     QHash<QString, QStringList> m_typing;
     QHash<QString, QHash<QString, MemberRead>> m_memberReads;
     QHash<QString, Conversation> m_details;
-    QHash<QString, PresenceState> m_presence;
-    std::optional<MyStatus> m_myStatus;
-    IdleTracker m_idleTracker {600.0};
-    qint64 m_bellCount = 0;
+    ChatPresence m_presence;
+    ChatBell m_bell;
     std::optional<QString> m_viewing;
     bool m_appActive = true;
 
     std::unique_ptr<ChatConnection> m_realtime;
     QHash<QString, int> m_open;  // conversation id -> how many views opened it
     QHash<QString, Timers::Id> m_typingTimers;
+    QSet<Timers::Id> m_pendingTimers;
     bool m_running = false;
     quint64 m_loopGeneration = 0;
-    Timers::Id m_bellTimer = 0;
-    Timers::Id m_presenceTimer = 0;
-    Timers::Id m_idleTimer = 0;
 };

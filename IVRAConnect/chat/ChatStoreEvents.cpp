@@ -13,15 +13,6 @@ QString eventsConversationPath(const QString &conversationId)
     return QStringLiteral("/messaging/conversations/") + APIClient::segment(conversationId);
 }
 
-// The newest message the server confirmed, searched from the end; 0 when there is none.
-qint64 eventsLastConfirmedSeq(const QList<Message> &list)
-{
-    for (auto it = list.crbegin(); it != list.crend(); ++it)
-        if (!it->pending)
-            return it->seq;
-    return 0;
-}
-
 } // namespace
 
 void ChatStore::received(const Message &message)
@@ -98,7 +89,7 @@ void ChatStore::apply(const TypingEvent &event)
         return;
     const QString key = event.conversationId + QLatin1Char(':') + event.userId;
     if (const Timers::Id pending = m_typingTimers.take(key))
-        m_timers->cancel(pending);
+        cancelTimer(pending);
     if (!event.isTyping) {
         removeTyping(event.conversationId, event.userId);
         return;
@@ -108,12 +99,9 @@ void ChatStore::apply(const TypingEvent &event)
         people.append(event.userId);
     Q_EMIT typingChanged(event.conversationId);
 
-    const QPointer<ChatStore> self(this);
-    m_typingTimers.insert(key, m_timers->after(typingExpiry, [self, key, event] {
-        if (!self)
-            return;
-        self->m_typingTimers.remove(key);
-        self->removeTyping(event.conversationId, event.userId);
+    m_typingTimers.insert(key, later(typingExpiry, [this, key, event] {
+        m_typingTimers.remove(key);
+        removeTyping(event.conversationId, event.userId);
     }));
 }
 
@@ -154,43 +142,56 @@ void ChatStore::reconnected()
     refreshBell();
 }
 
-QCoro::Task<> ChatStore::requestJoin(QString conversationId)
+QCoro::Task<> ChatStore::joinLive(QString conversationId)
 {
+    if (!connected())
+        co_return;
     const QString event = QStringLiteral("conversation:join");
     const JSONValue payload = JSONValue::Object {{QStringLiteral("conversationId"), conversationId}};
     try {
         co_await m_realtime->request(event, payload, requestTimeout);
     } catch (...) {
-        // Not joined: the conversation still loads over REST.
+        // Not joined: the conversation still loads over REST, and the next connect joins again.
     }
 }
 
 QCoro::Task<> ChatStore::joinAndCatchUp(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
-    if (m_realtime) {
-        co_await requestJoin(conversationId);
-        if (!self)
-            co_return;
-    }
+    // From where the list stood before the join: an event that comes in while joining must not
+    // move the starting point past what was posted before it.
+    const qint64 after = lastConfirmedSeq(conversationId);
+    co_await joinLive(conversationId);
+    if (!self)
+        co_return;
     try {
-        co_await catchUp(conversationId);
+        co_await catchUp(conversationId, after);
     } catch (...) {
     }
 }
 
+qint64 ChatStore::lastConfirmedSeq(const QString &conversationId) const
+{
+    const auto timeline = m_timelines.constFind(conversationId);
+    return timeline != m_timelines.cend() ? timeline->lastConfirmedSeq() : 0;
+}
+
 QCoro::Task<> ChatStore::catchUp(QString conversationId)
+{
+    return catchUp(conversationId, lastConfirmedSeq(conversationId));
+}
+
+QCoro::Task<> ChatStore::catchUp(QString conversationId, qint64 after)
 {
     const QPointer<ChatStore> self(this);
     const QString path = eventsConversationPath(conversationId) + QStringLiteral("/messages");
-    qint64 after = eventsLastConfirmedSeq(m_messages.value(conversationId));
     for (;;) {
         const APIClient::Query query {{QStringLiteral("after"), QString::number(after)},
                                       {QStringLiteral("limit"), QStringLiteral("100")}};
         const std::pair<QList<Message>, PageMeta> page = co_await m_api.page<QList<Message>>(path, query);
         if (!self)
             co_return;
-        setMessages(conversationId, merge(m_messages.take(conversationId), page.first));
+        add(conversationId, page.first);
         if (page.first.isEmpty() || !page.second.hasMore.value_or(false))
             co_return;
         // A page that does not move past where it started would be asked for again and again.

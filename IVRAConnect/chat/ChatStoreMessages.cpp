@@ -3,8 +3,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
-#include <limits>
-#include <vector>
 
 #include "chat/ChatStore.h"
 
@@ -20,12 +18,6 @@ QString messagesMessagePath(const QString &messageId)
     return QStringLiteral("/messaging/messages/") + APIClient::segment(messageId);
 }
 
-// Pending messages (failed ones too) sort after every confirmed one.
-qint64 messagesOrderKey(const Message &message)
-{
-    return message.pending ? std::numeric_limits<qint64>::max() : message.seq;
-}
-
 bool messagesMentionEveryone(const QString &body)
 {
     static const QRegularExpression everyone(QStringLiteral(R"((^|[^\w@])@everyone\b)"),
@@ -34,153 +26,47 @@ bool messagesMentionEveryone(const QString &body)
     return everyone.match(body).hasMatch();
 }
 
-// Equal texts, told apart quickly: ids often share a long prefix and differ at the end.
-bool messagesSameText(const QString &a, const QString &b)
-{
-    return a.size() == b.size() && (a.isEmpty() || a.back() == b.back()) && a == b;
-}
-
-// Whether every element but the one at `skip` is in order.
-bool messagesInOrderBut(const QList<Message> &list, qsizetype skip)
-{
-    qint64 previous = std::numeric_limits<qint64>::min();
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (i == skip)
-            continue;
-        const qint64 key = messagesOrderKey(list.at(i));
-        if (key < previous)
-            return false;
-        previous = key;
-    }
-    return true;
-}
-
-// Moves the element at `index` of an otherwise ordered list to where a stable sort puts it:
-// after the smaller keys and the equal ones before it, before the greater keys and the equal
-// ones after it.
-QList<Message> messagesSettle(QList<Message> list, qsizetype index)
-{
-    const qint64 key = messagesOrderKey(list.at(index));
-    const auto keyLess = [](const Message &m, qint64 k) { return messagesOrderKey(m) < k; };
-    const auto lessKey = [](qint64 k, const Message &m) { return k < messagesOrderKey(m); };
-    const auto at = list.begin() + index;
-    if (index > 0 && key < messagesOrderKey(list.at(index - 1))) {
-        const auto target = std::upper_bound(list.begin(), at, key, lessKey);
-        std::rotate(target, at, at + 1);
-    } else if (index + 1 < list.size() && messagesOrderKey(list.at(index + 1)) < key) {
-        const auto target = std::lower_bound(at + 1, list.end(), key, keyLess);
-        std::rotate(at, at + 1, target);
-    }
-    return list;
-}
-
 } // namespace
 
-// ---- Merge and order ---------------------------------------------------------------------------
+// ---- Message lists -----------------------------------------------------------------------------
 
 QList<Message> ChatStore::merge(QList<Message> existing, const QList<Message> &incoming)
 {
-    enum Mark : unsigned char { clean, placed, dropped };
-    QList<Message> work = std::move(existing);
-    std::vector<unsigned char> marks(size_t(work.size()), clean);
+    return ChatTimeline::merged(std::move(existing), incoming);
+}
 
-    qsizetype placedCount = 0;
-    qsizetype lastPlaced = -1;
-    bool anyDropped = false;
-    for (const Message &message : incoming) {
-        // The first element with the same id, or a pending one with the same client message id.
-        const bool confirmed = !message.pending && message.clientMessageId;
-        qsizetype match = -1;
-        std::vector<qsizetype> unsent;  // other unsent copies of a confirmed message
-        for (qsizetype i = 0; i < work.size(); ++i) {
-            if (marks[size_t(i)] == dropped)
-                continue;
-            const Message &element = work.at(i);
-            const bool sameClientId = element.pending && element.clientMessageId && message.clientMessageId
-                && messagesSameText(*element.clientMessageId, *message.clientMessageId);
-            if (match < 0 && (messagesSameText(element.id, message.id) || sameClientId)) {
-                match = i;
-                if (!confirmed)
-                    break;
-            } else if (confirmed && sameClientId) {
-                unsent.push_back(i);
-            }
-        }
-        if (match >= 0) {
-            work[match] = message;
-            if (marks[size_t(match)] != placed)
-                ++placedCount;
-            marks[size_t(match)] = placed;
-            lastPlaced = match;
-        } else {
-            work.append(message);
-            marks.push_back(placed);
-            ++placedCount;
-            lastPlaced = work.size() - 1;
-        }
-        // Once the server has the message, no failed copy of it may stay to be sent again.
-        for (const qsizetype i : unsent)
-            marks[size_t(i)] = dropped;
-        anyDropped = anyDropped || !unsent.empty();
-    }
+QHash<QString, QList<Message>> ChatStore::messages() const
+{
+    QHash<QString, QList<Message>> lists;
+    for (auto it = m_timelines.cbegin(); it != m_timelines.cend(); ++it)
+        if (it->holdsList())
+            lists.insert(it.key(), it->messages());
+    return lists;
+}
 
-    // One message placed into an ordered list (the usual event): moved to its place, if at all.
-    if (placedCount == 1 && !anyDropped && messagesInOrderBut(work, lastPlaced))
-        return messagesSettle(std::move(work), lastPlaced);
+QList<Message> ChatStore::messages(const QString &conversationId) const
+{
+    const auto timeline = m_timelines.constFind(conversationId);
+    return timeline != m_timelines.cend() ? timeline->messages() : QList<Message> {};
+}
 
-    // A stable sort by the order key. The untouched elements usually are in order already, so
-    // the placed ones are merged in beside them, ties going by position as a stable sort has it.
-    std::vector<qsizetype> kept;
-    std::vector<qsizetype> moved;
-    bool keptInOrder = true;
-    for (qsizetype i = 0; i < work.size(); ++i) {
-        if (marks[size_t(i)] == dropped)
-            continue;
-        if (marks[size_t(i)] == placed) {
-            moved.push_back(i);
-            continue;
-        }
-        if (!kept.empty() && messagesOrderKey(work.at(i)) < messagesOrderKey(work.at(kept.back())))
-            keptInOrder = false;
-        kept.push_back(i);
-    }
-    if (moved.empty() && keptInOrder && kept.size() == size_t(work.size()))
-        return work;
+QHash<QString, bool> ChatStore::hasOlder() const
+{
+    QHash<QString, bool> flags;
+    for (auto it = m_timelines.cbegin(); it != m_timelines.cend(); ++it)
+        if (const std::optional<bool> flag = it->hasOlder())
+            flags.insert(it.key(), *flag);
+    return flags;
+}
 
-    const auto byKey = [&work](qsizetype a, qsizetype b) {
-        return messagesOrderKey(work.at(a)) < messagesOrderKey(work.at(b));
-    };
-    std::vector<qsizetype> order;
-    order.reserve(kept.size() + moved.size());
-    if (keptInOrder) {
-        std::stable_sort(moved.begin(), moved.end(), byKey);
-        // Both runs are ordered by (key, position); merging them keeps that order.
-        std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), std::back_inserter(order),
-                   [&work](qsizetype a, qsizetype b) {
-                       const qint64 ka = messagesOrderKey(work.at(a));
-                       const qint64 kb = messagesOrderKey(work.at(b));
-                       return ka < kb || (ka == kb && a < b);
-                   });
-    } else {
-        std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), std::back_inserter(order));
-        std::stable_sort(order.begin(), order.end(), byKey);
-    }
-
-    QList<Message> result;
-    result.reserve(qsizetype(order.size()));
-    for (const qsizetype i : order)
-        result.append(std::move(work[i]));
-    return result;
+ChatTimeline &ChatStore::timelineFor(const QString &conversationId)
+{
+    return m_timelines[conversationId];
 }
 
 void ChatStore::add(const QString &conversationId, const QList<Message> &incoming)
 {
-    setMessages(conversationId, merge(m_messages.take(conversationId), incoming));
-}
-
-void ChatStore::setMessages(const QString &conversationId, QList<Message> messages)
-{
-    m_messages.insert(conversationId, std::move(messages));
+    timelineFor(conversationId).merge(incoming);
     Q_EMIT messagesChanged(conversationId);
 }
 
@@ -257,30 +143,25 @@ QCoro::Task<> ChatStore::send(QString conversationId, QString body, std::optiona
     if (!self)
         co_return;
 
-    QList<Message> list = m_messages.take(conversationId);
+    // The list as it is now: events may have changed it while the request was out.
+    ChatTimeline &timeline = timelineFor(conversationId);
     if (confirmed) {
-        list.removeIf([&](const Message &element) { return element.id == message.id; });
-        setMessages(conversationId, merge(std::move(list), {*confirmed}));
-        co_return;
+        timeline.remove(message.id);
+        timeline.merge({*confirmed});
+    } else if (!timeline.holdsConfirmed(clientMessageId)) {
+        // Had the server's copy come by event already, there would be nothing to send again.
+        message.failed = true;
+        timeline.merge({message});
     }
-    // The server's copy may have come by event already; then there is nothing to send again.
-    const bool delivered = std::any_of(list.cbegin(), list.cend(), [&](const Message &element) {
-        return !element.pending && element.clientMessageId == clientMessageId;
-    });
-    if (delivered) {
-        setMessages(conversationId, std::move(list));
-        co_return;
-    }
-    message.failed = true;
-    setMessages(conversationId, merge(std::move(list), {message}));
+    Q_EMIT messagesChanged(conversationId);
 }
 
 void ChatStore::discard(const Message &message)
 {
-    const auto entry = m_messages.find(message.conversationId);
-    if (entry == m_messages.end())
+    const auto timeline = m_timelines.find(message.conversationId);
+    if (timeline == m_timelines.end() || !timeline->holdsList())
         return;
-    entry->removeIf([&](const Message &element) { return element.id == message.id; });
+    timeline->remove(message.id);
     Q_EMIT messagesChanged(message.conversationId);
 }
 
@@ -376,21 +257,23 @@ QCoro::Task<> ChatStore::openConversation(QString conversationId)
     const QPointer<ChatStore> self(this);
     m_open[conversationId] += 1;
     const QString path = messagesConversationPath(conversationId);
-    // The details come side by side with the messages.
+    // The details come side by side with the join and the messages.
     QCoro::Task<Conversation> details = m_api.get<Conversation>(path);
 
+    // The room is joined before the messages are read, so that a message posted meanwhile is
+    // either in what is read or comes as an event. A reopened conversation catches up from where
+    // its list stood when opening began.
+    const auto known = m_timelines.constFind(conversationId);
+    const bool reopened = known != m_timelines.cend() && known->holdsList();
+    const qint64 after = lastConfirmedSeq(conversationId);
     std::exception_ptr failure;
     try {
-        if (m_messages.contains(conversationId)) {
-            co_await catchUp(conversationId);
-        } else {
-            const QString messagesPath = path + QStringLiteral("/messages");
-            const APIClient::Query query {{QStringLiteral("limit"), QStringLiteral("50")}};
-            const std::pair<QList<Message>, PageMeta> page = co_await m_api.page<QList<Message>>(messagesPath, query);
-            if (self) {
-                add(conversationId, page.first);
-                setHasOlder(conversationId, page.second.hasMore.value_or(false));
-            }
+        co_await joinLive(conversationId);
+        if (self) {
+            if (reopened)
+                co_await catchUp(conversationId, after);
+            else
+                co_await loadNewest(conversationId);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -409,27 +292,33 @@ QCoro::Task<> ChatStore::openConversation(QString conversationId)
     m_details.insert(conversationId, conversation);
     Q_EMIT detailsChanged(conversationId);
     upsertQuietly(conversation);
-
-    if (connected()) {
-        co_await requestJoin(conversationId);
-        if (!self)
-            co_return;
-    }
     co_await refreshPresence();
+}
+
+QCoro::Task<> ChatStore::loadNewest(QString conversationId)
+{
+    const QPointer<ChatStore> self(this);
+    const QString path = messagesConversationPath(conversationId) + QStringLiteral("/messages");
+    const APIClient::Query query {{QStringLiteral("limit"), QStringLiteral("50")}};
+    const std::pair<QList<Message>, PageMeta> page = co_await m_api.page<QList<Message>>(path, query);
+    if (!self)
+        co_return;
+    add(conversationId, page.first);
+    setHasOlder(conversationId, page.second.hasMore.value_or(false));
 }
 
 void ChatStore::setHasOlder(const QString &conversationId, bool value)
 {
-    m_hasOlder.insert(conversationId, value);
+    timelineFor(conversationId).setHasOlder(value);
     Q_EMIT hasOlderChanged(conversationId);
 }
 
 QCoro::Task<> ChatStore::loadOlder(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
-    const QList<Message> list = m_messages.value(conversationId);
-    const auto oldest = std::find_if(list.cbegin(), list.cend(), [](const Message &m) { return !m.pending; });
-    if (oldest == list.cend())
+    const auto timeline = m_timelines.constFind(conversationId);
+    const Message *oldest = timeline != m_timelines.cend() ? timeline->oldestConfirmed() : nullptr;
+    if (!oldest)
         co_return;
     const QString path = messagesConversationPath(conversationId) + QStringLiteral("/messages");
     const APIClient::Query query {{QStringLiteral("before"), QString::number(oldest->seq)},
@@ -465,6 +354,13 @@ void ChatStore::forget(const QString &conversationId)
     }
     if (m_details.remove(conversationId))
         Q_EMIT detailsChanged(conversationId);
-    if (m_messages.remove(conversationId))
+    // The paging state stays with what else is kept of the conversation.
+    const auto timeline = m_timelines.find(conversationId);
+    if (timeline != m_timelines.end() && timeline->holdsList()) {
+        if (timeline->hasOlder())
+            timeline->dropList();
+        else
+            m_timelines.erase(timeline);
         Q_EMIT messagesChanged(conversationId);
+    }
 }

@@ -1,6 +1,7 @@
 #include "ChatFixture.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -151,6 +152,49 @@ Message chatPending(const QString &clientMessageId, const QString &conversationI
     m.clientMessageId = clientMessageId;
     m.pending = true;
     return m;
+}
+
+Message chatToken(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^(\w+)(?::(-?\d+))?(?:@(\w+))?('?)$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    Q_ASSERT(match.hasMatch());
+    const QString id = match.captured(1);
+    Message message;
+    if (id == QLatin1String("p") || id == QLatin1String("f")) {
+        message = chatPending(match.captured(3));
+        message.failed = id == QLatin1String("f");
+    } else {
+        message = chatMessage(id, match.captured(2).toLongLong());
+        if (!match.captured(3).isEmpty())
+            message.clientMessageId = match.captured(3);
+    }
+    if (!match.captured(4).isEmpty())
+        message.body = QStringLiteral("changed");
+    return message;
+}
+
+QList<Message> chatTokens(const QString &text)
+{
+    QList<Message> list;
+    for (const QString &item : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        list << chatToken(item);
+    return list;
+}
+
+QString chatDescribe(const QList<Message> &list)
+{
+    QStringList items;
+    for (const Message &m : list) {
+        QString item;
+        if (m.pending)
+            item = (m.failed ? QStringLiteral("f@") : QStringLiteral("p@")) + m.clientMessageId.value_or(QString());
+        else
+            item = m.id + QLatin1Char(':') + QString::number(m.seq)
+                + (m.clientMessageId ? QLatin1Char('@') + *m.clientMessageId : QString());
+        items << item + (m.body == QLatin1String("changed") ? QStringLiteral("'") : QString());
+    }
+    return items.join(QLatin1Char(' '));
 }
 
 QByteArray chatData(const QJsonValue &data)

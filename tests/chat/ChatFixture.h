@@ -54,6 +54,11 @@ ConversationMember chatMember(const QString &userId, const QString &name);
 Message chatMessage(const QString &id, qint64 seq, const QString &sender = QStringLiteral("user-grace"),
                     const QString &conversationId = QStringLiteral("c1"));
 Message chatPending(const QString &clientMessageId, const QString &conversationId = QStringLiteral("c1"));
+// Messages written compactly: "a:5" (id a, seq 5), "a:5@x" (client message id x), a trailing "'"
+// for a changed body; "p@x" a pending placeholder, "f@x" a failed one.
+Message chatToken(const QString &text);
+QList<Message> chatTokens(const QString &text);
+QString chatDescribe(const QList<Message> &list);
 QByteArray chatData(const QJsonValue &data);
 QByteArray chatPage(const QList<Message> &messages, std::optional<bool> hasMore);
 template <typename T>

@@ -26,12 +26,14 @@ struct Member {
     }
     ~Member() { store->stop(); }
 
-    const Conversation *conversation(const QString &id) const
+    // A copy: the store replaces its list with every change.
+    std::optional<Conversation> conversation(const QString &id) const
     {
-        for (const Conversation &c : store->conversations().value_or(QList<Conversation> {}))
-            if (c.id == id)
-                return &c;
-        return nullptr;
+        if (const std::optional<QList<Conversation>> &list = store->conversations())
+            for (const Conversation &c : *list)
+                if (c.id == id)
+                    return c;
+        return std::nullopt;
     }
 
     APIClient api;

@@ -1,60 +1,13 @@
 #include <QRegularExpression>
 #include <QTest>
-#include <QUrlQuery>
 
 #include "ChatFixture.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
-using namespace std::chrono_literals;
-
 namespace {
 
 const QString grace = QStringLiteral("user-grace");
-
-// Messages written compactly: "a:5" (id a, seq 5), "a:5@x" (client message id x), a trailing "'"
-// for a changed body; "p@x" a pending placeholder, "f@x" a failed one.
-Message token(const QString &text)
-{
-    static const QRegularExpression form(R"(^(\w+)(?::(\d+))?(?:@(\w+))?('?)$)");
-    const QRegularExpressionMatch match = form.match(text);
-    Q_ASSERT(match.hasMatch());
-    const QString id = match.captured(1);
-    Message message;
-    if (id == "p" || id == "f") {
-        message = chatPending(match.captured(3));
-        message.failed = id == "f";
-    } else {
-        message = chatMessage(id, match.captured(2).toLongLong());
-        if (!match.captured(3).isEmpty())
-            message.clientMessageId = match.captured(3);
-    }
-    if (!match.captured(4).isEmpty())
-        message.body = "changed";
-    return message;
-}
-
-QList<Message> tokens(const QString &text)
-{
-    QList<Message> list;
-    for (const QString &item : text.split(' ', Qt::SkipEmptyParts))
-        list << token(item);
-    return list;
-}
-
-QString describe(const QList<Message> &list)
-{
-    QStringList items;
-    for (const Message &m : list) {
-        QString item;
-        if (m.pending)
-            item = (m.failed ? "f@" : "p@") + m.clientMessageId.value_or("");
-        else
-            item = m.id + ":" + QString::number(m.seq) + (m.clientMessageId ? "@" + *m.clientMessageId : "");
-        items << item + (m.body == "changed" ? "'" : "");
-    }
-    return items.join(' ');
-}
 
 // The server's copy of what a send carried.
 JSONValue serverCopy(const JSONValue &payload, const QString &id, qint64 seq)
@@ -71,11 +24,6 @@ HTTPReply serverCopyReply(const HTTPRequest &request, const QString &id, qint64 
     return FakeTransport::data(JSON::serialize(serverCopy(JSONValue::parse(*request.body), id, seq).toJson()));
 }
 
-QString query(const HTTPRequest &request)
-{
-    return request.url.query();
-}
-
 // Requests that change a message over REST.
 int changesOverRest(const ChatHarness &h)
 {
@@ -86,56 +34,12 @@ int changesOverRest(const ChatHarness &h)
     return count;
 }
 
-ChatHarness::Route page(const QList<Message> &messages, std::optional<bool> hasMore)
-{
-    const QByteArray body = chatPage(messages, hasMore);
-    return [body](const HTTPRequest &) { return FakeTransport::reply(200, body); };
-}
-
 } // namespace
 
 class TestChatMessages : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void merge_data()
-    {
-        QTest::addColumn<QString>("existing");
-        QTest::addColumn<QString>("incoming");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("appends in order") << "a:1 b:2" << "c:3" << "a:1 b:2 c:3";
-        QTest::newRow("an older page goes first") << "c:3" << "a:1 b:2" << "a:1 b:2 c:3";
-        QTest::newRow("same id replaces in place") << "a:1 b:2 c:3" << "b:2'" << "a:1 b:2' c:3";
-        QTest::newRow("same id with a new seq moves") << "a:1 b:2 c:3" << "b:4'" << "a:1 c:3 b:4'";
-        QTest::newRow("the server copy replaces the placeholder") << "a:1 p@x" << "m:2@x" << "a:1 m:2@x";
-        QTest::newRow("event, then acknowledgement: once") << "a:1 p@x" << "m:2@x m:2@x'" << "a:1 m:2@x'";
-        QTest::newRow("a late copy replaces a failed message") << "a:1 c:3 f@x" << "m:4@x" << "a:1 c:3 m:4@x";
-        QTest::newRow("a confirmed message is never taken over") << "a:1@x" << "b:2@x" << "a:1@x b:2@x";
-        QTest::newRow("pending messages stay last, as sent") << "a:1 p@x p@y" << "b:5" << "a:1 b:5 p@x p@y";
-        QTest::newRow("a failed message after later ones") << "a:1 f@x" << "b:2 c:3" << "a:1 b:2 c:3 f@x";
-        QTest::newRow("the later of two copies") << "" << "a:1 a:1'" << "a:1'";
-        QTest::newRow("an empty merge sorts") << "b:2 a:1" << "" << "a:1 b:2";
-        QTest::newRow("nothing at all") << "" << "" << "";
-        QTest::newRow("equal keys keep their order") << "a:2 b:2" << "c:2 a:2'" << "a:2' b:2 c:2";
-        QTest::newRow("unordered and changed") << "c:3 a:1" << "b:2" << "a:1 b:2 c:3";
-        QTest::newRow("a new placeholder") << "a:1 p@x" << "p@y" << "a:1 p@x p@y";
-        QTest::newRow("a late message in the middle") << "a:1 c:3 d:4 p@x" << "b:2" << "a:1 b:2 c:3 d:4 p@x";
-        QTest::newRow("after the equal keys before it") << "a:2 b:2 c:3" << "d:2" << "a:2 b:2 d:2 c:3";
-        QTest::newRow("before the equal keys after it") << "a:1 b:2 c:2" << "a:2'" << "a:2' b:2 c:2";
-        QTest::newRow("moved to the end") << "a:1 b:2 c:3 p@x" << "a:9'" << "b:2 c:3 a:9' p@x";
-        QTest::newRow("a retried message in place") << "a:1 f@x p@y" << "p@x" << "a:1 p@x p@y";
-        // Once the server has the message, no unsent copy of it stays behind to be sent again.
-        QTest::newRow("the server copy drops a failed duplicate") << "m:2@x f@x" << "m:2@x'" << "m:2@x'";
-        QTest::newRow("a catch-up drops it too") << "a:1 m:2@x f@x" << "m:2@x b:3" << "a:1 m:2@x b:3";
-    }
-    void merge()
-    {
-        QFETCH(QString, existing);
-        QFETCH(QString, incoming);
-        QFETCH(QString, expected);
-        QCOMPARE(describe(ChatStore::merge(tokens(existing), tokens(incoming))), expected);
-    }
-
     void addWritesAnEntryEvenForNothing()
     {
         ChatHarness h;
@@ -186,7 +90,7 @@ private Q_SLOTS:
                               {"replyToMessageId", "m1"}}));
         h.link->release();
         TestSupport::awaitTask(sending);
-        QCOMPARE(describe(h.store->messages("c1")), "m1:1 m9:9@" + clientMessageId);
+        QCOMPARE(chatDescribe(h.store->messages("c1")), "m1:1 m9:9@" + clientMessageId);
         QCOMPARE(h.countOf("POST /messaging/conversations/c1/messages"), 0);
     }
 
@@ -201,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(body.keys(), (QStringList {"attachmentIds", "body", "clientMessageId", "mentions"}));
         QCOMPARE(body["attachmentIds"].toArray(), QJsonArray {});
         QCOMPARE(body["mentions"].toArray(), QJsonArray {});
-        QCOMPARE(describe(h.store->messages("c/1")), "m5:5@" + body["clientMessageId"].toString());
+        QCOMPARE(chatDescribe(h.store->messages("c/1")), "m5:5@" + body["clientMessageId"].toString());
         QVERIFY(h.link->requests.isEmpty());
     }
 
@@ -250,10 +154,10 @@ private Q_SLOTS:
         auto sending = h.store->send("c1", "Hi");
         const Message copy = JSON::read<Message>(serverCopy(h.link->requests[0].second, "m3", 3).toJson());
         h.link->handlers.onMessage(copy);
-        QCOMPARE(describe(h.store->messages("c1")), "m3:3@" + *copy.clientMessageId);
+        QCOMPARE(chatDescribe(h.store->messages("c1")), "m3:3@" + *copy.clientMessageId);
         h.link->release();
         TestSupport::awaitTask(sending);
-        QCOMPARE(describe(h.store->messages("c1")), "m3:3@" + *copy.clientMessageId);
+        QCOMPARE(chatDescribe(h.store->messages("c1")), "m3:3@" + *copy.clientMessageId);
     }
 
     void aLateFailureOfADeliveredMessageLeavesNoCopy()
@@ -269,7 +173,7 @@ private Q_SLOTS:
         h.link->handlers.onMessage(copy);
         h.link->release();
         TestSupport::awaitTask(sending);
-        QCOMPARE(describe(h.store->messages("c1")), "m3:3@" + *copy.clientMessageId);
+        QCOMPARE(chatDescribe(h.store->messages("c1")), "m3:3@" + *copy.clientMessageId);
     }
 
     void retryKeepsTheMessage()
@@ -298,15 +202,15 @@ private Q_SLOTS:
                                     {"replyToMessageId", "m0"}}));
         h.transport->release();
         TestSupport::awaitTask(retrying);
-        QCOMPARE(describe(h.store->messages("c1")), "m7:7@" + *failed.clientMessageId);
+        QCOMPARE(chatDescribe(h.store->messages("c1")), "m7:7@" + *failed.clientMessageId);
     }
 
     void discardDropsOnlyThatMessage()
     {
         ChatHarness h;
-        h.store->add("c1", tokens("a:1 f@x p@y"));
-        h.store->discard(token("f@x"));
-        QCOMPARE(describe(h.store->messages("c1")), QString("a:1 p@y"));
+        h.store->add("c1", chatTokens("a:1 f@x p@y"));
+        h.store->discard(chatToken("f@x"));
+        QCOMPARE(chatDescribe(h.store->messages("c1")), QString("a:1 p@y"));
         h.store->discard(chatMessage("z", 1, grace, "other"));
         QVERIFY(!h.store->messages().contains("other"));
     }
@@ -394,7 +298,7 @@ private Q_SLOTS:
             QCOMPARE(h.bodyOf(request), body);
             QVERIFY(h.link->requests.isEmpty());
         }
-        QCOMPARE(describe(h.store->messages("c1")), QString("m1:1 m/2:2' m3:3"));
+        QCOMPARE(chatDescribe(h.store->messages("c1")), QString("m1:1 m/2:2' m3:3"));
         QCOMPARE(h.store->messages("c1")[1].deleted, operation == "remove");
 
         // A failure is thrown and leaves the list as it was; no fallback from one way to the other.
@@ -447,178 +351,6 @@ private Q_SLOTS:
         h.fail("DELETE /messaging/attachments/a%2F1", 404);
         h.store->removeUpload("a/1");
         QTRY_COMPARE(h.countOf("DELETE /messaging/attachments/a%2F1"), 1);
-    }
-
-    void openingAConversation()
-    {
-        ChatHarness h;
-        Conversation listed = chatConversation("c1", ConversationKind::group, 0, 60);
-        h.startWith({listed, chatConversation("c2")}, true);
-        QList<Message> newest;
-        for (int seq = 11; seq <= 60; ++seq)
-            newest << chatMessage(QString("m%1").arg(seq), seq);
-        h.on("GET /messaging/conversations/c1/messages", [&](const HTTPRequest &request) {
-            if (query(request) == "limit=50")
-                return FakeTransport::reply(200, chatPage(newest, true));
-            return FakeTransport::reply(200, chatPage({chatMessage("m61", 61)}, std::nullopt));
-        });
-        Conversation details = listed;
-        details.name = "Renamed";
-        details.members = QList<ConversationMember> {chatMember("user-ada", "Ada"), chatMember(grace, "Grace")};
-        h.on("GET /messaging/conversations/c1", JSON::serialize(details.toJson()));
-        h.link->answer = [](const QString &event, const JSONValue &) {
-            return event == "status:query" ? JSONValue(JSONValue::Object {{"user-grace", "online"}}) : JSONValue();
-        };
-        h.totals.clear();
-
-        TestSupport::awaitTask(h.store->openConversation("c1"));
-        QCOMPARE(h.store->messages("c1").size(), 50);
-        QCOMPARE(h.store->hasOlder().value("c1"), true);
-        QCOMPARE(h.store->details().value("c1"), details);
-        // The list entry is refreshed in place, without its members.
-        QCOMPARE(h.store->conversations()->at(0).name, QString("Renamed"));
-        QCOMPARE(h.store->conversations()->at(0).members, std::nullopt);
-        QCOMPARE(h.totals.size(), 1);
-        QCOMPARE(h.link->requestEvents(), (QStringList {"conversation:join", "status:query"}));
-        QCOMPARE(chatObject(h.link->requests[0].second), QJsonObject({{"conversationId", "c1"}}));
-        QCOMPARE(h.store->presence().value(grace), PresenceState::online);
-        QCOMPARE(h.store->open(), QSet<QString> {"c1"});
-
-        // Opening it again only catches up, and an unchanged entry is not written again.
-        h.store->closeConversation("c1");
-        h.totals.clear();
-        TestSupport::awaitTask(h.store->openConversation("c1"));
-        QVERIFY(h.sentRequests().contains("GET /messaging/conversations/c1/messages?after=60&limit=100"));
-        QCOMPARE(h.store->messages("c1").size(), 51);
-        QCOMPARE(h.store->hasOlder().value("c1"), true);
-        QVERIFY(h.totals.isEmpty());
-    }
-
-    void openingFailures()
-    {
-        ChatHarness h;
-        h.startWith({chatConversation("c1")}, true);
-        h.on("GET /messaging/conversations/c1/messages", [](const HTTPRequest &) {
-            return FakeTransport::reply(200, chatPage({chatMessage("m1", 1)}, std::nullopt));
-        });
-        h.fail("GET /messaging/conversations/c1", 403);
-        QVERIFY_THROWS_EXCEPTION(APIError, TestSupport::awaitTask(h.store->openConversation("c1")));
-        QCOMPARE(describe(h.store->messages("c1")), QString("m1:1"));
-        QCOMPARE(h.store->hasOlder().value("c1"), false);  // no meta: nothing older
-        QVERIFY(h.store->open().contains("c1"));
-        QVERIFY(h.link->requests.isEmpty());
-
-        // A failed page ends it after the details came back.
-        h.fail("GET /messaging/conversations/c2/messages", 500);
-        h.on("GET /messaging/conversations/c2", JSON::serialize(chatConversation("c2").toJson()));
-        try {
-            TestSupport::awaitTask(h.store->openConversation("c2"));
-            QFAIL("no failure");
-        } catch (const APIError &error) {
-            QCOMPARE(error.status, 500);
-        }
-        QCOMPARE(h.countOf("GET /messaging/conversations/c2"), 1);
-        QVERIFY(!h.store->details().contains("c2"));
-    }
-
-    void openingWhileDisconnectedJoinsAtTheConnect()
-    {
-        ChatHarness h;
-        h.startWith({chatConversation("c1")}, false);
-        h.on("GET /messaging/conversations/c1/messages", [](const HTTPRequest &request) {
-            const bool newest = query(request) == "limit=50";
-            return FakeTransport::reply(200, chatPage({chatMessage(newest ? "m1" : "m2", newest ? 1 : 2)}, false));
-        });
-        h.on("GET /messaging/conversations/c1", JSON::serialize(chatConversation("c1").toJson()));
-        TestSupport::awaitTask(h.store->openConversation("c1"));
-        QVERIFY(h.link->requests.isEmpty());
-        h.connect();
-        QCOMPARE(h.link->requestEvents(), QStringList {"conversation:join"});
-        QTRY_COMPARE(describe(h.store->messages("c1")), QString("m1:1 m2:2"));
-        QVERIFY(h.sentRequests().contains("GET /messaging/conversations/c1/messages?after=1&limit=100"));
-    }
-
-    void catchingUp()
-    {
-        ChatHarness h;
-        h.startWith({}, true);
-        h.store->add("c1", tokens("a:5 p@x"));
-        QStringList asked;
-        h.on("GET /messaging/conversations/c1/messages", [&](const HTTPRequest &request) {
-            asked << query(request);
-            const qint64 after = QUrlQuery(request.url).queryItemValue("after").toLongLong();
-            if (after == 5)
-                return FakeTransport::reply(200, chatPage({chatMessage("b", 6), chatMessage("c", 7)}, true));
-            if (after == 7)
-                return FakeTransport::reply(200, chatPage({chatMessage("d", 8)}, false));
-            return FakeTransport::reply(200, chatPage({}, true));
-        });
-        TestSupport::awaitTask(h.store->catchUp("c1"));
-        QCOMPARE(asked, (QStringList {"after=5&limit=100", "after=7&limit=100"}));
-        QCOMPARE(describe(h.store->messages("c1")), QString("a:5 b:6 c:7 d:8 p@x"));
-
-        // An empty page ends it even when the server says more remain.
-        asked.clear();
-        TestSupport::awaitTask(h.store->catchUp("c1"));
-        QCOMPARE(asked, QStringList {"after=8&limit=100"});
-
-        // Only pending messages: from the start. A page that does not move forward ends it.
-        h.store->add("c2", tokens("p@y"));
-        h.on("GET /messaging/conversations/c2/messages", [&](const HTTPRequest &request) {
-            asked << query(request);
-            return FakeTransport::reply(200, chatPage({chatMessage("old", 0, grace, "c2")}, true));
-        });
-        asked.clear();
-        TestSupport::awaitTask(h.store->catchUp("c2"));
-        QCOMPARE(asked, QStringList {"after=0&limit=100"});
-    }
-
-    void pagingBack()
-    {
-        ChatHarness h;
-        h.startWith({}, true);
-        h.store->add("c1", tokens("p@x"));
-        TestSupport::awaitTask(h.store->loadOlder("c1"));
-        QCOMPARE(h.countOf("GET /messaging/conversations/c1/messages"), 0);
-        QVERIFY(!h.store->hasOlder().contains("c1"));
-
-        h.store->add("c1", tokens("a:40 b:41"));
-        h.on("GET /messaging/conversations/c1/messages",
-             [](const HTTPRequest &) { return FakeTransport::reply(200, chatPage({chatMessage("z", 39)}, std::nullopt)); });
-        TestSupport::awaitTask(h.store->loadOlder("c1"));
-        QVERIFY(h.sentRequests().contains("GET /messaging/conversations/c1/messages?before=40&limit=50"));
-        QCOMPARE(describe(h.store->messages("c1")), QString("z:39 a:40 b:41 p@x"));
-        QCOMPARE(h.store->hasOlder().value("c1"), false);
-
-        h.fail("GET /messaging/conversations/c1/messages", 500);
-        QVERIFY_THROWS_EXCEPTION(APIError, TestSupport::awaitTask(h.store->loadOlder("c1")));
-        QCOMPARE(describe(h.store->messages("c1")), QString("z:39 a:40 b:41 p@x"));
-    }
-
-    void closingCountsTheOpens()
-    {
-        ChatHarness h;
-        h.startWith({chatConversation("c1")}, true);
-        h.on("GET /messaging/conversations/c1", JSON::serialize(chatConversation("c1").toJson()));
-        h.on("GET /messaging/conversations/c1/messages", page({}, false));
-        TestSupport::awaitTask(h.store->openConversation("c1"));
-        TestSupport::awaitTask(h.store->openConversation("c1"));
-        QCOMPARE(h.store->open(), QSet<QString> {"c1"});
-        h.store->closeConversation("c1");
-        // The other view still shows it: live messages keep coming.
-        QVERIFY(!h.link->sentEvents().contains("conversation:leave"));
-        QCOMPARE(h.store->open(), QSet<QString> {"c1"});
-        h.store->closeConversation("c1");
-        QCOMPARE(h.link->sentEvents().count("conversation:leave"), 1);
-        QCOMPARE(chatObject(h.link->sent.last().second), QJsonObject({{"conversationId", "c1"}}));
-        QVERIFY(h.store->open().isEmpty());
-        QVERIFY(h.store->messages().contains("c1"));  // closing keeps the messages
-
-        // Reconnecting no longer joins it.
-        h.link->requests.clear();
-        h.disconnect();
-        h.connect();
-        QVERIFY(!h.link->requestEvents().contains("conversation:join"));
     }
 };
 

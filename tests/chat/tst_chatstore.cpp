@@ -130,6 +130,39 @@ private Q_SLOTS:
         QVERIFY(h.timers->pending().isEmpty());
     }
 
+    void stopEndsEveryTimerItStarted()
+    {
+        ChatHarness h;
+        h.startWith({chatConversation("c1", ConversationKind::group, 2, 5)}, true);
+        // Waiting now: the loops, the own status's re-read after the first presence question,
+        // the bell's re-reads after a read mark, and a typing expiry.
+        h.store->markRead("c1", 5);
+        h.link->handlers.onTyping(TypingEvent {"c1", grace, true});
+        QVERIFY(h.timers->pending().size() >= 6);
+
+        h.store->stop();
+        QCOMPARE(h.timers->pending(), QList<std::chrono::milliseconds> {});
+        const QStringList before = h.sentRequests();
+        h.timers->advance(10min);
+        QTest::qWait(5);
+        QCOMPARE(h.sentRequests(), before);
+        QCOMPARE(h.store->typing().value("c1"), QStringList {grace});
+
+        // A presence pass still waiting for its answer when stop() comes schedules no next one.
+        ChatHarness late;
+        Conversation peer = chatConversation("d1", ConversationKind::direct);
+        peer.otherUserId = grace;
+        late.startWith({peer}, true);
+        late.link->hold = true;
+        late.timers->advance(120s);
+        QCOMPARE(late.link->held.size(), size_t(1));
+        QCOMPARE(late.link->requestEvents().last(), QString("status:query"));
+        late.store->stop();
+        late.link->release();
+        QTest::qWait(5);
+        QCOMPARE(late.timers->pending(), QList<std::chrono::milliseconds> {});
+    }
+
     void aStoppedStoreReportsNothingMore()
     {
         ChatHarness h;
@@ -331,145 +364,6 @@ private Q_SLOTS:
         h.link->handlers.onMemberRead(MemberRead {"c1", "user-alan", 2, std::nullopt});
         QCOMPARE(h.store->memberReads().value("c1").value(grace).lastReadSeq, qint64(6));
         QCOMPARE(h.store->memberReads().value("c1").size(), 2);
-    }
-
-    void aStatusEventReachesTheStore()
-    {
-        ChatHarness h;
-        h.startWith({}, true);
-        // As the connection hands it on: read from the event's JSON.
-        QVERIFY(h.link->handlers.onStatusUpdated.deliver(QJsonObject {{"userId", grace}, {"state", "away"}}));
-        QCOMPARE(h.store->presence().value(grace), PresenceState::away);
-        QVERIFY(!h.link->handlers.onStatusUpdated.deliver(QJsonObject {{"userId", grace}, {"state", "busy"}}));
-        QCOMPARE(h.store->presence().value(grace), PresenceState::away);
-
-        // The user's own change: presence only while the own status is unknown, both after.
-        h.link->handlers.onStatusUpdated(StatusUpdate {"user-ada", PresenceState::onLeave});
-        QCOMPARE(h.store->presence().value("user-ada"), PresenceState::onLeave);
-        QCOMPARE(h.store->myStatus(), std::nullopt);
-        h.on("GET /messaging/status", R"({"choice":"auto","state":"online"})");
-        TestSupport::awaitTask(h.store->loadMyStatus());
-        h.link->handlers.onStatusUpdated(StatusUpdate {"user-ada", PresenceState::away});
-        QCOMPARE(h.store->myStatus(), (std::optional<MyStatus>(MyStatus {"auto", PresenceState::away})));
-    }
-
-    void presenceIsAskedForThePeopleOnScreen()
-    {
-        ChatHarness h;
-        Conversation direct = chatConversation("d1", ConversationKind::direct);
-        direct.otherUserId = "user-zed";
-        h.startWith({direct}, false);
-        // Not connected: nothing is asked.
-        TestSupport::awaitTask(h.store->refreshPresence());
-        QVERIFY(h.link->requests.isEmpty());
-
-        h.link->answer = [](const QString &, const JSONValue &) {
-            return JSONValue(JSONValue::Object {{"user-zed", "on_leave"}, {grace, "busy"}, {"user-bob", "online"}});
-        };
-        h.connect();
-        Conversation group = chatConversation("g1");
-        group.members = QList<ConversationMember> {chatMember("user-ada", "Ada"), chatMember(grace, "Grace")};
-        Conversation peerless = chatConversation("d2", ConversationKind::direct);
-        peerless.members = QList<ConversationMember> {chatMember("user-ada", "Ada"), chatMember("user-bob", "Bob")};
-        h.store->upsert(group);
-        h.store->upsert(peerless);
-        QCOMPARE(h.store->directPeers(), (QHash<QString, QString> {{"d1", "user-zed"}, {"d2", "user-bob"}}));
-        QCOMPARE(h.store->peopleOnScreen(), (QStringList {"user-bob", grace, "user-zed"}));
-
-        h.link->requests.clear();
-        TestSupport::awaitTask(h.store->refreshPresence());
-        QCOMPARE(h.link->requests.size(), 1);
-        QCOMPARE(h.link->requests[0].first, QString("status:query"));
-        QCOMPARE(chatObject(h.link->requests[0].second),
-                 QJsonObject({{"userIds", QJsonArray {"user-bob", grace, "user-zed"}}}));
-        QCOMPARE(h.store->presence().value("user-zed"), PresenceState::onLeave);
-        QVERIFY(!h.store->presence().contains(grace));  // a text that names no state
-
-        // A null answer changes nothing; askStatus asks only for people not known yet.
-        h.link->answer = nullptr;
-        h.store->askStatus({"user-zed", "user-bob"});
-        QCOMPARE(h.link->requests.size(), 1);
-        h.store->askStatus({"user-zed", "user-new", "user-new"});
-        QCOMPARE(h.link->requests.size(), 2);
-        QCOMPARE(chatObject(h.link->requests[1].second), QJsonObject({{"userIds", QJsonArray {"user-new", "user-new"}}}));
-        QCOMPARE(h.store->presence().value("user-zed"), PresenceState::onLeave);
-
-        // While disconnected askStatus sends nothing, and nothing later.
-        h.disconnect();
-        h.store->askStatus({"user-other"});
-        h.connect();
-        QTest::qWait(5);
-        QCOMPARE(h.link->requests.size(), 2);
-    }
-
-    void atMostTwoHundredPeopleAreAsked()
-    {
-        ChatHarness h;
-        h.startWith({}, true);
-        Conversation big = chatConversation("big");
-        QList<ConversationMember> members;
-        for (int i = 0; i < 250; ++i)
-            members << chatMember(QString("user-%1").arg(i, 3, 10, QChar('0')), "x");
-        big.members = members;
-        h.store->upsert(big);
-        const QStringList people = h.store->peopleOnScreen();
-        QCOMPARE(people.size(), 200);
-        QCOMPARE(people.first(), QString("user-000"));
-        QCOMPARE(people.last(), QString("user-199"));
-    }
-
-    void idlenessIsReported()
-    {
-        ChatHarness h;
-        h.startWith({}, true);
-        h.idle->seconds = 599.9;
-        h.timers->advance(15s);
-        QVERIFY(!h.link->sentEvents().contains("presence:activity"));
-        h.idle->seconds = 600;
-        h.timers->advance(15s);
-        QCOMPARE(h.link->sent.last().first, QString("presence:activity"));
-        QCOMPARE(chatObject(h.link->sent.last().second), QJsonObject({{"idle", true}}));
-        QVERIFY(h.store->idle());
-        h.timers->advance(15s);  // still idle: nothing new
-        QCOMPARE(h.link->sentEvents().count("presence:activity"), 1);
-
-        // A change while disconnected is not signalled later, but the connect payload has it.
-        h.disconnect();
-        h.idle->seconds = 3;
-        h.timers->advance(15s);
-        QVERIFY(!h.store->idle());
-        h.connect();
-        QCOMPARE(h.link->sentEvents().count("presence:activity"), 1);
-        QCOMPARE(h.link->handlers.idle(), false);
-        h.idle->seconds = 700;
-        h.store->checkIdle();
-        QCOMPARE(h.link->handlers.idle(), true);
-    }
-
-    void theOwnStatus()
-    {
-        ChatHarness h;
-        h.startWith({}, true);
-        h.on("PUT /messaging/status", R"({"choice":"away","state":"away"})");
-        TestSupport::awaitTask(h.store->setStatus("away"));
-        QCOMPARE(h.bodyOf("PUT /messaging/status"), QJsonObject({{"choice", "away"}}));
-        QCOMPARE(h.store->myStatus(), (std::optional<MyStatus>(MyStatus {"away", PresenceState::away})));
-        QCOMPARE(h.store->presence().value("user-ada"), PresenceState::away);
-
-        h.fail("PUT /messaging/status", 400);
-        QVERIFY_THROWS_EXCEPTION(APIError, TestSupport::awaitTask(h.store->setStatus("online")));
-        QCOMPARE(h.store->myStatus()->choice, QString("away"));
-
-        // A failed load clears it until the next good one; null data is no status.
-        h.fail("GET /messaging/status", 500);
-        TestSupport::awaitTask(h.store->loadMyStatus());
-        QCOMPARE(h.store->myStatus(), std::nullopt);
-        h.on("GET /messaging/status", R"({"choice":"auto","state":"online"})");
-        TestSupport::awaitTask(h.store->loadMyStatus());
-        QVERIFY(h.store->myStatus());
-        h.on("GET /messaging/status", "null");
-        TestSupport::awaitTask(h.store->loadMyStatus());
-        QCOMPARE(h.store->myStatus(), std::nullopt);
     }
 
     void readMarks_data()
