@@ -11,8 +11,8 @@
 
 #include "service/ChatRecords.h"
 #include "service/JSONValue.h"
-#include "shell/IdleTracker.h"
-#include "shell/Presence.h"
+#include "service/IdleTracker.h"
+#include "service/Presence.h"
 
 class ChatPresence {
 public:
