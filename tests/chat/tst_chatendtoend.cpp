@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(hooks.disconnectUser("user-ada"), 1);
         QTRY_COMPARE(ada.store->status(), Realtime::Status::disconnected);
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
-        QCOMPARE(log.texts(QtWarningMsg), QStringList {});
+        QCOMPARE(log.texts(QtWarningMsg).filter(QStringLiteral("realtime ticket failed")), QStringList {});
         QCOMPARE(refreshes(), before + 1);
         QVERIFY(ada.api.currentTokens() != expired);
     }

@@ -227,6 +227,26 @@ private Q_SLOTS:
         QCOMPARE(log.texts(QtCriticalMsg), QStringList {});
     }
 
+    void droppedFromItsOwnRetryOnTheRealClock()
+    {
+        // The retry's timer belongs to the connection's own timers, which end with it.
+        Harness tickets(m_server);
+        tickets.failingTickets = 1;
+        std::unique_ptr<Realtime> realtime;
+        int connecting = 0;
+        Realtime::Handlers handlers;
+        handlers.onStatus = [&realtime, &connecting](Status status) {
+            if (status == Status::connecting && ++connecting == 2)
+                realtime.reset();
+        };
+        realtime = std::make_unique<Realtime>(m_server.rootUrl(), demo, [&tickets] { return tickets.ticket(); }, handlers,
+                                              Realtime::Environment {nullptr, [] { return 0.0; }, &tickets.watcher});
+        realtime->start();
+        QTRY_VERIFY(!realtime);
+        QTest::qWait(100);
+        QCOMPARE(tickets.ticketsAsked, 1);
+    }
+
     void ticketsComeFromTheRESTRoute()
     {
         APIClient client(m_server.apiUrl(), std::make_shared<URLSessionTransport>());
