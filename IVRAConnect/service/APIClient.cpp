@@ -243,17 +243,10 @@ QCoro::Task<bool> APIClient::renewSession(SessionMark sentIn)
     if (m_tokens->accessToken != sentIn.accessToken)
         co_return true;
 
-    bool refreshed = false;
-    std::exception_ptr failure;
-    try {
-        refreshed = co_await refreshOnce();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (m_account != sentIn.account)
+    const bool refreshed = co_await refreshOnce();
+    // Another account may have become current while the refresh ran.
+    if (refreshed && m_account != sentIn.account)
         throw RequestCancelled();
-    if (failure)
-        std::rethrow_exception(failure);
     co_return refreshed;
 }
 

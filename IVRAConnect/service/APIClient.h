@@ -60,7 +60,8 @@ public:
     // replaced the tokens since `sentIn`; retry now. False: the session cannot be renewed (no
     // tokens, or the refresh was refused: the tokens are dropped and the expiry reported, as for
     // any request). Throws APIError::network when the refresh got no usable reply, and
-    // RequestCancelled when another account became current since `sentIn`.
+    // RequestCancelled where a retry would carry another account's token: another account
+    // became current since `sentIn`.
     QCoro::Task<bool> renewSession(SessionMark sentIn);
 
     // Each gives the "data" of the reply's envelope as T (a record, a list, std::optional<…> where

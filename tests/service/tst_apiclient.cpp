@@ -527,6 +527,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refused");
         QTest::newRow("account switched before the 401") << "before" << false;
         QTest::newRow("account switched during the refresh") << "refresh" << false;
+        // Not retried anyway: it fails with its own 401, as any request of a refused refresh.
         QTest::newRow("account switched during a refused refresh") << "refresh" << true;
     }
 
@@ -551,8 +552,9 @@ private Q_SLOTS:
         rig.transport->release();
         const auto outcome = settle(request);
 
-        QVERIFY(outcome.cancelled);
-        QVERIFY(!outcome.value && !outcome.error);
+        QCOMPARE(outcome.cancelled, !refused);
+        QVERIFY(!outcome.value);
+        QCOMPARE(outcome.error.has_value(), refused);
         QCOMPARE(rig.transport->count("/x"), 1);
         for (const HTTPRequest &sent : std::as_const(rig.transport->requests))
             QVERIFY(sent.header("Authorization") != "Bearer a-B");
