@@ -30,7 +30,10 @@ struct Member {
 
     const Conversation *conversation(const QString &id) const
     {
-        for (const Conversation &c : store->conversations().value_or(QList<Conversation> {}))
+        if (!store->conversations())
+            return nullptr;
+        // Into the store's own list: a copy would leave the pointer dangling.
+        for (const Conversation &c : *store->conversations())
             if (c.id == id)
                 return &c;
         return nullptr;
