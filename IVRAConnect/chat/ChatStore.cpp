@@ -171,6 +171,21 @@ QCoro::Task<QString> ChatStore::fetchTicket(APIClient *api)
 {
     const QString path = QStringLiteral("/auth/socket-ticket");
     const JSONValue body = JSONValue::Object {};
+    const APIClient::SessionMark sentIn = api->sessionMark();
+    std::optional<APIError> unauthorized;
+    try {
+        const SocketTicket ticket = co_await api->post<SocketTicket>(path, body, true);
+        co_return ticket.ticket;
+    } catch (const APIError &error) {
+        if (error.status != 401)
+            throw;
+        unauthorized = error;
+    }
+    // The client never refreshes for a path under /auth/ by itself: an expired access token is
+    // renewed here, once, and the ticket asked for again.
+    const bool renewed = co_await api->renewSession(sentIn);
+    if (!renewed)
+        throw *unauthorized;
     const SocketTicket ticket = co_await api->post<SocketTicket>(path, body, true);
     co_return ticket.ticket;
 }

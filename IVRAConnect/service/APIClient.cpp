@@ -61,10 +61,18 @@ std::optional<SessionTokens> refreshedTokens(const QByteArray &body)
     }
 }
 
-// The session's handlers are not meant to fail; a failure is logged and the refresh goes on.
-void logHandlerFailure(const char *handler, const std::exception &error)
+// Awaits one of the session's handlers. They are not meant to fail: whatever one throws is
+// logged and goes no further, so the refresh always ends and every request waiting for it goes on.
+template <typename Handler, typename... Args>
+QCoro::Task<> callHandler(const char *name, Handler handler, Args... args)
 {
-    qWarning("%s handler failed: %s", handler, error.what());
+    try {
+        co_await handler(std::move(args)...);
+    } catch (const std::exception &error) {
+        qWarning("%s handler failed: %s", name, error.what());
+    } catch (...) {
+        qWarning("%s handler failed", name);
+    }
 }
 
 } // namespace
@@ -100,6 +108,7 @@ QString APIClient::segment(const QString &id)
 
 void APIClient::use(std::optional<SessionTokens> tokens, std::optional<QString> organizationId)
 {
+    ++m_account;
     m_tokens = std::move(tokens);
     m_organizationId = std::move(organizationId);
 }
@@ -157,9 +166,9 @@ bool APIClient::sameOrigin(const QUrl &url) const
         && url.port(defaultPort(url.scheme())) == m_baseURL.port(defaultPort(m_baseURL.scheme()));
 }
 
-std::optional<QString> APIClient::accessToken() const
+APIClient::SessionMark APIClient::sessionMark() const
 {
-    return m_tokens ? std::optional<QString>(m_tokens->accessToken) : std::nullopt;
+    return {m_account, m_tokens ? std::optional<QString>(m_tokens->accessToken) : std::nullopt};
 }
 
 QCoro::Task<HTTPReply> APIClient::request(QByteArray method, QString path, Query query,
@@ -177,10 +186,10 @@ QCoro::Task<HTTPReply> APIClient::request(QByteArray method, QString path, Query
     // A 401 under /auth/ is the answer itself (a wrong password, a refused ticket), and so is
     // one to a request that carried no session.
     const bool refreshable = !anonymous && !path.startsWith(QLatin1StringView("/auth/"));
-    const std::optional<QString> sentToken = accessToken();
+    const SessionMark sentIn = sessionMark();
     HTTPReply reply = co_await perform(call);
     if (reply.status == 401 && refreshable)
-        reply = co_await afterUnauthorized(call, std::move(reply), sentToken);
+        reply = co_await afterUnauthorized(call, std::move(reply), sentIn);
     if (reply.status < 200 || reply.status > 299)
         throw APIError::fromReply(reply.body, reply.status);
     co_return reply;
@@ -215,17 +224,30 @@ QCoro::Task<HTTPReply> APIClient::perform(Call call)
     }
 }
 
-QCoro::Task<HTTPReply> APIClient::afterUnauthorized(Call call, HTTPReply reply, std::optional<QString> sentToken)
+QCoro::Task<HTTPReply> APIClient::afterUnauthorized(Call call, HTTPReply reply, SessionMark sentIn)
+{
+    const bool renewed = co_await renewSession(std::move(sentIn));
+    if (!renewed)
+        co_return reply;
+    co_return co_await perform(std::move(call));
+}
+
+QCoro::Task<bool> APIClient::renewSession(SessionMark sentIn)
 {
     if (!m_tokens)
-        co_return reply;
-    // Tokens replaced while this request was under way: retry with the new ones, no refresh.
-    if (m_tokens->accessToken == sentToken) {
-        const bool refreshed = co_await refreshOnce();
-        if (!refreshed)
-            co_return reply;
-    }
-    co_return co_await perform(std::move(call));
+        co_return false;
+    // A request of another account is never retried under this one's token.
+    if (m_account != sentIn.account)
+        throw RequestCancelled();
+    // Tokens replaced by a refresh while the request was under way: retry with them at once.
+    if (m_tokens->accessToken != sentIn.accessToken)
+        co_return true;
+
+    const bool refreshed = co_await refreshOnce();
+    // Another account may have become current while the refresh ran.
+    if (refreshed && m_account != sentIn.account)
+        throw RequestCancelled();
+    co_return refreshed;
 }
 
 QCoro::Task<bool> APIClient::refreshOnce()
@@ -260,24 +282,14 @@ QCoro::Task<> APIClient::runRefresh(std::shared_ptr<Refresh> refresh)
         if (m_tokens == tried)
             m_tokens = fresh;
         refresh->refreshed = true;
-        if (tokensChanged) {
-            try {
-                co_await tokensChanged(*fresh);
-            } catch (const std::exception &error) {
-                logHandlerFailure("tokens-changed", error);
-            }
-        }
+        if (tokensChanged)
+            co_await callHandler("tokens-changed", tokensChanged, *fresh);
     } else if (!refresh->failure && tried) {
         // Refused: reported once for all the requests that waited for it.
         if (m_tokens == tried)
             m_tokens.reset();
-        if (sessionExpired) {
-            try {
-                co_await sessionExpired();
-            } catch (const std::exception &error) {
-                logHandlerFailure("session-expired", error);
-            }
-        }
+        if (sessionExpired)
+            co_await callHandler("session-expired", sessionExpired);
     }
 
     if (m_refreshing == refresh)
@@ -315,11 +327,11 @@ QCoro::Task<QByteArray> APIClient::download(QUrl url)
     Call call;
     call.method = "GET";
     call.url = std::move(url);
-    const std::optional<QString> sentToken = accessToken();
+    const SessionMark sentIn = sessionMark();
     HTTPReply reply = co_await perform(call);
     // Another host's 401 says nothing about our session.
     if (reply.status == 401 && sameOrigin(call.url))
-        reply = co_await afterUnauthorized(call, std::move(reply), sentToken);
+        reply = co_await afterUnauthorized(call, std::move(reply), sentIn);
     if (reply.status < 200 || reply.status > 299)
         throw APIError::fromReply(reply.body, reply.status);
     co_return reply.body;

@@ -48,6 +48,22 @@ public:
     // Told once when a refresh is refused and the tokens it tried are dropped.
     void onSessionExpired(SessionExpired callback);
 
+    // The session a request goes out in: the account (each use(tokens, organizationId) begins a
+    // new one; a token refresh keeps it) and the access token it carries.
+    struct SessionMark {
+        quint64 account = 0;
+        std::optional<QString> accessToken;
+    };
+    SessionMark sessionMark() const;
+    // The 401 rule, for a caller whose request met a 401 where the client leaves it alone (paths
+    // under /auth/). True: fresh tokens are in place, from the shared refresh or from one that
+    // replaced the tokens since `sentIn`; retry now. False: the session cannot be renewed (no
+    // tokens, or the refresh was refused: the tokens are dropped and the expiry reported, as for
+    // any request). Throws APIError::network when the refresh got no usable reply, and
+    // RequestCancelled where a retry would carry another account's token: another account
+    // became current since `sentIn`.
+    QCoro::Task<bool> renewSession(SessionMark sentIn);
+
     // Each gives the "data" of the reply's envelope as T (a record, a list, std::optional<…> where
     // null is allowed, a JSONValue), or throws APIError; a cancelled request throws RequestCancelled.
     template <typename T>
@@ -95,7 +111,6 @@ private:
 
     QUrl endpoint(const QString &path, const Query &query) const;
     bool sameOrigin(const QUrl &url) const;
-    std::optional<QString> accessToken() const;
 
     // The central routine: a reply of status 200 to 299, or an APIError.
     QCoro::Task<HTTPReply> request(QByteArray method, QString path, Query query, std::optional<QByteArray> body,
@@ -108,7 +123,7 @@ private:
     // One request with the headers of this moment; transport failures become APIError::network().
     QCoro::Task<HTTPReply> perform(Call call);
     // The 401 rule: keep the reply, or refresh once and retry once.
-    QCoro::Task<HTTPReply> afterUnauthorized(Call call, HTTPReply reply, std::optional<QString> sentToken);
+    QCoro::Task<HTTPReply> afterUnauthorized(Call call, HTTPReply reply, SessionMark sentIn);
     QCoro::Task<bool> refreshOnce();
     QCoro::Task<> runRefresh(std::shared_ptr<Refresh> refresh);
     QCoro::Task<std::optional<SessionTokens>> refresh(SessionTokens tokens);
@@ -116,6 +131,7 @@ private:
     const QUrl m_baseURL;
     const std::shared_ptr<HTTPTransport> m_transport;
     std::optional<SessionTokens> m_tokens;
+    quint64 m_account = 0;
     std::optional<QString> m_organizationId;
     std::shared_ptr<Refresh> m_refreshing;
     TokensChanged m_tokensChanged;

@@ -84,7 +84,10 @@ Realtime::Realtime(QUrl url, QString organizationId, TicketSource ticket, Handle
 Realtime::~Realtime()
 {
     m_wanted = false;
-    ++m_retryGeneration;
+    // The timers may outlive this object (they can be shared): nothing of it may fire later.
+    cancelRetry();
+    if (m_connectTimeout != 0)
+        m_timers->cancel(std::exchange(m_connectTimeout, 0));
     // The sockets go before the timers they run on.
     for (SocketIOClient *socket : findChildren<SocketIOClient *>(Qt::FindDirectChildrenOnly)) {
         socket->disconnect(this);
@@ -166,8 +169,12 @@ void Realtime::connectNow()
 {
     cancelRetry();
     teardown();
+    const QPointer<Realtime> self(this);
+    const quint64 generation = m_retryGeneration;
     setStatus(Status::connecting);
-    fetchTicketAndOpen(m_retryGeneration);
+    // The status handler may have dropped, stopped or restarted the connection.
+    if (self && generation == m_retryGeneration)
+        fetchTicketAndOpen(generation);
 }
 
 QCoro::Task<> Realtime::fetchTicketAndOpen(quint64 generation)
@@ -200,6 +207,10 @@ void Realtime::ticketFailed(const QString &description)
 
 void Realtime::open(const QString &ticket)
 {
+    const QPointer<Realtime> self(this);
+    const bool idle = m_handlers.idle ? m_handlers.idle() : false;
+    if (!self || !m_wanted)
+        return;
     auto *socket = new SocketIOClient(m_timers.get(), this);
     m_socket = socket;
     connect(socket, &SocketIOClient::connected, this, [this, socket] {
@@ -226,7 +237,7 @@ void Realtime::open(const QString &ticket)
     const QJsonObject payload {{QStringLiteral("ticket"), ticket},
                                {QStringLiteral("organizationId"), m_organizationId},
                                {QStringLiteral("presence"), true},
-                               {QStringLiteral("idle"), m_handlers.idle ? m_handlers.idle() : false}};
+                               {QStringLiteral("idle"), idle}};
     m_connectTimeout = m_timers->after(realtimeConnectTimeout, [this, socket] {
         m_connectTimeout = 0;
         lost(socket);
@@ -240,8 +251,9 @@ void Realtime::lost(SocketIOClient *socket)
     if (socket != m_socket || !m_wanted)
         return;
     const QPointer<Realtime> self(this);
+    const quint64 generation = m_retryGeneration;
     setStatus(Status::disconnected);
-    if (self)
+    if (self && generation == m_retryGeneration)
         scheduleRetry();
 }
 
@@ -250,7 +262,11 @@ void Realtime::scheduleRetry()
     if (!m_wanted)
         return;
     teardown();
+    const QPointer<Realtime> self(this);
+    const quint64 generation = m_retryGeneration;
     setStatus(Status::disconnected);
+    if (!self || !m_wanted || generation != m_retryGeneration)
+        return;
     const double base = m_attempts >= 4 ? 15.0 : std::min(double(qint64(1) << m_attempts), 15.0);
     const double seconds = base * (0.5 + std::clamp(m_unitRandom(), 0.0, 1.0));
     ++m_attempts;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QCoroTask>
 #include <concepts>
 #include <coroutine>
 #include <functional>

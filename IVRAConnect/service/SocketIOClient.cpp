@@ -4,6 +4,9 @@
 #include <QJsonParseError>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -43,6 +46,23 @@ struct SocketIOClient::PendingAck {
 };
 
 namespace {
+
+// Packet ids fit a signed 32-bit integer: the ids this client gives wrap before it, and a packet
+// with a larger one is dropped.
+constexpr qint64 maxPacketId = std::numeric_limits<qint32>::max();
+// The heartbeat times of a handshake lie between 1 ms and an hour each.
+constexpr qint64 maxHeartbeatTime = 3600000;
+
+// A handshake time in milliseconds, or none when it is not a whole number in range.
+std::optional<qint64> heartbeatTime(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double time = value.toDouble();
+    if (!(time >= 1 && time <= double(maxHeartbeatTime)) || std::floor(time) != time)
+        return std::nullopt;
+    return qint64(time);
+}
 
 // The JSON value of a packet's data; undefined when the text is not JSON.
 QJsonValue parseJsonText(QStringView text)
@@ -135,10 +155,13 @@ void SocketIOClient::shutDown()
     if (m_heartbeat != 0)
         m_timers->cancel(std::exchange(m_heartbeat, 0));
     if (m_webSocket) {
-        m_webSocket->disconnect(this);
-        m_webSocket->close();
-        m_webSocket->deleteLater();
-        m_webSocket = nullptr;
+        // Often reached from one of the web socket's own signals, with this client about to be
+        // deleted by its owner: the web socket is let go of, to end from the event loop.
+        QWebSocket *webSocket = std::exchange(m_webSocket, nullptr);
+        webSocket->disconnect(this);
+        webSocket->setParent(nullptr);
+        webSocket->close();
+        webSocket->deleteLater();
     }
 }
 
@@ -195,9 +218,13 @@ void SocketIOClient::onEngineOpen(QStringView payload)
     if (m_state != State::opening)
         return;
     const QJsonObject handshake = parseJsonText(payload).toObject();
-    const qint64 interval = handshake.value(QLatin1StringView("pingInterval")).toInteger(25000);
-    const qint64 timeout = handshake.value(QLatin1StringView("pingTimeout")).toInteger(20000);
-    m_heartbeatWindow = std::chrono::milliseconds(interval + timeout);
+    const std::optional<qint64> interval = heartbeatTime(handshake.value(QLatin1StringView("pingInterval")));
+    const std::optional<qint64> timeout = heartbeatTime(handshake.value(QLatin1StringView("pingTimeout")));
+    if (!interval || !timeout) {
+        fail(QStringLiteral("bad handshake"));
+        return;
+    }
+    m_heartbeatWindow = std::chrono::milliseconds(*interval + *timeout);
     armHeartbeat();
 
     m_state = State::joining;
@@ -225,8 +252,10 @@ void SocketIOClient::onSocketPacket(QStringView packet)
         at = comma < 0 ? packet.size() : comma + 1;
     }
     qint64 id = -1;
-    while (at < packet.size() && packet[at].isDigit()) {
-        id = (id < 0 ? 0 : id * 10) + packet[at].digitValue();
+    while (at < packet.size() && packet[at] >= u'0' && packet[at] <= u'9') {
+        id = (id < 0 ? 0 : id * 10) + (packet[at].unicode() - u'0');
+        if (id > maxPacketId)
+            return;
         ++at;
     }
     const QStringView dataText = packet.mid(at);
@@ -282,7 +311,8 @@ void SocketIOClient::emitEvent(const QString &name, const QJsonArray &items)
 void SocketIOClient::emitEvent(const QString &name, const QJsonArray &items, std::chrono::milliseconds timeout,
                                AckCallback callback)
 {
-    const qint64 id = m_nextAckId++;
+    const qint64 id = m_nextAckId;
+    m_nextAckId = m_nextAckId == maxPacketId ? 0 : m_nextAckId + 1;
     auto ack = std::make_shared<PendingAck>();
     ack->callback = std::move(callback);
     ack->timers = m_timers;

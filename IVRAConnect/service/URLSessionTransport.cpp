@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
+#include <cstring>
 
 #include "service/APIError.h"
 
@@ -14,8 +15,39 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
 {
     if (error == QNetworkReply::NoError || error == QNetworkReply::InsecureRedirectError)
         return false;
-    return error < QNetworkReply::ContentAccessDenied;  // the network layer and the proxy
+    // The network layer and the proxy; a body that could not be sent again is a lost reply too.
+    return error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::ContentReSendError;
 }
+
+// A request body that can be read once. When a connection closes after the request went out
+// but before its reply came, the network layer rewinds the body and sends the request again,
+// whatever its method, on a new connection. This body refuses to rewind, so such a request
+// fails with ContentReSendError instead of reaching the server a second time.
+class OnceBody final : public QIODevice {
+public:
+    OnceBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, qint64(m_bytes.size()) - pos());
+        if (count <= 0)
+            return count == 0 ? 0 : -1;
+        std::memcpy(data, m_bytes.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_bytes;
+};
 
 } // namespace
 
@@ -40,6 +72,18 @@ URLSessionTransport::URLSessionTransport(QNetworkAccessManager *session)
 
 URLSessionTransport::~URLSessionTransport() = default;
 
+bool URLSessionTransport::repeatable(const QByteArray &method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "PUT";
+}
+
+QNetworkAccessManager *URLSessionTransport::onceSession()
+{
+    if (!m_once)
+        m_once = std::make_unique<QNetworkAccessManager>();
+    return m_once.get();
+}
+
 QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
 {
     if (!m_session)
@@ -50,8 +94,20 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
         outgoing.setRawHeader(name, value);
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
-    QNetworkReply *raw = request.body ? m_session->sendCustomRequest(outgoing, request.method, *request.body)
-                                      : m_session->sendCustomRequest(outgoing, request.method);
+    QNetworkReply *raw = nullptr;
+    if (repeatable(request.method)) {
+        raw = request.body ? m_session->sendCustomRequest(outgoing, request.method, *request.body)
+                           : m_session->sendCustomRequest(outgoing, request.method);
+    } else {
+        // Sent once, on a new connection that closes after the reply: an idle connection that
+        // the server is closing just then would lose it for nothing. HTTP/1.1, where
+        // "Connection: close" has its meaning.
+        outgoing.setRawHeader("Connection", "close");
+        outgoing.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        QIODevice *body = new OnceBody(request.body.value_or(QByteArray()), nullptr);
+        raw = onceSession()->sendCustomRequest(outgoing, request.method, body);
+        body->setParent(raw);
+    }
     const ReplyGuard guard {raw};
 
     // An idle time-out: restarted whenever bytes move, so a large upload is not cut short.

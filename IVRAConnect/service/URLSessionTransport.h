@@ -15,11 +15,20 @@ public:
     ~URLSessionTransport() override;
 
     // Waits for the whole body. The time-out counts from the last byte that moved either way.
-    // Redirects are followed only within the origin of the request's URL.
+    // Redirects are followed only within the origin of the request's URL. A request whose
+    // repetition could do harm (POST, PATCH, DELETE, ...) is sent at most once, on a connection of
+    // its own: when its reply is lost it fails, where a GET or PUT would be sent again.
     QCoro::Task<HTTPReply> send(HTTPRequest request) override;
+
+    // GET, HEAD, OPTIONS and PUT: sending them twice leaves the server as sending them once.
+    static bool repeatable(const QByteArray &method);
 
 private:
     struct ReplyGuard;
+    QNetworkAccessManager *onceSession();
+
     std::unique_ptr<QNetworkAccessManager> m_own;
     QPointer<QNetworkAccessManager> m_session;
+    // Carries the requests that must not be repeated; its connections serve one request each.
+    std::unique_ptr<QNetworkAccessManager> m_once;
 };

@@ -3,6 +3,8 @@
 #include "chat/ChatStore.h"
 #include "service/URLSessionTransport.h"
 #include "support/DevServer.h"
+#include "support/LogCapture.h"
+#include "support/ServerHooks.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
@@ -106,6 +108,30 @@ private Q_SLOTS:
         awaitTask(ada.store->react(sent, "🎉"));
         QTRY_COMPARE(grace.store->messages(direct).last().reactions.size(), 1);
         QCOMPARE(grace.store->messages(direct).last().reactions[0].userIds, QStringList {"user-ada"});
+    }
+
+    void aReconnectRenewsAnExpiredToken()
+    {
+        Member ada(m_server, "ada@example.com", "demo-pass-1");
+        ada.store->start();
+        QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
+        const ServerHooks hooks(m_server);
+        const auto refreshes = [&hooks] {
+            return hooks.call("GET", "/test/auth-stats").toObject().value("refreshes").toInteger();
+        };
+        const qint64 before = refreshes();
+        const std::optional<SessionTokens> expired = ada.api.currentTokens();
+
+        // The next ticket meets an expired access token: it renews it itself, once, and the
+        // attempt goes through.
+        LogCapture log;
+        hooks.call("POST", "/test/expire-access-tokens");
+        QCOMPARE(hooks.disconnectUser("user-ada"), 1);
+        QTRY_COMPARE(ada.store->status(), Realtime::Status::disconnected);
+        QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
+        QCOMPARE(log.texts(QtWarningMsg).filter(QStringLiteral("realtime ticket failed")), QStringList {});
+        QCOMPARE(refreshes(), before + 1);
+        QVERIFY(ada.api.currentTokens() != expired);
     }
 
     void sendingOverRestWhenNotConnected()

@@ -1,4 +1,5 @@
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -63,6 +64,58 @@ template <typename T>
 Outcome<T> settle(QCoro::Task<T> &&task)
 {
     return settle(task);
+}
+
+template <typename T>
+QCoro::Task<> settleInto(QCoro::Task<T> task, std::shared_ptr<std::optional<Outcome<T>>> into)
+{
+    Outcome<T> outcome;
+    try {
+        outcome.value = co_await task;
+    } catch (const APIError &error) {
+        outcome.error = error;
+    } catch (const RequestCancelled &) {
+        outcome.cancelled = true;
+    }
+    into->emplace(std::move(outcome));
+}
+
+// The outcome of each task, or none for a task that did not end within `limit` (a hang).
+template <typename T>
+QList<std::optional<Outcome<T>>> settleAll(std::vector<QCoro::Task<T>> tasks, int limit = 2000)
+{
+    QList<std::shared_ptr<std::optional<Outcome<T>>>> slots;
+    for (QCoro::Task<T> &task : tasks) {
+        slots.append(std::make_shared<std::optional<Outcome<T>>>());
+        settleInto(std::move(task), slots.last());
+    }
+    (void)QTest::qWaitFor([&slots] { return std::all_of(slots.cbegin(), slots.cend(), [](const auto &slot) { return slot->has_value(); }); },
+                    limit);
+    QList<std::optional<Outcome<T>>> outcomes;
+    for (const auto &slot : slots)
+        outcomes.append(*slot);
+    return outcomes;
+}
+
+// Session callbacks that fail: at once or after a turn of the event loop, with a standard
+// exception or with something else.
+enum class Failing { none, standardAtOnce, otherAtOnce, standardLater, otherLater };
+
+QCoro::Task<> failLater(Failing how)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (how == Failing::standardLater)
+        throw std::runtime_error("handler broke");
+    throw 42;
+}
+
+QCoro::Task<> failingCallback(Failing how)
+{
+    if (how == Failing::standardAtOnce)
+        throw std::runtime_error("handler broke");
+    if (how == Failing::otherAtOnce)
+        throw 42;
+    return failLater(how);
 }
 
 // A client over a fake server that accepts one access token and answers the refresh with
@@ -328,6 +381,8 @@ private Q_SLOTS:
         QVERIFY(settle(slow).value);
         QCOMPARE(rig.transport->count("/auth/refresh"), 1);
         QCOMPARE(rig.transport->count("/slow"), 2);
+        // The same account's refreshed token: retried with it.
+        QCOMPARE(rig.transport->requests.last().header("Authorization"), QByteArray("Bearer a-new"));
     }
 
     void refreshOutcomes_data()
@@ -464,6 +519,126 @@ private Q_SLOTS:
         QCOMPARE(rig.reported.size(), refused ? 0 : 1);
         QCOMPARE(other.expiries, 0);
         QVERIFY(other.reported.isEmpty());
+    }
+
+    void anotherAccountsUnauthorizedIsCancelled_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("account switched before the 401") << "before" << false;
+        QTest::newRow("account switched during the refresh") << "refresh" << false;
+        // Not retried anyway: it fails with its own 401, as any request of a refused refresh.
+        QTest::newRow("account switched during a refused refresh") << "refresh" << true;
+    }
+
+    // A request made for one account is never retried under another account's token: once
+    // another account is current, its 401 ends it as cancelled.
+    void anotherAccountsUnauthorizedIsCancelled()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, refused);
+        Rig rig;
+        rig.validToken = "a-B";  // the server knows account B's token only
+        if (refused)
+            rig.refreshReply = FakeTransport::reply(401, "");
+        rig.client.use(tokensNamed("A"), QStringLiteral("org-1"));
+        const QString held = when == "before" ? "/x" : "/auth/refresh";
+        rig.transport->hold = [held](const HTTPRequest &request) {
+            return request.url.path().endsWith(held) && request.header("Authorization") != "Bearer a-B";
+        };
+        auto request = rig.client.get<JSONValue>("/x");
+        QTRY_COMPARE(rig.transport->held(), 1);
+        rig.client.use(tokensNamed("B"), QStringLiteral("org-1"));
+        rig.transport->release();
+        const auto outcome = settle(request);
+
+        QCOMPARE(outcome.cancelled, !refused);
+        QVERIFY(!outcome.value);
+        QCOMPARE(outcome.error.has_value(), refused);
+        QCOMPARE(rig.transport->count("/x"), 1);
+        for (const HTTPRequest &sent : std::as_const(rig.transport->requests))
+            QVERIFY(sent.header("Authorization") != "Bearer a-B");
+        QCOMPARE(rig.client.currentTokens(), tokensNamed("B"));
+    }
+
+    // A caller whose /auth/ request met a 401 renews the session through the shared refresh.
+    void renewSessionForAnAuthPath()
+    {
+        Rig rig;
+        rig.client.use(tokensNamed("old"), std::nullopt);
+        const APIClient::SessionMark sentIn = rig.client.sessionMark();
+        QCOMPARE(settle(rig.client.post<JSONValue>("/auth/socket-ticket", JSONValue::Object {}, true)).error->status, 401);
+        QCOMPARE(settle(rig.client.renewSession(sentIn)).value, true);
+        QCOMPARE(rig.transport->count("/auth/refresh"), 1);
+        QCOMPARE(rig.client.currentTokens(), tokensNamed("new"));
+        QCOMPARE(rig.reported.size(), 1);
+        // Already renewed since: nothing more to refresh.
+        QCOMPARE(settle(rig.client.renewSession(sentIn)).value, true);
+        QCOMPARE(rig.transport->count("/auth/refresh"), 1);
+
+        // Refused: the session ends as for any request.
+        rig.refreshReply = FakeTransport::reply(401, "");
+        QCOMPARE(settle(rig.client.renewSession(rig.client.sessionMark())).value, false);
+        QCOMPARE(rig.expiries, 1);
+        QCOMPARE(rig.client.currentTokens(), std::nullopt);
+        QCOMPARE(settle(rig.client.renewSession(rig.client.sessionMark())).value, false);
+        QCOMPARE(rig.transport->count("/auth/refresh"), 2);
+    }
+
+    void theRefreshEndsWhateverTheCallbacksThrow_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("failing");
+        for (const bool refused : {false, true}) {
+            const char *callback = refused ? "session expired" : "tokens changed";
+            QTest::addRow("%s throws a standard exception", callback) << refused << int(Failing::standardAtOnce);
+            QTest::addRow("%s throws something else", callback) << refused << int(Failing::otherAtOnce);
+            QTest::addRow("%s fails later with a standard exception", callback) << refused << int(Failing::standardLater);
+            QTest::addRow("%s fails later with something else", callback) << refused << int(Failing::otherLater);
+        }
+    }
+
+    void theRefreshEndsWhateverTheCallbacksThrow()
+    {
+        QFETCH(bool, refused);
+        QFETCH(int, failing);
+        const Failing how = Failing(failing);
+        Rig rig;
+        rig.client.use(tokensNamed("old"), std::nullopt);
+        if (refused)
+            rig.refreshReply = FakeTransport::reply(401, "");
+        int calls = 0;
+        rig.client.onTokensChanged([&calls, how](SessionTokens) {
+            ++calls;
+            return failingCallback(how);
+        });
+        rig.client.onSessionExpired([&calls, how] {
+            ++calls;
+            return failingCallback(how);
+        });
+
+        std::vector<QCoro::Task<JSONValue>> tasks;
+        for (int i = 0; i < 3; ++i)
+            tasks.push_back(rig.client.get<JSONValue>("/items/" + QString::number(i)));
+        const auto outcomes = settleAll(std::move(tasks));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(outcomes[i], "a request waits for ever");
+            if (refused)
+                QCOMPARE(outcomes[i]->error->status, 401);
+            else
+                QCOMPARE(outcomes[i]->value, JSONValue("/api/v1/items/" + QString::number(i)));
+        }
+        QCOMPARE(calls, 1);
+        QCOMPARE(rig.transport->count("/auth/refresh"), 1);
+        QCOMPARE(rig.client.currentTokens(), refused ? std::nullopt : std::optional(tokensNamed("new")));
+
+        // The refresh is over: the next 401 starts a new one instead of waiting for the old.
+        rig.client.use(tokensNamed("older"), std::nullopt);
+        std::vector<QCoro::Task<JSONValue>> later;
+        later.push_back(rig.client.get<JSONValue>("/again"));
+        const auto again = settleAll(std::move(later));
+        QVERIFY2(again[0], "a request waits for ever");
+        QCOMPARE(rig.transport->count("/auth/refresh"), 2);
     }
 
     void downloads()

@@ -86,8 +86,8 @@ public:
     explicit Harness(const DevServer &server) : m_server(server)
     {
         Realtime::Handlers handlers;
-        handlers.onStatus = [this](Status status) { calls.append(QStringLiteral("status ") + Realtime::statusName(status)); };
-        handlers.onConnected = [this] { calls.append(QStringLiteral("connected")); };
+        handlers.onStatus = [this](Status status) { call(QStringLiteral("status ") + Realtime::statusName(status)); };
+        handlers.onConnected = [this] { call(QStringLiteral("connected")); };
         handlers.onMessage = [this](const Message &m) { record(QStringLiteral("message ") + m.id); };
         handlers.onMessageUpdated = [this](const Message &m) { record(QStringLiteral("updated ") + m.id); };
         handlers.onActivity = [this](const Activity &a) { record(QStringLiteral("activity ") + a.preview); };
@@ -113,6 +113,9 @@ public:
     QStringList calls;
     QStringList events;
     std::unique_ptr<Realtime> realtime;
+    // The owner drops the connection from inside the handler call with this text, its nth time.
+    QString dropOn;
+    int dropOnTime = 1;
 
     QCoro::Task<QString> ticket()
     {
@@ -144,10 +147,16 @@ Q_SIGNALS:
     void released();
 
 private:
-    void record(const QString &text)
+    void call(const QString &text)
     {
         calls.append(text);
+        if (text == dropOn && calls.count(text) == dropOnTime)
+            realtime.reset();
+    }
+    void record(const QString &text)
+    {
         events.append(text);
+        call(text);
     }
 
     const DevServer &m_server;
@@ -216,6 +225,26 @@ private Q_SLOTS:
         QCOMPARE(statuses, (QStringList {"connecting", "connected", "disconnected"}));
         QCOMPARE(log.texts(QtWarningMsg), QStringList {});
         QCOMPARE(log.texts(QtCriticalMsg), QStringList {});
+    }
+
+    void droppedFromItsOwnRetryOnTheRealClock()
+    {
+        // The retry's timer belongs to the connection's own timers, which end with it.
+        Harness tickets(m_server);
+        tickets.failingTickets = 1;
+        std::unique_ptr<Realtime> realtime;
+        int connecting = 0;
+        Realtime::Handlers handlers;
+        handlers.onStatus = [&realtime, &connecting](Status status) {
+            if (status == Status::connecting && ++connecting == 2)
+                realtime.reset();
+        };
+        realtime = std::make_unique<Realtime>(m_server.rootUrl(), demo, [&tickets] { return tickets.ticket(); }, handlers,
+                                              Realtime::Environment {nullptr, [] { return 0.0; }, &tickets.watcher});
+        realtime->start();
+        QTRY_VERIFY(!realtime);
+        QTest::qWait(100);
+        QCOMPARE(tickets.ticketsAsked, 1);
     }
 
     void ticketsComeFromTheRESTRoute()
@@ -462,6 +491,65 @@ private Q_SLOTS:
         hooks().emitToUser(ada, QStringLiteral("notification:new"), {});
         hooks().emitToUser(ada, QStringLiteral("notification:new"), {QStringLiteral("anything"), 1});
         QTRY_COMPARE(harness.events, (QStringList {"notification", "notification"}));
+    }
+
+    void anOwnerMayDropTheConnectionFromAnyHandler_data()
+    {
+        QTest::addColumn<QString>("dropOn");
+        QTest::addColumn<int>("time");
+        QTest::addColumn<int>("failingTickets");
+        QTest::addColumn<int>("tickets");  // asked for before the connection was dropped
+        QTest::newRow("connecting, at start") << "status connecting" << 1 << 0 << 0;
+        QTest::newRow("disconnected, after a failed ticket") << "status disconnected" << 1 << 1 << 1;
+        QTest::newRow("connecting, at a retry") << "status connecting" << 2 << 1 << 1;
+        QTest::newRow("connected status") << "status connected" << 1 << 0 << 1;
+        QTest::newRow("connected") << "connected" << 1 << 0 << 1;
+        QTest::newRow("an event") << "message m1" << 1 << 0 << 1;
+        QTest::newRow("disconnected, after a drop") << "status disconnected" << 1 << 0 << 1;
+        QTest::newRow("none: dropped while waiting to retry") << "" << 1 << 1 << 1;
+    }
+
+    // Nothing of the connection runs once its owner dropped it: no ticket, no timer, no socket.
+    void anOwnerMayDropTheConnectionFromAnyHandler()
+    {
+        QFETCH(QString, dropOn);
+        QFETCH(int, time);
+        QFETCH(int, failingTickets);
+        QFETCH(int, tickets);
+        Harness harness(m_server);
+        harness.dropOn = dropOn;
+        harness.dropOnTime = time;
+        harness.failingTickets = failingTickets;
+        const auto gone = [&harness] { return !harness.realtime; };
+
+        harness.realtime->start();
+        if (harness.realtime && failingTickets > 0) {
+            QTRY_VERIFY(gone() || !harness.timers->pending().isEmpty());
+            if (dropOn.isEmpty())
+                harness.realtime.reset();
+            else if (harness.realtime)
+                harness.timers->fireNext();
+        }
+        if (harness.realtime)
+            QTRY_VERIFY(gone() || harness.realtime->status() == Status::connected);
+        if (harness.realtime) {
+            hooks().emitToUser(ada, QStringLiteral("message:new"), {json(messageJson)});
+            QTRY_VERIFY(gone() || !harness.events.isEmpty());
+        }
+        if (harness.realtime) {
+            hooks().disconnectUser(ada);
+            QTRY_VERIFY(gone() || harness.realtime->status() == Status::disconnected);
+        }
+        QVERIFY(gone());
+        QCOMPARE(harness.ticketsAsked, tickets);
+
+        QTest::qWait(100);
+        QCOMPARE(harness.timers->pending(), QList<std::chrono::milliseconds> {});
+        harness.timers->advance(60s);
+        Q_EMIT harness.watcher.woke();
+        QTest::qWait(100);
+        QCOMPARE(harness.ticketsAsked, tickets);
+        QTRY_COMPARE(hooks().sockets().size(), 0);
     }
 
     void eventsAfterTheConnectionIsGoneReachNoHandler()
