@@ -1,10 +1,11 @@
 #include "service/Config.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QMutex>
 #include <QSettings>
 #include <optional>
+
+#include "service/JSON.h"
 
 namespace {
 
@@ -120,7 +121,10 @@ Config::Sources Config::systemSources()
             sources.defaults.insert(QLatin1StringView(key), settings.value(QLatin1StringView(key)));
     QFile file(QStringLiteral(":/Info.json"));
     if (file.open(QIODevice::ReadOnly))
-        sources.info = QJsonDocument::fromJson(file.readAll()).object();
+        try {
+            sources.info = JSON::parse(file.readAll()).toObject();
+        } catch (const DecodeError &) {  // a broken file counts as an empty one
+        }
     return sources;
 }
 

@@ -87,16 +87,24 @@ QString JSON::writeDate(const QDateTime &date)
 
 QJsonValue JSON::parse(const QByteArray &json)
 {
+    qsizetype start = 0;
+    while (start < json.size() && (json[start] == ' ' || json[start] == '\t' || json[start] == '\n' || json[start] == '\r'))
+        ++start;
+    const bool container = start < json.size() && (json[start] == '{' || json[start] == '[');
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    // Qt reads only objects and arrays at the top; any other value is read as the one element of an array.
+    const QJsonDocument document = QJsonDocument::fromJson(container ? json : '[' + json + ']', &error);
     if (error.error != QJsonParseError::NoError)
         throw DecodeError(QStringLiteral("The data is not JSON: %1").arg(error.errorString()));
     if (document.isObject())
         return document.object();
-    if (document.isArray())
-        return document.array();
-    // Documents hold only objects and arrays; a scalar at the top goes through the wrapper.
-    return JSONValue::parse(json).toJson();
+    const QJsonArray array = document.array();
+    if (container)
+        return array;
+    if (array.size() != 1)
+        throw DecodeError(array.isEmpty() ? QStringLiteral("The data is not JSON: no value")
+                                          : QStringLiteral("The data is not JSON: more than one value"));
+    return array.first();
 }
 
 QByteArray JSON::serialize(const QJsonValue &value)
@@ -130,6 +138,31 @@ void JSON::detail::typeMismatch(const char *expected, QJsonValue::Type found)
     const char *name = type >= 0 && type < 6 ? names[type] : "nothing";
     throw DecodeError(QStringLiteral("Type mismatch: expected %1, found %2")
                           .arg(QLatin1StringView(expected), QLatin1StringView(name)));
+}
+
+void JSON::detail::missingKey(QLatin1StringView key)
+{
+    throw DecodeError(QStringLiteral("Missing key \"%1\"").arg(key));
+}
+
+void JSON::detail::nullValue(QLatin1StringView key)
+{
+    throw DecodeError(QStringLiteral("Null value for key \"%1\"").arg(key));
+}
+
+void JSON::detail::outOfRange(const char *expected, const QString &found)
+{
+    QString description = QStringLiteral("Out of range: expected ") + QLatin1StringView(expected);
+    if (!found.isEmpty())
+        description += QStringLiteral(", found ") + found;
+    throw DecodeError(description);
+}
+
+void JSON::detail::rethrowUnder(const DecodeError &error, QLatin1StringView key)
+{
+    if (error.kind() == DecodeError::Kind::corrupted)
+        throw error;
+    throw DecodeError(QStringLiteral("%1 (key \"%2\")").arg(error.description(), key));
 }
 
 QDateTime JSON::detail::readDate(const QString &text)

@@ -63,7 +63,7 @@ JSONValue serverCopy(const JSONValue &payload, const QString &id, qint64 seq)
     Message m = chatMessage(id, seq, "user-ada");
     m.body = fields["body"].toString();
     m.clientMessageId = fields["clientMessageId"].toString();
-    return JSONValue::fromJson(m.toJson());
+    return JSONValue::fromJson(JSON::write(m));
 }
 
 HTTPReply serverCopyReply(const HTTPRequest &request, const QString &id, qint64 seq)
@@ -371,8 +371,8 @@ private Q_SLOTS:
         Message changed = original;
         changed.body = "changed";
         changed.deleted = operation == "remove";
-        const QByteArray changedJson = JSON::serialize(changed.toJson());
-        h.link->answer = [&](const QString &, const JSONValue &) { return JSONValue::fromJson(changed.toJson()); };
+        const QByteArray changedJson = JSON::encode(changed);
+        h.link->answer = [&](const QString &, const JSONValue &) { return JSONValue::fromJson(JSON::write(changed)); };
         const QString method = request.section(' ', 0, 0);
         if (!connected)
             h.on(request, changedJson);
@@ -465,7 +465,7 @@ private Q_SLOTS:
         Conversation details = listed;
         details.name = "Renamed";
         details.members = QList<ConversationMember> {chatMember("user-ada", "Ada"), chatMember(grace, "Grace")};
-        h.on("GET /messaging/conversations/c1", JSON::serialize(details.toJson()));
+        h.on("GET /messaging/conversations/c1", JSON::encode(details));
         h.link->answer = [](const QString &event, const JSONValue &) {
             return event == "status:query" ? JSONValue(JSONValue::Object {{"user-grace", "online"}}) : JSONValue();
         };
@@ -510,7 +510,7 @@ private Q_SLOTS:
 
         // A failed page ends it after the details came back.
         h.fail("GET /messaging/conversations/c2/messages", 500);
-        h.on("GET /messaging/conversations/c2", JSON::serialize(chatConversation("c2").toJson()));
+        h.on("GET /messaging/conversations/c2", JSON::encode(chatConversation("c2")));
         try {
             TestSupport::awaitTask(h.store->openConversation("c2"));
             QFAIL("no failure");
@@ -529,7 +529,7 @@ private Q_SLOTS:
             const bool newest = query(request) == "limit=50";
             return FakeTransport::reply(200, chatPage({chatMessage(newest ? "m1" : "m2", newest ? 1 : 2)}, false));
         });
-        h.on("GET /messaging/conversations/c1", JSON::serialize(chatConversation("c1").toJson()));
+        h.on("GET /messaging/conversations/c1", JSON::encode(chatConversation("c1")));
         TestSupport::awaitTask(h.store->openConversation("c1"));
         QVERIFY(h.link->requests.isEmpty());
         h.connect();
@@ -599,7 +599,7 @@ private Q_SLOTS:
     {
         ChatHarness h;
         h.startWith({chatConversation("c1")}, true);
-        h.on("GET /messaging/conversations/c1", JSON::serialize(chatConversation("c1").toJson()));
+        h.on("GET /messaging/conversations/c1", JSON::encode(chatConversation("c1")));
         h.on("GET /messaging/conversations/c1/messages", page({}, false));
         TestSupport::awaitTask(h.store->openConversation("c1"));
         TestSupport::awaitTask(h.store->openConversation("c1"));

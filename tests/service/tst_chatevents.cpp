@@ -97,7 +97,7 @@ private Q_SLOTS:
         NotificationItem unread = item;
         unread.readAt.reset();
         unread.link.reset();
-        const QJsonObject written = unread.toJson();
+        const QJsonObject written = JSON::write(unread).toObject();
         QVERIFY(!written.contains("readAt"));
         QVERIFY(!written.contains("link"));
         QCOMPARE(JSON::decode<NotificationItem>(JSON::encode(unread)), unread);

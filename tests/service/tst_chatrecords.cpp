@@ -187,7 +187,7 @@ private Q_SLOTS:
 
         message.pending = true;
         message.failed = true;
-        const QJsonObject written = message.toJson();
+        const QJsonObject written = JSON::write(message).toObject();
         QVERIFY(!written.contains("pending"));
         QVERIFY(!written.contains("failed"));
 
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(!written.contains("replyToMessageId"));
         QVERIFY(written.contains(R"("editedAt":"2024-05-01T09:00:00.000Z")"));
         QCOMPARE(JSON::decode<Message>(written), message);
-        QCOMPARE(qHash(JSON::decode<Message>(written)), qHash(message));
+        QCOMPARE(qHash(JSON::decode<Message>(written), 0), qHash(message, 0));
 
         const Conversation conversation = JSON::decode<Conversation>(conversationJson);
         const QByteArray conversationWritten = JSON::encode(conversation);

@@ -14,17 +14,12 @@ struct Sample {
     std::optional<QString> note;
     QList<qint64> numbers;
 
-    static Sample fromJson(const JsonObject &json)
-    {
-        return {json.required<QString>("id"), json.required<QDateTime>("at"),
-                json.optional<QDateTime>("editedAt"), json.optional<QString>("note"),
-                json.required<QList<qint64>>("numbers")};
-    }
-    QJsonObject toJson() const
-    {
-        return JsonWriter().set("id", id).set("at", at).set("editedAt", editedAt).set("note", note)
-            .set("numbers", numbers).object();
-    }
+    static constexpr auto fields = JSON::fields(
+        JSON::required("id", &Sample::id),
+        JSON::required("at", &Sample::at),
+        JSON::optional("editedAt", &Sample::editedAt),
+        JSON::optional("note", &Sample::note),
+        JSON::required("numbers", &Sample::numbers));
     friend bool operator==(const Sample &, const Sample &) = default;
 };
 
@@ -79,7 +74,38 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JSONValue::EncodeError, JSONValue::fromDouble(NAN).serialized());
         QVERIFY_THROWS_EXCEPTION(JSONValue::EncodeError,
                                  JSONValue(JSONValue::Array {JSONValue::fromDouble(INFINITY)}).serialized());
-        QVERIFY_THROWS_EXCEPTION(JSONValue::DecodeError, JSONValue::parse("[1,"));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, JSONValue::parse("[1,"));
+    }
+
+    // The one parser reads any JSON value, at the top too, and nothing else.
+    void parseText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("value");  // written again; empty: not JSON
+        QTest::newRow("object") << QByteArray(R"( {"b":[1,2.5],"a":null} )") << QByteArray(R"({"a":null,"b":[1,2.5]})");
+        QTest::newRow("array") << QByteArray("\n[true]") << QByteArray("[true]");
+        QTest::newRow("string") << QByteArray(R"("x")") << QByteArray(R"("x")");
+        QTest::newRow("number") << QByteArray(" 9007199254740993 ") << QByteArray("9007199254740993");
+        QTest::newRow("null") << QByteArray("null") << QByteArray("null");
+        QTest::newRow("empty") << QByteArray("") << QByteArray();
+        QTest::newRow("two values") << QByteArray("1,2") << QByteArray();
+        QTest::newRow("closes early") << QByteArray("1],[2") << QByteArray();
+        QTest::newRow("unfinished") << QByteArray(R"({"a":)") << QByteArray();
+        QTest::newRow("trailing") << QByteArray("[1]]") << QByteArray();
+        QTest::newRow("bare word") << QByteArray("yes") << QByteArray();
+    }
+
+    void parseText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, value);
+        if (value.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(DecodeError, JSON::parse(text));
+            QVERIFY_THROWS_EXCEPTION(DecodeError, JSONValue::parse(text));
+        } else {
+            QCOMPARE(JSON::serialize(JSON::parse(text)), value);
+            QCOMPARE(JSONValue::parse(text).serialized(), value);
+        }
     }
 
     void dates_data()
