@@ -116,9 +116,11 @@ concept WritableRecord = requires(const T &record) {
 
 namespace JSON {
 
-// Dates: RFC 3339 with fractional seconds, else without. An invalid QDateTime when neither reads.
+// Dates: RFC 3339 with fractional seconds, else without; an invalid QDateTime when neither reads.
+// Years before 0000 or after 9999 take a sign and at least six digits ("+010000-01-01T00:00:00Z").
 QDateTime parseDate(QStringView text);
-// UTC, three fractional digits, "Z": 2024-05-01T08:30:05.250Z.
+// UTC, three fractional digits, "Z": 2024-05-01T08:30:05.250Z. Every valid QDateTime is written
+// in a form parseDate reads back to the same instant; an invalid one throws JSONValue::EncodeError.
 QString writeDate(const QDateTime &date);
 
 // The program's one parser of JSON text: any JSON value, at the top too. Throws DecodeError for

@@ -57,6 +57,7 @@ public:
     // An int and a double are never equal; NaN is unequal even to itself.
     friend bool operator==(const JSONValue &a, const JSONValue &b) { return a.m_value == b.m_value; }
 
+    // Writing JSON that JSON cannot hold: a number that is not finite, an invalid date.
     struct EncodeError : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
