@@ -18,7 +18,7 @@ struct Activity {
 
     static constexpr auto fields = JSON::fields(
         JSON::required("conversationId", &Activity::conversationId),
-        JSON::required("seq", &Activity::seq),
+        JSON::required("seq", &Activity::seq, JSON::nonNegative),
         JSON::required("senderId", &Activity::senderId),
         JSON::required("preview", &Activity::preview),
         JSON::required("at", &Activity::at));
@@ -43,7 +43,7 @@ struct ReadUpdate {
 
     static constexpr auto fields = JSON::fields(
         JSON::required("conversationId", &ReadUpdate::conversationId),
-        JSON::required("lastReadSeq", &ReadUpdate::lastReadSeq));
+        JSON::required("lastReadSeq", &ReadUpdate::lastReadSeq, JSON::nonNegative));
 };
 
 // One entry of the user's notifications.

@@ -1,5 +1,6 @@
 // The chat records as the REST API and the realtime connection deliver them: conversations with
 // their members and read positions, messages with reactions and attachments, directory people.
+// Sequence numbers and read positions are never negative; one that is fails the record.
 #pragma once
 
 #include <QDateTime>
@@ -44,7 +45,7 @@ struct MemberRead {
     static constexpr auto fields = JSON::fields(
         JSON::required("conversationId", &MemberRead::conversationId),
         JSON::required("userId", &MemberRead::userId),
-        JSON::required("lastReadSeq", &MemberRead::lastReadSeq),
+        JSON::required("lastReadSeq", &MemberRead::lastReadSeq, JSON::nonNegative),
         JSON::optional("readAt", &MemberRead::readAt));
     friend bool operator==(const MemberRead &, const MemberRead &) = default;
 };
@@ -83,11 +84,11 @@ struct Conversation {
         JSON::required("topic", &Conversation::topic),
         JSON::optional("visibility", &Conversation::visibility),
         JSON::optional("isAdmin", &Conversation::isAdmin),
-        JSON::required("lastSeq", &Conversation::lastSeq),
+        JSON::required("lastSeq", &Conversation::lastSeq, JSON::nonNegative),
         JSON::optional("lastMessageAt", &Conversation::lastMessageAt),
         JSON::optional("lastMessagePreview", &Conversation::lastMessagePreview),
         JSON::required("unreadCount", &Conversation::unreadCount),
-        JSON::required("lastReadSeq", &Conversation::lastReadSeq),
+        JSON::required("lastReadSeq", &Conversation::lastReadSeq, JSON::nonNegative),
         JSON::optional("members", &Conversation::members),
         JSON::optional("readCursors", &Conversation::readCursors),
         JSON::required("memberCount", &Conversation::memberCount),
@@ -169,7 +170,7 @@ struct Message {
     static constexpr auto fields = JSON::fields(
         JSON::required("id", &Message::id),
         JSON::required("conversationId", &Message::conversationId),
-        JSON::required("seq", &Message::seq),
+        JSON::required("seq", &Message::seq, JSON::nonNegative),
         JSON::required("sender", &Message::sender),
         JSON::required("body", &Message::body),
         JSON::optional("clientMessageId", &Message::clientMessageId),
