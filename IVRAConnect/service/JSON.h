@@ -167,8 +167,6 @@ inline constexpr NonNegative nonNegative {};
 
 template <typename Record, typename Member, Presence P, typename Rule = AnyValue>
 struct Field {
-    using RecordType = Record;
-    static constexpr Presence presence = P;
     QLatin1StringView key;
     Member Record::*member;
     [[no_unique_address]] Rule rule;
@@ -185,9 +183,15 @@ constexpr FieldTable<Fields...> fields(Fields... items)
     return {{items...}};
 }
 
+template <typename T>
+inline constexpr bool isStdOptional = false;
+template <typename T>
+inline constexpr bool isStdOptional<std::optional<T>> = true;
+
 template <std::size_t N, typename R, typename M, typename Rule = AnyValue>
 constexpr Field<R, M, Presence::required, Rule> required(const char (&key)[N], M R::*member, Rule rule = {})
 {
+    static_assert(!isStdOptional<M>, "a std::optional member is declared with JSON::optional");
     return {QLatin1StringView(key, N - 1), member, rule};
 }
 
@@ -201,6 +205,7 @@ constexpr Field<R, std::optional<M>, Presence::optional, Rule> optional(const ch
 template <std::size_t N, typename R, typename M>
 constexpr Field<R, M, Presence::defaulted> defaulted(const char (&key)[N], M R::*member)
 {
+    static_assert(!isStdOptional<M>, "a std::optional member is declared with JSON::optional");
     return {QLatin1StringView(key, N - 1), member, {}};
 }
 
@@ -281,14 +286,6 @@ public:
         if (value.isNull())
             return std::nullopt;
         return readField<T>(key, value);
-    }
-
-    // For fields whose record names a default for an absent or null key.
-    template <typename T>
-    T optional(const char *key, T fallback) const
-    {
-        std::optional<T> value = optional<T>(key);
-        return value ? std::move(*value) : std::move(fallback);
     }
 
     // A tagged object: the text under tagKey names which of Cases the whole object is. Each case is
