@@ -120,11 +120,13 @@ Config::Sources Config::systemSources()
         if (settings.contains(QLatin1StringView(key)))
             sources.defaults.insert(QLatin1StringView(key), settings.value(QLatin1StringView(key)));
     QFile file(QStringLiteral(":/Info.json"));
-    if (file.open(QIODevice::ReadOnly))
+    if (file.open(QIODevice::ReadOnly)) {
         try {
             sources.info = JSON::parse(file.readAll()).toObject();
-        } catch (const DecodeError &) {  // a broken file counts as an empty one
+        } catch (const DecodeError &) {
+            // A broken file counts as an empty one.
         }
+    }
     return sources;
 }
 

@@ -17,7 +17,8 @@
 //
 // and is then read with JSON::read / JSON::decode, written with JSON::write / JSON::encode, and
 // hashed with qHash(record, seed) (seed not optional; the fields combined in table order, so equal
-// records hash equally). Equality stays `= default`, so it covers every member.
+// records hash equally; records live in the global namespace, where that qHash is found). Equality
+// stays `= default`, so it covers every member.
 //
 //   required(key, &R::m [, rule])  the key must be present and not null, with a value of m's type
 //   optional(key, &R::m [, rule])  m is a std::optional: absent and null read as no value, and no
