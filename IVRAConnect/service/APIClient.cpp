@@ -37,11 +37,6 @@ struct APIClient::Refresh {
     }
 };
 
-PageMeta PageMeta::fromJson(const JsonObject &json)
-{
-    return {json.optional<bool>("hasMore"), json.optional<QString>("nextCursor"), json.optional<qint64>("lastSeq")};
-}
-
 namespace {
 
 constexpr qsizetype largeBody = 1000000;

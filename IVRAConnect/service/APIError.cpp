@@ -38,19 +38,3 @@ APIError APIError::fromReply(const QByteArray &body, int status)
     const QString fallbackCode = status >= 500 ? QStringLiteral("SERVICE_UNAVAILABLE") : QStringLiteral("INTERNAL_ERROR");
     return {status, error.code.value_or(fallbackCode), error.message.value_or(genericMessage), fieldErrors};
 }
-
-ErrorEnvelope::Body::Detail ErrorEnvelope::Body::Detail::fromJson(const JsonObject &json)
-{
-    return {json.required<QString>("path"), json.required<QString>("message")};
-}
-
-ErrorEnvelope::Body ErrorEnvelope::Body::fromJson(const JsonObject &json)
-{
-    return {json.optional<QString>("code"), json.optional<QString>("message"),
-            json.optional<QList<Detail>>("details")};
-}
-
-ErrorEnvelope ErrorEnvelope::fromJson(const JsonObject &json)
-{
-    return {json.required<Body>("error")};
-}

@@ -51,13 +51,18 @@ struct ErrorEnvelope {
         struct Detail {
             QString path;
             QString message;
-            static Detail fromJson(const JsonObject &json);
+            static constexpr auto fields = JSON::fields(
+                JSON::required("path", &Detail::path),
+                JSON::required("message", &Detail::message));
         };
         std::optional<QString> code;
         std::optional<QString> message;
         std::optional<QList<Detail>> details;
-        static Body fromJson(const JsonObject &json);
+        static constexpr auto fields = JSON::fields(
+            JSON::optional("code", &Body::code),
+            JSON::optional("message", &Body::message),
+            JSON::optional("details", &Body::details));
     };
     Body error;
-    static ErrorEnvelope fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(JSON::required("error", &ErrorEnvelope::error));
 };

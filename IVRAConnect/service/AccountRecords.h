@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QHashFunctions>
 #include <QStringList>
 #include <optional>
 
@@ -14,17 +13,19 @@ struct User {
     QString name;
     std::optional<QString> avatarUrl;
 
-    static User fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("id", &User::id),
+        JSON::required("email", &User::email),
+        JSON::required("name", &User::name),
+        JSON::optional("avatarUrl", &User::avatarUrl));
     friend bool operator==(const User &, const User &) = default;
 };
-size_t qHash(const User &user, size_t seed = 0) noexcept;
 
 // The data of GET /me.
 struct Me {
     User user;
 
-    static Me fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(JSON::required("user", &Me::user));
     friend bool operator==(const Me &, const Me &) = default;
 };
 
@@ -35,8 +36,11 @@ struct SessionTokens {
     QString refreshToken;
     QDateTime refreshTokenExpiresAt;
 
-    static SessionTokens fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("accessToken", &SessionTokens::accessToken),
+        JSON::required("accessTokenExpiresAt", &SessionTokens::accessTokenExpiresAt),
+        JSON::required("refreshToken", &SessionTokens::refreshToken),
+        JSON::required("refreshTokenExpiresAt", &SessionTokens::refreshTokenExpiresAt));
     friend bool operator==(const SessionTokens &, const SessionTokens &) = default;
 };
 
@@ -45,7 +49,9 @@ struct AuthResult {
     User user;
     std::optional<SessionTokens> tokens;
 
-    static AuthResult fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(
+        JSON::required("user", &AuthResult::user),
+        JSON::optional("tokens", &AuthResult::tokens));
     friend bool operator==(const AuthResult &, const AuthResult &) = default;
 };
 
@@ -53,8 +59,7 @@ struct Organization {
     struct Membership {
         QString kind;
 
-        static Membership fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(JSON::required("kind", &Membership::kind));
         friend bool operator==(const Membership &, const Membership &) = default;
     };
 
@@ -63,19 +68,20 @@ struct Organization {
     std::optional<QString> status;  // absent or exactly "active": the organization can be worked in
     std::optional<Membership> membership;
 
-    static Organization fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("id", &Organization::id),
+        JSON::required("name", &Organization::name),
+        JSON::optional("status", &Organization::status),
+        JSON::optional("membership", &Organization::membership));
     friend bool operator==(const Organization &, const Organization &) = default;
 };
-size_t qHash(const Organization::Membership &membership, size_t seed = 0) noexcept;
-size_t qHash(const Organization &organization, size_t seed = 0) noexcept;
 
 // The data of GET /organizations/current.
 struct OrganizationContext {
     struct Membership {
         QString kind;
 
-        static Membership fromJson(const JsonObject &json);
+        static constexpr auto fields = JSON::fields(JSON::required("kind", &Membership::kind));
         friend bool operator==(const Membership &, const Membership &) = default;
     };
 
@@ -83,7 +89,10 @@ struct OrganizationContext {
     Membership membership;
     QStringList permissions;  // dotted keys such as "messaging.use"
 
-    static OrganizationContext fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(
+        JSON::required("organization", &OrganizationContext::organization),
+        JSON::required("membership", &OrganizationContext::membership),
+        JSON::required("permissions", &OrganizationContext::permissions));
     friend bool operator==(const OrganizationContext &, const OrganizationContext &) = default;
 };
 
@@ -91,6 +100,6 @@ struct OrganizationContext {
 struct SocketTicket {
     QString ticket;
 
-    static SocketTicket fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(JSON::required("ticket", &SocketTicket::ticket));
     friend bool operator==(const SocketTicket &, const SocketTicket &) = default;
 };

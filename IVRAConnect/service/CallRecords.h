@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,10 +18,11 @@ struct Call {
         QString name;
         QString state;  // "waiting": waiting to be let in
 
-        static Guest fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(
+            JSON::required("id", &Guest::id),
+            JSON::required("name", &Guest::name),
+            JSON::required("state", &Guest::state));
         friend bool operator==(const Guest &, const Guest &) = default;
-        friend size_t qHash(const Guest &g, size_t seed = 0) { return hashFields(seed, g.id, g.name, g.state); }
     };
 
     // Remote control of a screen shared in the call.
@@ -32,13 +32,12 @@ struct Call {
         QStringList requestedByUserIds;
         std::optional<QDateTime> grantedAt;
 
-        static Control fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(
+            JSON::required("sharerUserId", &Control::sharerUserId),
+            JSON::optional("controllerUserId", &Control::controllerUserId),
+            JSON::required("requestedByUserIds", &Control::requestedByUserIds),
+            JSON::optional("grantedAt", &Control::grantedAt));
         friend bool operator==(const Control &, const Control &) = default;
-        friend size_t qHash(const Control &c, size_t seed = 0)
-        {
-            return hashFields(seed, c.sharerUserId, c.controllerUserId, c.requestedByUserIds, c.grantedAt);
-        }
     };
 
     QString id;
@@ -49,21 +48,27 @@ struct Call {
     QStringList invitedUserIds;
     QStringList declinedUserIds;
     QStringList connectedUserIds;
-    QList<Guest> guests;  // absent or null reads as empty; always written
+    QList<Guest> guests;
     QDateTime createdAt;
     std::optional<QDateTime> answeredAt;
     std::optional<QDateTime> endedAt;
     std::optional<Control> control;  // no value while nobody shares a screen for control
 
-    static Call fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("id", &Call::id),
+        JSON::required("conversationId", &Call::conversationId),
+        JSON::required("kind", &Call::kind),
+        JSON::required("status", &Call::status),
+        JSON::required("startedByUserId", &Call::startedByUserId),
+        JSON::required("invitedUserIds", &Call::invitedUserIds),
+        JSON::required("declinedUserIds", &Call::declinedUserIds),
+        JSON::required("connectedUserIds", &Call::connectedUserIds),
+        JSON::defaulted("guests", &Call::guests),
+        JSON::required("createdAt", &Call::createdAt),
+        JSON::optional("answeredAt", &Call::answeredAt),
+        JSON::optional("endedAt", &Call::endedAt),
+        JSON::optional("control", &Call::control));
     friend bool operator==(const Call &, const Call &) = default;
-    friend size_t qHash(const Call &c, size_t seed = 0)
-    {
-        return hashFields(seed, c.id, c.conversationId, c.kind, c.status, c.startedByUserId, c.invitedUserIds,
-                           c.declinedUserIds, c.connectedUserIds, c.guests, c.createdAt, c.answeredAt, c.endedAt,
-                           c.control);
-    }
 };
 
 // The reply to joining a call. The two tokens are credentials: keep them in memory, never log them.
@@ -76,7 +81,14 @@ struct CallJoin {
     QString screenUid;
     QString screenToken;
 
-    static CallJoin fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(
+        JSON::required("call", &CallJoin::call),
+        JSON::required("appId", &CallJoin::appId),
+        JSON::required("channel", &CallJoin::channel),
+        JSON::required("uid", &CallJoin::uid),
+        JSON::required("token", &CallJoin::token),
+        JSON::required("screenUid", &CallJoin::screenUid),
+        JSON::required("screenToken", &CallJoin::screenToken));
 };
 
 // One past or running call of the history list.
@@ -92,12 +104,16 @@ struct CallHistoryItem {
     std::optional<qint64> durationSeconds;
     bool missed = false;
 
-    static CallHistoryItem fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("id", &CallHistoryItem::id),
+        JSON::required("conversationId", &CallHistoryItem::conversationId),
+        JSON::required("kind", &CallHistoryItem::kind),
+        JSON::required("startedByUserId", &CallHistoryItem::startedByUserId),
+        JSON::required("joinedUserIds", &CallHistoryItem::joinedUserIds),
+        JSON::required("createdAt", &CallHistoryItem::createdAt),
+        JSON::optional("answeredAt", &CallHistoryItem::answeredAt),
+        JSON::optional("endedAt", &CallHistoryItem::endedAt),
+        JSON::optional("durationSeconds", &CallHistoryItem::durationSeconds),
+        JSON::required("missed", &CallHistoryItem::missed));
     friend bool operator==(const CallHistoryItem &, const CallHistoryItem &) = default;
-    friend size_t qHash(const CallHistoryItem &c, size_t seed = 0)
-    {
-        return hashFields(seed, c.id, c.conversationId, c.kind, c.startedByUserId, c.joinedUserIds, c.createdAt,
-                           c.answeredAt, c.endedAt, c.durationSeconds, c.missed);
-    }
 };

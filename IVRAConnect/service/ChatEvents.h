@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 #include <optional>
 
@@ -17,7 +16,12 @@ struct Activity {
     QString preview;
     QDateTime at;
 
-    static Activity fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(
+        JSON::required("conversationId", &Activity::conversationId),
+        JSON::required("seq", &Activity::seq, JSON::nonNegative),
+        JSON::required("senderId", &Activity::senderId),
+        JSON::required("preview", &Activity::preview),
+        JSON::required("at", &Activity::at));
 };
 
 // "typing" as received: someone started or stopped typing.
@@ -26,7 +30,10 @@ struct TypingEvent {
     QString userId;
     bool isTyping = false;
 
-    static TypingEvent fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(
+        JSON::required("conversationId", &TypingEvent::conversationId),
+        JSON::required("userId", &TypingEvent::userId),
+        JSON::required("isTyping", &TypingEvent::isTyping));
 };
 
 // "read:updated": the signed-in user's own new read position.
@@ -34,7 +41,9 @@ struct ReadUpdate {
     QString conversationId;
     qint64 lastReadSeq = 0;
 
-    static ReadUpdate fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(
+        JSON::required("conversationId", &ReadUpdate::conversationId),
+        JSON::required("lastReadSeq", &ReadUpdate::lastReadSeq, JSON::nonNegative));
 };
 
 // One entry of the user's notifications.
@@ -47,18 +56,20 @@ struct NotificationItem {
     std::optional<QDateTime> readAt;  // no value: unread
     QDateTime createdAt;
 
-    static NotificationItem fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("id", &NotificationItem::id),
+        JSON::required("type", &NotificationItem::type),
+        JSON::required("title", &NotificationItem::title),
+        JSON::required("body", &NotificationItem::body),
+        JSON::optional("link", &NotificationItem::link),
+        JSON::optional("readAt", &NotificationItem::readAt),
+        JSON::required("createdAt", &NotificationItem::createdAt));
     friend bool operator==(const NotificationItem &, const NotificationItem &) = default;
-    friend size_t qHash(const NotificationItem &n, size_t seed = 0)
-    {
-        return hashFields(seed, n.id, n.type, n.title, n.body, n.link, n.readAt, n.createdAt);
-    }
 };
 
 // The number of unread notifications.
 struct Count {
     qint64 count = 0;
 
-    static Count fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(JSON::required("count", &Count::count));
 };

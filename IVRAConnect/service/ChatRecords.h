@@ -1,9 +1,9 @@
 // The chat records as the REST API and the realtime connection deliver them: conversations with
 // their members and read positions, messages with reactions and attachments, directory people.
+// Sequence numbers and read positions are never negative; one that is fails the record.
 #pragma once
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,13 +27,12 @@ struct ConversationMember {
     std::optional<QString> avatarUrl;
     QString role;  // "owner" marks an administrator of the conversation
 
-    static ConversationMember fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("userId", &ConversationMember::userId),
+        JSON::required("name", &ConversationMember::name),
+        JSON::optional("avatarUrl", &ConversationMember::avatarUrl),
+        JSON::required("role", &ConversationMember::role));
     friend bool operator==(const ConversationMember &, const ConversationMember &) = default;
-    friend size_t qHash(const ConversationMember &m, size_t seed = 0)
-    {
-        return hashFields(seed, m.userId, m.name, m.avatarUrl, m.role);
-    }
 };
 
 // How far one member has read in one conversation; also the payload of "conversation:read".
@@ -43,13 +42,12 @@ struct MemberRead {
     qint64 lastReadSeq = 0;
     std::optional<QDateTime> readAt;
 
-    static MemberRead fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("conversationId", &MemberRead::conversationId),
+        JSON::required("userId", &MemberRead::userId),
+        JSON::required("lastReadSeq", &MemberRead::lastReadSeq, JSON::nonNegative),
+        JSON::optional("readAt", &MemberRead::readAt));
     friend bool operator==(const MemberRead &, const MemberRead &) = default;
-    friend size_t qHash(const MemberRead &r, size_t seed = 0)
-    {
-        return hashFields(seed, r.conversationId, r.userId, r.lastReadSeq, r.readAt);
-    }
 };
 
 // A direct conversation, a group or a channel.
@@ -77,15 +75,25 @@ struct Conversation {
     // A channel whose visibility is exactly "private".
     bool isPrivateChannel() const;
 
-    static Conversation fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("id", &Conversation::id),
+        JSON::required("kind", &Conversation::kind),
+        JSON::optional("otherUserId", &Conversation::otherUserId),
+        JSON::required("name", &Conversation::name),
+        JSON::optional("avatarUrl", &Conversation::avatarUrl),
+        JSON::required("topic", &Conversation::topic),
+        JSON::optional("visibility", &Conversation::visibility),
+        JSON::optional("isAdmin", &Conversation::isAdmin),
+        JSON::required("lastSeq", &Conversation::lastSeq, JSON::nonNegative),
+        JSON::optional("lastMessageAt", &Conversation::lastMessageAt),
+        JSON::optional("lastMessagePreview", &Conversation::lastMessagePreview),
+        JSON::required("unreadCount", &Conversation::unreadCount),
+        JSON::required("lastReadSeq", &Conversation::lastReadSeq, JSON::nonNegative),
+        JSON::optional("members", &Conversation::members),
+        JSON::optional("readCursors", &Conversation::readCursors),
+        JSON::required("memberCount", &Conversation::memberCount),
+        JSON::required("joined", &Conversation::joined));
     friend bool operator==(const Conversation &, const Conversation &) = default;
-    friend size_t qHash(const Conversation &c, size_t seed = 0)
-    {
-        return hashFields(seed, c.id, c.kind, c.otherUserId, c.name, c.avatarUrl, c.topic, c.visibility,
-                           c.isAdmin, c.lastSeq, c.lastMessageAt, c.lastMessagePreview, c.unreadCount,
-                           c.lastReadSeq, c.members, c.readCursors, c.memberCount, c.joined);
-    }
 };
 
 // One emoji's reactions on a message.
@@ -94,10 +102,11 @@ struct Reaction {
     qint64 count = 0;
     QStringList userIds;
 
-    static Reaction fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("emoji", &Reaction::emoji),
+        JSON::required("count", &Reaction::count),
+        JSON::required("userIds", &Reaction::userIds));
     friend bool operator==(const Reaction &, const Reaction &) = default;
-    friend size_t qHash(const Reaction &r, size_t seed = 0) { return hashFields(seed, r.emoji, r.count, r.userIds); }
 };
 
 // One file attached to a message; also the reply to an upload.
@@ -107,13 +116,12 @@ struct Attachment {
     QString contentType;
     qint64 size = 0;
 
-    static Attachment fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("id", &Attachment::id),
+        JSON::required("fileName", &Attachment::fileName),
+        JSON::required("contentType", &Attachment::contentType),
+        JSON::required("size", &Attachment::size));
     friend bool operator==(const Attachment &, const Attachment &) = default;
-    friend size_t qHash(const Attachment &a, size_t seed = 0)
-    {
-        return hashFields(seed, a.id, a.fileName, a.contentType, a.size);
-    }
 };
 
 // One message of a conversation, from the server or a placeholder the client made while sending.
@@ -123,10 +131,11 @@ struct Message {
         QString name;
         std::optional<QString> avatarUrl;
 
-        static Sender fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(
+            JSON::required("id", &Sender::id),
+            JSON::required("name", &Sender::name),
+            JSON::optional("avatarUrl", &Sender::avatarUrl));
         friend bool operator==(const Sender &, const Sender &) = default;
-        friend size_t qHash(const Sender &s, size_t seed = 0) { return hashFields(seed, s.id, s.name, s.avatarUrl); }
     };
 
     // What a system message reports.
@@ -134,10 +143,10 @@ struct Message {
         QString action;
         QStringList userIds;
 
-        static SystemNote fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(
+            JSON::required("action", &SystemNote::action),
+            JSON::required("userIds", &SystemNote::userIds));
         friend bool operator==(const SystemNote &, const SystemNote &) = default;
-        friend size_t qHash(const SystemNote &n, size_t seed = 0) { return hashFields(seed, n.action, n.userIds); }
     };
 
     QString id;
@@ -155,19 +164,28 @@ struct Message {
     std::optional<QStringList> mentions;
     std::optional<bool> mentionsEveryone;
     QDateTime createdAt;
-    // Client-only: never read or written.
     bool pending = false;  // a placeholder waiting for the server
     bool failed = false;   // sending the placeholder failed
 
-    static Message fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("id", &Message::id),
+        JSON::required("conversationId", &Message::conversationId),
+        JSON::required("seq", &Message::seq, JSON::nonNegative),
+        JSON::required("sender", &Message::sender),
+        JSON::required("body", &Message::body),
+        JSON::optional("clientMessageId", &Message::clientMessageId),
+        JSON::optional("replyToMessageId", &Message::replyToMessageId),
+        JSON::optional("editedAt", &Message::editedAt),
+        JSON::required("deleted", &Message::deleted),
+        JSON::required("reactions", &Message::reactions),
+        JSON::required("attachments", &Message::attachments),
+        JSON::optional("system", &Message::system),
+        JSON::optional("mentions", &Message::mentions),
+        JSON::optional("mentionsEveryone", &Message::mentionsEveryone),
+        JSON::required("createdAt", &Message::createdAt),
+        JSON::clientOnly(&Message::pending),
+        JSON::clientOnly(&Message::failed));
     friend bool operator==(const Message &, const Message &) = default;
-    friend size_t qHash(const Message &m, size_t seed = 0)
-    {
-        return hashFields(seed, m.id, m.conversationId, m.seq, m.sender, m.body, m.clientMessageId,
-                           m.replyToMessageId, m.editedAt, m.deleted, m.reactions, m.attachments, m.system,
-                           m.mentions, m.mentionsEveryone, m.createdAt, m.pending, m.failed);
-    }
 };
 
 // One person of the organization's directory; userId is its identity.
@@ -178,8 +196,9 @@ struct DirectoryPerson {
 
     const QString &id() const { return userId; }
 
-    static DirectoryPerson fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(
+        JSON::required("userId", &DirectoryPerson::userId),
+        JSON::required("name", &DirectoryPerson::name),
+        JSON::required("kind", &DirectoryPerson::kind));
     friend bool operator==(const DirectoryPerson &, const DirectoryPerson &) = default;
-    friend size_t qHash(const DirectoryPerson &p, size_t seed = 0) { return hashFields(seed, p.userId, p.name, p.kind); }
 };

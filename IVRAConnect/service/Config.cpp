@@ -1,10 +1,11 @@
 #include "service/Config.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QMutex>
 #include <QSettings>
 #include <optional>
+
+#include "service/JSON.h"
 
 namespace {
 
@@ -119,8 +120,13 @@ Config::Sources Config::systemSources()
         if (settings.contains(QLatin1StringView(key)))
             sources.defaults.insert(QLatin1StringView(key), settings.value(QLatin1StringView(key)));
     QFile file(QStringLiteral(":/Info.json"));
-    if (file.open(QIODevice::ReadOnly))
-        sources.info = QJsonDocument::fromJson(file.readAll()).object();
+    if (file.open(QIODevice::ReadOnly)) {
+        try {
+            sources.info = JSON::parse(file.readAll()).toObject();
+        } catch (const DecodeError &) {
+            // A broken file counts as an empty one.
+        }
+    }
     return sources;
 }
 

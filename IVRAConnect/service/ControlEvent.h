@@ -21,8 +21,11 @@ struct ControlEvent {
         bool alt = false;
         bool meta = false;
 
-        static Modifiers fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(
+            JSON::required("shift", &Modifiers::shift),
+            JSON::required("ctrl", &Modifiers::ctrl),
+            JSON::required("alt", &Modifiers::alt),
+            JSON::required("meta", &Modifiers::meta));
         friend bool operator==(const Modifiers &, const Modifiers &) = default;
     };
 
@@ -32,8 +35,7 @@ struct ControlEvent {
         double x = 0;
         double y = 0;
 
-        static Move fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(JSON::required("x", &Move::x), JSON::required("y", &Move::y));
         friend bool operator==(const Move &, const Move &) = default;
     };
 
@@ -44,8 +46,10 @@ struct ControlEvent {
         double x = 0;
         double y = 0;
 
-        static Down fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(
+            JSON::required("button", &Down::button),
+            JSON::required("x", &Down::x),
+            JSON::required("y", &Down::y));
         friend bool operator==(const Down &, const Down &) = default;
     };
 
@@ -56,8 +60,10 @@ struct ControlEvent {
         double x = 0;
         double y = 0;
 
-        static Up fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(
+            JSON::required("button", &Up::button),
+            JSON::required("x", &Up::x),
+            JSON::required("y", &Up::y));
         friend bool operator==(const Up &, const Up &) = default;
     };
 
@@ -66,8 +72,7 @@ struct ControlEvent {
         double dx = 0;
         double dy = 0;
 
-        static Scroll fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(JSON::required("dx", &Scroll::dx), JSON::required("dy", &Scroll::dy));
         friend bool operator==(const Scroll &, const Scroll &) = default;
     };
 
@@ -80,8 +85,11 @@ struct ControlEvent {
         bool down = false;
         Modifiers modifiers;
 
-        static Key fromJson(const JsonObject &json);
-        QJsonObject toJson() const;
+        static constexpr auto fields = JSON::fields(
+            JSON::required("key", &Key::key),
+            JSON::required("code", &Key::code),
+            JSON::required("down", &Key::down),
+            JSON::required("modifiers", &Key::modifiers));
         friend bool operator==(const Key &, const Key &) = default;
     };
 
@@ -96,6 +104,7 @@ struct ControlEvent {
     {
     }
 
+    // Hand-written: the cases are told apart by "type".
     static ControlEvent fromJson(const JsonObject &json);
     QJsonObject toJson() const;
     friend bool operator==(const ControlEvent &, const ControlEvent &) = default;
@@ -114,5 +123,8 @@ struct ControlDelivery {
     ControlEvent event;
     QString fromUserId;
 
-    static ControlDelivery fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(
+        JSON::required("callId", &ControlDelivery::callId),
+        JSON::required("event", &ControlDelivery::event),
+        JSON::required("fromUserId", &ControlDelivery::fromUserId));
 };

@@ -11,14 +11,18 @@ struct PageMeta {
     std::optional<QString> nextCursor;
     std::optional<qint64> lastSeq;
 
-    static PageMeta fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(
+        JSON::optional("hasMore", &PageMeta::hasMore),
+        JSON::optional("nextCursor", &PageMeta::nextCursor),
+        JSON::optional("lastSeq", &PageMeta::lastSeq));
     friend bool operator==(const PageMeta &, const PageMeta &) = default;
 };
 
 template <typename T>
 concept OptionalData = std::same_as<T, std::optional<typename T::value_type>>;
 
-// "data" must be present. Null is data only for an optional type or a JSONValue.
+// "data" must be present. Null is data only for an optional type or a JSONValue, so the envelope
+// reads itself.
 template <typename T>
 struct Envelope {
     T data;

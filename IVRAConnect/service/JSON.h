@@ -1,12 +1,48 @@
-// JSON: the shared decoder and encoder of server data and the stored accounts, and the one strict
-// reader that every record decodes with: a missing required key, a null in a required field, a
-// wrong type, an unlisted enumeration text or a bad date fails the whole decode.
+// JSON: the one parser of JSON text, the shared decoder and encoder of server data and the stored
+// accounts, and the field tables that every record is read, written and hashed through.
+//
+// A record lists its fields once, in a static table named `fields`:
+//
+//   struct Reaction {
+//       QString emoji;
+//       qint64 count = 0;
+//       std::optional<QString> note;
+//
+//       static constexpr auto fields = JSON::fields(
+//           JSON::required("emoji", &Reaction::emoji),
+//           JSON::required("count", &Reaction::count, JSON::nonNegative),
+//           JSON::optional("note", &Reaction::note));
+//       friend bool operator==(const Reaction &, const Reaction &) = default;
+//   };
+//
+// and is then read with JSON::read / JSON::decode, written with JSON::write / JSON::encode, and
+// hashed with qHash(record, seed) (seed not optional; the fields combined in table order, so equal
+// records hash equally; records live in the global namespace, where that qHash is found). Equality
+// stays `= default`, so it covers every member.
+//
+//   required(key, &R::m [, rule])  the key must be present and not null, with a value of m's type
+//   optional(key, &R::m [, rule])  m is a std::optional: absent and null read as no value, and no
+//                                  value is left out when written (never written as null)
+//   defaulted(key, &R::m)          absent and null read as m's default ({}); always written
+//   clientOnly(&R::m)              no key: never read or written, but hashed
+//
+// The key is the field's own name. Member types: QString, bool, double, integers (a whole number
+// that fits the type; 1.5 or 1e300 fail), QDateTime (the date rules below), enums with WireNames,
+// JSONValue, QJsonValue, QList of these, and other records. A rule (JSON::nonNegative) checks a value
+// after it was read. Any breach (missing key, null in a required field, wrong type, unlisted
+// enumeration text, bad date, broken rule) fails the whole decode with DecodeError; keys a record
+// does not list are ignored.
+//
+// A record whose form is special (a tagged object, an envelope) writes `static T fromJson(const
+// JsonObject &)` and `QJsonObject toJson() const` itself, with JsonObject and JsonWriter below; the
+// cases of a tagged object are records with a table and `static constexpr const char *tag`.
 #pragma once
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <array>
@@ -14,13 +50,14 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
-#include <string_view>
+#include <tuple>
 #include <utility>
 #include <variant>
 
 #include "service/JSONValue.h"
 
-// A breach of the record rules. what() is the description, e.g. "Invalid date 2024-05-01".
+// The one failure of reading JSON: text that is not JSON, or a breach of the record rules.
+// what() is the description, e.g. "Invalid date 2024-05-01".
 class DecodeError : public std::runtime_error {
 public:
     // Corrupted data (a bad date, an unknown tag) keeps its own description at any depth; the
@@ -68,7 +105,7 @@ std::optional<E> fromWire(QStringView text)
 
 class JsonObject;
 
-// Records read themselves from a JsonObject and, where the program writes them, write a QJsonObject.
+// Records with hand-written coding read themselves from a JsonObject and write a QJsonObject.
 template <typename T>
 concept ReadableRecord = requires(const JsonObject &object) {
     { T::fromJson(object) } -> std::same_as<T>;
@@ -80,12 +117,15 @@ concept WritableRecord = requires(const T &record) {
 
 namespace JSON {
 
-// Dates: RFC 3339 with fractional seconds, else without. An invalid QDateTime when neither reads.
+// Dates: RFC 3339 with fractional seconds, else without; an invalid QDateTime when neither reads.
+// Years before 0000 or after 9999 take a sign and at least six digits ("+010000-01-01T00:00:00Z").
 QDateTime parseDate(QStringView text);
-// UTC, three fractional digits, "Z": 2024-05-01T08:30:05.250Z.
+// UTC, three fractional digits, "Z": 2024-05-01T08:30:05.250Z. Every valid QDateTime is written
+// in a form parseDate reads back to the same instant; an invalid one throws JSONValue::EncodeError.
 QString writeDate(const QDateTime &date);
 
-// Parses JSON text into one value; throws DecodeError for text that is not JSON.
+// The program's one parser of JSON text: any JSON value, at the top too. Throws DecodeError for
+// text that is not JSON.
 QJsonValue parse(const QByteArray &json);
 
 template <typename T>
@@ -108,6 +148,82 @@ QByteArray encode(const T &value)
     return serialize(write(value));
 }
 
+// ---- Field tables ----
+
+enum class Presence { required, optional, defaulted, clientOnly };
+
+// The rule of a field without one: every value of its type reads.
+struct AnyValue { };
+
+// Sequence numbers and read positions: a negative number means nothing and fails the decode.
+struct NonNegative {
+    static constexpr const char *expected = "a non-negative whole number";
+    template <std::integral I>
+    constexpr bool operator()(I value) const
+    {
+        return value >= 0;
+    }
+};
+inline constexpr NonNegative nonNegative {};
+
+template <typename Record, typename Member, Presence P, typename Rule = AnyValue>
+struct Field {
+    QLatin1StringView key;
+    Member Record::*member;
+    [[no_unique_address]] Rule rule;
+};
+
+template <typename... Fields>
+struct FieldTable {
+    std::tuple<Fields...> items;
+};
+
+template <typename... Fields>
+constexpr FieldTable<Fields...> fields(Fields... items)
+{
+    return {{items...}};
+}
+
+template <typename T>
+inline constexpr bool isStdOptional = false;
+template <typename T>
+inline constexpr bool isStdOptional<std::optional<T>> = true;
+
+template <std::size_t N, typename R, typename M, typename Rule = AnyValue>
+constexpr Field<R, M, Presence::required, Rule> required(const char (&key)[N], M R::*member, Rule rule = {})
+{
+    static_assert(!isStdOptional<M>, "a std::optional member is declared with JSON::optional");
+    return {QLatin1StringView(key, N - 1), member, rule};
+}
+
+template <std::size_t N, typename R, typename M, typename Rule = AnyValue>
+constexpr Field<R, std::optional<M>, Presence::optional, Rule> optional(const char (&key)[N],
+                                                                       std::optional<M> R::*member, Rule rule = {})
+{
+    return {QLatin1StringView(key, N - 1), member, rule};
+}
+
+template <std::size_t N, typename R, typename M>
+constexpr Field<R, M, Presence::defaulted> defaulted(const char (&key)[N], M R::*member)
+{
+    static_assert(!isStdOptional<M>, "a std::optional member is declared with JSON::optional");
+    return {QLatin1StringView(key, N - 1), member, {}};
+}
+
+template <typename R, typename M>
+constexpr Field<R, M, Presence::clientOnly> clientOnly(M R::*member)
+{
+    return {QLatin1StringView(), member, {}};
+}
+
+template <typename T>
+struct IsFieldTable : std::false_type { };
+template <typename... Fields>
+struct IsFieldTable<FieldTable<Fields...>> : std::true_type { };
+
+template <typename T>
+concept TableRecord = requires { T::fields; } && IsFieldTable<std::remove_cv_t<decltype(T::fields)>>::value;
+
 } // namespace JSON
 
 namespace JSON::detail {
@@ -120,9 +236,25 @@ concept JsonValueSource = std::same_as<V, QJsonValue> || std::same_as<V, QJsonVa
 template <typename T, JsonValueSource V>
 T readValue(const V &value);
 
+// A record from one JSON object, by its field table or by its own fromJson.
+template <typename T>
+T readObject(const QJsonObject &object);
+
+template <TableRecord T>
+QJsonObject writeFields(const T &record);
+
+[[noreturn]] void typeMismatch(const char *expected, QJsonValue::Type found);
+[[noreturn]] void missingKey(QLatin1StringView key);
+[[noreturn]] void nullValue(QLatin1StringView key);
+[[noreturn]] void outOfRange(const char *expected, const QString &found);
+// A breach found under `key`: corrupted data passes on as it is, the others gain the key.
+[[noreturn]] void rethrowUnder(const DecodeError &error, QLatin1StringView key);
+// Throws "Invalid date <text>" when neither date form reads the text.
+QDateTime readDate(const QString &text);
+
 } // namespace JSON::detail
 
-// The strict reader over one JSON object: one line per field in a record's fromJson.
+// The strict reader over one JSON object, for records with hand-written fromJson.
 class JsonObject {
 public:
     explicit JsonObject(const QJsonValue &value);
@@ -136,10 +268,10 @@ public:
         const QLatin1StringView key(name);
         const auto found = m_object.constFind(key);
         if (found == m_object.constEnd())
-            throw DecodeError(QStringLiteral("Missing key \"%1\"").arg(key));
+            JSON::detail::missingKey(key);
         const QJsonValueConstRef value = *found;
         if (value.isNull())
-            throw DecodeError(QStringLiteral("Null value for key \"%1\"").arg(key));
+            JSON::detail::nullValue(key);
         return readField<T>(key, value);
     }
 
@@ -157,18 +289,10 @@ public:
         return readField<T>(key, value);
     }
 
-    // For fields whose record names a default for an absent or null key.
-    template <typename T>
-    T optional(const char *key, T fallback) const
-    {
-        std::optional<T> value = optional<T>(key);
-        return value ? std::move(*value) : std::move(fallback);
-    }
-
     // A tagged object: the text under tagKey names which of Cases the whole object is. Each case is
     // a record with `static constexpr const char *tag`; a text that names no case fails as
     // corrupted data with the description `unknown`.
-    template <ReadableRecord... Cases>
+    template <typename... Cases>
     std::variant<Cases...> tagged(const char *tagKey, const char *unknown) const
     {
         const QString tag = required<QString>(tagKey);
@@ -176,7 +300,7 @@ public:
         const auto readCase = [&]<typename Case>() {
             if (tag != QLatin1StringView(Case::tag))
                 return false;
-            result.emplace(std::in_place_type<Case>, Case::fromJson(*this));
+            result.emplace(std::in_place_type<Case>, JSON::detail::readObject<Case>(m_object));
             return true;
         };
         (readCase.template operator()<Cases>() || ...);
@@ -195,16 +319,14 @@ private:
         try {
             return JSON::detail::readValue<T>(value);
         } catch (const DecodeError &error) {
-            if (error.kind() == DecodeError::Kind::corrupted)
-                throw;
-            throw DecodeError(QStringLiteral("%1 (key \"%2\")").arg(error.description(), key));
+            JSON::detail::rethrowUnder(error, key);
         }
     }
 
     QJsonObject m_object;
 };
 
-// The writing side: leaves out optional fields without a value, never writes them as null.
+// The writing side of hand-written records: leaves out optional fields without a value.
 class JsonWriter {
 public:
     template <typename T>
@@ -221,13 +343,13 @@ public:
         return *this;
     }
     // The tagged form that JsonObject::tagged reads: the case's tag under tagKey, then its members.
-    template <WritableRecord... Cases>
+    template <typename... Cases>
     JsonWriter &setTagged(const char *tagKey, const std::variant<Cases...> &value)
     {
         std::visit(
             [this, tagKey](const auto &item) {
                 m_object.insert(QLatin1StringView(tagKey), QLatin1StringView(item.tag));
-                const QJsonObject members = item.toJson();
+                const QJsonObject members = JSON::write(item).toObject();
                 for (auto it = members.begin(); it != members.end(); ++it)
                     m_object.insert(it.key(), it.value());
             },
@@ -242,10 +364,6 @@ private:
 
 namespace JSON::detail {
 
-[[noreturn]] void typeMismatch(const char *expected, QJsonValue::Type found);
-// Throws "Invalid date <text>" when neither date form reads the text.
-QDateTime readDate(const QString &text);
-
 template <typename T>
 struct IsList : std::false_type { };
 template <typename T>
@@ -256,6 +374,84 @@ template <typename T>
 struct IsOptional : std::false_type { };
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type { };
+
+template <typename Rule, typename T>
+void checkRule(const Rule &rule, const T &value)
+{
+    if constexpr (!std::same_as<Rule, AnyValue>) {
+        if (!rule(value)) {
+            if constexpr (std::is_arithmetic_v<T>)
+                outOfRange(Rule::expected, QString::number(value));
+            else
+                outOfRange(Rule::expected, QString());
+        }
+    }
+}
+
+template <typename R, typename M, Presence P, typename Rule>
+void readField(const QJsonObject &object, const Field<R, M, P, Rule> &field, R &record)
+{
+    if constexpr (P != Presence::clientOnly) {
+        const auto found = object.constFind(field.key);
+        if (found == object.constEnd()) {
+            if constexpr (P == Presence::required)
+                missingKey(field.key);
+            return;
+        }
+        const QJsonValueConstRef value = *found;
+        if (value.isNull()) {
+            if constexpr (P == Presence::required)
+                nullValue(field.key);
+            return;
+        }
+        try {
+            if constexpr (P == Presence::optional) {
+                const auto &read = (record.*field.member).emplace(readValue<typename M::value_type>(value));
+                checkRule(field.rule, read);
+            } else {
+                M &slot = record.*field.member;
+                slot = readValue<M>(value);
+                checkRule(field.rule, slot);
+            }
+        } catch (const DecodeError &error) {
+            rethrowUnder(error, field.key);
+        }
+    }
+}
+
+template <typename R, typename M, Presence P, typename Rule>
+void writeField(QJsonObject &object, const Field<R, M, P, Rule> &field, const R &record)
+{
+    const M &value = record.*field.member;
+    if constexpr (P == Presence::optional) {
+        if (value)
+            object.insert(field.key, JSON::write(*value));
+    } else if constexpr (P != Presence::clientOnly) {
+        object.insert(field.key, JSON::write(value));
+    }
+}
+
+template <typename T>
+T readObject(const QJsonObject &object)
+{
+    if constexpr (TableRecord<T>) {
+        T record {};
+        std::apply([&](const auto &...field) { (readField<T>(object, field, record), ...); }, T::fields.items);
+        return record;
+    } else if constexpr (ReadableRecord<T>) {
+        return T::fromJson(JsonObject(object));
+    } else {
+        static_assert(sizeof(T) == 0, "JSON::read: not a record");
+    }
+}
+
+template <TableRecord T>
+QJsonObject writeFields(const T &record)
+{
+    QJsonObject object;
+    std::apply([&](const auto &...field) { (writeField<T>(object, field, record), ...); }, T::fields.items);
+    return object;
+}
 
 inline size_t hashCombine(size_t seed, size_t hash)
 {
@@ -274,11 +470,11 @@ size_t hashField(const T &value)
             hash = hashCombine(hash, hashField(element));
         return hash;
     } else if constexpr (std::is_enum_v<T>) {
-        return qHash(std::underlying_type_t<T>(value));
+        return qHash(std::underlying_type_t<T>(value), size_t(0));
     } else if constexpr (std::same_as<T, bool>) {
-        return qHash(int(value));
+        return qHash(int(value), size_t(0));
     } else {
-        return qHash(value);
+        return qHash(value, size_t(0));
     }
 }
 
@@ -333,8 +529,10 @@ T JSON::detail::readValue(const V &value)
         for (auto element = array.begin(), end = array.end(); element != end; ++element)
             list.append(readValue<typename IsList<T>::Element>(*element));
         return list;
-    } else if constexpr (ReadableRecord<T>) {
-        return T::fromJson(JsonObject(value));
+    } else if constexpr (TableRecord<T> || ReadableRecord<T>) {
+        if (!value.isObject())
+            typeMismatch("an object", value.type());
+        return readObject<T>(value.toObject());
     } else {
         static_assert(sizeof(T) == 0, "JSON::read: no reader for this type");
     }
@@ -367,6 +565,8 @@ QJsonValue JSON::write(const T &value)
         for (const auto &element : value)
             array.append(write(element));
         return array;
+    } else if constexpr (TableRecord<T>) {
+        return writeFields(value);
     } else if constexpr (WritableRecord<T>) {
         return value.toJson();
     } else {
@@ -374,8 +574,20 @@ QJsonValue JSON::write(const T &value)
     }
 }
 
-// The hash of a record: its fields combined in the record's order, so equal records hash equally.
-//   friend size_t qHash(const Reaction &r, size_t seed = 0) { return hashFields(seed, r.emoji, ...); }
+// The hash of a record with a field table: its fields combined in table order.
+template <JSON::TableRecord T>
+size_t qHash(const T &record, size_t seed)
+{
+    std::apply(
+        [&](const auto &...field) {
+            ((seed = JSON::detail::hashCombine(seed, JSON::detail::hashField(record.*field.member))), ...);
+        },
+        T::fields.items);
+    return seed;
+}
+
+// The hash of a record without a field table, from its fields in order:
+//   friend size_t qHash(const Person &p, size_t seed = 0) { return hashFields(seed, p.id, p.name); }
 template <typename... Fields>
 size_t hashFields(size_t seed, const Fields &...fields)
 {

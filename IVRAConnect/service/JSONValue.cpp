@@ -2,9 +2,10 @@
 
 #include <QCborValue>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+
+#include "service/JSON.h"
 
 JSONValue JSONValue::fromDouble(double number)
 {
@@ -91,17 +92,10 @@ QJsonValue JSONValue::toJson() const
 
 JSONValue JSONValue::parse(const QByteArray &json)
 {
-    // QJsonDocument takes only arrays and objects at the top; wrapping admits any value.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson("[" + json + "]", &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-        throw DecodeError("not JSON: " + error.errorString().toStdString());
-    return fromJson(document.array().at(0));
+    return fromJson(JSON::parse(json));
 }
 
 QByteArray JSONValue::serialized() const
 {
-    const QJsonValue json = toJson();
-    QByteArray text = QJsonDocument(QJsonArray {json}).toJson(QJsonDocument::Compact);
-    return text.mid(1, text.size() - 2);
+    return JSON::serialize(toJson());
 }

@@ -49,7 +49,7 @@ public:
     // Throws JSONValue::EncodeError for a double that is not finite, at any depth.
     QJsonValue toJson() const;
 
-    // Parses JSON text; throws JSONValue::DecodeError when it is not JSON.
+    // Parses JSON text through JSON::parse; throws DecodeError (service/JSON.h) when it is not JSON.
     static JSONValue parse(const QByteArray &json);
     // Compact JSON text; throws EncodeError as toJson does.
     QByteArray serialized() const;
@@ -57,10 +57,8 @@ public:
     // An int and a double are never equal; NaN is unequal even to itself.
     friend bool operator==(const JSONValue &a, const JSONValue &b) { return a.m_value == b.m_value; }
 
+    // Writing JSON that JSON cannot hold: a number that is not finite, an invalid date.
     struct EncodeError : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
-    struct DecodeError : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
 

@@ -1,7 +1,6 @@
 #include "service/Realtime.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
@@ -41,10 +40,7 @@ QString describeAcknowledgement(const std::optional<QJsonArray> &items)
         return QStringLiteral("no acknowledgement in time");
     if (items->isEmpty())
         return QStringLiteral("empty acknowledgement");
-    const QJsonValue first = items->first();
-    QJsonArray wrapped {first};
-    const QByteArray text = QJsonDocument(wrapped).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text.sliced(1, text.size() - 2));  // without the brackets
+    return QString::fromUtf8(JSON::serialize(items->first()));
 }
 
 // Hands an event's first item to its handler, which reads it as its record; an event without
@@ -60,11 +56,6 @@ void deliverRecord(const QJsonArray &items, const RecordHandler<T> &handler)
 }
 
 } // namespace
-
-Realtime::AckFailure Realtime::AckFailure::fromJson(const JsonObject &json)
-{
-    return {json.optional<QString>("code"), json.optional<QString>("message")};
-}
 
 Realtime::Realtime(QUrl url, QString organizationId, TicketSource ticket, Handlers handlers, QObject *parent)
     : Realtime(std::move(url), std::move(organizationId), std::move(ticket), std::move(handlers), Environment {}, parent)

@@ -153,7 +153,9 @@ private:
     struct AckFailure {
         std::optional<QString> code;
         std::optional<QString> message;
-        static AckFailure fromJson(const JsonObject &json);
+        static constexpr auto fields = JSON::fields(
+            JSON::optional("code", &AckFailure::code),
+            JSON::optional("message", &AckFailure::message));
     };
 
     template <typename T>

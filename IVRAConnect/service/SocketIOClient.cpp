@@ -1,12 +1,12 @@
 #include "service/SocketIOClient.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <cmath>
 #include <limits>
 #include <optional>
+
+#include "service/JSON.h"
 
 using namespace std::chrono_literals;
 
@@ -67,26 +67,16 @@ std::optional<qint64> heartbeatTime(const QJsonValue &value)
 // The JSON value of a packet's data; undefined when the text is not JSON.
 QJsonValue parseJsonText(QStringView text)
 {
-    QJsonParseError error;
-    if (text.startsWith(u'[') || text.startsWith(u'{')) {
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
-            return QJsonValue(QJsonValue::Undefined);
-        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    }
-    // Scalar data (a bare string or number) parses inside an array.
-    QByteArray wrapped;
-    wrapped.reserve(text.size() + 2);
-    wrapped.append('[').append(text.toUtf8()).append(']');
-    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+    try {
+        return JSON::parse(text.toUtf8());
+    } catch (const DecodeError &) {
         return QJsonValue(QJsonValue::Undefined);
-    return document.array().first();
+    }
 }
 
 QString compactJson(const QJsonArray &array)
 {
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(JSON::serialize(array));
 }
 
 } // namespace
@@ -230,7 +220,7 @@ void SocketIOClient::onEngineOpen(QStringView payload)
     m_state = State::joining;
     QString connectPacket = QString(EnginePacket::message) + SocketPacket::connect;
     if (!m_auth.isEmpty())
-        connectPacket += QString::fromUtf8(QJsonDocument(m_auth).toJson(QJsonDocument::Compact));
+        connectPacket += QString::fromUtf8(JSON::serialize(m_auth));
     sendPacket(connectPacket);
 }
 

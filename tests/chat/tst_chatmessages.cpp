@@ -16,7 +16,7 @@ JSONValue serverCopy(const JSONValue &payload, const QString &id, qint64 seq)
     Message m = chatMessage(id, seq, "user-ada");
     m.body = fields["body"].toString();
     m.clientMessageId = fields["clientMessageId"].toString();
-    return JSONValue::fromJson(m.toJson());
+    return JSONValue::fromJson(JSON::write(m));
 }
 
 HTTPReply serverCopyReply(const HTTPRequest &request, const QString &id, qint64 seq)
@@ -275,8 +275,8 @@ private Q_SLOTS:
         Message changed = original;
         changed.body = "changed";
         changed.deleted = operation == "remove";
-        const QByteArray changedJson = JSON::serialize(changed.toJson());
-        h.link->answer = [&](const QString &, const JSONValue &) { return JSONValue::fromJson(changed.toJson()); };
+        const QByteArray changedJson = JSON::encode(changed);
+        h.link->answer = [&](const QString &, const JSONValue &) { return JSONValue::fromJson(JSON::write(changed)); };
         const QString method = request.section(' ', 0, 0);
         if (!connected)
             h.on(request, changedJson);

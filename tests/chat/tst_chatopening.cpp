@@ -43,7 +43,7 @@ private Q_SLOTS:
         Conversation details = listed;
         details.name = "Renamed";
         details.members = QList<ConversationMember> {chatMember("user-ada", "Ada"), chatMember(grace, "Grace")};
-        h.on("GET /messaging/conversations/c1", JSON::serialize(details.toJson()));
+        h.on("GET /messaging/conversations/c1", JSON::serialize(JSON::write(details).toObject()));
         h.link->answer = [](const QString &event, const JSONValue &) {
             return event == "status:query" ? JSONValue(JSONValue::Object {{"user-grace", "online"}}) : JSONValue();
         };
@@ -89,7 +89,7 @@ private Q_SLOTS:
 
         // A failed page ends it after the details came back.
         h.fail("GET /messaging/conversations/c2/messages", 500);
-        h.on("GET /messaging/conversations/c2", JSON::serialize(chatConversation("c2").toJson()));
+        h.on("GET /messaging/conversations/c2", JSON::serialize(JSON::write(chatConversation("c2")).toObject()));
         try {
             TestSupport::awaitTask(h.store->openConversation("c2"));
             QFAIL("no failure");
@@ -142,7 +142,7 @@ private Q_SLOTS:
         ChatHarness h;
         h.startWith({chatConversation("c1")}, true);
         server.deliver = [&h](const Message &message) { h.link->handlers.onMessage(message); };
-        h.on("GET /messaging/conversations/c1", JSON::serialize(chatConversation("c1").toJson()));
+        h.on("GET /messaging/conversations/c1", JSON::serialize(JSON::write(chatConversation("c1")).toObject()));
         h.on("GET /messaging/conversations/c1/messages", [&server](const HTTPRequest &request) {
             const QUrlQuery query(request.url);
             QList<Message> page = server.stored.mid(server.stored.size() - 50);
@@ -192,7 +192,7 @@ private Q_SLOTS:
             const bool newest = query(request) == "limit=50";
             return FakeTransport::reply(200, chatPage({chatMessage(newest ? "m1" : "m2", newest ? 1 : 2)}, false));
         });
-        h.on("GET /messaging/conversations/c1", JSON::serialize(chatConversation("c1").toJson()));
+        h.on("GET /messaging/conversations/c1", JSON::serialize(JSON::write(chatConversation("c1")).toObject()));
         TestSupport::awaitTask(h.store->openConversation("c1"));
         QVERIFY(h.link->requests.isEmpty());
         h.connect();
@@ -262,7 +262,7 @@ private Q_SLOTS:
     {
         ChatHarness h;
         h.startWith({chatConversation("c1")}, true);
-        h.on("GET /messaging/conversations/c1", JSON::serialize(chatConversation("c1").toJson()));
+        h.on("GET /messaging/conversations/c1", JSON::serialize(JSON::write(chatConversation("c1")).toObject()));
         h.on("GET /messaging/conversations/c1/messages", page({}, false));
         TestSupport::awaitTask(h.store->openConversation("c1"));
         TestSupport::awaitTask(h.store->openConversation("c1"));

@@ -83,7 +83,7 @@ private Q_SLOTS:
     {
         const User noPicture = JSON::decode<User>(R"({"id":"u1","email":"e","name":"n","avatarUrl":null})");
         QVERIFY(!noPicture.avatarUrl);
-        QVERIFY(!noPicture.toJson().contains("avatarUrl"));
+        QVERIFY(!JSON::write(noPicture).toObject().contains("avatarUrl"));
         QCOMPARE(JSON::decode<User>(JSON::encode(noPicture)), noPicture);
 
         const SessionTokens pair = JSON::decode<SessionTokens>(tokens);
@@ -101,12 +101,12 @@ private Q_SLOTS:
         renamed.name = "Other";
         QVERIFY(a != renamed);
         QCOMPARE(a.id, renamed.id);
-        QVERIFY(qHash(a) != qHash(renamed));
+        QVERIFY(qHash(a, 0) != qHash(renamed, 0));
         Organization withMembership = a;
         withMembership.membership = Organization::Membership {"owner"};
         QVERIFY(a != withMembership);
         QCOMPARE(JSON::decode<Organization>(JSON::encode(withMembership)), withMembership);
-        QVERIFY(!a.toJson().contains("status"));
+        QVERIFY(!JSON::write(a).toObject().contains("status"));
     }
 };
 

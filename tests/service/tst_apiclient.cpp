@@ -22,7 +22,7 @@ SessionTokens tokensNamed(const QString &name)
 QByteArray authResultJson(const std::optional<SessionTokens> &tokens)
 {
     QJsonObject data {{"user", QJsonObject {{"id", "u1"}, {"email", "u1@example.com"}, {"name", "U One"}}}};
-    data.insert("tokens", tokens ? QJsonValue(tokens->toJson()) : QJsonValue(QJsonValue::Null));
+    data.insert("tokens", tokens ? JSON::write(*tokens) : QJsonValue(QJsonValue::Null));
     return JSON::serialize(QJsonObject {{"data", data}});
 }
 

@@ -131,7 +131,7 @@ private Q_SLOTS:
         QFETCH(QJsonValue, guests);
         const Call call = JSON::decode<Call>(bytes(edited(object(callJson), "guests", guests)));
         QVERIFY(call.guests.isEmpty());
-        const QJsonObject written = call.toJson();
+        const QJsonObject written = JSON::write(call).toObject();
         QCOMPARE(written.value("guests"), QJsonValue(QJsonArray {}));
     }
 
@@ -145,20 +145,20 @@ private Q_SLOTS:
 
         Call withoutControl = call;
         withoutControl.control.reset();
-        QVERIFY(!withoutControl.toJson().contains("control"));
+        QVERIFY(!JSON::write(withoutControl).toObject().contains("control"));
         QCOMPARE(JSON::decode<Call>(JSON::encode(withoutControl)), withoutControl);
 
         Call::Control idle = *call.control;
         idle.controllerUserId.reset();
         idle.grantedAt.reset();
-        QCOMPARE(idle.toJson().keys(), QStringList({"requestedByUserIds", "sharerUserId"}));
+        QCOMPARE(JSON::write(idle).toObject().keys(), QStringList({"requestedByUserIds", "sharerUserId"}));
 
         const CallHistoryItem item = JSON::decode<CallHistoryItem>(historyJson);
         QCOMPARE(JSON::decode<CallHistoryItem>(JSON::encode(item)), item);
         CallHistoryItem running = item;
         running.endedAt.reset();
         running.durationSeconds.reset();
-        QCOMPARE(running.toJson().keys(), QStringList({"answeredAt", "conversationId", "createdAt", "id", "joinedUserIds",
+        QCOMPARE(JSON::write(running).toObject().keys(), QStringList({"answeredAt", "conversationId", "createdAt", "id", "joinedUserIds",
                                                        "kind", "missed", "startedByUserId"}));
     }
 

@@ -55,6 +55,12 @@ private Q_SLOTS:
         QTest::newRow("typing as text") << "TypingEvent" << "isTyping" << QJsonValue("false")
                                         << R"(Type mismatch: expected a boolean, found a string (key "isTyping"))";
         QTest::newRow("read without seq") << "ReadUpdate" << "lastReadSeq" << removed << R"(Missing key "lastReadSeq")";
+        // Sequence numbers and read positions start at zero; a negative one drops the event.
+        QTest::newRow("activity seq zero") << "Activity" << "seq" << QJsonValue(0) << "";
+        QTest::newRow("activity seq negative") << "Activity" << "seq" << QJsonValue(-1)
+                                               << R"(Out of range: expected a non-negative whole number, found -1 (key "seq"))";
+        QTest::newRow("read position negative") << "ReadUpdate" << "lastReadSeq" << QJsonValue(-9)
+                                                << R"(Out of range: expected a non-negative whole number, found -9 (key "lastReadSeq"))";
         QTest::newRow("notification unread") << "NotificationItem" << "readAt" << null << "";
         QTest::newRow("notification without link") << "NotificationItem" << "link" << removed << "";
         for (const char *key : {"type", "title", "body", "createdAt"})
@@ -97,7 +103,7 @@ private Q_SLOTS:
         NotificationItem unread = item;
         unread.readAt.reset();
         unread.link.reset();
-        const QJsonObject written = unread.toJson();
+        const QJsonObject written = JSON::write(unread).toObject();
         QVERIFY(!written.contains("readAt"));
         QVERIFY(!written.contains("link"));
         QCOMPARE(JSON::decode<NotificationItem>(JSON::encode(unread)), unread);

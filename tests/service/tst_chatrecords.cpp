@@ -81,6 +81,17 @@ private Q_SLOTS:
         QTest::newRow("member role missing") << "ConversationMember" << "role" << removed << R"(Missing key "role")";
         QTest::newRow("read date not a date") << "MemberRead" << "readAt" << QJsonValue("yesterday") << "Invalid date yesterday";
 
+        // Sequence numbers and read positions start at zero; a negative one fails what carries it.
+        const QString negative = QStringLiteral(R"(Out of range: expected a non-negative whole number, found -1 (key "%1"))");
+        QTest::newRow("member read position negative") << "MemberRead" << "lastReadSeq" << QJsonValue(-1) << negative.arg("lastReadSeq");
+        QTest::newRow("member read position zero") << "MemberRead" << "lastReadSeq" << QJsonValue(0) << "";
+        QTest::newRow("message seq negative") << "Message" << "seq" << QJsonValue(-1) << negative.arg("seq");
+        QTest::newRow("lastSeq negative") << "Conversation" << "lastSeq" << QJsonValue(-1) << negative.arg("lastSeq");
+        QTest::newRow("lastReadSeq negative") << "Conversation" << "lastReadSeq" << QJsonValue(-1) << negative.arg("lastReadSeq");
+        QTest::newRow("read cursor negative")
+            << "Conversation" << "readCursors" << QJsonValue(QJsonArray {object(R"({"conversationId":"c1","userId":"u2","lastReadSeq":-1})")})
+            << negative.arg("lastReadSeq") + R"( (key "readCursors"))";
+
         QTest::newRow("empty reactions") << "Message" << "reactions" << QJsonValue(QJsonArray {}) << "";
         QTest::newRow("no reactions") << "Message" << "reactions" << removed << R"(Missing key "reactions")";
         QTest::newRow("no attachments") << "Message" << "attachments" << removed << R"(Missing key "attachments")";
@@ -187,7 +198,7 @@ private Q_SLOTS:
 
         message.pending = true;
         message.failed = true;
-        const QJsonObject written = message.toJson();
+        const QJsonObject written = JSON::write(message).toObject();
         QVERIFY(!written.contains("pending"));
         QVERIFY(!written.contains("failed"));
 
@@ -205,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(!written.contains("replyToMessageId"));
         QVERIFY(written.contains(R"("editedAt":"2024-05-01T09:00:00.000Z")"));
         QCOMPARE(JSON::decode<Message>(written), message);
-        QCOMPARE(qHash(JSON::decode<Message>(written)), qHash(message));
+        QCOMPARE(qHash(JSON::decode<Message>(written), 0), qHash(message, 0));
 
         const Conversation conversation = JSON::decode<Conversation>(conversationJson);
         const QByteArray conversationWritten = JSON::encode(conversation);

@@ -1,5 +1,7 @@
+#include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
+#include <limits>
 
 #include "service/APIError.h"
 #include "service/JSON.h"
@@ -14,17 +16,12 @@ struct Sample {
     std::optional<QString> note;
     QList<qint64> numbers;
 
-    static Sample fromJson(const JsonObject &json)
-    {
-        return {json.required<QString>("id"), json.required<QDateTime>("at"),
-                json.optional<QDateTime>("editedAt"), json.optional<QString>("note"),
-                json.required<QList<qint64>>("numbers")};
-    }
-    QJsonObject toJson() const
-    {
-        return JsonWriter().set("id", id).set("at", at).set("editedAt", editedAt).set("note", note)
-            .set("numbers", numbers).object();
-    }
+    static constexpr auto fields = JSON::fields(
+        JSON::required("id", &Sample::id),
+        JSON::required("at", &Sample::at),
+        JSON::optional("editedAt", &Sample::editedAt),
+        JSON::optional("note", &Sample::note),
+        JSON::required("numbers", &Sample::numbers));
     friend bool operator==(const Sample &, const Sample &) = default;
 };
 
@@ -79,7 +76,38 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JSONValue::EncodeError, JSONValue::fromDouble(NAN).serialized());
         QVERIFY_THROWS_EXCEPTION(JSONValue::EncodeError,
                                  JSONValue(JSONValue::Array {JSONValue::fromDouble(INFINITY)}).serialized());
-        QVERIFY_THROWS_EXCEPTION(JSONValue::DecodeError, JSONValue::parse("[1,"));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, JSONValue::parse("[1,"));
+    }
+
+    // The one parser reads any JSON value, at the top too, and nothing else.
+    void parseText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("value");  // written again; empty: not JSON
+        QTest::newRow("object") << QByteArray(R"( {"b":[1,2.5],"a":null} )") << QByteArray(R"({"a":null,"b":[1,2.5]})");
+        QTest::newRow("array") << QByteArray("\n[true]") << QByteArray("[true]");
+        QTest::newRow("string") << QByteArray(R"("x")") << QByteArray(R"("x")");
+        QTest::newRow("number") << QByteArray(" 9007199254740993 ") << QByteArray("9007199254740993");
+        QTest::newRow("null") << QByteArray("null") << QByteArray("null");
+        QTest::newRow("empty") << QByteArray("") << QByteArray();
+        QTest::newRow("two values") << QByteArray("1,2") << QByteArray();
+        QTest::newRow("closes early") << QByteArray("1],[2") << QByteArray();
+        QTest::newRow("unfinished") << QByteArray(R"({"a":)") << QByteArray();
+        QTest::newRow("trailing") << QByteArray("[1]]") << QByteArray();
+        QTest::newRow("bare word") << QByteArray("yes") << QByteArray();
+    }
+
+    void parseText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, value);
+        if (value.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(DecodeError, JSON::parse(text));
+            QVERIFY_THROWS_EXCEPTION(DecodeError, JSONValue::parse(text));
+        } else {
+            QCOMPARE(JSON::serialize(JSON::parse(text)), value);
+            QCOMPARE(JSONValue::parse(text).serialized(), value);
+        }
     }
 
     void dates_data()
@@ -95,6 +123,17 @@ private Q_SLOTS:
         QTest::newRow("no zone") << "2024-05-01T08:30:05" << "";
         QTest::newRow("bad month") << "2024-13-01T08:30:05Z" << "";
         QTest::newRow("trailing") << "2024-05-01T08:30:05Zx" << "";
+        QTest::newRow("offset into year 10000") << "9999-12-31T23:59:59.999-01:00" << "+010000-01-01T00:59:59.999Z";
+        QTest::newRow("offset into year 0") << "0001-01-01T00:00:00+01:00" << "0000-12-31T23:00:00.000Z";
+        QTest::newRow("leap day of year 0") << "0000-02-29T12:00:00Z" << "0000-02-29T12:00:00.000Z";
+        QTest::newRow("expanded year") << "+010000-01-01T00:00:00Z" << "+010000-01-01T00:00:00.000Z";
+        QTest::newRow("negative year") << "-000044-03-15T12:00:00Z" << "-000044-03-15T12:00:00.000Z";
+        QTest::newRow("minus zero year") << "-000000-01-01T00:00:00Z" << "";
+        QTest::newRow("sign with four digits") << "+2024-05-01T08:30:05Z" << "";
+        QTest::newRow("ten-digit year") << "+1000000000-01-01T00:00:00Z" << "";
+        QTest::newRow("beyond what a date holds") << "+999999999-12-31T23:59:59Z" << "";
+        QTest::newRow("no leap day") << "2023-02-29T00:00:00Z" << "";
+        QTest::newRow("leap second") << "2024-06-30T23:59:60Z" << "";
     }
 
     void dates()
@@ -110,6 +149,59 @@ private Q_SLOTS:
             QCOMPARE(JSON::writeDate(date), utc);
             QCOMPARE(date, JSON::parseDate(utc));
         }
+    }
+
+    // Every date the program can hold is written in a form that reads back to the same instant.
+    void datesRoundTrip_data()
+    {
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QString>("text");
+        const auto utc = [](int year, int month, int day, QTime time) { return QDateTime(QDate(year, month, day), time, Qt::UTC); };
+        QTest::newRow("first of year 1") << utc(1, 1, 1, QTime(0, 0)) << "0001-01-01T00:00:00.000Z";
+        QTest::newRow("last of year 9999") << utc(9999, 12, 31, QTime(23, 59, 59, 999)) << "9999-12-31T23:59:59.999Z";
+        QTest::newRow("before the epoch") << QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC) << "1969-12-31T23:59:59.999Z";
+        QTest::newRow("with an offset") << QDateTime(QDate(2024, 5, 1), QTime(10, 30, 5, 250), Qt::OffsetFromUTC, 7200)
+                                        << "2024-05-01T08:30:05.250Z";
+        QTest::newRow("1 BC") << utc(-1, 12, 31, QTime(23, 0)) << "0000-12-31T23:00:00.000Z";
+        QTest::newRow("44 BC") << utc(-44, 3, 15, QTime(12, 0)) << "-000043-03-15T12:00:00.000Z";
+        QTest::newRow("year 10000") << utc(10000, 1, 1, QTime(0, 59, 59, 999)) << "+010000-01-01T00:59:59.999Z";
+        QTest::newRow("latest") << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max(), Qt::UTC)
+                                << "+292278994-08-17T07:12:55.807Z";
+        QTest::newRow("earliest") << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min(), Qt::UTC)
+                                  << "-292275055-05-16T16:47:04.192Z";
+    }
+
+    void datesRoundTrip()
+    {
+        QFETCH(QDateTime, date);
+        QFETCH(QString, text);
+        QVERIFY(date.isValid());
+        QCOMPARE(JSON::writeDate(date), text);
+        const QDateTime back = JSON::parseDate(text);
+        QVERIFY(back.isValid());
+        QCOMPARE(back.toMSecsSinceEpoch(), date.toMSecsSinceEpoch());
+    }
+
+    // Random instants: between the years 1 and 9999 the text is the one Qt's own calendar gives,
+    // and over the whole range of QDateTime each reads back to itself.
+    void datesAgreeWithQtCalendar()
+    {
+        QRandomGenerator random(20240501);
+        const qint64 first = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 last = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+        for (int i = 0; i < 20000; ++i) {
+            const QDateTime common = QDateTime::fromMSecsSinceEpoch(first + qint64(random.bounded(quint64(last - first))), Qt::UTC);
+            QCOMPARE(JSON::writeDate(common), common.toString(u"yyyy-MM-ddTHH:mm:ss.zzzZ"));
+            const QDateTime any = QDateTime::fromMSecsSinceEpoch(qint64(random.generate64()), Qt::UTC);
+            QCOMPARE(JSON::parseDate(JSON::writeDate(any)).toMSecsSinceEpoch(), any.toMSecsSinceEpoch());
+        }
+    }
+
+    // An invalid QDateTime is no instant: writing it fails instead of giving a text no reader takes.
+    void invalidDatesAreNotWritten()
+    {
+        QVERIFY_THROWS_EXCEPTION(JSONValue::EncodeError, JSON::writeDate(QDateTime()));
+        QVERIFY_THROWS_EXCEPTION(JSONValue::EncodeError, JSON::encode(Sample()));
     }
 
     void recordRules_data()

@@ -61,8 +61,8 @@ struct FakeServer {
 
     QJsonObject authResult(const QString &userId, bool withTokens)
     {
-        QJsonObject result {{"user", users.value(userId).toJson()}};
-        result.insert("tokens", withTokens ? QJsonValue(issue(userId).toJson()) : QJsonValue(QJsonValue::Null));
+        QJsonObject result {{"user", JSON::write(users.value(userId))}};
+        result.insert("tokens", withTokens ? JSON::write(issue(userId)) : QJsonValue(QJsonValue::Null));
         return result;
     }
 
@@ -92,7 +92,7 @@ struct FakeServer {
         if (userId.isEmpty())
             return failure(401, "UNAUTHORIZED", "Sign in to continue.");
         if (path == "/me")
-            return data(QJsonObject {{"user", users.value(userId).toJson()}});
+            return data(QJsonObject {{"user", JSON::write(users.value(userId))}});
         if (path == "/organizations")
             return data(JSON::write(organizations.value(userId)));
         if (path == "/organizations/current") {
@@ -101,7 +101,7 @@ struct FakeServer {
                 return data(QJsonValue::Null);
             for (const Organization &organization : organizations.value(userId))
                 if (organization.id == id)
-                    return data(QJsonObject {{"organization", organization.toJson()},
+                    return data(QJsonObject {{"organization", JSON::write(organization)},
                                              {"membership", QJsonObject {{"kind", "member"}}},
                                              {"permissions", QJsonArray {"messaging.use"}}});
             return failure(403, "FORBIDDEN", "You are not a member of this organization.");

@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QComboBox>
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -48,10 +49,14 @@ public:
     QCoro::Task<QList<SuitePerson>> loadPeople()
     {
         ++loads;
+        // A load that a test leaves behind may end after its owner.
+        const QPointer<PickerOwner> self(this);
         if (holdLoad)
             co_await qCoro(this, &PickerOwner::released);
         else
             co_await QCoro::sleepFor(0ms);
+        if (!self)
+            co_return {};
         if (loadFailure)
             std::rethrow_exception(loadFailure);
         co_return people;
@@ -60,10 +65,13 @@ public:
     QCoro::Task<> save(Shares shares)
     {
         saves.append(shares);
+        const QPointer<PickerOwner> self(this);
         if (holdSave)
             co_await qCoro(this, &PickerOwner::released);
         else
             co_await QCoro::sleepFor(0ms);
+        if (!self)
+            co_return;
         if (saveFailure)
             std::rethrow_exception(saveFailure);
     }
