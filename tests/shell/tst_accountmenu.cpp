@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -149,6 +150,64 @@ private Q_SLOTS:
         QCOMPARE(checkedTexts, checked.isEmpty() ? QStringList() : QStringList {checked});
         QVERIFY(entry(account.menu(), firstLine));
         QCOMPARE(account.avatar()->status(), std::optional(PresenceState(state)));
+    }
+
+    void informationLinesAreReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void informationLinesAreReadable()
+    {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        const QPalette palette = dark ? Theme::darkPalette() : Theme::lightPalette();
+        QApplication::setPalette(palette);
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        SignedIn session;
+        AccountMenu account(&session.rig.store, &session.cache);
+        account.setMyStatus(MyStatus {"online", PresenceState::online});
+        QMenu *menu = account.menu();
+        menu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QImage image = menu->grab().toImage();
+
+        // Drawn in the palette's text colours, not greyed out as disabled entries are.
+        const QColor text = palette.color(QPalette::Active, QPalette::Text);
+        const QColor secondary = Theme::secondaryText(palette);
+        const QList<std::pair<QString, QColor>> lines {{"Person u1", text},
+                                                       {"u1@example.com", secondary},
+                                                       {"Organization o1", text},
+                                                       {"Status", secondary},
+                                                       {"Others see you as offline", secondary}};
+        for (const auto &[line, expected] : lines) {
+            QAction *action = entry(menu, line);
+            QVERIFY2(action, qPrintable(line));
+            const QRect rect = menu->actionGeometry(action);
+            const QColor background = image.pixelColor(rect.left() + 6, rect.center().y());
+            // The pixel that stands out most from the background is the text's own colour.
+            QColor ink = background;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    if (qAbs(image.pixelColor(x, y).lightness() - background.lightness())
+                        > qAbs(ink.lightness() - background.lightness()))
+                        ink = image.pixelColor(x, y);
+            const int off = std::max({qAbs(ink.red() - expected.red()), qAbs(ink.green() - expected.green()),
+                                      qAbs(ink.blue() - expected.blue())});
+            QVERIFY2(off <= 16, qPrintable(QStringLiteral("%1: %2 instead of %3").arg(line, ink.name(), expected.name())));
+        }
+
+        // The keyboard skips the lines: from the top to the first status, past the hint.
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), entry(menu, "Automatic"));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), entry(menu, "On leave"));
+        QTest::keyClick(menu, Qt::Key_Up);
+        QCOMPARE(menu->activeAction(), entry(menu, "Offline"));
+        menu->hide();
     }
 
     void choosingAStatusCallsTheSetter()
