@@ -2,6 +2,7 @@
 #include "shell/RailLabel.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
@@ -49,6 +50,14 @@ void RailLabel::setBadge(qint64 badge)
     if (badge == m_badge)
         return;
     m_badge = badge;
+    update();
+}
+
+void RailLabel::setFocusRing(bool shown)
+{
+    if (shown == m_focusRing)
+        return;
+    m_focusRing = shown;
     update();
 }
 
@@ -122,6 +131,11 @@ QColor RailLabel::inkColor(bool selected, const QPalette &palette)
     return selected ? palette.color(QPalette::Active, QPalette::Highlight) : Theme::secondaryText(palette);
 }
 
+QRectF RailLabel::focusRingRect(const Geometry &shape)
+{
+    return shape.tile.adjusted(-2, -2, 2, 2);
+}
+
 void RailLabel::paintEvent(QPaintEvent *)
 {
     const QFont caption = captionFont(m_selected);
@@ -132,6 +146,13 @@ void RailLabel::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(tileFill(m_selected, m_hover, palette()));
     painter.drawRoundedRect(shape.tile, 8, 8);
+    if (m_focusRing) {
+        // Stroked on the ring's centre line, 1 point in from its edge.
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(focusRingRect(shape).adjusted(1, 1, -1, -1), 9, 9);
+        painter.setPen(Qt::NoPen);
+    }
 
     const QColor ink = inkColor(m_selected, palette());
     Icons::icon(m_symbol, ink).paint(&painter, shape.icon.toAlignedRect());
@@ -168,7 +189,8 @@ RailButton::RailButton(const QString &title, const QString &symbol, bool selecte
     : QAbstractButton(parent), m_label(new RailLabel(title, symbol, selected, badge, this)), m_action(std::move(action))
 {
     setFixedSize(RailLabel::frameSize);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click does not leave a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setCheckable(true);
     setChecked(selected);
     setProperty("symbol", symbol);
@@ -200,6 +222,27 @@ void RailButton::setBadge(qint64 badge)
 void RailButton::refreshAccessibleName()
 {
     setAccessibleName(RailLabel::accessibleText(m_label->title(), m_label->badge()));
+}
+
+void RailButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void RailButton::focusInEvent(QFocusEvent *event)
+{
+    m_label->setFocusRing(true);
+    QAbstractButton::focusInEvent(event);
+}
+
+void RailButton::focusOutEvent(QFocusEvent *event)
+{
+    m_label->setFocusRing(false);
+    QAbstractButton::focusOutEvent(event);
 }
 
 void RailButton::paintEvent(QPaintEvent *)

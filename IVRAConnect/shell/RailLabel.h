@@ -19,10 +19,13 @@ public:
     bool selected() const { return m_selected; }
     qint64 badge() const { return m_badge; }
     bool hover() const { return m_hover; }
+    // Whether the ring of the keyboard focus shows around the tile.
+    bool focusRing() const { return m_focusRing; }
 
     void setSymbol(const QString &symbol);
     void setSelected(bool selected);
     void setBadge(qint64 badge);
+    void setFocusRing(bool shown);
 
     // "Chat", or "Chat, 3 unread" with a badge.
     static QString accessibleText(const QString &title, qint64 badge);
@@ -45,6 +48,8 @@ public:
     static QColor tileFill(bool selected, bool hover, const QPalette &palette);
     // Icon and caption: the accent while selected, else the secondary text colour.
     static QColor inkColor(bool selected, const QPalette &palette);
+    // The focus ring: 2 points wide in the accent colour, just outside the tile.
+    static QRectF focusRingRect(const Geometry &shape);
 
     QSize sizeHint() const override { return frameSize; }
 
@@ -62,6 +67,7 @@ private:
     bool m_selected;
     qint64 m_badge;
     bool m_hover = false;
+    bool m_focusRing = false;
 };
 
 class RailButton : public QAbstractButton {
@@ -82,6 +88,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void nextCheckState() override { }
+    // Return runs the entry as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void refreshAccessibleName();

@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <QBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "AppModelFixture.h"
@@ -125,6 +128,58 @@ private Q_SLOTS:
         QApplication::sendEvent(label, &leave);
         QVERIFY(!label->hover());
         QCOMPARE(grab(*label).pixelColor(tileCentre), before.pixelColor(tileCentre));
+    }
+
+    void theKeyboardReachesAndRunsTheEntries()
+    {
+        AppFixture::Fixture fixture;
+        fixture.storeAccounts({AppFixture::storedAccount("u1")});
+        AppModel *model = fixture.make();
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        row->addWidget(before);
+        auto *rail = new Rail(model, &window);
+        row->addWidget(rail);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        int opened = 0;
+        SettingsButton::setOpener([&opened] { ++opened; });
+        const auto reset = qScopeGuard([] { SettingsButton::setOpener(nullptr); });
+
+        // Tab reaches the first entry, which shows its focus ring.
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        RailButton *chat = rail->entry(Section::chat);
+        QVERIFY(chat->hasFocus());
+        QVERIFY(chat->label()->focusRing());
+        const QRectF ring = RailLabel::focusRingRect(RailLabel::geometry(RailLabel::captionFont(true), 0));
+        const QPoint onRing(int(ring.center().x()), int(ring.top()) + 1);
+        QCOMPARE(grab(*chat->label()).pixelColor(onRing), Theme::lightPalette().color(QPalette::Highlight));
+
+        // The arrows move from entry to entry; Return and Space run the focused one.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        RailButton *calendar = rail->entry(Section::calendar);
+        QVERIFY(calendar->hasFocus());
+        QVERIFY(!chat->label()->focusRing());
+        QVERIFY(grab(*chat->label()).pixelColor(onRing) != Theme::lightPalette().color(QPalette::Highlight));
+        QTest::keyClick(calendar, Qt::Key_Return);
+        QCOMPARE(model->place().section, Section::calendar);
+        QTest::keyClick(calendar, Qt::Key_Down);
+        QVERIFY(rail->entry(Section::calls)->hasFocus());
+        QTest::keyClick(rail->entry(Section::calls), Qt::Key_Space);
+        QCOMPARE(model->place().section, Section::calls);
+        QTest::keyClick(rail->entry(Section::calls), Qt::Key_Up);
+        QVERIFY(calendar->hasFocus());
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        // The Settings entry ends the rail.
+        QVERIFY(rail->settingsEntry()->hasFocus());
+        QTest::keyClick(rail->settingsEntry(), Qt::Key_Enter);
+        QCOMPARE(opened, 1);
+        QCOMPARE(model->place().section, Section::calls);
     }
 
     void entriesFollowNavigationAndUnread()
