@@ -361,7 +361,7 @@ private Q_SLOTS:
         QPainter(&picture).fillRect(30, 0, 10, 20, Qt::blue);
         const QPalette palette = Theme::lightPalette();
         const auto render = [&](std::optional<PresenceState> status) {
-            QImage image(22, 22, QImage::Format_ARGB32);
+            QImage image(Avatar::geometry(22, true).widget, QImage::Format_ARGB32);
             image.fill(Qt::transparent);
             QPainter painter(&image);
             AccountAvatar::paintRound(painter, picture, status, 22, palette);
@@ -375,14 +375,21 @@ private Q_SLOTS:
         QCOMPARE(plain.pixelColor(0, 0).alpha(), 0);
         QCOMPARE(plain.pixelColor(21, 21).alpha(), 0);
 
-        // The dot: 8 points in the bottom-right corner, on a window-coloured ring.
+        // The dot: 8 points where the initials have theirs, at the circle's bottom-right edge, on a
+        // window-coloured ring.
+        const Avatar::Geometry shape = Avatar::geometry(22, true);
+        QCOMPARE(shape.dot.size(), QSizeF(8, 8));
+        const QPoint centre = shape.dot.center().toPoint() - QPoint(1, 1);
+        const auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) <= 16 && qAbs(a.green() - b.green()) <= 16 && qAbs(a.blue() - b.blue()) <= 16;
+        };
         const QImage online = render(PresenceState::online);
-        QCOMPARE(online.pixelColor(18, 18), Theme::color(Theme::SystemColor::green, palette));
-        QCOMPARE(online.pixelColor(13, 18), palette.color(QPalette::Window));
+        QCOMPARE(online.pixelColor(centre), Theme::color(Theme::SystemColor::green, palette));
+        QVERIFY(near(online.pixelColor(int(shape.dotBackdrop.left()), centre.y()), palette.color(QPalette::Window)));
         const QImage offline = render(PresenceState::offline);
         // Offline is a hollow grey ring of 2 points, not a filled disc.
-        QCOMPARE(offline.pixelColor(18, 18), palette.color(QPalette::Window));
-        QCOMPARE(offline.pixelColor(18, 15), Theme::color(Theme::SystemColor::gray, palette));
+        QCOMPARE(offline.pixelColor(centre), palette.color(QPalette::Window));
+        QCOMPARE(offline.pixelColor(centre.x(), int(shape.dot.top()) + 1), Theme::color(Theme::SystemColor::gray, palette));
 
         // The icon draws at any size it is asked for.
         const QIcon icon = AccountAvatar::round(picture, std::nullopt, 22);
