@@ -477,7 +477,7 @@ bool MainView::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == m_bellPopover && event->type() == QEvent::Hide)
+    if (event->type() == QEvent::Hide && watched == m_bellPopover.data())
         m_showBell = false;
     if (event->type() == QEvent::LayoutRequest && m_overlay->layout()->count()
         && watched == m_overlay->layout()->itemAt(0)->widget())
