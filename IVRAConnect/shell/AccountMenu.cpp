@@ -23,8 +23,9 @@ class MenuLine final : public QWidget {
 public:
     enum class Ink { primary, secondary };
 
-    MenuLine(const QString &text, const QFont &font, Ink ink, int padding, QWidget *parent = nullptr)
-        : QWidget(parent), m_text(text), m_ink(ink), m_padding(padding)
+    // `above` and `below`: the room over and under the text.
+    MenuLine(const QString &text, const QFont &font, Ink ink, int above, int below, QWidget *parent = nullptr)
+        : QWidget(parent), m_text(text), m_ink(ink), m_above(above), m_below(below)
     {
         setFont(font);
         setAccessibleName(text);
@@ -34,7 +35,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return {indent(false) + metrics.horizontalAdvance(m_text) + 14, metrics.height() + 2 * m_padding};
+        return {indent(false) + metrics.horizontalAdvance(m_text) + 14, metrics.height() + m_above + m_below};
     }
 
 protected:
@@ -46,7 +47,7 @@ protected:
         colors.setCurrentColorGroup(QPalette::Active);
         const QColor color = m_ink == Ink::primary ? colors.color(QPalette::Text) : Theme::secondaryText(colors);
         painter.setPen(color);
-        painter.drawText(rect().adjusted(indent(true), 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.drawText(rect().adjusted(indent(true), m_above, -4, -m_below), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          m_text);
     }
 
@@ -72,14 +73,15 @@ private:
 
     QString m_text;
     Ink m_ink;
-    int m_padding;
+    int m_above;
+    int m_below;
 };
 
-QAction *addLine(QMenu *menu, const QString &text, const QFont &font, MenuLine::Ink ink, int padding)
+QAction *addLine(QMenu *menu, const QString &text, const QFont &font, MenuLine::Ink ink, int above, int below)
 {
     auto *line = new QWidgetAction(menu);
     line->setText(text);
-    line->setDefaultWidget(new MenuLine(text, font, ink, padding));
+    line->setDefaultWidget(new MenuLine(text, font, ink, above, below));
     line->setEnabled(false);
     menu->addAction(line);
     return line;
@@ -200,11 +202,11 @@ void AccountMenu::rebuild()
     qDeleteAll(m_menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
     // Who is signed in where: lines of text that take no click.
     if (const std::optional<User> &user = m_session->user()) {
-        addLine(m_menu, user->name, Theme::font(Theme::TextStyle::body, QFont::DemiBold), MenuLine::Ink::primary, 3);
-        addLine(m_menu, user->email, Theme::font(Theme::TextStyle::body), MenuLine::Ink::secondary, 3);
+        addLine(m_menu, user->name, Theme::font(Theme::TextStyle::body, QFont::DemiBold), MenuLine::Ink::primary, 6, 1);
+        addLine(m_menu, user->email, Theme::font(Theme::TextStyle::body), MenuLine::Ink::secondary, 1, 3);
     }
     if (const std::optional<OrganizationContext> &context = m_session->context())
-        addLine(m_menu, context->organization.name, Theme::font(Theme::TextStyle::body), MenuLine::Ink::primary, 3);
+        addLine(m_menu, context->organization.name, Theme::font(Theme::TextStyle::body), MenuLine::Ink::primary, 3, 5);
     m_menu->addSeparator();
     addStatusSection();
 
@@ -238,7 +240,7 @@ void AccountMenu::rebuild()
 void AccountMenu::addStatusSection()
 {
     addLine(m_menu, QStringLiteral("Status"), Theme::font(Theme::TextStyle::footnote, QFont::DemiBold),
-            MenuLine::Ink::secondary, 3);
+            MenuLine::Ink::secondary, 5, 2);
 
     const bool loaded = m_myStatus.has_value();
     // One of many: drawn as the desktop draws such a choice; none is checked before loading.
@@ -260,7 +262,7 @@ void AccountMenu::addStatusSection()
         });
         if (!option.hint.isEmpty()) {
             // The hint is the entry's second line, under its label.
-            addLine(m_menu, option.hint, Theme::font(Theme::TextStyle::footnote), MenuLine::Ink::secondary, 0);
+            addLine(m_menu, option.hint, Theme::font(Theme::TextStyle::footnote), MenuLine::Ink::secondary, 0, 3);
         }
     }
 }
