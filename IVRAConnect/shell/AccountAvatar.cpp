@@ -26,9 +26,11 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
+        // The picture and, with a status, the dot that reaches past its circle.
+        const qreal extent = Avatar::geometry(m_size, m_status.has_value()).widget.width();
         painter->save();
         painter->translate(rect.topLeft());
-        painter->scale(rect.width() / m_size, rect.height() / m_size);
+        painter->scale(rect.width() / extent, rect.height() / extent);
         AccountAvatar::paintRound(*painter, m_picture, m_status, m_size, QApplication::palette());
         painter->restore();
     }
@@ -132,7 +134,7 @@ void AccountAvatar::paintEvent(QPaintEvent *)
     if (m_photo.isNull())
         return;
     QPainter painter(this);
-    round(m_photo, m_status, side).paint(&painter, QRect(0, 0, int(side), int(side)));
+    paintRound(painter, m_photo, m_status, side, palette());
 }
 
 QIcon AccountAvatar::round(const QImage &picture, std::optional<PresenceState> status, qreal size)
@@ -161,11 +163,12 @@ void AccountAvatar::paintRound(QPainter &painter, const QImage &picture, std::op
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal d = std::max(0.3 * size, 8.0);
-    const QRectF dot(size - d, size - d, d, d);
+    // Where the initials have their dot, so that it stays put when the photo arrives.
+    const Avatar::Geometry shape = Avatar::geometry(size, true);
+    const QRectF dot = shape.dot;
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette.color(QPalette::Window));
-    painter.drawEllipse(dot.adjusted(-1.5, -1.5, 1.5, 1.5));
+    painter.drawEllipse(shape.dotBackdrop);
     switch (*status) {
     case PresenceState::online:
     case PresenceState::away:

@@ -38,9 +38,9 @@ public:
     void setPath(const std::optional<QString> &path);
     void setStatus(std::optional<PresenceState> status);
 
-    // `picture` clipped to a circle of `size`, covering it and centred, with the presence dot in
-    // the bottom-right corner on a window-coloured ring; drawn anew at whatever resolution the
-    // icon is asked for.
+    // `picture` clipped to a circle of `size`, covering it and centred, with the presence dot at
+    // its bottom-right edge on a window-coloured ring, where Avatar puts it for the initials; the
+    // icon spans the circle and the dot, drawn anew at whatever resolution it is asked for.
     static QIcon round(const QImage &picture, std::optional<PresenceState> status, qreal size);
     static void paintRound(QPainter &painter, const QImage &picture, std::optional<PresenceState> status,
                            qreal size, const QPalette &palette);

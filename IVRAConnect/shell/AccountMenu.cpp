@@ -4,12 +4,90 @@
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
+#include <QWidgetAction>
+#include <algorithm>
 
 #include "session/SessionStore.h"
 #include "shell/AccountAvatar.h"
 #include "viewkit/Icons.h"
 #include "shell/SettingsButton.h"
 #include "viewkit/Theme.h"
+
+namespace {
+
+// A line of text in the menu that takes no click and no keyboard focus. Its action is disabled,
+// so the menu skips it; the line draws itself in a colour of the palette rather than in the
+// greyed, etched look of a disabled entry.
+class MenuLine final : public QWidget {
+public:
+    enum class Ink { primary, secondary };
+
+    // `above` and `below`: the room over and under the text.
+    MenuLine(const QString &text, const QFont &font, Ink ink, int above, int below, QWidget *parent = nullptr)
+        : QWidget(parent), m_text(text), m_ink(ink), m_above(above), m_below(below)
+    {
+        setFont(font);
+        setAccessibleName(text);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {indent(false) + metrics.horizontalAdvance(m_text) + 14, metrics.height() + m_above + m_below};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        // The active colours, although the line's action is disabled.
+        QPalette colors = palette();
+        colors.setCurrentColorGroup(QPalette::Active);
+        const QColor color = m_ink == Ink::primary ? colors.color(QPalette::Text) : Theme::secondaryText(colors);
+        painter.setPen(color);
+        painter.drawText(rect().adjusted(indent(true), m_above, -4, -m_below), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         m_text);
+    }
+
+private:
+    // Where the Fusion style starts the text of the menu's entries: after the column of check
+    // marks, which widens with the entries' height. While the menu lays its entries out (`laidOut`
+    // false) their height is estimated from the font.
+    int indent(bool laidOut) const
+    {
+        auto *menu = qobject_cast<QMenu *>(parentWidget());
+        int height = 0;
+        if (menu && laidOut) {
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator() && !qobject_cast<QWidgetAction *>(action)) {
+                    height = menu->actionGeometry(action).height();
+                    break;
+                }
+        }
+        if (height <= 0)
+            height = QFontMetrics(menu ? menu->font() : QFont()).height() + 8;
+        return 4 + std::max(int(height * 0.79), 21) + 3;
+    }
+
+    QString m_text;
+    Ink m_ink;
+    int m_above;
+    int m_below;
+};
+
+QAction *addLine(QMenu *menu, const QString &text, const QFont &font, MenuLine::Ink ink, int above, int below)
+{
+    auto *line = new QWidgetAction(menu);
+    line->setText(text);
+    line->setDefaultWidget(new MenuLine(text, font, ink, above, below));
+    line->setEnabled(false);
+    menu->addAction(line);
+    return line;
+}
+
+} // namespace
 
 AccountMenu::AccountMenu(SessionStore *session, ImageCache *cache, QWidget *parent)
     : QToolButton(parent), m_session(session), m_cache(cache), m_menu(new QMenu(this))
@@ -122,21 +200,13 @@ void AccountMenu::rebuild()
     // The submenu and the status group of the last build are children, not actions.
     qDeleteAll(m_menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
     qDeleteAll(m_menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
-    // Lines of text that take no click, in the menu's own font.
-    const auto addText = [this](const QString &text, const QFont &font = QFont()) {
-        QAction *line = m_menu->addAction(text);
-        line->setEnabled(false);
-        if (font != QFont())
-            line->setFont(font);
-        return line;
-    };
-
+    // Who is signed in where: lines of text that take no click.
     if (const std::optional<User> &user = m_session->user()) {
-        addText(user->name, Theme::font(Theme::TextStyle::body, QFont::DemiBold));
-        addText(user->email);
+        addLine(m_menu, user->name, Theme::font(Theme::TextStyle::body, QFont::DemiBold), MenuLine::Ink::primary, 6, 1);
+        addLine(m_menu, user->email, Theme::font(Theme::TextStyle::body), MenuLine::Ink::secondary, 1, 3);
     }
     if (const std::optional<OrganizationContext> &context = m_session->context())
-        addText(context->organization.name);
+        addLine(m_menu, context->organization.name, Theme::font(Theme::TextStyle::body), MenuLine::Ink::primary, 3, 5);
     m_menu->addSeparator();
     addStatusSection();
 
@@ -173,9 +243,8 @@ void AccountMenu::rebuild()
 
 void AccountMenu::addStatusSection()
 {
-    QAction *heading = m_menu->addAction(QStringLiteral("Status"));
-    heading->setEnabled(false);
-    heading->setFont(Theme::font(Theme::TextStyle::footnote, QFont::DemiBold));
+    addLine(m_menu, QStringLiteral("Status"), Theme::font(Theme::TextStyle::footnote, QFont::DemiBold),
+            MenuLine::Ink::secondary, 5, 2);
 
     const bool loaded = m_myStatus.has_value();
     // One of many: drawn as the desktop draws such a choice; none is checked before loading.
@@ -196,10 +265,8 @@ void AccountMenu::addStatusSection()
             chooseStatus(choice);
         });
         if (!option.hint.isEmpty()) {
-            // The hint is the entry's second line.
-            QAction *hint = m_menu->addAction(option.hint);
-            hint->setEnabled(false);
-            hint->setFont(Theme::font(Theme::TextStyle::footnote));
+            // The hint is the entry's second line, under its label.
+            addLine(m_menu, option.hint, Theme::font(Theme::TextStyle::footnote), MenuLine::Ink::secondary, 0, 3);
         }
     }
 }

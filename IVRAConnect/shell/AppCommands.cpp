@@ -19,6 +19,11 @@ QKeySequence ctrl(Qt::Key key)
 
 } // namespace
 
+QKeySequence AppCommands::chatListKeys()
+{
+    return QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_S));
+}
+
 AppCommands::AppCommands(AppModel *model, AppSettings *settings, QMenuBar *bar, Actions actions)
     : QObject(bar), m_model(model), m_settings(settings), m_actions(std::move(actions)), m_bar(bar)
 {
@@ -85,9 +90,8 @@ void AppCommands::buildView(QMenuBar *bar)
     connect(search, &QAction::triggered, m_model, &AppModel::focusSearch);
 
     menu->addSeparator();
-    // Command and Control together: Ctrl with the Meta key here.
-    QAction *chatList = add(menu, QStringLiteral("toggleChatList"), QString(),
-                            QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::MetaModifier, Qt::Key_S)));
+    // Ctrl with Alt: the Super key belongs to the desktop.
+    QAction *chatList = add(menu, QStringLiteral("toggleChatList"), QString(), chatListKeys());
     const auto titleChatList = [this, chatList] {
         chatList->setText(m_model->showChatList() ? QStringLiteral("Hide chat list") : QStringLiteral("Show chat list"));
     };

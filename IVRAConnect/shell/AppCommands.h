@@ -26,6 +26,8 @@ public:
 
     // The item with this object name ("newChat", "section.chat", "back", "zoomIn", …).
     QAction *action(const QString &objectName) const;
+    // The keys that show or hide the chat list, as the shortcuts sheet lists them too.
+    static QKeySequence chatListKeys();
 
 private:
     void buildFile(QMenuBar *bar);

@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -279,6 +280,11 @@ QWidget *MainView::buildTitleBar()
                             static_cast<QWidget *>(m_account)})
         primary->addWidget(button);
 
+    // Return presses a focused button of the title bar, as Space does.
+    for (QToolButton *button : {m_chatListToggle, m_back, m_forward, m_bell, static_cast<QToolButton *>(m_more),
+                                static_cast<QToolButton *>(m_account)})
+        button->installEventFilter(this);
+
     auto *bar = new MainTitleBar(leading, m_searchField, trailing, this, this);
     bar->setObjectName(QStringLiteral("titleBar"));
     return bar;
@@ -419,6 +425,16 @@ QWidget *MainView::bellPopover() const
     return m_bellPopover;
 }
 
+ShortcutsSheet *MainView::shortcutsSheet() const
+{
+    return m_shortcuts;
+}
+
+QDialog *MainView::newChatSheet() const
+{
+    return m_newChat;
+}
+
 void MainView::setShowBell(bool show)
 {
     if (show == m_showBell)
@@ -461,7 +477,17 @@ void MainView::setShowBell(bool show)
 
 bool MainView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_bellPopover && event->type() == QEvent::Hide)
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *button = qobject_cast<QToolButton *>(watched);
+        if (button && button->parentWidget() && button->parentWidget()->parentWidget() == m_titleBar
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Hide && watched == m_bellPopover.data())
         m_showBell = false;
     if (event->type() == QEvent::LayoutRequest && m_overlay->layout()->count()
         && watched == m_overlay->layout()->itemAt(0)->widget())

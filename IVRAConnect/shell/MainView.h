@@ -14,7 +14,6 @@ class AccountMenu;
 class ImageCache;
 class MoreMenu;
 class QDialog;
-class QFrame;
 class QToolButton;
 class Rail;
 class SearchField;
@@ -47,8 +46,8 @@ public:
     // What floats over the top: the search results while search is open, else the call pill.
     QWidget *overlay() const { return m_overlay; }
     QWidget *bellPopover() const;
-    ShortcutsSheet *shortcutsSheet() const { return m_shortcuts; }
-    QDialog *newChatSheet() const { return m_newChat; }
+    ShortcutsSheet *shortcutsSheet() const;
+    QDialog *newChatSheet() const;
 
     // "Notifications", or "Notifications, 3 unread".
     static QString bellLabel(qint64 count);
@@ -96,7 +95,8 @@ private:
     AccountMenu *m_account = nullptr;
     QWidget *m_overlay = nullptr;
     bool m_overlayIsSearch = false;
-    QPointer<QFrame> m_bellPopover;
+    // A widget pointer: the popover's own events still reach the filter while it is torn down.
+    QPointer<QWidget> m_bellPopover;
     QPointer<ShortcutsSheet> m_shortcuts;
     QPointer<QDialog> m_newChat;
     std::optional<AppModel::NewChatMode> m_newChatMode;

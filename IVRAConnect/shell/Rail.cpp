@@ -1,6 +1,7 @@
 // Rail: entries derived from the navigation and the unread total.
 #include "shell/Rail.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QVBoxLayout>
 
@@ -28,11 +29,38 @@ Rail::Rail(AppModel *model, QWidget *parent)
     m_settings->setToolTip(QStringLiteral("Settings (%1)")
                                .arg(QKeySequence(Qt::ControlModifier | Qt::Key_Comma).toString(QKeySequence::NativeText)));
     column->addWidget(m_settings, 0, Qt::AlignHCenter);
+    for (const Section section : allSections)
+        m_order << m_entries.value(section);
+    m_order << m_settings;
+    for (RailButton *button : m_order)
+        button->installEventFilter(this);
 
     connect(m_model, &AppModel::placeChanged, this, &Rail::refresh);
     connect(m_model, &AppModel::chatChanged, this, &Rail::refresh);
     connect(m_model, &AppModel::unreadChanged, this, &Rail::refresh);
     refresh();
+}
+
+bool Rail::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return VisualEffect::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const qsizetype at = m_order.indexOf(static_cast<RailButton *>(watched));
+    if (at < 0 || key->modifiers() != Qt::NoModifier)
+        return VisualEffect::eventFilter(watched, event);
+    qsizetype to = at;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: to = at - 1; break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: to = at + 1; break;
+    default: return VisualEffect::eventFilter(watched, event);
+    }
+    // The ends stay where they are.
+    if (to >= 0 && to < m_order.size())
+        m_order[to]->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 QString Rail::symbol(Section section, bool selected)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 
 #include "shell/Navigation.h"
 #include "viewkit/VisualEffect.h"
@@ -26,10 +27,16 @@ public:
     // The chat entry carries the unread total; the others never show a badge.
     qint64 badge(Section section) const;
 
+protected:
+    // Up and Down (Left and Right too) move the focus from entry to entry.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
 
     AppModel *m_model;
     QHash<Section, RailButton *> m_entries;
     RailButton *m_settings;
+    // Every entry, top to bottom, for the arrow keys.
+    QList<RailButton *> m_order;
 };

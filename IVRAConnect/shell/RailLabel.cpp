@@ -2,6 +2,7 @@
 #include "shell/RailLabel.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
@@ -16,6 +17,35 @@ namespace {
 constexpr QSizeF railTileSize {40, 28};
 constexpr qreal railIconSide = 20;
 constexpr qreal railStackSpacing = 3;
+
+// The unread badge of an entry, over whatever holds the entry; it takes no clicks.
+class FloatingBadge final : public QWidget {
+public:
+    explicit FloatingBadge(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("railBadge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    void setBadge(qint64 count, const QRectF &capsule)
+    {
+        m_count = count;
+        m_capsule = capsule;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        CountBadge::paint(painter, m_count, m_capsule, palette());
+    }
+
+private:
+    qint64 m_count = 0;
+    QRectF m_capsule;
+};
 
 } // namespace
 
@@ -49,6 +79,14 @@ void RailLabel::setBadge(qint64 badge)
     if (badge == m_badge)
         return;
     m_badge = badge;
+    update();
+}
+
+void RailLabel::setFocusRing(bool shown)
+{
+    if (shown == m_focusRing)
+        return;
+    m_focusRing = shown;
     update();
 }
 
@@ -93,11 +131,9 @@ RailLabel::Geometry RailLabel::geometry(const QFont &caption, qint64 badge)
         const QSizeF scaled = natural * 0.85;
         shape.badge = QRectF(placed.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled)
                           .translated(8, -6);
-        // The frame clips what lies outside it; keep the badge whole.
-        if (shape.badge.top() < 0)
-            shape.badge.moveTop(0);
-        if (shape.badge.right() > frameSize.width())
-            shape.badge.moveRight(frameSize.width());
+        // Never over the symbol, however many digits: up to the symbol's top edge.
+        if (shape.badge.bottom() > shape.icon.top())
+            shape.badge.moveBottom(shape.icon.top());
     }
     return shape;
 }
@@ -122,6 +158,11 @@ QColor RailLabel::inkColor(bool selected, const QPalette &palette)
     return selected ? palette.color(QPalette::Active, QPalette::Highlight) : Theme::secondaryText(palette);
 }
 
+QRectF RailLabel::focusRingRect(const Geometry &shape)
+{
+    return shape.tile.adjusted(-2, -2, 2, 2);
+}
+
 void RailLabel::paintEvent(QPaintEvent *)
 {
     const QFont caption = captionFont(m_selected);
@@ -132,6 +173,13 @@ void RailLabel::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(tileFill(m_selected, m_hover, palette()));
     painter.drawRoundedRect(shape.tile, 8, 8);
+    if (m_focusRing) {
+        // Stroked on the ring's centre line, 1 point in from its edge.
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(focusRingRect(shape).adjusted(1, 1, -1, -1), 9, 9);
+        painter.setPen(Qt::NoPen);
+    }
 
     const QColor ink = inkColor(m_selected, palette());
     Icons::icon(m_symbol, ink).paint(&painter, shape.icon.toAlignedRect());
@@ -139,9 +187,7 @@ void RailLabel::paintEvent(QPaintEvent *)
     painter.setFont(caption);
     painter.setPen(ink);
     painter.drawText(shape.caption, Qt::AlignHCenter | Qt::AlignTop, m_title);
-
-    if (m_badge >= 1)
-        CountBadge::paint(painter, m_badge, shape.badge, palette());
+    // The badge floats above: RailButton draws it.
 }
 
 void RailLabel::enterEvent(QEnterEvent *event)
@@ -168,7 +214,8 @@ RailButton::RailButton(const QString &title, const QString &symbol, bool selecte
     : QAbstractButton(parent), m_label(new RailLabel(title, symbol, selected, badge, this)), m_action(std::move(action))
 {
     setFixedSize(RailLabel::frameSize);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click does not leave a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setCheckable(true);
     setChecked(selected);
     setProperty("symbol", symbol);
@@ -176,13 +223,62 @@ RailButton::RailButton(const QString &title, const QString &symbol, bool selecte
         if (m_action)
             m_action();
     });
+    m_badgeView = new FloatingBadge(parent ? parent : this);
     refreshAccessibleName();
+    placeBadge();
+}
+
+RailButton::~RailButton()
+{
+    // It lives on the rail, beside the entry.
+    delete m_badgeView;
+}
+
+bool RailButton::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        if (m_badgeView)
+            m_badgeView->setParent(parentWidget() ? parentWidget() : this);
+        placeBadge();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        placeBadge();
+        break;
+    default:
+        break;
+    }
+    return QAbstractButton::event(event);
+}
+
+void RailButton::placeBadge()
+{
+    auto *view = static_cast<FloatingBadge *>(m_badgeView.data());
+    if (!view)
+        return;
+    const qint64 count = m_label->badge();
+    if (count < 1 || isHidden()) {
+        view->hide();
+        return;
+    }
+    QRectF where = RailLabel::geometry(RailLabel::captionFont(m_label->selected()), count).badge;
+    if (view->parentWidget() != this)
+        where.translate(pos());
+    const QRect cell = where.toAlignedRect();
+    view->setGeometry(cell);
+    view->setBadge(count, where.translated(-cell.topLeft()));
+    view->setVisible(true);
+    view->raise();
 }
 
 void RailButton::setSelected(bool selected)
 {
     setChecked(selected);
     m_label->setSelected(selected);
+    placeBadge();
 }
 
 void RailButton::setSymbol(const QString &symbol)
@@ -195,11 +291,33 @@ void RailButton::setBadge(qint64 badge)
 {
     m_label->setBadge(badge);
     refreshAccessibleName();
+    placeBadge();
 }
 
 void RailButton::refreshAccessibleName()
 {
     setAccessibleName(RailLabel::accessibleText(m_label->title(), m_label->badge()));
+}
+
+void RailButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void RailButton::focusInEvent(QFocusEvent *event)
+{
+    m_label->setFocusRing(true);
+    QAbstractButton::focusInEvent(event);
+}
+
+void RailButton::focusOutEvent(QFocusEvent *event)
+{
+    m_label->setFocusRing(false);
+    QAbstractButton::focusOutEvent(event);
 }
 
 void RailButton::paintEvent(QPaintEvent *)

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "shell/AppCommands.h"
 #include "viewkit/Theme.h"
 
 namespace {
@@ -37,8 +38,7 @@ QList<ShortcutsSheet::Row> ShortcutsSheet::rows()
         {QStringLiteral("New chat"), shortcutText(ctrl(Qt::Key_N))},
         {QStringLiteral("Back"), shortcutText(ctrl(Qt::Key_BracketLeft))},
         {QStringLiteral("Forward"), shortcutText(ctrl(Qt::Key_BracketRight))},
-        {QStringLiteral("Show or hide the chat list"),
-         shortcutText(QKeyCombination(Qt::ControlModifier | Qt::MetaModifier, Qt::Key_S))},
+        {QStringLiteral("Show or hide the chat list"), AppCommands::chatListKeys().toString(QKeySequence::NativeText)},
         {QStringLiteral("Previous or next chat"), QStringLiteral("↑ ↓ in the chat list")},
         {QStringLiteral("Send"), shortcutText(QKeyCombination(Qt::Key_Return))},
         {QStringLiteral("New line"), shortcutText(QKeyCombination(Qt::ShiftModifier, Qt::Key_Return))},

@@ -2,6 +2,7 @@
 #include "viewkit/Avatar.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,16 +114,30 @@ QString Avatar::initials(const QString &name)
     return letters.toUpper();
 }
 
+QFont Avatar::initialsFont(qreal size)
+{
+    QFont font = Theme::font(Theme::TextStyle::body, QFont::DemiBold);
+    font.setPixelSize(std::max(1, qRound(size * 0.38)));
+    return font;
+}
+
 Avatar::Geometry Avatar::geometry(qreal size, bool withStatus)
 {
     Geometry shape;
     shape.circle = QRectF(0, 0, size, size);
     shape.initialsPixelSize = size * 0.38;
+    // The initials are centred on their line, so their capitals end on its baseline.
+    const QFontMetricsF metrics(initialsFont(size));
+    const qreal baseline = (size - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent();
+    shape.initials = QRectF(0, baseline - metrics.capHeight(), size, metrics.capHeight());
     const qreal dot = std::max(size * 0.3, 8.0);
     const qreal backdrop = dot + 3; // 1.5 points around the dot
-    shape.dotBackdrop = QRectF(size + 2 - backdrop, size + 2 - backdrop, backdrop, backdrop);
+    // Down the diagonal, 2 points out of the square, and no higher than the initials' baseline
+    // (on a whole point there, as the dot is a widget of its own).
+    const qreal corner = std::max(size + 2 - backdrop, std::ceil(baseline));
+    shape.dotBackdrop = QRectF(corner, corner, backdrop, backdrop);
     shape.dot = shape.dotBackdrop.adjusted(1.5, 1.5, -1.5, -1.5);
-    const int side = int(std::ceil(withStatus ? size + 2 : size));
+    const int side = int(std::ceil(withStatus ? shape.dotBackdrop.bottom() : size));
     shape.widget = QSize(side, side);
     return shape;
 }
@@ -154,9 +169,7 @@ void Avatar::paintEvent(QPaintEvent *)
     painter.setBrush(gradient);
     painter.drawEllipse(shape.circle);
 
-    QFont font = Theme::font(Theme::TextStyle::body, QFont::DemiBold);
-    font.setPixelSize(std::max(1, qRound(shape.initialsPixelSize)));
-    painter.setFont(font);
+    painter.setFont(initialsFont(m_size));
     painter.setPen(Qt::white);
     painter.drawText(shape.circle, Qt::AlignCenter, initials(m_name));
 }

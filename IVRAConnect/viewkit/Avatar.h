@@ -33,16 +33,20 @@ public:
     static QString initials(const QString &name);
 
     // Where the parts go: the circle fills the top-left size-by-size square; the status dot
-    // sits on a window-coloured disc at the bottom-right, pushed 2 points out of the square,
-    // which the widget grows to hold.
+    // sits on a window-coloured disc at the bottom-right, pushed 2 points out of the square and
+    // further where the initials would reach into it, which the widget grows to hold.
     struct Geometry {
         QRectF circle;
         qreal initialsPixelSize = 0;
+        // The band the capitals of the initials fill, from their cap height to their baseline.
+        QRectF initials;
         QRectF dotBackdrop;
         QRectF dot;
         QSize widget;
     };
     static Geometry geometry(qreal size, bool withStatus);
+    // The initials' font: semibold at 0.38 of the avatar's size.
+    static QFont initialsFont(qreal size);
 
     QSize sizeHint() const override;
 

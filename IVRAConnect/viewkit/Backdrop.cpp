@@ -71,9 +71,26 @@ Backdrop::Backdrop(QWidget *content, QWidget *parent) : QWidget(parent), m_conte
 
 bool Backdrop::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_card && event->type() == QEvent::LayoutRequest)
-        fitCard();
+    if (watched == m_card) {
+        if (event->type() == QEvent::LayoutRequest)
+            fitCard();
+        // The shadow reaches past the card, which only repaints its own old and new area.
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            const QRect card = m_card->geometry();
+            if (card != m_cardSeen) {
+                update(shadowRect(m_cardSeen).united(shadowRect(card)));
+                m_cardSeen = card;
+            }
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+QRect Backdrop::shadowRect(const QRect &card)
+{
+    if (card.isEmpty())
+        return {};
+    return card.adjusted(-shadowBlur, shadowOffset - shadowBlur, shadowBlur, shadowOffset + shadowBlur);
 }
 
 void Backdrop::fitCard()
@@ -120,7 +137,7 @@ void Backdrop::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), glow);
 
     const QRect card = m_card->geometry();
-    painter.drawImage(card.topLeft() - QPoint(shadowBlur, shadowBlur - shadowOffset), shadow(card.size()));
+    painter.drawImage(shadowRect(card).topLeft(), shadow(card.size()));
 
     // The card: a lighter material than the window, with a hairline edge drawn inside it.
     const QRectF frame(card);

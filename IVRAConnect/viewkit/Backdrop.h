@@ -18,6 +18,8 @@ public:
 
     QWidget *content() const { return m_content; }
     QWidget *card() const { return m_card; }
+    // What the card's shadow covers: the card grown by the blur, pushed down by the offset.
+    static QRect shadowRect(const QRect &card);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -32,4 +34,6 @@ private:
     QWidget *m_card;
     QImage m_shadow;
     QSize m_shadowFor;
+    // The card's geometry when last seen, so a move or resize repaints the shadow it leaves.
+    QRect m_cardSeen;
 };

@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -149,6 +150,64 @@ private Q_SLOTS:
         QCOMPARE(checkedTexts, checked.isEmpty() ? QStringList() : QStringList {checked});
         QVERIFY(entry(account.menu(), firstLine));
         QCOMPARE(account.avatar()->status(), std::optional(PresenceState(state)));
+    }
+
+    void informationLinesAreReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void informationLinesAreReadable()
+    {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        const QPalette palette = dark ? Theme::darkPalette() : Theme::lightPalette();
+        QApplication::setPalette(palette);
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        SignedIn session;
+        AccountMenu account(&session.rig.store, &session.cache);
+        account.setMyStatus(MyStatus {"online", PresenceState::online});
+        QMenu *menu = account.menu();
+        menu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QImage image = menu->grab().toImage();
+
+        // Drawn in the palette's text colours, not greyed out as disabled entries are.
+        const QColor text = palette.color(QPalette::Active, QPalette::Text);
+        const QColor secondary = Theme::secondaryText(palette);
+        const QList<std::pair<QString, QColor>> lines {{"Person u1", text},
+                                                       {"u1@example.com", secondary},
+                                                       {"Organization o1", text},
+                                                       {"Status", secondary},
+                                                       {"Others see you as offline", secondary}};
+        for (const auto &[line, expected] : lines) {
+            QAction *action = entry(menu, line);
+            QVERIFY2(action, qPrintable(line));
+            const QRect rect = menu->actionGeometry(action);
+            const QColor background = image.pixelColor(rect.left() + 6, rect.center().y());
+            // The pixel that stands out most from the background is the text's own colour.
+            QColor ink = background;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    if (qAbs(image.pixelColor(x, y).lightness() - background.lightness())
+                        > qAbs(ink.lightness() - background.lightness()))
+                        ink = image.pixelColor(x, y);
+            const int off = std::max({qAbs(ink.red() - expected.red()), qAbs(ink.green() - expected.green()),
+                                      qAbs(ink.blue() - expected.blue())});
+            QVERIFY2(off <= 16, qPrintable(QStringLiteral("%1: %2 instead of %3").arg(line, ink.name(), expected.name())));
+        }
+
+        // The keyboard skips the lines: from the top to the first status, past the hint.
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), entry(menu, "Automatic"));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), entry(menu, "On leave"));
+        QTest::keyClick(menu, Qt::Key_Up);
+        QCOMPARE(menu->activeAction(), entry(menu, "Offline"));
+        menu->hide();
     }
 
     void choosingAStatusCallsTheSetter()
@@ -328,7 +387,7 @@ private Q_SLOTS:
         QPainter(&picture).fillRect(30, 0, 10, 20, Qt::blue);
         const QPalette palette = Theme::lightPalette();
         const auto render = [&](std::optional<PresenceState> status) {
-            QImage image(22, 22, QImage::Format_ARGB32);
+            QImage image(Avatar::geometry(22, true).widget, QImage::Format_ARGB32);
             image.fill(Qt::transparent);
             QPainter painter(&image);
             AccountAvatar::paintRound(painter, picture, status, 22, palette);
@@ -342,14 +401,21 @@ private Q_SLOTS:
         QCOMPARE(plain.pixelColor(0, 0).alpha(), 0);
         QCOMPARE(plain.pixelColor(21, 21).alpha(), 0);
 
-        // The dot: 8 points in the bottom-right corner, on a window-coloured ring.
+        // The dot: 8 points where the initials have theirs, at the circle's bottom-right edge, on a
+        // window-coloured ring.
+        const Avatar::Geometry shape = Avatar::geometry(22, true);
+        QCOMPARE(shape.dot.size(), QSizeF(8, 8));
+        const QPoint centre = shape.dot.center().toPoint() - QPoint(1, 1);
+        const auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) <= 16 && qAbs(a.green() - b.green()) <= 16 && qAbs(a.blue() - b.blue()) <= 16;
+        };
         const QImage online = render(PresenceState::online);
-        QCOMPARE(online.pixelColor(18, 18), Theme::color(Theme::SystemColor::green, palette));
-        QCOMPARE(online.pixelColor(13, 18), palette.color(QPalette::Window));
+        QCOMPARE(online.pixelColor(centre), Theme::color(Theme::SystemColor::green, palette));
+        QVERIFY(near(online.pixelColor(int(shape.dotBackdrop.left()), centre.y()), palette.color(QPalette::Window)));
         const QImage offline = render(PresenceState::offline);
         // Offline is a hollow grey ring of 2 points, not a filled disc.
-        QCOMPARE(offline.pixelColor(18, 18), palette.color(QPalette::Window));
-        QCOMPARE(offline.pixelColor(18, 15), Theme::color(Theme::SystemColor::gray, palette));
+        QCOMPARE(offline.pixelColor(centre), palette.color(QPalette::Window));
+        QCOMPARE(offline.pixelColor(centre.x(), int(shape.dot.top()) + 1), Theme::color(Theme::SystemColor::gray, palette));
 
         // The icon draws at any size it is asked for.
         const QIcon icon = AccountAvatar::round(picture, std::nullopt, 22);

@@ -7,6 +7,7 @@
 #include "AppModelFixture.h"
 #include "shell/AppCommands.h"
 #include "session/AppSettings.h"
+#include "shell/ShortcutsSheet.h"
 #include "shell/StatusMenu.h"
 #include "support/TestMain.h"
 
@@ -56,7 +57,7 @@ private Q_SLOTS:
         QTest::newRow("calendar") << "section.calendar" << "Calendar" << "Ctrl+2" << "View";
         QTest::newRow("calls") << "section.calls" << "Calls" << "Ctrl+3" << "View";
         QTest::newRow("search") << "search" << "Search" << "Ctrl+E" << "View";
-        QTest::newRow("chat list") << "toggleChatList" << "Hide chat list" << "Meta+Ctrl+S" << "View";
+        QTest::newRow("chat list") << "toggleChatList" << "Hide chat list" << "Ctrl+Alt+S" << "View";
         QTest::newRow("back") << "back" << "Back" << "Ctrl+[" << "View";
         QTest::newRow("forward") << "forward" << "Forward" << "Ctrl+]" << "View";
         QTest::newRow("actual size") << "actualSize" << "Actual size" << "Ctrl+0" << "View";
@@ -197,6 +198,36 @@ private Q_SLOTS:
         QCOMPARE(menus.quits, 1);
     }
 
+    void keysAreDistinctAndLeaveTheSuperKeyAlone()
+    {
+        Fixture fixture;
+        AppModel *model = fixture.make();
+        Menus menus(model);
+        StatusMenu tray(model, model->settings(), {});
+        QList<QAction *> actions = menus.window.menuBar()->findChildren<QAction *>();
+        actions << tray.actions();
+        QHash<QKeySequence, QString> seen;
+        for (const QAction *action : actions) {
+            for (const QKeySequence &keys : action->shortcuts()) {
+                QVERIFY2(!(keys[0].keyboardModifiers() & Qt::MetaModifier), qPrintable(action->text()));
+                // The same item may sit in two menus (Quit); two different items never share keys.
+                const QString owner = seen.value(keys, action->text());
+                QVERIFY2(owner == action->text(), qPrintable(owner + QStringLiteral(" and ") + action->text()));
+                seen.insert(keys, action->text());
+            }
+        }
+        // The shortcuts sheet lists the keys the menu really takes.
+        for (const ShortcutsSheet::Row &row : ShortcutsSheet::rows())
+            if (row.action == QLatin1String("Show or hide the chat list"))
+                QCOMPARE(row.keys, menus.action("toggleChatList")->shortcut().toString(QKeySequence::NativeText));
+        // The sheet's key texts are all different too.
+        QSet<QString> keys;
+        for (const ShortcutsSheet::Row &row : ShortcutsSheet::rows()) {
+            QVERIFY2(!keys.contains(row.keys), qPrintable(row.keys));
+            keys.insert(row.keys);
+        }
+    }
+
     void keysReachTheModel()
     {
         Fixture fixture;
@@ -210,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(model->place(), (Place {Section::calendar, std::nullopt}));
         QTest::keyClick(&menus.window, Qt::Key_BracketLeft, Qt::ControlModifier);
         QCOMPARE(model->place(), Place {});
-        QTest::keyClick(&menus.window, Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
+        QTest::keyClick(&menus.window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(!model->showChatList());
     }
 

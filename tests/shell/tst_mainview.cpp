@@ -136,6 +136,38 @@ private Q_SLOTS:
         QCOMPARE(view->chatListToggle()->accessibleName(), "Show chat list");
     }
 
+    void returnPressesTheFocusedTitleBarButton()
+    {
+        Shown shown;
+        MainView *view = shown.view;
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        for (QToolButton *button : {view->chatListToggle(), view->backButton(), view->bellButton(),
+                                    static_cast<QToolButton *>(view->accountMenu())})
+            QVERIFY(button->focusPolicy() & Qt::TabFocus);
+
+        view->chatListToggle()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->chatListToggle(), Qt::Key_Return);
+        QVERIFY(!shown.model->showChatList());
+        shown.model->open(Section::calendar);
+        view->backButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->backButton(), Qt::Key_Enter);
+        QCOMPARE(shown.model->place().section, Section::chat);
+        // A disabled button does nothing.
+        QVERIFY(!view->backButton()->isEnabled());
+        QTest::keyClick(view->backButton(), Qt::Key_Return);
+        QCOMPARE(shown.model->place().section, Section::chat);
+
+        view->bellButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->bellButton(), Qt::Key_Return);
+        QVERIFY(view->showBell());
+        view->setShowBell(false);
+        view->accountMenu()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->accountMenu(), Qt::Key_Return);
+        QTRY_VERIFY(view->accountMenu()->menu()->isVisible());
+        view->accountMenu()->menu()->hide();
+    }
+
     void sectionsShowTheirTitleUntilTheirScreenIsInstalled()
     {
         int callsTabsMade = 0;

@@ -1,6 +1,10 @@
 #include <QApplication>
+#include <QBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
+#include <cmath>
 
 #include "AppModelFixture.h"
 #include "viewkit/CountBadge.h"
@@ -54,12 +58,12 @@ private Q_SLOTS:
         QCOMPARE(shape.badge.isEmpty(), badgeText.isEmpty());
         if (!badgeText.isEmpty()) {
             QCOMPARE(CountBadge::text(badge), badgeText);
-            // 85% of the badge, on the tile's top-right corner, pushed right and up, inside the frame.
+            // 85% of the badge, on the tile's top-right corner, pushed right and up.
             const QSizeF natural = CountBadge::badgeSize(badgeText, CountBadge::badgeFont());
             QCOMPARE(shape.badge.size(), natural * 0.85);
             QVERIFY(shape.badge.center().x() > shape.tile.right() - natural.width() / 2);
             QVERIFY(shape.badge.top() < shape.tile.top());
-            QVERIFY(QRectF(QPointF(0, 0), RailLabel::frameSize).contains(shape.badge));
+            QVERIFY(shape.badge.bottom() > shape.tile.top());
         }
 
         // The whole frame takes the click; the click never toggles the selection.
@@ -70,6 +74,78 @@ private Q_SLOTS:
         QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(60, 2));
         QCOMPARE(clicks, 2);
         QVERIFY(button.isChecked());
+    }
+
+    void theBadgeLeavesTheSymbolClear_data()
+    {
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<qint64>("badge");
+        QTest::addColumn<bool>("selected");
+        for (const qreal points : {9.0, 10.0, 11.0, 13.0})
+            for (const qint64 badge : {1, 9, 10, 99, 100, 12345})
+                for (const bool selected : {false, true})
+                    QTest::addRow("%gpt, %lld%s", points, badge, selected ? ", selected" : "") << points << badge << selected;
+    }
+
+    void theBadgeLeavesTheSymbolClear()
+    {
+        QFETCH(qreal, points);
+        QFETCH(qint64, badge);
+        QFETCH(bool, selected);
+        const QFont before = QApplication::font();
+        QFont font = before;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+
+        const RailLabel::Geometry shape = RailLabel::geometry(RailLabel::captionFont(selected), badge);
+        QVERIFY(!shape.badge.intersects(shape.icon));
+        // On the tile's trailing corner, and whole inside the rail: the frame has 4 points on
+        // either side and at least the rail's top margin of 10 above it.
+        QVERIFY(shape.badge.right() > shape.tile.right());
+        QVERIFY(shape.badge.bottom() > shape.tile.top());
+        QVERIFY(shape.badge.right() <= RailLabel::frameSize.width() + (Rail::railWidth - RailLabel::frameSize.width()) / 2);
+        QVERIFY(shape.badge.top() >= -10);
+    }
+
+    void theBadgeFloatsOverTheRail()
+    {
+        AppFixture::Fixture fixture;
+        fixture.storeAccounts({AppFixture::storedAccount("u1")});
+        AppModel *model = fixture.make();
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        Rail rail(model);
+        rail.resize(Rail::railWidth, 600);
+        rail.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rail));
+        RailButton *chat = rail.entry(Section::chat);
+        QVERIFY(!chat->badgeView()->isVisible());
+
+        const std::shared_ptr<AppFixture::FakeChatStore> store = fixture.lastChat.lock();
+        store->unread = 250;
+        store->unreadChanged(250);
+        QWidget *badge = chat->badgeView();
+        QVERIFY(badge->isVisible());
+        QCOMPARE(badge->parentWidget(), &rail);
+        const RailLabel::Geometry shape = RailLabel::geometry(RailLabel::captionFont(true), 250);
+        const QRectF icon = shape.icon.translated(chat->pos());
+        QVERIFY(!QRectF(badge->geometry()).intersects(icon.adjusted(0.5, 0.5, -0.5, -0.5)));
+        QVERIFY(rail.rect().contains(badge->geometry()));
+        // Drawn where it is placed: the accent colour in its middle, over the rail.
+        const QImage image = rail.grab().toImage();
+        QCOMPARE(image.pixelColor(badge->geometry().center().x(), badge->geometry().top() + 2),
+                 QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+        // And no part of the badge over the symbol.
+        store->unread = 0;
+        store->unreadChanged(0);
+        QVERIFY(!badge->isVisible());
+        const QImage without = rail.grab().toImage();
+        // The pixels wholly inside the symbol's square.
+        const QRect symbol(QPoint(int(std::ceil(icon.left())), int(std::ceil(icon.top()))),
+                           QPoint(int(std::floor(icon.right())) - 1, int(std::floor(icon.bottom())) - 1));
+        for (int y = symbol.top(); y <= symbol.bottom(); ++y)
+            for (int x = symbol.left(); x <= symbol.right(); ++x)
+                QCOMPARE(image.pixelColor(x, y), without.pixelColor(x, y));
     }
 
     void geometryOfTheLook()
@@ -125,6 +201,58 @@ private Q_SLOTS:
         QApplication::sendEvent(label, &leave);
         QVERIFY(!label->hover());
         QCOMPARE(grab(*label).pixelColor(tileCentre), before.pixelColor(tileCentre));
+    }
+
+    void theKeyboardReachesAndRunsTheEntries()
+    {
+        AppFixture::Fixture fixture;
+        fixture.storeAccounts({AppFixture::storedAccount("u1")});
+        AppModel *model = fixture.make();
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        row->addWidget(before);
+        auto *rail = new Rail(model, &window);
+        row->addWidget(rail);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        int opened = 0;
+        SettingsButton::setOpener([&opened] { ++opened; });
+        const auto reset = qScopeGuard([] { SettingsButton::setOpener(nullptr); });
+
+        // Tab reaches the first entry, which shows its focus ring.
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        RailButton *chat = rail->entry(Section::chat);
+        QVERIFY(chat->hasFocus());
+        QVERIFY(chat->label()->focusRing());
+        const QRectF ring = RailLabel::focusRingRect(RailLabel::geometry(RailLabel::captionFont(true), 0));
+        const QPoint onRing(int(ring.center().x()), int(ring.top()) + 1);
+        QCOMPARE(grab(*chat->label()).pixelColor(onRing), Theme::lightPalette().color(QPalette::Highlight));
+
+        // The arrows move from entry to entry; Return and Space run the focused one.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        RailButton *calendar = rail->entry(Section::calendar);
+        QVERIFY(calendar->hasFocus());
+        QVERIFY(!chat->label()->focusRing());
+        QVERIFY(grab(*chat->label()).pixelColor(onRing) != Theme::lightPalette().color(QPalette::Highlight));
+        QTest::keyClick(calendar, Qt::Key_Return);
+        QCOMPARE(model->place().section, Section::calendar);
+        QTest::keyClick(calendar, Qt::Key_Down);
+        QVERIFY(rail->entry(Section::calls)->hasFocus());
+        QTest::keyClick(rail->entry(Section::calls), Qt::Key_Space);
+        QCOMPARE(model->place().section, Section::calls);
+        QTest::keyClick(rail->entry(Section::calls), Qt::Key_Up);
+        QVERIFY(calendar->hasFocus());
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        // The Settings entry ends the rail.
+        QVERIFY(rail->settingsEntry()->hasFocus());
+        QTest::keyClick(rail->settingsEntry(), Qt::Key_Enter);
+        QCOMPARE(opened, 1);
+        QCOMPARE(model->place().section, Section::calls);
     }
 
     void entriesFollowNavigationAndUnread()

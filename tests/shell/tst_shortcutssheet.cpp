@@ -18,7 +18,7 @@ private Q_SLOTS:
             {"New chat", "Ctrl+N"},
             {"Back", "Ctrl+["},
             {"Forward", "Ctrl+]"},
-            {"Show or hide the chat list", "Meta+Ctrl+S"},
+            {"Show or hide the chat list", "Ctrl+Alt+S"},
             {"Previous or next chat", "↑ ↓ in the chat list"},
             {"Send", "Return"},
             {"New line", "Shift+Return"},

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLineF>
 #include <QTest>
 
 #include "viewkit/Avatar.h"
@@ -76,6 +77,49 @@ private Q_SLOTS:
         QCOMPARE(large.widget, QSize(42, 42));
         const Avatar::Geometry small = Avatar::geometry(20, true);
         QCOMPARE(small.dot.size(), QSizeF(8, 8));
+    }
+
+    void theDotLeavesTheInitialsClear_data()
+    {
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<QString>("name");
+        for (const qreal size : {22.0, 30.0, 32.0, 36.0, 44.0})
+            for (const QString name : {"Mary Williams", "Ada Lovelace", "Émile Zola", "Wu"})
+                QTest::addRow("%s at %g", qPrintable(name), size) << size << name;
+    }
+
+    void theDotLeavesTheInitialsClear()
+    {
+        QFETCH(qreal, size);
+        QFETCH(QString, name);
+        const Avatar::Geometry shape = Avatar::geometry(size, true);
+        // Where the white initials are drawn, inside the circle.
+        Avatar plain(name, std::nullopt, size, std::nullopt, &cache);
+        const QImage image = plain.grab().toImage();
+        QRect ink;
+        const QPointF middle = shape.circle.center();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (QLineF(middle, QPointF(x + 0.5, y + 0.5)).length() < size / 2 - 1
+                    && std::min({pixel.red(), pixel.green(), pixel.blue()}) > 200)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(!QRectF(ink).intersects(shape.dotBackdrop),
+                 qPrintable(QStringLiteral("initials %1,%2 %3x%4, dot from %5")
+                                .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height()).arg(shape.dotBackdrop.left())));
+        QVERIFY(shape.initials.bottom() <= shape.dotBackdrop.top());
+        // At the bottom-right edge: the dot's centre lies outside the circle's inner part.
+        QVERIFY(QLineF(middle, shape.dot.center()).length() > size / 2 - shape.dot.width() / 2);
+
+        // The same initials, pixel for pixel, once the dot is on.
+        Avatar dotted(name, std::nullopt, size, PresenceState::online, &cache);
+        QCOMPARE(dotted.size(), shape.widget);
+        const QImage withDot = dotted.grab().toImage();
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            for (int x = ink.left(); x <= ink.right(); ++x)
+                QCOMPARE(withDot.pixelColor(x, y), image.pixelColor(x, y));
     }
 
     void photoOrInitialsAndStatus()
