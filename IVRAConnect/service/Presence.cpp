@@ -12,21 +12,6 @@ QString label(PresenceState state)
     return {};
 }
 
-MyStatus MyStatus::fromJson(const JsonObject &json)
-{
-    return {json.required<QString>("choice"), json.required<PresenceState>("state")};
-}
-
-QJsonObject MyStatus::toJson() const
-{
-    return JsonWriter().set("choice", choice).set("state", state).object();
-}
-
-StatusUpdate StatusUpdate::fromJson(const JsonObject &json)
-{
-    return {json.required<QString>("userId"), json.required<PresenceState>("state")};
-}
-
 QHash<QString, PresenceState> StatusChoices::decode(const QHash<QString, QString> &answer)
 {
     QHash<QString, PresenceState> states;

@@ -28,8 +28,8 @@ struct MyStatus {
     QString choice;
     PresenceState state = PresenceState::offline;
 
-    static MyStatus fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(JSON::required("choice", &MyStatus::choice),
+                                                JSON::required("state", &MyStatus::state));
     friend bool operator==(const MyStatus &, const MyStatus &) = default;
 };
 
@@ -38,7 +38,8 @@ struct StatusUpdate {
     QString userId;
     PresenceState state = PresenceState::offline;
 
-    static StatusUpdate fromJson(const JsonObject &json);
+    static constexpr auto fields = JSON::fields(JSON::required("userId", &StatusUpdate::userId),
+                                                JSON::required("state", &StatusUpdate::state));
     friend bool operator==(const StatusUpdate &, const StatusUpdate &) = default;
 };
 

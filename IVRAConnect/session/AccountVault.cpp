@@ -7,17 +7,6 @@
 const QString AccountVault::account = QStringLiteral("accounts");
 const QString AccountVault::label = QStringLiteral("IVRA Connect");
 
-StoredAccount StoredAccount::fromJson(const JsonObject &json)
-{
-    return {json.required<User>("user"), json.required<SessionTokens>("tokens"),
-            json.optional<QString>("organizationId")};
-}
-
-QJsonObject StoredAccount::toJson() const
-{
-    return JsonWriter().set("user", user).set("tokens", tokens).set("organizationId", organizationId).object();
-}
-
 std::optional<StoredAccount> VaultState::active() const
 {
     if (!activeUserId)
@@ -34,16 +23,6 @@ StoredAccount *VaultState::account(const QString &userId)
         if (stored.user.id == userId)
             return &stored;
     return nullptr;
-}
-
-VaultState VaultState::fromJson(const JsonObject &json)
-{
-    return {json.optional<QString>("activeUserId"), json.required<QList<StoredAccount>>("accounts")};
-}
-
-QJsonObject VaultState::toJson() const
-{
-    return JsonWriter().set("activeUserId", activeUserId).set("accounts", accounts).object();
 }
 
 namespace {

@@ -22,8 +22,9 @@ struct StoredAccount {
     SessionTokens tokens;
     std::optional<QString> organizationId;  // none until an organization was chosen
 
-    static StoredAccount fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(JSON::required("user", &StoredAccount::user),
+                                                JSON::required("tokens", &StoredAccount::tokens),
+                                                JSON::optional("organizationId", &StoredAccount::organizationId));
     friend bool operator==(const StoredAccount &, const StoredAccount &) = default;
 };
 
@@ -36,8 +37,8 @@ struct VaultState {
     // The first stored account of `userId`, or null.
     StoredAccount *account(const QString &userId);
 
-    static VaultState fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(JSON::optional("activeUserId", &VaultState::activeUserId),
+                                                JSON::required("accounts", &VaultState::accounts));
     friend bool operator==(const VaultState &, const VaultState &) = default;
 };
 

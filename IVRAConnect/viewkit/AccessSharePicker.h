@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "viewkit/NoteShare.h"
-#include "viewkit/SuitePerson.h"
+#include "service/SuitePerson.h"
 
 class ErrorText;
 class ProgressSpinner;

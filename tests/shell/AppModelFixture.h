@@ -187,7 +187,7 @@ public:
         state.activeUserId = accounts.isEmpty() ? std::nullopt : std::optional<QString>(accounts.first().user.id);
         state.accounts = accounts;
         keychain->setItem(Config::bundleID(), AccountVault::account,
-                          MemoryKeychain::Item {AccountVault::label, QJsonDocument(state.toJson()).toJson()});
+                          MemoryKeychain::Item {AccountVault::label, JSON::encode(state)});
     }
 
     // Makes the model with factories for the fake stores.

@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(!TestSupport::decodeFailure<SuitePerson>(R"({"id":"u1"})").isEmpty());
         QVERIFY(!TestSupport::decodeFailure<SuitePerson>(R"({"id":7,"name":"Ada"})").isEmpty());
         QVERIFY(ada != person(QStringLiteral("u1"), QStringLiteral("Grace")));
-        QCOMPARE(qHash(ada), qHash(person(QStringLiteral("u1"), QStringLiteral("Ada"))));
+        QCOMPARE(qHash(ada, 0), qHash(person(QStringLiteral("u1"), QStringLiteral("Ada")), 0));
     }
 
     void peopleShownAreTheListThenMissingShares()

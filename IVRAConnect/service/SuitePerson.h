@@ -1,7 +1,6 @@
 // SuitePerson: a colleague as the suite apps' people lists give them, {"id", "name"}.
 #pragma once
 
-#include <QJsonObject>
 #include <QString>
 
 #include "service/JSON.h"
@@ -10,8 +9,7 @@ struct SuitePerson {
     QString id;
     QString name;
 
-    static SuitePerson fromJson(const JsonObject &json);
-    QJsonObject toJson() const;
+    static constexpr auto fields = JSON::fields(JSON::required("id", &SuitePerson::id),
+                                                JSON::required("name", &SuitePerson::name));
     friend bool operator==(const SuitePerson &, const SuitePerson &) = default;
 };
-size_t qHash(const SuitePerson &person, size_t seed = 0) noexcept;
