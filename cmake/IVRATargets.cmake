@@ -42,10 +42,37 @@ function(ivra_add_group name)
   target_include_directories(ivra_${name} PUBLIC ${PROJECT_SOURCE_DIR}/IVRAConnect)
   target_link_libraries(ivra_${name} PUBLIC ${ARG_LINK})
   ivra_target_defaults(ivra_${name})
+  list(FILTER sources INCLUDE REGEX "\\.h$")
+  ivra_check_headers(ivra_${name} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect HEADERS ${sources})
+endfunction()
+
+# Compiles each header on its own (and twice, for its include guard), with what `target` offers
+# to its users and without the precompiled headers, so that a header missing an include of its own
+# fails the build: one tiny source per header in the object library <target>_headers.
+function(ivra_check_headers target)
+  cmake_parse_arguments(ARG "" "BASE" "HEADERS;LINK" ${ARGN})
+  if(NOT IVRA_HEADER_CHECK)
+    return()
+  endif()
+  set(units)
+  foreach(header IN LISTS ARG_HEADERS)
+    file(RELATIVE_PATH included ${ARG_BASE} ${header})
+    string(MAKE_C_IDENTIFIER ${included} unit)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_headers/${unit}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${included}\"\n#include \"${included}\"\n")
+    list(APPEND units ${unit})
+  endforeach()
+  add_library(${target}_headers OBJECT ${units})
+  target_link_libraries(${target}_headers PRIVATE ${target} ${ARG_LINK})
+  target_compile_options(${target}_headers PRIVATE -Wall -Wextra)
+  target_compile_definitions(${target}_headers PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  set_target_properties(${target}_headers PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
 endfunction()
 
 # One Qt Test executable per group under tests/, one CTest entry per test class in it.
 # A test file names its class with IVRA_TEST(Class); `tst_<group> Class [qtest args]` runs one.
+# The classes are listed by the executable itself after each link (`tst_<group> --test-classes`),
+# so a class added to a test file gets its entry from `cmake --build` alone.
 function(ivra_add_test_group name)
   cmake_parse_arguments(ARG "" "" "LINK;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -56,16 +83,28 @@ function(ivra_add_test_group name)
   # Test files keep private helpers in anonymous namespaces; compile them one by one.
   set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
 
-  foreach(file IN LISTS sources)
-    file(STRINGS ${file} lines REGEX "^IVRA_TEST\\([A-Za-z0-9_]+\\)")
-    foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^IVRA_TEST\\(([A-Za-z0-9_]+)\\).*" "\\1" class "${line}")
-      add_test(NAME ${name}.${class} COMMAND ${exe} ${class})
-      set_tests_properties(${name}.${class} PROPERTIES
-        TIMEOUT 300
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8;${ARG_ENV}")
-    endforeach()
+  set(classes ${CMAKE_CURRENT_BINARY_DIR}/${exe}.classes)
+  add_custom_command(TARGET ${exe} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${exe}> -DOUT=${classes}
+      -P ${PROJECT_SOURCE_DIR}/cmake/ListTestClasses.cmake
+    BYPRODUCTS ${classes}
+    VERBATIM)
+  # Read by CTest on every run: one entry per listed class.
+  set(environment "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8;${ARG_ENV}")
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${exe}_tests.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT "\
+if(EXISTS [==[${classes}]==])
+  file(STRINGS [==[${classes}]==] classes)
+  foreach(class IN LISTS classes)
+    add_test(${name}.\${class} [==[$<TARGET_FILE:${exe}>]==] \${class})
+    set_tests_properties(${name}.\${class} PROPERTIES TIMEOUT 300 ENVIRONMENT [==[${environment}]==])
   endforeach()
+else()
+  add_test(${name}.NOT_BUILT [==[${CMAKE_COMMAND}]==] -E echo [==[${exe} is not built yet]==])
+  set_tests_properties(${name}.NOT_BUILT PROPERTIES WILL_FAIL ON)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # A benchmark is a plain executable under benchmarks/, built on request and never run by CTest:

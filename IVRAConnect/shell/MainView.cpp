@@ -419,6 +419,16 @@ QWidget *MainView::bellPopover() const
     return m_bellPopover;
 }
 
+ShortcutsSheet *MainView::shortcutsSheet() const
+{
+    return m_shortcuts;
+}
+
+QDialog *MainView::newChatSheet() const
+{
+    return m_newChat;
+}
+
 void MainView::setShowBell(bool show)
 {
     if (show == m_showBell)

@@ -47,8 +47,8 @@ public:
     // What floats over the top: the search results while search is open, else the call pill.
     QWidget *overlay() const { return m_overlay; }
     QWidget *bellPopover() const;
-    ShortcutsSheet *shortcutsSheet() const { return m_shortcuts; }
-    QDialog *newChatSheet() const { return m_newChat; }
+    ShortcutsSheet *shortcutsSheet() const;
+    QDialog *newChatSheet() const;
 
     // "Notifications", or "Notifications, 3 unread".
     static QString bellLabel(qint64 count);
