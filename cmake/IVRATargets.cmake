@@ -42,31 +42,57 @@ function(ivra_add_group name)
   target_include_directories(ivra_${name} PUBLIC ${PROJECT_SOURCE_DIR}/IVRAConnect)
   target_link_libraries(ivra_${name} PUBLIC ${ARG_LINK})
   ivra_target_defaults(ivra_${name})
-  list(FILTER sources INCLUDE REGEX "\\.h$")
-  ivra_check_headers(ivra_${name} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect HEADERS ${sources})
+  ivra_check_standalone(ivra_${name} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect)
 endfunction()
 
-# Compiles each header on its own (and twice, for its include guard), with what `target` offers
-# to its users and without the precompiled headers, so that a header missing an include of its own
-# fails the build: one tiny source per header in the object library <target>_headers.
-function(ivra_check_headers target)
-  cmake_parse_arguments(ARG "" "BASE" "HEADERS;LINK" ${ARGN})
-  if(NOT IVRA_HEADER_CHECK)
+# The standalone check (target `standalone_check`, built by scripts/test.sh): every source and
+# header of a library compiles on its own, outside any unity batch and without the precompiled
+# headers, so that a file missing an include of its own fails even where its batch or the
+# precompiled headers happen to supply it. The compiler checks syntax and types only
+# (cmake/syntax-only.sh). A header is covered by its source when that includes it first; any other
+# header gets a tiny source of its own that includes it twice (the second time tests its guard).
+function(ivra_check_standalone target)
+  cmake_parse_arguments(ARG "" "BASE" "LINK" ${ARGN})
+  if(NOT IVRA_STANDALONE_CHECK)
     return()
   endif()
+  get_target_property(files ${target} SOURCES)
+  set(sources)
+  set(headers)
+  foreach(file IN LISTS files)
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(file MATCHES "\\.cpp$")
+      list(APPEND sources ${file})
+    elseif(file MATCHES "\\.h$")
+      list(APPEND headers ${file})
+    endif()
+  endforeach()
   set(units)
-  foreach(header IN LISTS ARG_HEADERS)
+  foreach(header IN LISTS headers)
     file(RELATIVE_PATH included ${ARG_BASE} ${header})
+    string(REGEX REPLACE "\\.h$" ".cpp" companion ${header})
+    if(companion IN_LIST sources)
+      file(STRINGS ${companion} first REGEX "^#include" LIMIT_COUNT 1)
+      if(first STREQUAL "#include \"${included}\"")
+        continue()
+      endif()
+    endif()
     string(MAKE_C_IDENTIFIER ${included} unit)
-    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_headers/${unit}.cpp)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_standalone/${unit}.cpp)
     file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${included}\"\n#include \"${included}\"\n")
     list(APPEND units ${unit})
   endforeach()
-  add_library(${target}_headers OBJECT ${units})
-  target_link_libraries(${target}_headers PRIVATE ${target} ${ARG_LINK})
-  target_compile_options(${target}_headers PRIVATE -Wall -Wextra)
-  target_compile_definitions(${target}_headers PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
-  set_target_properties(${target}_headers PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
+  set(check ${target}_standalone)
+  add_library(${check} OBJECT EXCLUDE_FROM_ALL ${sources} ${units})
+  target_include_directories(${check} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>
+    ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
+  target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+  target_link_libraries(${check} PRIVATE ${ARG_LINK})
+  set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF
+    CXX_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh")
+  add_dependencies(${check} ${target}_autogen)
+  add_dependencies(standalone_check ${check})
 endfunction()
 
 # One Qt Test executable per group under tests/, one CTest entry per test class in it.

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "viewkit/AppMark.h"
 #include "signin/RootView.h"

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QTest>
 
