@@ -42,10 +42,63 @@ function(ivra_add_group name)
   target_include_directories(ivra_${name} PUBLIC ${PROJECT_SOURCE_DIR}/IVRAConnect)
   target_link_libraries(ivra_${name} PUBLIC ${ARG_LINK})
   ivra_target_defaults(ivra_${name})
+  ivra_check_standalone(ivra_${name} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect)
+endfunction()
+
+# The standalone check (target `standalone_check`, built by scripts/test.sh): every source and
+# header of a library compiles on its own, outside any unity batch and without the precompiled
+# headers, so that a file missing an include of its own fails even where its batch or the
+# precompiled headers happen to supply it. The compiler checks syntax and types only
+# (cmake/syntax-only.sh). A header is covered by its source when that includes it first; any other
+# header gets a tiny source of its own that includes it twice (the second time tests its guard).
+function(ivra_check_standalone target)
+  cmake_parse_arguments(ARG "" "BASE" "LINK" ${ARGN})
+  if(NOT IVRA_STANDALONE_CHECK)
+    return()
+  endif()
+  get_target_property(files ${target} SOURCES)
+  set(sources)
+  set(headers)
+  foreach(file IN LISTS files)
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(file MATCHES "\\.cpp$")
+      list(APPEND sources ${file})
+    elseif(file MATCHES "\\.h$")
+      list(APPEND headers ${file})
+    endif()
+  endforeach()
+  set(units)
+  foreach(header IN LISTS headers)
+    file(RELATIVE_PATH included ${ARG_BASE} ${header})
+    string(REGEX REPLACE "\\.h$" ".cpp" companion ${header})
+    if(companion IN_LIST sources)
+      file(STRINGS ${companion} first REGEX "^#include" LIMIT_COUNT 1)
+      if(first STREQUAL "#include \"${included}\"")
+        continue()
+      endif()
+    endif()
+    string(MAKE_C_IDENTIFIER ${included} unit)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_standalone/${unit}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${included}\"\n#include \"${included}\"\n")
+    list(APPEND units ${unit})
+  endforeach()
+  set(check ${target}_standalone)
+  add_library(${check} OBJECT EXCLUDE_FROM_ALL ${sources} ${units})
+  target_include_directories(${check} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>
+    ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
+  target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+  target_link_libraries(${check} PRIVATE ${ARG_LINK})
+  set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF
+    CXX_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh")
+  add_dependencies(${check} ${target}_autogen)
+  add_dependencies(standalone_check ${check})
 endfunction()
 
 # One Qt Test executable per group under tests/, one CTest entry per test class in it.
 # A test file names its class with IVRA_TEST(Class); `tst_<group> Class [qtest args]` runs one.
+# The classes are listed by the executable itself after each link (`tst_<group> --test-classes`),
+# so a class added to a test file gets its entry from `cmake --build` alone.
 function(ivra_add_test_group name)
   cmake_parse_arguments(ARG "" "" "LINK;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -56,16 +109,28 @@ function(ivra_add_test_group name)
   # Test files keep private helpers in anonymous namespaces; compile them one by one.
   set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
 
-  foreach(file IN LISTS sources)
-    file(STRINGS ${file} lines REGEX "^IVRA_TEST\\([A-Za-z0-9_]+\\)")
-    foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^IVRA_TEST\\(([A-Za-z0-9_]+)\\).*" "\\1" class "${line}")
-      add_test(NAME ${name}.${class} COMMAND ${exe} ${class})
-      set_tests_properties(${name}.${class} PROPERTIES
-        TIMEOUT 300
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8;${ARG_ENV}")
-    endforeach()
+  set(classes ${CMAKE_CURRENT_BINARY_DIR}/${exe}.classes)
+  add_custom_command(TARGET ${exe} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${exe}> -DOUT=${classes}
+      -P ${PROJECT_SOURCE_DIR}/cmake/ListTestClasses.cmake
+    BYPRODUCTS ${classes}
+    VERBATIM)
+  # Read by CTest on every run: one entry per listed class.
+  set(environment "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8;${ARG_ENV}")
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${exe}_tests.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT "\
+if(EXISTS [==[${classes}]==])
+  file(STRINGS [==[${classes}]==] classes)
+  foreach(class IN LISTS classes)
+    add_test(${name}.\${class} [==[$<TARGET_FILE:${exe}>]==] \${class})
+    set_tests_properties(${name}.\${class} PROPERTIES TIMEOUT 300 ENVIRONMENT [==[${environment}]==])
   endforeach()
+else()
+  add_test(${name}.NOT_BUILT [==[${CMAKE_COMMAND}]==] -E echo [==[${exe} is not built yet]==])
+  set_tests_properties(${name}.NOT_BUILT PROPERTIES WILL_FAIL ON)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # A benchmark is a plain executable under benchmarks/, built on request and never run by CTest:

@@ -1,21 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the logic script's and the stand-in
-# server's node tests, then every Qt test under CTest. Fails when any test fails.
+# Installs what is missing, builds, checks that every source and header compiles on its own
+# (target standalone_check), and runs every test: the logic script's and the stand-in server's node
+# tests, then every Qt test under CTest. Fails when any check or test fails.
+# With --sanitize the Qt tests run in build-sanitize/, under AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer; any finding fails its test.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 start=$(date +%s)
+build="$root/build"
+build_args=()
+if [ "${1:-}" = --sanitize ]; then
+  build="$root/build-sanitize"
+  build_args=(--sanitize)
+  # Suppressions name third-party libraries only; each says why.
+  export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="suppressions=$root/tests/support/ubsan.supp:print_stacktrace=1:halt_on_error=1"
+elif [ $# -gt 0 ]; then
+  echo "usage: test.sh [--sanitize]" >&2
+  exit 2
+fi
 
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" "${build_args[@]}"
 
 status=0
+if [ -z "${build_args[*]}" ]; then
+  echo "== every source and header on its own"
+  cmake --build "$build" --parallel "$(nproc)" --target standalone_check || status=1
+fi
 for dir in logic devserver; do
   echo "== node tests: $dir"
   (cd "$root/$dir" && node --test --test-reporter=spec test/) || status=1
 done
 
 echo "== Qt tests"
-ctest --test-dir "$root/build" --output-on-failure --parallel "$(nproc)" || status=1
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=1
 
 echo "test.sh: $(( $(date +%s) - start )) s"
 exit $status

@@ -2,29 +2,90 @@
 
 #include <JavaScriptCore/JavaScript.h>
 #include <QFile>
+#include <QLoggingCategory>
 #include <cstdio>
+#include <dlfcn.h>
+
+Q_LOGGING_CATEGORY(lcLogic, "app")
 
 namespace {
 
-QString logicText(JSContextRef context, JSValueRef value)
+// JavaScriptCore is opened on first use rather than linked: it costs start-up time and memory that
+// nothing needs until a document runs logic. Only the types come from its headers.
+#define IVRA_JSC_FUNCTIONS(X)                                                                      \
+    X(JSContextGetGlobalObject)                                                                    \
+    X(JSEvaluateScript)                                                                            \
+    X(JSGlobalContextCreate)                                                                       \
+    X(JSGlobalContextRelease)                                                                      \
+    X(JSGlobalContextSetName)                                                                      \
+    X(JSObjectCallAsFunction)                                                                      \
+    X(JSObjectGetProperty)                                                                         \
+    X(JSObjectIsFunction)                                                                          \
+    X(JSStringCreateWithCharacters)                                                                \
+    X(JSStringCreateWithUTF8CString)                                                               \
+    X(JSStringGetCharactersPtr)                                                                    \
+    X(JSStringGetLength)                                                                           \
+    X(JSStringRelease)                                                                             \
+    X(JSValueIsObject)                                                                             \
+    X(JSValueIsString)                                                                             \
+    X(JSValueMakeString)                                                                           \
+    X(JSValueProtect)                                                                              \
+    X(JSValueToObject)                                                                             \
+    X(JSValueToStringCopy)                                                                         \
+    X(JSValueUnprotect)
+
+struct JavaScriptCore {
+#define IVRA_JSC_POINTER(name) decltype(&::name) name = nullptr;
+    IVRA_JSC_FUNCTIONS(IVRA_JSC_POINTER)
+#undef IVRA_JSC_POINTER
+};
+
+// The library's functions, loaded once and kept for the process's life; null when it cannot load.
+const JavaScriptCore *javaScriptCore()
 {
-    JSStringRef text = JSValueToStringCopy(context, value, nullptr);
+    static const JavaScriptCore *const loaded = []() -> const JavaScriptCore * {
+        void *library = ::dlopen(IVRA_JSC_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            qCWarning(lcLogic, "logic: cannot load %s: %s", IVRA_JSC_LIBRARY, ::dlerror());
+            return nullptr;
+        }
+        static JavaScriptCore table;
+        bool complete = true;
+#define IVRA_JSC_RESOLVE(name)                                                                     \
+    table.name = reinterpret_cast<decltype(table.name)>(::dlsym(library, #name));                  \
+    if (!table.name) {                                                                             \
+        qCWarning(lcLogic, "logic: %s lacks %s", IVRA_JSC_LIBRARY, #name);                         \
+        complete = false;                                                                          \
+    }
+        IVRA_JSC_FUNCTIONS(IVRA_JSC_RESOLVE)
+#undef IVRA_JSC_RESOLVE
+        return complete ? &table : nullptr;
+    }();
+    return loaded;
+}
+
+#undef IVRA_JSC_FUNCTIONS
+
+QString logicText(const JavaScriptCore &js, JSContextRef context, JSValueRef value)
+{
+    JSStringRef text = js.JSValueToStringCopy(context, value, nullptr);
     if (!text)
         return {};
-    QString result = QString::fromUtf16(reinterpret_cast<const char16_t *>(JSStringGetCharactersPtr(text)),
-                                        qsizetype(JSStringGetLength(text)));
-    JSStringRelease(text);
+    QString result = QString::fromUtf16(reinterpret_cast<const char16_t *>(js.JSStringGetCharactersPtr(text)),
+                                        qsizetype(js.JSStringGetLength(text)));
+    js.JSStringRelease(text);
     return result;
 }
 
-JSStringRef logicString(const QString &text)
+JSStringRef logicString(const JavaScriptCore &js, const QString &text)
 {
-    return JSStringCreateWithCharacters(reinterpret_cast<const JSChar *>(text.utf16()), size_t(text.size()));
+    return js.JSStringCreateWithCharacters(reinterpret_cast<const JSChar *>(text.utf16()), size_t(text.size()));
 }
 
 } // namespace
 
 struct Logic::Engine {
+    const JavaScriptCore *js = javaScriptCore();  // null: the library did not load
     JSGlobalContextRef context = nullptr;
     JSObjectRef logic = nullptr;  // IVRALogic, the `this` of each call
     JSObjectRef call = nullptr;   // IVRALogic.call; null when the script defines none
@@ -32,7 +93,7 @@ struct Logic::Engine {
     // The exception handler: every uncaught exception becomes one line on standard output.
     QString report(JSValueRef exception) const
     {
-        QString description = logicText(context, exception);
+        QString description = logicText(*js, context, exception);
         std::fprintf(stdout, "logic: %s\n", qUtf8Printable(description));
         std::fflush(stdout);
         return description;
@@ -40,10 +101,10 @@ struct Logic::Engine {
 
     JSValueRef property(JSObjectRef object, const char *name)
     {
-        JSStringRef key = JSStringCreateWithUTF8CString(name);
+        JSStringRef key = js->JSStringCreateWithUTF8CString(name);
         JSValueRef exception = nullptr;
-        JSValueRef value = JSObjectGetProperty(context, object, key, &exception);
-        JSStringRelease(key);
+        JSValueRef value = js->JSObjectGetProperty(context, object, key, &exception);
+        js->JSStringRelease(key);
         if (exception) {
             report(exception);
             return nullptr;
@@ -60,10 +121,13 @@ Logic &Logic::shared()
 
 Logic::Logic(const std::optional<QString> &script) : m_engine(new Engine)
 {
-    m_engine->context = JSGlobalContextCreate(nullptr);
-    JSStringRef name = JSStringCreateWithUTF8CString("ivra-logic");
-    JSGlobalContextSetName(m_engine->context, name);
-    JSStringRelease(name);
+    if (!m_engine->js)
+        return;
+    const JavaScriptCore &js = *m_engine->js;
+    m_engine->context = js.JSGlobalContextCreate(nullptr);
+    JSStringRef name = js.JSStringCreateWithUTF8CString("ivra-logic");
+    js.JSGlobalContextSetName(m_engine->context, name);
+    js.JSStringRelease(name);
 
     QString source;
     if (script) {
@@ -74,61 +138,68 @@ Logic::Logic(const std::optional<QString> &script) : m_engine(new Engine)
             source = QString::fromUtf8(file.readAll());
     }
 
-    JSStringRef text = logicString(source);
+    JSStringRef text = logicString(js, source);
     JSValueRef exception = nullptr;
-    JSEvaluateScript(m_engine->context, text, nullptr, nullptr, 1, &exception);
-    JSStringRelease(text);
+    js.JSEvaluateScript(m_engine->context, text, nullptr, nullptr, 1, &exception);
+    js.JSStringRelease(text);
     if (exception)
         m_engine->report(exception);
 
-    JSObjectRef global = JSContextGetGlobalObject(m_engine->context);
+    JSObjectRef global = js.JSContextGetGlobalObject(m_engine->context);
     JSValueRef logic = m_engine->property(global, "IVRALogic");
-    if (!logic || !JSValueIsObject(m_engine->context, logic))
+    if (!logic || !js.JSValueIsObject(m_engine->context, logic))
         return;
-    JSObjectRef logicObject = JSValueToObject(m_engine->context, logic, nullptr);
+    JSObjectRef logicObject = js.JSValueToObject(m_engine->context, logic, nullptr);
     JSValueRef call = m_engine->property(logicObject, "call");
-    if (!call || !JSValueIsObject(m_engine->context, call))
+    if (!call || !js.JSValueIsObject(m_engine->context, call))
         return;
-    JSObjectRef callObject = JSValueToObject(m_engine->context, call, nullptr);
-    if (!JSObjectIsFunction(m_engine->context, callObject))
+    JSObjectRef callObject = js.JSValueToObject(m_engine->context, call, nullptr);
+    if (!js.JSObjectIsFunction(m_engine->context, callObject))
         return;
     // Held across calls; protected from the collector for the host's life.
     m_engine->logic = logicObject;
     m_engine->call = callObject;
-    JSValueProtect(m_engine->context, m_engine->logic);
-    JSValueProtect(m_engine->context, m_engine->call);
+    js.JSValueProtect(m_engine->context, m_engine->logic);
+    js.JSValueProtect(m_engine->context, m_engine->call);
 }
 
 Logic::~Logic()
 {
-    if (m_engine->call) {
-        JSValueUnprotect(m_engine->context, m_engine->call);
-        JSValueUnprotect(m_engine->context, m_engine->logic);
+    if (m_engine->context) {
+        const JavaScriptCore &js = *m_engine->js;
+        if (m_engine->call) {
+            js.JSValueUnprotect(m_engine->context, m_engine->call);
+            js.JSValueUnprotect(m_engine->context, m_engine->logic);
+        }
+        js.JSGlobalContextRelease(m_engine->context);
     }
-    JSGlobalContextRelease(m_engine->context);
     delete m_engine;
 }
 
 QByteArray Logic::raw(const QString &operation, const QList<JSONValue> &arguments)
 {
+    if (!m_engine->js)
+        throw Failure::failed(QStringLiteral("JavaScriptCore is not available"));
     if (!m_engine->call)
         throw Failure::missing();
     const QByteArray argsJSON = JSONValue(arguments).serialized();
 
+    const JavaScriptCore &js = *m_engine->js;
     JSContextRef context = m_engine->context;
-    JSStringRef name = logicString(operation);
-    JSStringRef args = JSStringCreateWithUTF8CString(argsJSON.constData());
-    const JSValueRef parameters[] = {JSValueMakeString(context, name), JSValueMakeString(context, args)};
-    JSStringRelease(name);
-    JSStringRelease(args);
+    JSStringRef name = logicString(js, operation);
+    JSStringRef args = js.JSStringCreateWithUTF8CString(argsJSON.constData());
+    const JSValueRef parameters[] = {js.JSValueMakeString(context, name), js.JSValueMakeString(context, args)};
+    js.JSStringRelease(name);
+    js.JSStringRelease(args);
 
     JSValueRef exception = nullptr;
-    JSValueRef result = JSObjectCallAsFunction(context, m_engine->call, m_engine->logic, 2, parameters, &exception);
+    JSValueRef result =
+        js.JSObjectCallAsFunction(context, m_engine->call, m_engine->logic, 2, parameters, &exception);
     if (exception) {
         const QString description = m_engine->report(exception);
         throw Failure::failed(description.isEmpty() ? QStringLiteral("error") : description);
     }
-    if (!result || !JSValueIsString(context, result))
+    if (!result || !js.JSValueIsString(context, result))
         throw Failure::failed(QStringLiteral("no result"));
-    return logicText(context, result).toUtf8();
+    return logicText(js, context, result).toUtf8();
 }

@@ -4,6 +4,7 @@
 // handler as a record.
 #pragma once
 
+#include <QCoroTask>
 #include <QJsonArray>
 #include <QObject>
 #include <QPointer>

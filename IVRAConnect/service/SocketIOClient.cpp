@@ -1,5 +1,6 @@
 #include "service/SocketIOClient.h"
 
+#include <QPointer>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <cmath>

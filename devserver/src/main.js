@@ -1,6 +1,7 @@
 // Command line: node src/main.js <port> [--test-hooks] [--access-ttl=<seconds>]
-// [--refresh-grace=<seconds>] [--ping-interval=<ms>] [--ping-timeout=<ms>]. Port 0 takes any free
-// port.
+// [--refresh-grace=<seconds>] [--ping-interval=<ms>] [--ping-timeout=<ms>] [--exit-with-stdin]. Port 0
+// takes any free port. --exit-with-stdin stops the server when its standard input ends, so that a
+// launcher holding a pipe to it takes the server along however the launcher ends.
 import { createServer } from './app.js';
 
 const args = process.argv.slice(2);
@@ -34,11 +35,16 @@ const actual = await server.listen(port);
 console.log(`ivra-devserver listening on ${actual}`);
 
 let closing = false;
-for (const signal of ['SIGTERM', 'SIGINT']) {
-  process.on(signal, async () => {
-    if (closing) return;
-    closing = true;
-    await server.close();
-    process.exit(0);
-  });
+const shutdown = async () => {
+  if (closing) return;
+  closing = true;
+  await server.close();
+  process.exit(0);
+};
+for (const signal of ['SIGTERM', 'SIGINT']) process.on(signal, shutdown);
+if (args.includes('--exit-with-stdin')) {
+  process.stdin.on('end', shutdown);
+  process.stdin.on('close', shutdown);
+  process.stdin.on('error', shutdown);
+  process.stdin.resume();
 }

@@ -41,3 +41,18 @@ test('the command prints its port, takes its options and stops cleanly on SIGTER
   const [code] = await once(child, 'exit');
   assert.equal(code, 0);
 });
+
+test('with --exit-with-stdin the server stops when its standard input ends', async () => {
+  const cwd = fileURLToPath(new URL('..', import.meta.url));
+  const child = spawn(process.execPath, ['src/main.js', '0', '--exit-with-stdin'], { cwd });
+  let out = '';
+  child.stdout.on('data', (chunk) => { out += chunk; });
+  while (!/listening on (\d+)/.test(out)) await once(child.stdout, 'data');
+  const port = Number(out.match(/listening on (\d+)/)[1]);
+  assert.equal((await fetch(`http://127.0.0.1:${port}/api/v1/health`)).status, 200);
+  const exited = once(child, 'exit');
+  child.stdin.end();
+  const [code] = await exited;
+  assert.equal(code, 0);
+  await assert.rejects(fetch(`http://127.0.0.1:${port}/api/v1/health`));
+});

@@ -427,7 +427,10 @@ private Q_SLOTS:
         QCOMPARE(h.store->totalUnread(), 0);
         QVERIFY(h.totals.isEmpty());
         QTRY_COMPARE(h.countOf("POST /messaging/conversations/c1/read"), 1);
+        // The list load ends before the test, or it would wait for good.
+        QTRY_COMPARE(h.transport->held(), 1);
         h.transport->release();
+        QTRY_VERIFY(h.store->conversations() || h.store->conversationsError());
     }
 
     void theNotificationCount()

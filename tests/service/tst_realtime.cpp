@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
@@ -110,6 +111,7 @@ public:
     int failingTickets = 0;  // this many tickets fail
     bool badTickets = false;
     bool holdTickets = false;  // tickets wait for release()
+    int ticketsInFlight = 0;
     QStringList calls;
     QStringList events;
     std::unique_ptr<Realtime> realtime;
@@ -117,9 +119,20 @@ public:
     QString dropOn;
     int dropOnTime = 1;
 
+    // A ticket still on its way would leave its caller waiting for good: let it end first.
+    ~Harness() override
+    {
+        holdTickets = false;
+        Q_EMIT released();
+        if (!QTest::qWaitFor([this] { return ticketsInFlight == 0; }, 10000))
+            qWarning("a ticket is still on its way");
+    }
+
     QCoro::Task<QString> ticket()
     {
         ++ticketsAsked;
+        ++ticketsInFlight;
+        const auto landed = qScopeGuard([this] { --ticketsInFlight; });
         if (holdTickets)
             co_await qCoro(this, &Harness::released);
         if (failingTickets > 0) {

@@ -1,3 +1,4 @@
+#include <QBoxLayout>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopeGuard>

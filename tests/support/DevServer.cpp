@@ -6,6 +6,9 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 DevServer::~DevServer()
 {
@@ -16,8 +19,17 @@ bool DevServer::start(const QStringList &extraArgs)
 {
     m_process.setWorkingDirectory(QStringLiteral(IVRA_DEVSERVER_DIR));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // The server must not outlive a test that aborts or is killed: the kernel signals it when this
+    // process ends, and it also stops when the pipe on its standard input closes.
+    const pid_t parent = ::getpid();
+    m_process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
     m_process.start(QStringLiteral(IVRA_NODE),
-                    QStringList{QStringLiteral("src/main.js"), QStringLiteral("0"), QStringLiteral("--test-hooks")}
+                    QStringList{QStringLiteral("src/main.js"), QStringLiteral("0"), QStringLiteral("--test-hooks"),
+                                QStringLiteral("--exit-with-stdin")}
                         + extraArgs);
     if (!m_process.waitForStarted(10000))
         return false;

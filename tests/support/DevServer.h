@@ -17,6 +17,7 @@ public:
     void stop();
 
     int port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     QUrl rootUrl() const;  // http://127.0.0.1:<port>
     QUrl apiUrl() const;   // http://127.0.0.1:<port>/api/v1
     QString output() const { return m_output; }

@@ -1,9 +1,12 @@
-// main() of every test group.
+// main() of every test group. `--test-classes` prints the registered classes, one a line: the build
+// lists them after each link to give every class its CTest entry.
 #include "support/TestMain.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -25,6 +28,12 @@ bool TestSupport::registerTest(const char *name, std::function<QObject *()> make
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--test-classes") == 0) {
+        for (const auto &entry : registry())
+            std::printf("%s\n", entry.first.constData());
+        return 0;
+    }
+
     // Settings, caches and data of a test run live in a throw-away folder.
     QTemporaryDir home;
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
