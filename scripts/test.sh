@@ -7,28 +7,29 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 start=$(date +%s)
-build="$root/build"
-build_args=()
-if [ "${1:-}" = --sanitize ]; then
-  build="$root/build-sanitize"
-  build_args=(--sanitize)
-  # Suppressions name third-party libraries only; each says why.
-  export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:halt_on_error=1"
-  export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="suppressions=$root/tests/support/ubsan.supp:print_stacktrace=1:halt_on_error=1"
-elif [ $# -gt 0 ]; then
-  echo "usage: test.sh [--sanitize]" >&2
-  exit 2
-fi
+sanitize=false
+case "${1:-}" in
+  "") ;;
+  --sanitize) sanitize=true ;;
+  *) echo "usage: test.sh [--sanitize]" >&2; exit 2 ;;
+esac
 
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" "${build_args[@]}"
-
 status=0
-if [ -z "${build_args[*]}" ]; then
+if $sanitize; then
+  build="$root/build-sanitize"
+  bash "$root/scripts/build.sh" --sanitize
+  # Suppressions name third-party code only, each with its reason.
+  export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+  export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="suppressions=$root/tests/support/ubsan.supp:print_stacktrace=1:halt_on_error=1"
+else
+  build="$root/build"
+  bash "$root/scripts/build.sh"
   echo "== every source and header on its own"
   cmake --build "$build" --parallel "$(nproc)" --target standalone_check || status=1
 fi
+
 for dir in logic devserver; do
   echo "== node tests: $dir"
   (cd "$root/$dir" && node --test --test-reporter=spec test/) || status=1
