@@ -109,7 +109,9 @@ QCoro::Task<AccountVault::Change> AccountVault::perform(Mode mode, VaultState st
     auto call = std::make_shared<Call>();
     run(m_core, call, mode, std::move(state), std::move(change));
     if (!call->settled) {
-        const Timers::Id timer = m_timers->after(answerTime, [call] {
+        // Held here: the vault may be gone by the time the keychain answers.
+        const std::shared_ptr<Timers> timers = m_timers;
+        const Timers::Id timer = timers->after(answerTime, [call] {
             const QString unanswered = QStringLiteral(": the keychain did not answer.");
             Change given;
             if (call->writing) {
@@ -122,7 +124,7 @@ QCoro::Task<AccountVault::Change> AccountVault::perform(Mode mode, VaultState st
             call->settle(std::move(given));
         });
         co_await Call::Settled {call.get()};
-        m_timers->cancel(timer);
+        timers->cancel(timer);
     }
     co_return std::move(call->outcome);
 }
