@@ -85,7 +85,8 @@ AccessSharePicker::AccessSharePicker(const QString &explanation, QList<NoteShare
     // A stack as tall as its content; extra room stays below it.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_chosen = initialChoices(m_shares);
-    paintGreen();
+    Shade::set(m_doneText, Shade::green);
+    paintDoneSymbol();
     refresh();
 }
 
@@ -367,16 +368,13 @@ void AccessSharePicker::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (Shade::isPaletteChange(event)) {
         Shade::refresh(this);
-        paintGreen();
+        paintDoneSymbol();
     }
 }
 
-void AccessSharePicker::paintGreen()
+void AccessSharePicker::paintDoneSymbol()
 {
     const QColor green = Theme::color(Theme::SystemColor::green, palette());
-    QPalette colors = m_doneText->palette();
-    colors.setColor(QPalette::WindowText, green);
-    m_doneText->setPalette(colors);
     auto *symbol = m_doneRow->findChild<QLabel *>(QStringLiteral("doneSymbol"));
     const int side = QFontMetrics(m_doneText->font()).height();
     symbol->setPixmap(Icons::icon(doneSymbol, green).pixmap(QSize(side, side), devicePixelRatioF()));

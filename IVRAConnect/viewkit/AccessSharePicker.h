@@ -87,7 +87,7 @@ private:
     void rebuildRows();
     void applyFilter();
     void refresh();
-    void paintGreen();
+    void paintDoneSymbol();
 
     QList<NoteShare> m_shares;
     People m_people;

@@ -139,7 +139,7 @@ PublicLinkControl::PublicLinkControl(std::optional<QString> path, const QString 
     stack->addStretch(1);
     // A stack as tall as its content; extra room stays below it.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    paintGreen();
+    Shade::set(m_messageText, Shade::green);
     refresh();
 }
 
@@ -249,15 +249,6 @@ void PublicLinkControl::refresh()
 void PublicLinkControl::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (Shade::isPaletteChange(event)) {
+    if (Shade::isPaletteChange(event))
         Shade::refresh(this);
-        paintGreen();
-    }
-}
-
-void PublicLinkControl::paintGreen()
-{
-    QPalette colors = m_messageText->palette();
-    colors.setColor(QPalette::WindowText, Theme::color(Theme::SystemColor::green, palette()));
-    m_messageText->setPalette(colors);
 }

@@ -52,7 +52,6 @@ private:
     QCoro::Task<> save(bool enabled, bool regenerate, QString success);
     void start(bool enabled, bool regenerate, const QString &success);
     void refresh();
-    void paintGreen();
 
     std::optional<QString> m_path;
     WebURL m_webURL;

@@ -19,6 +19,8 @@ QColor shadeColor(Shade::Kind kind, const QPalette &palette)
         return Theme::tertiaryText(palette);
     case Shade::red:
         return Theme::color(Theme::SystemColor::red, palette);
+    case Shade::green:
+        return Theme::color(Theme::SystemColor::green, palette);
     }
     return palette.color(QPalette::WindowText);
 }

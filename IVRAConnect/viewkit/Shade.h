@@ -1,4 +1,4 @@
-// Shade: texts drawn in a shade of the palette (secondary, tertiary, red) that follow it when
+// Shade: texts drawn in a shade of the palette (secondary, tertiary, red, green) that follow it when
 // the appearance changes. A screen marks its labels once and refreshes them on palette changes.
 #pragma once
 
@@ -6,7 +6,7 @@ class QEvent;
 class QWidget;
 
 struct Shade {
-    enum Kind { secondary, tertiary, red };
+    enum Kind { secondary, tertiary, red, green };
 
     // Colours `label`'s text in the shade, now and at every refresh of the screen it is on.
     static void set(QWidget *label, Kind kind);
