@@ -31,6 +31,7 @@ public:
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
             m_socket = m_server.nextPendingConnection();
+            m_socket->setParent(this);  // the caller owns it
             connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
                 received.append(text);
                 if (text.startsWith(QStringLiteral("40")))

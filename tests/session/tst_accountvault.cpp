@@ -253,6 +253,13 @@ private Q_SLOTS:
             QCOMPARE(error.message, "Couldn't save your sign-in: the keychain did not answer.");
         }
         QVERIFY(timers->pending().isEmpty());
+        QVERIFY(vault.lock().isLocked());
+        // Its late answer frees the vault for the next call.
+        keychain->silent = false;
+        keychain->answer();
+        QTest::qWait(0);
+        QVERIFY(!vault.lock().isLocked());
+        QCOMPARE(keychain->unanswered(), 0);
     }
 
     void statusOfQtKeychainErrors()
