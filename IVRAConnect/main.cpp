@@ -1,11 +1,15 @@
 // Entry point of the IVRA Connect desktop client.
 #include "chat/ChatStore.h"
 #include "shell/AppModel.h"
+#include "shell/ChatParts.h"
 #include "shell/IVRAConnectApp.h"
 
 int main(int argc, char *argv[])
 {
     return IVRAConnectApp::main(argc, argv, [](IVRAConnectApp &app) {
         app.model()->setChatStoreFactory(ChatStore::factory());
+        MainViewParts parts;
+        installChatParts(parts);
+        app.setMainViewParts(std::move(parts));
     });
 }

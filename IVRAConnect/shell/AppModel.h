@@ -14,6 +14,7 @@
 
 #include "session/SessionStore.h"
 #include "shell/Navigation.h"
+#include "chat/ChatNavigation.h"
 #include "chat/ChatStoreInterface.h"
 #include "shell/CallStoreInterface.h"
 #include "shell/SystemNotifications.h"
@@ -31,7 +32,7 @@ class AppModel : public QObject {
 
 public:
     // Which new-conversation sheet the main window shows.
-    enum class NewChatMode { chat, channel, browse };
+    using NewChatMode = ChatNavigation::NewChatMode;
 
     // A one-shot request to show a calendar event; the calendar screen takes it and sets it back
     // to none.
@@ -61,6 +62,7 @@ public:
     static AppModel *shared();
 
     AppSettings *settings() const { return m_settings.get(); }
+    ImageCache *images() const { return m_images; }
     SessionStore *session() const { return m_session.get(); }
     // Present while a user is signed in to an organization and the chat and call libraries
     // have installed their factories.

@@ -1,0 +1,47 @@
+#include "shell/ChatParts.h"
+
+#include "chat/ChatStore.h"
+#include "shell/AppModel.h"
+
+AppChatNavigation::AppChatNavigation(AppModel *model, QObject *parent) : ChatNavigation(parent), m_model(model)
+{
+    connect(model, &AppModel::chatChanged, this, &ChatNavigation::chatChanged);
+    connect(model, &AppModel::showChatListChanged, this, &ChatNavigation::showChatListChanged);
+    connect(model, &AppModel::placeChanged, this, [this, last = conversationId()](const Place &) mutable {
+        const std::optional<QString> now = conversationId();
+        if (now != last) {
+            last = now;
+            Q_EMIT conversationIdChanged();
+        }
+    });
+}
+
+ChatStore *AppChatNavigation::chat() const
+{
+    // The store behind the model's interface; tests of the model alone put other stores there.
+    return dynamic_cast<ChatStore *>(m_model->chat().get());
+}
+
+SessionStore *AppChatNavigation::session() const { return m_model->session(); }
+AppSettings *AppChatNavigation::settings() const { return m_model->settings(); }
+ImageCache *AppChatNavigation::images() const { return m_model->images(); }
+
+std::optional<QString> AppChatNavigation::conversationId() const
+{
+    const Place place = m_model->place();
+    return place.section == Section::chat ? place.conversationId : std::nullopt;
+}
+
+void AppChatNavigation::go(const std::optional<QString> &conversationId)
+{
+    m_model->go(Place {Section::chat, conversationId});
+}
+
+bool AppChatNavigation::showChatList() const { return m_model->showChatList(); }
+
+void AppChatNavigation::setNewChat(std::optional<NewChatMode> mode) { m_model->setNewChat(mode); }
+
+void installChatParts(MainViewParts &parts)
+{
+    Q_UNUSED(parts);
+}
