@@ -39,8 +39,16 @@ export function membershipOf(user, organizationId) {
   return user.memberships.find((m) => m.organizationId === organizationId) ?? null;
 }
 
-export function permissionsFor(kind) {
-  return kind === 'owner' || kind === 'admin' ? [...MANAGERS] : [...ALL_MEMBERS];
+// A membership's kind says who the person is ("staff", "guest", ...); its optional role ("owner",
+// "admin") what they may manage. Memberships without a role are read by their kind alone.
+export function permissionsFor(membership) {
+  const level = membership.role ?? membership.kind;
+  return level === 'owner' || level === 'admin' ? [...MANAGERS] : [...ALL_MEMBERS];
+}
+
+// Staff of the organization: only they see channels.
+export function isStaff(user, organizationId) {
+  return membershipOf(user, organizationId)?.kind === 'staff';
 }
 
 export function findUser(ctx, id) {

@@ -20,22 +20,22 @@ export class ChatError extends Error {
   }
 }
 
-const invalid = (message, path) => new ChatError(400, 'VALIDATION_ERROR', message, path ? [{ path, message }] : []);
-const notFound = (what) => new ChatError(404, 'NOT_FOUND', `${what} was not found.`);
-const forbidden = (message) => new ChatError(403, 'FORBIDDEN', message);
+export const invalid = (message, path) => new ChatError(400, 'VALIDATION_ERROR', message, path ? [{ path, message }] : []);
+export const notFound = (what) => new ChatError(404, 'NOT_FOUND', `${what} was not found.`);
+export const forbidden = (message) => new ChatError(403, 'FORBIDDEN', message);
 
 function chatOf(ctx) {
   return ctx.state.chat;
 }
 
-function newId(prefix) {
+export function newId(prefix) {
   return `${prefix}-${randomBytes(9).toString('hex')}`;
 }
 
 // The organization's permission to chat.
 export function assertChat(ctx, user, organizationId) {
   const membership = membershipOf(user, organizationId);
-  if (!membership || !permissionsFor(membership.kind).includes('messaging.use'))
+  if (!membership || !permissionsFor(membership).includes('messaging.use'))
     throw forbidden('You cannot use chat in this organization.');
 }
 
@@ -52,7 +52,7 @@ export function conversationFor(ctx, user, organizationId, id) {
   return conversation;
 }
 
-function messagesOf(ctx, conversationId) {
+export function messagesOf(ctx, conversationId) {
   const chat = chatOf(ctx);
   if (!chat.messages.has(conversationId)) chat.messages.set(conversationId, []);
   return chat.messages.get(conversationId);
@@ -93,9 +93,10 @@ export function messageRecord(ctx, message) {
   return record;
 }
 
+// Notes of what others did count as unread, as they do on the clients that hear their activity.
 function unreadFor(ctx, conversation, member) {
   return messagesOf(ctx, conversation.id)
-    .filter((m) => m.seq > member.lastReadSeq && m.senderId !== member.userId && !m.system && !m.deleted).length;
+    .filter((m) => m.seq > member.lastReadSeq && m.senderId !== member.userId && !m.deleted).length;
 }
 
 // The conversation as `viewer` sees it; `full` adds the members and their read positions.
@@ -191,7 +192,7 @@ export function messagePage(ctx, conversation, query) {
 
 // ---- Sending and changing ----------------------------------------------------------------------
 
-function textList(value, name) {
+export function textList(value, name) {
   if (value === undefined || value === null) return [];
   if (!Array.isArray(value) || value.some((v) => typeof v !== 'string')) throw invalid(`${name} must be a list of texts.`, name);
   return value;
@@ -230,42 +231,64 @@ export function sendMessage(ctx, user, organizationId, conversationId, input) {
     throw invalid('The message replied to is not in this conversation.', 'replyToMessageId');
   const mentions = [...new Set(textList(input.mentions, 'mentions'))].filter((id) => memberOf(conversation, id));
 
-  const message = {
+  const message = newMessage(conversation, user.id, body, {
+    clientMessageId, replyToMessageId: replyTo, attachmentIds, mentions, mentionsEveryone: EVERYONE.test(body),
+  });
+  for (const id of attachmentIds) chat.attachments.get(id).messageId = message.id;
+  const record = publish(ctx, conversation, message);
+  for (const id of mentions) if (id !== user.id) notify(ctx, id, organizationId, message, user);
+  return record;
+}
+
+function newMessage(conversation, senderId, body, fields = {}) {
+  return {
     id: newId('msg'),
     conversationId: conversation.id,
     seq: conversation.lastSeq + 1,
-    senderId: user.id,
+    senderId,
     body,
-    clientMessageId,
-    replyToMessageId: replyTo,
+    clientMessageId: null,
+    replyToMessageId: null,
     editedAt: null,
     deleted: false,
     reactions: [],
-    attachmentIds,
+    attachmentIds: [],
     system: null,
-    mentions,
-    mentionsEveryone: EVERYONE.test(body),
+    mentions: [],
+    mentionsEveryone: false,
     createdAt: new Date().toISOString(),
+    ...fields,
   };
-  messages.push(message);
-  for (const id of attachmentIds) chat.attachments.get(id).messageId = message.id;
+}
+
+// Stores the message as the conversation's newest, sends it to the conversation's room and its
+// activity to every member.
+function publish(ctx, conversation, message) {
+  messagesOf(ctx, conversation.id).push(message);
   conversation.lastSeq = message.seq;
   conversation.lastMessageAt = message.createdAt;
   conversation.lastMessagePreview = preview(message);
   // The sender has read what they wrote.
-  const member = memberOf(conversation, user.id);
-  member.lastReadSeq = message.seq;
-  member.readAt = message.createdAt;
+  const member = memberOf(conversation, message.senderId);
+  if (member) {
+    member.lastReadSeq = message.seq;
+    member.readAt = message.createdAt;
+  }
 
   const record = messageRecord(ctx, message);
   emitToConversation(ctx, conversation.id, 'message:new', record);
   const activity = {
-    conversationId: conversation.id, seq: message.seq, senderId: user.id, preview: conversation.lastMessagePreview,
-    at: message.createdAt,
+    conversationId: conversation.id, seq: message.seq, senderId: message.senderId,
+    preview: conversation.lastMessagePreview, at: message.createdAt,
   };
   for (const m of conversation.members) emitToUser(ctx, conversation.organizationId, m.userId, 'conversation:activity', activity);
-  for (const id of mentions) if (id !== user.id) notify(ctx, id, organizationId, message, user);
   return record;
+}
+
+// A note of what `actorId` did ("created", "joined", "left", "added", "removed", "renamed",
+// "topic"), told like a message to the room and to the members of that moment.
+export function postSystemNote(ctx, conversation, actorId, action, userIds, body) {
+  return publish(ctx, conversation, newMessage(conversation, actorId, body, { system: { action, userIds: [...userIds] } }));
 }
 
 function notify(ctx, userId, organizationId, message, author) {
@@ -408,6 +431,28 @@ export function presenceAnswer(ctx, organizationId, userIds) {
     if (user && membershipOf(user, organizationId)) answer[id] = presenceOf(ctx, organizationId, id);
   }
   return answer;
+}
+
+// ---- Search ------------------------------------------------------------------------------------
+
+export const SEARCH_LIMIT = 50;
+
+// Messages of the user's conversations whose text holds `query`, newest first.
+export function searchMessages(ctx, user, organizationId, query) {
+  const q = typeof query === 'string' ? query.trim() : '';
+  if ([...q].length < 2) throw invalid('Search for at least 2 characters.', 'q');
+  if (q.length > 200) throw invalid('Searches can be at most 200 characters.', 'q');
+  const needle = q.toLowerCase();
+  const hits = [];
+  for (const conversation of ctx.state.conversations ?? []) {
+    if (conversation.organizationId !== organizationId || !memberOf(conversation, user.id)) continue;
+    for (const message of messagesOf(ctx, conversation.id))
+      if (!message.deleted && !message.system && message.body.toLowerCase().includes(needle)) hits.push(message);
+  }
+  return hits
+    .sort((a, b) => b.createdAt.localeCompare(a.createdAt) || b.seq - a.seq)
+    .slice(0, SEARCH_LIMIT)
+    .map((m) => messageRecord(ctx, m));
 }
 
 // ---- Directory, notifications, attachments -----------------------------------------------------

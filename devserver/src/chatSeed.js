@@ -1,5 +1,6 @@
-// The demo chat: a few conversations among the demo users, one long enough to page through.
-// Times are laid out backwards from the moment the server starts.
+// The demo chat: a few conversations among the demo users, one long enough to page through, and
+// the channels and a group of their colleagues to browse and join. Times are laid out backwards
+// from the moment the server starts.
 
 const minute = 60_000;
 
@@ -43,12 +44,65 @@ function conversation(id, kind, members, fields = {}) {
     name: fields.name ?? '',
     topic: fields.topic ?? '',
     visibility: kind === 'channel' ? (fields.visibility ?? 'public') : null,
+    avatarUrl: null,
     createdBy: members[0].userId,
     members: members.map((m) => ({ role: 'member', lastReadSeq: 0, readAt: null, ...m })),
     lastSeq: 0,
     lastMessageAt: null,
     lastMessagePreview: null,
   };
+}
+
+const hour = 60 * minute;
+const STAFF_COLLEAGUES = ['mira', 'theo', 'nia', 'omar', 'lena', 'ravi', 'sofia', 'jonas', 'hana', 'felix']
+  .map((handle) => `user-${handle}`);
+
+// Channels public and private, joined by Ada or not, and a group with a guest; everything in them
+// is read, so the unread counts of the demo users stay those of their own conversations.
+function colleagueConversations(chat, now) {
+  const made = [];
+  const add = (id, kind, owner, others, fields, lines, endAgo) => {
+    const conv = conversation(id, kind, [{ userId: owner, role: 'owner' }, ...others.map((userId) => ({ userId }))], fields);
+    fill(chat, conv, lines, now, { step: 23 * minute, endAgo });
+    readUpTo(conv, conv.lastSeq);
+    made.push(conv);
+  };
+  add('ch-engineering', 'channel', 'user-omar', ['user-ada', 'user-ravi', 'user-jonas', 'user-felix', 'user-theo'],
+    { name: 'engineering', topic: 'Builds, releases and on-call' }, [
+      line('user-omar', 'Release 4.2 is cut; the branch is frozen.'),
+      line('user-ravi', 'Nightly build is green again.'),
+      line('user-jonas', 'On-call this week: Felix, then me.'),
+      line('user-ada', 'Thanks all. Please keep the changelog current.'),
+      line('user-felix', 'Will do.'),
+    ], 6 * hour);
+  add('ch-design', 'channel', 'user-mira', ['user-theo', 'user-sofia', 'user-hana'],
+    { name: 'design', topic: 'Design reviews and critiques' }, [
+      line('user-mira', 'New onboarding screens are in the shared board.'),
+      line('user-sofia', 'Love the illustrations.'),
+      line('user-hana', 'Can we try a darker accent for the buttons?'),
+      line('user-theo', 'Review on Thursday at 2.'),
+    ], 26 * hour);
+  add('ch-random', 'channel', 'user-theo', ['user-nia'], { name: 'random', topic: '' }, [], 0);
+  add('ch-leadership', 'channel', 'user-ada', ['user-lena', 'user-ravi'],
+    { name: 'leadership', topic: 'Plans before they are announced', visibility: 'private' }, [
+      line('user-lena', 'Budget draft for next year is ready for a first look.'),
+      line('user-ravi', 'I added the hiring plan to it.'),
+      line('user-ada', 'Thanks, let us go through it on Monday.'),
+    ], 50 * hour);
+  add('ch-hiring', 'channel', 'user-nia', ['user-hana'],
+    { name: 'hiring', topic: 'Candidates and interview loops', visibility: 'private' }, [
+      line('user-nia', 'Two more interviews for the designer role tomorrow.'),
+      line('user-hana', 'I will take the portfolio review.'),
+    ], 30 * hour);
+  add('grp-offsite', 'group', 'user-sofia', ['user-ada', 'user-mira', 'user-ines'], { name: 'Team offsite' }, [
+    line('user-sofia', 'Sofia Marquez created the group.',
+      { system: { action: 'created', userIds: ['user-sofia', 'user-ada', 'user-mira', 'user-ines'] } }),
+    line('user-sofia', 'The venue is booked for the 14th.'),
+    line('user-ines', 'I can bring the workshop material.'),
+    line('user-mira', 'Great, I will plan the agenda.'),
+    line('user-ada', 'Count me in for the dinner.'),
+  ], 28 * hour);
+  return made;
 }
 
 // Adds the lines to the conversation as messages, `step` apart, ending `endAgo` before now.
@@ -91,7 +145,10 @@ function readUpTo(conv, seq, positions = {}) {
 }
 
 export function seedChat(now = Date.now()) {
-  const chat = { messages: new Map(), statuses: new Map(), notifications: [], attachments: new Map(), sockets: new Map() };
+  const chat = {
+    messages: new Map(), statuses: new Map(), notifications: [], attachments: new Map(), sockets: new Map(),
+    photos: new Map(), // conversation id -> { bytes, contentType }
+  };
 
   // Ada and Grace: 120 messages over the last days, for paging.
   const adaGrace = conversation('dm-ada-grace', 'direct', [{ userId: 'user-ada' }, { userId: 'user-grace' }]);
@@ -115,16 +172,20 @@ export function seedChat(now = Date.now()) {
     { userId: 'user-ada', role: 'owner' }, { userId: 'user-grace' }, { userId: 'user-alan' },
   ], { name: 'Launch plan' });
   fill(chat, launch, [
-    line('user-ada', '', { system: { action: 'created', userIds: ['user-ada', 'user-grace', 'user-alan'] } }),
+    line('user-ada', 'Ada Lovelace created the group.',
+      { system: { action: 'created', userIds: ['user-ada', 'user-grace', 'user-alan'] } }),
     ...launchLines,
   ], now, { step: 12 * minute, endAgo: 45 * minute });
   readUpTo(launch, launch.lastSeq, { 'user-ada': launch.lastSeq - 2, 'user-grace': launch.lastSeq - 1 });
 
   const general = conversation('ch-general', 'channel', [
     { userId: 'user-ada', role: 'owner' }, { userId: 'user-grace' }, { userId: 'user-alan' },
+    ...STAFF_COLLEAGUES.map((userId) => ({ userId })),
   ], { name: 'general', topic: 'Company-wide announcements' });
   fill(chat, general, generalLines, now, { step: 95 * minute, endAgo: 5 * 60 * minute });
   readUpTo(general, general.lastSeq);
+
+  const colleagues = colleagueConversations(chat, now);
 
   chat.notifications.push(
     { id: 'ntf-1', userId: 'user-ada', organizationId: 'org-demo', type: 'mention', title: 'Grace Hopper mentioned you',
@@ -137,5 +198,5 @@ export function seedChat(now = Date.now()) {
       createdAt: new Date(now - 50 * minute).toISOString() },
   );
 
-  return { conversations: [adaGrace, graceAlan, launch, general], chat };
+  return { conversations: [adaGrace, graceAlan, launch, general, ...colleagues], chat };
 }

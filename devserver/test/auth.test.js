@@ -134,11 +134,12 @@ test('logout ends the session of its token, and succeeds without one', async () 
 test('organizations list the memberships; the current one needs membership', async () => {
   const { accessToken: token } = await signIn();
   const list = await call('GET', '/organizations', { token });
-  assert.deepEqual(list.body.data, [{ id: 'org-demo', name: 'IVRA Demo', membership: { kind: 'owner' } }]);
+  assert.deepEqual(list.body.data, [{ id: 'org-demo', name: 'IVRA Demo', membership: { kind: 'staff' } }]);
 
   const current = await call('GET', '/organizations/current', { token, org: 'org-demo' });
   assert.deepEqual(current.body.data.organization, list.body.data[0]);
-  assert.deepEqual(current.body.data.membership, { kind: 'owner' });
+  assert.deepEqual(current.body.data.membership, { kind: 'staff' });
+  // Her role, not her kind, lets her manage.
   assert.ok(current.body.data.permissions.includes('messaging.channels.manage'));
 
   assert.deepEqual((await call('GET', '/organizations/current', { token })).body.data, null);

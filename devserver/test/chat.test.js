@@ -1,66 +1,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { io as connectClient } from 'socket.io-client';
-import { createServer } from '../src/app.js';
 import { joinConversation } from '../src/realtime.js';
-
-const passwords = { 'user-ada': ['ada@example.com', 'demo-pass-1'], 'user-grace': ['grace@example.com', 'demo-pass-2'],
-  'user-alan': ['alan@example.com', 'demo-pass-3'], 'user-katherine': ['katherine@example.com', 'demo-pass-4'] };
-
-async function withChat(run) {
-  const server = createServer({ testHooks: true });
-  const port = await server.listen(0);
-  const base = `http://127.0.0.1:${port}`;
-  const sockets = [];
-  const tokens = {};
-  // A REST call as a demo user within the demo organization.
-  const as = async (userId, method, path, body, org = 'org-demo') => {
-    if (!tokens[userId]) {
-      const [email, password] = passwords[userId];
-      const login = await fetch(`${base}/api/v1/auth/login`, {
-        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ email, password }),
-      });
-      tokens[userId] = (await login.json()).data.tokens.accessToken;
-    }
-    const headers = { authorization: `Bearer ${tokens[userId]}` };
-    if (org) headers['x-ivra-org'] = org;
-    if (body !== undefined) headers['content-type'] = 'application/json';
-    const reply = await fetch(`${base}/api/v1${path}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-    return { status: reply.status, body: await reply.json() };
-  };
-  const connect = async (userId, { presence = true, idle = false, organizationId = 'org-demo' } = {}) => {
-    const { ticket } = (await as(userId, 'POST', '/auth/socket-ticket', {}, organizationId)).body.data;
-    const socket = connectClient(base, { transports: ['websocket'], reconnection: false,
-      auth: { ticket, organizationId, presence, idle } });
-    sockets.push(socket);
-    await new Promise((resolve, reject) => {
-      socket.once('connect', resolve);
-      socket.once('connect_error', reject);
-    });
-    return socket;
-  };
-  try {
-    await run({ server, as, connect });
-  } finally {
-    for (const socket of sockets) socket.disconnect();
-    await server.close();
-  }
-}
-
-const nextEvent = (socket, name) => new Promise((resolve) => socket.once(name, (item) => resolve(item)));
-const request = (socket, event, payload) => socket.timeout(2000).emitWithAck(event, payload);
-// Collects the events of the given names that reach a socket.
-function recorder(socket, names) {
-  const seen = [];
-  socket.onAny((event, item) => { if (names.includes(event)) seen.push([event, item]); });
-  return seen;
-}
-const settle = () => new Promise((resolve) => { setTimeout(resolve, 60); });
+import { nextEvent, recorder, request, settle, withChat } from './chatHarness.js';
 
 test('conversations and pages of messages, as their members see them', async () => {
   await withChat(async ({ as }) => {
     const list = (await as('user-ada', 'GET', '/messaging/conversations?limit=100')).body.data;
-    assert.deepEqual(list.map((c) => c.id), ['dm-ada-grace', 'grp-launch', 'ch-general']);
+    assert.deepEqual(list.map((c) => c.id),
+      ['dm-ada-grace', 'grp-launch', 'ch-general', 'ch-engineering', 'grp-offsite', 'ch-leadership']);
+    assert.deepEqual(list.map((c) => c.unreadCount), [2, 2, 0, 0, 0, 0]);
     const direct = list[0];
     assert.equal(direct.kind, 'direct');
     assert.equal(direct.otherUserId, 'user-grace');
@@ -283,9 +231,17 @@ test('a connection hears only the organization of its ticket', async () => {
 
 test('directory, notification count and attachments', async () => {
   await withChat(async ({ as }) => {
-    assert.deepEqual((await as('user-ada', 'GET', '/messaging/directory')).body.data,
-      [{ userId: 'user-alan', name: 'Alan Turing', kind: 'member' }, { userId: 'user-grace', name: 'Grace Hopper', kind: 'member' }]);
-    assert.deepEqual((await as('user-ada', 'GET', '/messaging/directory?q=gra')).body.data.map((p) => p.userId), ['user-grace']);
+    const everyone = (await as('user-ada', 'GET', '/messaging/directory')).body.data;
+    assert.equal(everyone.length, 14);
+    assert.deepEqual(everyone.slice(0, 2),
+      [{ userId: 'user-alan', name: 'Alan Turing', kind: 'staff' }, { userId: 'user-felix', name: 'Felix Moreau', kind: 'staff' }]);
+    assert.deepEqual(everyone.filter((p) => p.kind !== 'staff').map((p) => [p.name, p.kind]),
+      [['Ines Duarte', 'guest'], ['Quinn Avery', 'contractor']]);
+    assert.ok(!everyone.some((p) => p.userId === 'user-ada'));
+    // By name or e-mail, in any case.
+    assert.deepEqual((await as('user-ada', 'GET', '/messaging/directory?q=GRA')).body.data.map((p) => p.userId), ['user-grace']);
+    assert.deepEqual((await as('user-ada', 'GET', '/messaging/directory?q=quinn@')).body.data.map((p) => p.userId), ['user-quinn']);
+    assert.deepEqual((await as('user-ada', 'GET', '/messaging/directory?q=nobody')).body.data, []);
     assert.deepEqual((await as('user-ada', 'GET', '/notifications/unread-count')).body.data, { count: 2 });
     await as('user-grace', 'POST', '/messaging/conversations/grp-launch/messages', { body: 'Ping @Ada Lovelace', mentions: ['user-ada'] });
     assert.deepEqual((await as('user-ada', 'GET', '/notifications/unread-count')).body.data, { count: 3 });

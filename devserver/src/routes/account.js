@@ -25,7 +25,7 @@ export function register(router, ctx) {
     ok(res, {
       organization: organizationOf(ctx, req.user, membership),
       membership: { kind: membership.kind },
-      permissions: permissionsFor(membership.kind),
+      permissions: permissionsFor(membership),
     });
   });
 }

@@ -1,29 +1,52 @@
 // The chat routes under /messaging, the notification count, and the chat's realtime requests and
 // signals. Every route and request is for members only: of the organization, with the chat
 // permission, and of the conversation it names.
+import express from 'express';
 import { fail, ok } from '../http.js';
 import { findUser, requireOrganization } from '../auth.js';
 import { conversationRoom } from '../realtime.js';
 import {
   ChatError, assertChat, conversationFor, conversationRecord, conversationsOf, deleteAttachment, deleteMessage,
   directory, editMessage, joinRoom, leaveRoom, markRead, messagePage, myStatus, presenceAnswer, sendMessage,
-  setStatus, toggleReaction, unreadNotifications, withPresence,
+  searchMessages, setStatus, toggleReaction, unreadNotifications, withPresence,
 } from '../chat.js';
+import {
+  PHOTO_LIMIT, addMembers, createChannel, createGroup, deleteConversation, joinChannel, leave, listChannels, photoOf,
+  removeMember, removePhoto, setMemberRole, setPhoto, startDirect, tooLarge, updateConversation,
+} from '../conversations.js';
 
 const GENERIC = 'Something went wrong. Try again.';
 
-// A route whose handler gives [data, meta]; refusals become their error replies.
-function chatRoute(handler) {
+// A route that answers itself; refusals become their error replies.
+function chatReply(handler) {
   return (req, res) => {
     try {
       assertChat(req.ctx, req.user, req.organizationId);
-      const [data, meta = null] = handler(req);
-      ok(res, data ?? null, meta);
+      handler(req, res);
     } catch (error) {
       if (!(error instanceof ChatError)) throw error;
       fail(res, error.status, error.code, error.message, error.details);
     }
   };
+}
+
+// A route whose handler gives [data, meta].
+function chatRoute(handler) {
+  return chatReply((req, res) => {
+    const [data, meta = null] = handler(req);
+    ok(res, data ?? null, meta);
+  });
+}
+
+// A photo comes as the raw request body, whatever its content type says.
+const rawPhoto = express.raw({ type: () => true, limit: PHOTO_LIMIT });
+function photoBody(req, res, next) {
+  rawPhoto(req, res, (error) => {
+    if (!error) return next();
+    const refusal = error.type === 'entity.too.large' ? tooLarge()
+      : new ChatError(400, 'BAD_REQUEST', 'The photo could not be read.');
+    fail(res, refusal.status, refusal.code, refusal.message);
+  });
 }
 
 function limitOf(req) {
@@ -75,6 +98,53 @@ export function register(router, ctx) {
 
   router.get('/messaging/directory', guard, chatRoute((req) =>
     [directory(ctx, req.user, req.organizationId, req.query.q)]));
+
+  router.get('/messaging/search', guard, chatRoute((req) =>
+    [searchMessages(ctx, req.user, req.organizationId, req.query.q)]));
+
+  router.post('/messaging/conversations/direct', guard, chatRoute((req) =>
+    [startDirect(ctx, req.user, req.organizationId, req.body ?? {})]));
+
+  router.post('/messaging/conversations/group', guard, chatRoute((req) =>
+    [createGroup(ctx, req.user, req.organizationId, req.body ?? {})]));
+
+  router.get('/messaging/channels', guard, chatRoute((req) => [listChannels(ctx, req.user, req.organizationId)]));
+
+  router.post('/messaging/channels', guard, chatRoute((req) =>
+    [createChannel(ctx, req.user, req.organizationId, req.body ?? {})]));
+
+  router.post('/messaging/channels/:id/join', guard, chatRoute((req) =>
+    [joinChannel(ctx, req.user, req.organizationId, req.params.id)]));
+
+  router.patch('/messaging/conversations/:id', guard, chatRoute((req) =>
+    [updateConversation(ctx, req.user, req.organizationId, req.params.id, req.body ?? {})]));
+
+  router.delete('/messaging/conversations/:id', guard, chatRoute((req) =>
+    [deleteConversation(ctx, req.user, req.organizationId, req.params.id)]));
+
+  router.post('/messaging/conversations/:id/leave', guard, chatRoute((req) =>
+    [leave(ctx, req.user, req.organizationId, req.params.id)]));
+
+  router.get('/messaging/conversations/:id/photo', guard, chatReply((req, res) => {
+    const photo = photoOf(ctx, req.user, req.organizationId, req.params.id);
+    res.set({ 'cache-control': 'private, max-age=86400', 'x-content-type-options': 'nosniff' });
+    res.type(photo.contentType).send(photo.bytes);
+  }));
+
+  router.put('/messaging/conversations/:id/photo', guard, photoBody, chatRoute((req) =>
+    [setPhoto(ctx, req.user, req.organizationId, req.params.id, req.get('content-type'), req.body)]));
+
+  router.delete('/messaging/conversations/:id/photo', guard, chatRoute((req) =>
+    [removePhoto(ctx, req.user, req.organizationId, req.params.id)]));
+
+  router.post('/messaging/conversations/:id/members', guard, chatRoute((req) =>
+    [addMembers(ctx, req.user, req.organizationId, req.params.id, req.body ?? {})]));
+
+  router.patch('/messaging/conversations/:id/members/:userId', guard, chatRoute((req) =>
+    [setMemberRole(ctx, req.user, req.organizationId, req.params.id, req.params.userId, req.body ?? {})]));
+
+  router.delete('/messaging/conversations/:id/members/:userId', guard, chatRoute((req) =>
+    [removeMember(ctx, req.user, req.organizationId, req.params.id, req.params.userId)]));
 
   router.delete('/messaging/attachments/:id', guard, chatRoute((req) =>
     [deleteAttachment(ctx, req.user, req.params.id)]));
