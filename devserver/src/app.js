@@ -34,6 +34,7 @@ export function createServer({
   // eslint-disable-next-line no-unused-vars
   app.use((err, req, res, next) => {
     if (err.type === 'entity.parse.failed') return fail(res, 400, 'BAD_REQUEST', 'Malformed JSON body.');
+    if (err.type === 'entity.too.large') return fail(res, 413, 'PAYLOAD_TOO_LARGE', 'The request is too large.');
     console.error(err);
     fail(res, 500, 'INTERNAL_ERROR', 'Internal server error.');
   });

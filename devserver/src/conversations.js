@@ -20,7 +20,7 @@ const PHOTO_TYPES = {
   'image/gif': (b) => ['GIF87a', 'GIF89a'].includes(b.subarray(0, 6).toString('latin1')),
   'image/webp': (b) => b.subarray(0, 4).toString('latin1') === 'RIFF' && b.subarray(8, 12).toString('latin1') === 'WEBP',
 };
-export const PHOTO_CONTENT_TYPES = Object.keys(PHOTO_TYPES);
+const PHOTO_CONTENT_TYPES = Object.keys(PHOTO_TYPES);
 
 const full = (ctx, conversation, user) => conversationRecord(ctx, conversation, user, { full: true });
 const nameOf = (ctx, userId) => findUser(ctx, userId)?.name ?? 'Former member';
@@ -191,7 +191,7 @@ export function updateConversation(ctx, user, organizationId, id, input) {
 }
 
 // The sniffed format of a photo the client calls `contentType`, or a refusal.
-export function photoType(contentType, bytes) {
+function photoType(contentType, bytes) {
   const declared = String(contentType ?? '').split(';')[0].trim().toLowerCase();
   if (!PHOTO_CONTENT_TYPES.includes(declared)) throw invalid('Photos must be PNG, JPEG, WebP or GIF images.');
   const actual = PHOTO_CONTENT_TYPES.find((type) => PHOTO_TYPES[type](bytes));
