@@ -167,7 +167,7 @@ test('admins rename groups and channels and set a channel\'s topic', async () =>
       ['renamed', 'Ada Lovelace renamed the channel to “everyone”.'],
       ['topic', 'Ada Lovelace changed the topic to “All hands”.'],
     ]);
-    // Its own name in other letters, and nothing changed: no note.
+    // Its own name in other letters is no clash; saving without a change adds no note.
     assert.equal((await patch('user-ada', 'ch-general', { name: 'Everyone' })).body.data.name, 'Everyone');
     assert.equal((await patch('user-ada', 'ch-general', { name: 'Everyone', topic: 'All hands' })).body.data.lastSeq, 11);
   });
