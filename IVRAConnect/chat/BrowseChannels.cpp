@@ -48,12 +48,13 @@ BrowseChannels::BrowseChannels(ChatNavigation *navigation, QWidget *parent)
 
     auto *buttons = new QHBoxLayout();
     buttons->setContentsMargins(0, 4, 0, 0);
-    auto *done = new QPushButton(QStringLiteral("Done"), this);
-    done->setObjectName(QStringLiteral("done"));
-    done->setAutoDefault(false);
-    connect(done, &QPushButton::clicked, this, &QDialog::reject);
+    m_done = new QPushButton(QStringLiteral("Done"), this);
+    m_done->setObjectName(QStringLiteral("done"));
+    m_done->setAutoDefault(false);
+    m_done->setFixedHeight(qMax(m_done->sizeHint().height(), 28));
+    connect(m_done, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addStretch(1);
-    buttons->addWidget(done);
+    buttons->addWidget(m_done);
     stack->addLayout(buttons);
 
     if (SessionStore *session = navigation ? navigation->session() : nullptr)
@@ -173,8 +174,6 @@ QWidget *BrowseChannels::buildRow(const Conversation &channel)
     } else {
         auto *prominent = new ProminentButton(QStringLiteral("Join"), row);
         prominent->setObjectName(QStringLiteral("join"));
-        prominent->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        prominent->setFixedSize(prominent->fontMetrics().horizontalAdvance(prominent->text()) + 28, 26);
         button = prominent;
         const QString id = channel.id;
         connect(button, &QPushButton::clicked, this, [this, id] {
@@ -190,6 +189,11 @@ QWidget *BrowseChannels::buildRow(const Conversation &channel)
         });
     }
     button->setAutoDefault(false);
+    // Open and Join line up in one column.
+    const QFontMetrics metrics(button->font());
+    button->setFixedSize(qMax(64, qMax(metrics.horizontalAdvance(QStringLiteral("Open")),
+                                       metrics.horizontalAdvance(QStringLiteral("Join"))) + 28),
+                         26);
     button->setAccessibleDescription(QStringLiteral("#") + channel.name);
     line->addWidget(button, 0, Qt::AlignVCenter);
     return row;
@@ -209,6 +213,16 @@ void BrowseChannels::rebuildRows()
         m_listColumn->insertWidget(first + int(m_rows.size()), row);
         m_rows.append(row);
     }
+    // The rows' buttons come before Done.
+    QWidget *previous = nullptr;
+    for (QWidget *row : std::as_const(m_rows)) {
+        QWidget *button = row->findChild<QPushButton *>();
+        if (previous)
+            QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    if (previous)
+        QWidget::setTabOrder(previous, m_done);
     Shade::refresh(this);
 }
 

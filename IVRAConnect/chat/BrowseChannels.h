@@ -16,6 +16,7 @@ class ChatStore;
 class ErrorText;
 class ProgressSpinner;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class SheetTasks;
@@ -66,4 +67,5 @@ private:
     QLabel *m_empty;
     QList<QWidget *> m_rows;
     ErrorText *m_errorLine;
+    QPushButton *m_done;
 };

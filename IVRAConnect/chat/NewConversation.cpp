@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -15,15 +14,14 @@
 
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
+#include "chat/NewConversationParts.h"
 #include "chat/SheetLayout.h"
 #include "chat/SheetTasks.h"
 #include "session/SessionStore.h"
-#include "viewkit/Avatar.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
 #include "viewkit/FlowChips.h"
-#include "viewkit/Icons.h"
 #include "viewkit/ProgressSpinner.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -33,107 +31,12 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString staffKind = QStringLiteral("staff");
-const QString addSymbol = QStringLiteral("plus.circle");
 constexpr auto searchDelay = 200ms;
 
 bool isBlank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
-
-// The membership kind on a small capsule of the quaternary fill.
-class KindBadge : public QLabel {
-public:
-    KindBadge(const QString &text, QWidget *parent) : QLabel(text, parent)
-    {
-        setObjectName(QStringLiteral("kindBadge"));
-        setTextFormat(Qt::PlainText);
-        setFont(Theme::font(Theme::TextStyle::caption));
-        setContentsMargins(6, 2, 6, 2);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::quaternaryFill(palette()));
-        const QRectF capsule = QRectF(rect());
-        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        painter.end();
-        QLabel::paintEvent(event);
-    }
-};
-
-// A candidate: the whole row is one button that adds the person.
-class PersonRow : public QAbstractButton {
-public:
-    PersonRow(const DirectoryPerson &person, ImageCache *images, QWidget *parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("candidate"));
-        setProperty("userId", person.userId);
-        setText(person.name);
-        setAccessibleName(QStringLiteral("Add ") + person.name);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(6, 4, 8, 4);
-        row->setSpacing(8);
-        auto *avatar = new Avatar(person.name, std::nullopt, 24, std::nullopt, images, this);
-        auto *name = new QLabel(person.name, this);
-        name->setObjectName(QStringLiteral("name"));
-        name->setTextFormat(Qt::PlainText);
-        // A long name gives way to the badge and the symbol.
-        name->setMinimumWidth(1);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        row->addWidget(avatar);
-        row->addWidget(name, 1);
-        if (person.kind != staffKind)
-            row->addWidget(new KindBadge(NewConversation::capitalized(person.kind), this));
-        m_symbol = new QLabel(this);
-        m_symbol->setObjectName(QStringLiteral("addSymbol"));
-        m_symbol->setProperty("symbol", addSymbol);
-        row->addWidget(m_symbol);
-        for (QWidget *child : findChildren<QWidget *>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        paintSymbol();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!isDown() && !underMouse() && !hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::Active, QPalette::Highlight);
-        fill.setAlphaF(isDown() ? 0.25 : hasFocus() ? 0.18 : 0.10);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 5, 5);
-    }
-
-    void changeEvent(QEvent *event) override
-    {
-        QAbstractButton::changeEvent(event);
-        if (Shade::isPaletteChange(event))
-            paintSymbol();
-    }
-
-private:
-    void paintSymbol()
-    {
-        const int side = QFontMetrics(font()).height();
-        m_symbol->setPixmap(Icons::icon(addSymbol, Theme::secondaryText(palette()))
-                                .pixmap(QSize(side, side), devicePixelRatioF()));
-    }
-
-    QLabel *m_symbol;
-};
 
 QLabel *captionLabel(const QString &text, QWidget *parent)
 {
@@ -183,20 +86,17 @@ NewConversation::~NewConversation()
 
 QWidget *NewConversation::buildModePicker()
 {
-    m_modePicker = new QWidget(this);
+    m_modePicker = new ModeFrame(this);
     m_modePicker->setObjectName(QStringLiteral("modePicker"));
     m_modePicker->setAccessibleName(QStringLiteral("Start"));
     auto *row = new QHBoxLayout(m_modePicker);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(0);
     m_modes = new QButtonGroup(m_modePicker);
     const QStringList titles {QStringLiteral("Message or group"), QStringLiteral("Channel")};
     for (int index = 0; index < titles.size(); ++index) {
-        auto *segment = new QPushButton(titles.at(index), m_modePicker);
+        auto *segment = new ModeSegment(titles.at(index), m_modePicker);
         segment->setObjectName(index == 0 ? QStringLiteral("chatMode") : QStringLiteral("channelMode"));
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_modes->addButton(segment, index);
         row->addWidget(segment);
     }
@@ -315,6 +215,10 @@ QWidget *NewConversation::buildButtons()
     m_create->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_create->setDefault(true);
     connect(m_create, &QPushButton::clicked, this, &NewConversation::start);
+    // Both buttons one height; the prominent one sizes to its title.
+    const int height = qMax(cancel->sizeHint().height(), 28);
+    cancel->setFixedHeight(height);
+    m_create->setFixedHeight(height);
     row->addStretch(1);
     row->addWidget(cancel);
     row->addWidget(m_create);
@@ -405,6 +309,8 @@ void NewConversation::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown && !event->spontaneous()) {
         m_shown = true;
+        // Typing starts in the first field of the mode.
+        (m_channel ? m_channelName : m_search)->setFocus(Qt::OtherFocusReason);
         scheduleSearch();
     }
 }
@@ -601,4 +507,18 @@ void NewConversation::refresh()
     m_create->setEnabled(!m_pending && (m_channel ? !m_channelName->text().isEmpty() : !m_selected.isEmpty()));
     m_create->setBusy(m_pending);
     m_create->updateGeometry();
+    orderTabs();
+}
+
+void NewConversation::orderTabs()
+{
+    // Chips and rows come and go; the keyboard reaches them between the search and the group name.
+    QList<QWidget *> chain {m_search};
+    for (QAbstractButton *chip : m_chips->chips())
+        chain << chip;
+    for (QAbstractButton *row : std::as_const(m_rows))
+        chain << row;
+    chain << m_groupName;
+    for (int index = 1; index < chain.size(); ++index)
+        QWidget::setTabOrder(chain.at(index - 1), chain.at(index));
 }

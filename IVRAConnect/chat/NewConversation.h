@@ -87,6 +87,7 @@ private:
 
     void refresh();
     void rebuildRows();
+    void orderTabs();
 
     QPointer<ChatNavigation> m_navigation;
     std::shared_ptr<SheetTasks> m_tasks;

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,7 +276,7 @@ private Q_SLOTS:
 
         // Channel mode offers staff only; Gus, picked before, stays picked. Switching back
         // keeps what was typed and picked.
-        s.part<QPushButton>("channelMode")->click();
+        s.part<QAbstractButton>("channelMode")->click();
         QVERIFY(s.sheet->channel());
         s.field("channelName")->setText("launch");
         QCOMPARE(s.offered(), QStringList {"Add Theo Lane"});
@@ -283,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(s.offered().isEmpty());
         // Everyone the directory returned is picked: an empty list, not "Nobody matches".
         QVERIFY(!s.shows("nobodyMatches"));
-        s.part<QPushButton>("chatMode")->click();
+        s.part<QAbstractButton>("chatMode")->click();
         QCOMPARE(s.chips(), (QStringList {"Gus Gray", "Mira Holt", "Theo Lane"}));
         QCOMPARE(s.field("channelName")->text(), "launch");
 
@@ -312,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(!s.shows("groupName"));
 
         // A channel needs a name, and one space is a name.
-        s.part<QPushButton>("channelMode")->click();
+        s.part<QAbstractButton>("channelMode")->click();
         QCOMPARE(create->text(), "Create channel");
         QVERIFY(!create->isEnabled());
         QTest::keyClick(s.field("channelName"), Qt::Key_Space);
@@ -508,6 +509,31 @@ private Q_SLOTS:
         QCOMPARE(*went, (QList<std::optional<QString>> {"c-theo"}));
         // The navigation ends with the last request that needed it.
         QTRY_VERIFY(!alive);
+    }
+
+    void theKeyboardReachesChipsAndRows()
+    {
+        Sheet s;
+        s.answerSearch();
+        s.sheet->activateWindow();
+        QTRY_VERIFY(s.field("searchPeople")->hasFocus());
+        s.pick("Mira Holt");
+        s.field("searchPeople")->setFocus();
+
+        // From the search, Tab goes through the chips and then the rows, before the group name.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s.part<FlowChips>("chips")->chips().first());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s.sheet->rows().first());
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), "Add Theo Lane");
+
+        // Space picks; the focus stays in the list, on the row now in that place.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(s.chips(), (QStringList {"Mira Holt", "Theo Lane"}));
+        QCOMPARE(QApplication::focusWidget(), s.sheet->rows().first());
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), "Add Gus Gray");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s.field("groupName"));
     }
 
     void escapeCancels()
