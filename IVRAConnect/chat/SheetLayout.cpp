@@ -50,7 +50,10 @@ QScrollArea *list(int height, QVBoxLayout *&column, QWidget *parent)
     column->setSpacing(0);
     column->addStretch(1);
     area->setWidget(content);
+    // The viewport paints the content background; the rows keep the window's roles, so that
+    // their texts use the window text colour and its shades rather than the base's text colour.
     content->setAutoFillBackground(false);
+    content->setBackgroundRole(QPalette::Window);
     return area;
 }
 
