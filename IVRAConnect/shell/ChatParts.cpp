@@ -1,6 +1,8 @@
 #include "shell/ChatParts.h"
 
+#include "chat/BrowseChannels.h"
 #include "chat/ChatStore.h"
+#include "chat/NewConversation.h"
 #include "shell/AppModel.h"
 
 AppChatNavigation::AppChatNavigation(AppModel *model, QObject *parent) : ChatNavigation(parent), m_model(model)
@@ -43,5 +45,20 @@ void AppChatNavigation::setNewChat(std::optional<NewChatMode> mode) { m_model->s
 
 void installChatParts(MainViewParts &parts)
 {
-    Q_UNUSED(parts);
+    parts.newChatSheet = [](AppModel *model, AppModel::NewChatMode mode, QWidget *parent) -> QDialog * {
+        // Each sheet has a navigation of its own, which goes with it.
+        auto *navigation = new AppChatNavigation(model, nullptr);
+        QDialog *sheet = nullptr;
+        switch (mode) {
+        case AppModel::NewChatMode::chat:
+        case AppModel::NewChatMode::channel:
+            sheet = new NewConversation(navigation, mode == AppModel::NewChatMode::channel, parent);
+            break;
+        case AppModel::NewChatMode::browse:
+            sheet = new BrowseChannels(navigation, parent);
+            break;
+        }
+        navigation->setParent(sheet);
+        return sheet;
+    };
 }
