@@ -1,5 +1,6 @@
 #include "shell/ChatParts.h"
 
+#include "chat/ChatSection.h"
 #include "chat/ChatStore.h"
 #include "shell/AppModel.h"
 
@@ -43,5 +44,11 @@ void AppChatNavigation::setNewChat(std::optional<NewChatMode> mode) { m_model->s
 
 void installChatParts(MainViewParts &parts)
 {
-    Q_UNUSED(parts);
+    parts.chatSection = [](AppModel *model, QWidget *parent) -> QWidget * {
+        // The section owns its navigation.
+        auto *navigation = new AppChatNavigation(model, nullptr);
+        auto *section = new ChatSection(navigation, parent);
+        navigation->setParent(section);
+        return section;
+    };
 }
