@@ -12,7 +12,6 @@
 #include "FakeChatNavigation.h"
 #include "chat/ChatList.h"
 #include "chat/ChatListModel.h"
-#include "support/SessionRig.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "viewkit/ErrorText.h"
@@ -92,27 +91,6 @@ struct Listed {
     QModelIndex indexOf(const QString &tag) const { return list->model()->index(list->model()->row(tag)); }
 };
 
-// A session whose organization context has this membership kind and these permissions.
-struct Session {
-    SessionRig rig;
-
-    Session(const QString &kind, const QStringList &permissions)
-    {
-        rig.server.addUser(QStringLiteral("u1"), {FakeServer::organization(QStringLiteral("o1"))});
-        rig.server.override = [kind, permissions](const HTTPRequest &request) -> std::optional<HTTPReply> {
-            if (!request.url.path().endsWith(QStringLiteral("/organizations/current")))
-                return std::nullopt;
-            const QJsonObject context {
-                {QStringLiteral("organization"), JSON::write(FakeServer::organization(QStringLiteral("o1")))},
-                {QStringLiteral("membership"), QJsonObject {{QStringLiteral("kind"), kind}}},
-                {QStringLiteral("permissions"), QJsonArray::fromStringList(permissions)}};
-            return FakeServer::data(context);
-        };
-        rig.setStored({QStringLiteral("u1"), {rig.account(QStringLiteral("u1"), QStringLiteral("o1"))}});
-        TestSupport::awaitTask(rig.store.restore());
-    }
-};
-
 } // namespace
 
 class TestChatList : public QObject {
@@ -169,7 +147,7 @@ private Q_SLOTS:
         listed.harness.store->upsert(named(QStringLiteral("c5"), ConversationKind::group, QStringLiteral("Offsite")));
         QCOMPARE(rows(listed.list->model()), (QStringList {"c5", "c4", "c1", "c2", "c3"}));
         QVERIFY(listed.list->listView()->selectionModel()->isSelected(listed.indexOf(QStringLiteral("c3"))));
-        QVERIFY(listed.navigation.went.isEmpty());
+        QVERIFY(listed.navigation.went->isEmpty());
     }
 
     void directRowsCarryPresence()
@@ -287,8 +265,8 @@ private Q_SLOTS:
         QListView *view = listed.list->listView();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->visualRect(listed.indexOf(QStringLiteral("c2"))).center());
-        QVERIFY(listed.navigation.went.isEmpty());
-        QTRY_COMPARE(listed.navigation.went, QStringList {"c2"});
+        QVERIFY(listed.navigation.went->isEmpty());
+        QTRY_COMPARE(listed.navigation.wentTo(), QStringList {"c2"});
         QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList {listed.indexOf(QStringLiteral("c2"))});
 
         // Opened from elsewhere (a notification, a link): the highlight follows without a request.
@@ -297,7 +275,7 @@ private Q_SLOTS:
         listed.navigation.setConversationId(std::nullopt);
         QVERIFY(!view->selectionModel()->hasSelection());
         QTest::qWait(10);
-        QCOMPARE(listed.navigation.went, QStringList {"c2"});
+        QCOMPARE(listed.navigation.wentTo(), QStringList {"c2"});
 
         // The lines between rows are not selectable.
         listed.list->setFilter(QStringLiteral("zz"));
@@ -314,7 +292,7 @@ private Q_SLOTS:
         QTRY_VERIFY(listed.list->results().has_value());
         QItemSelectionModel *selection = listed.list->listView()->selectionModel();
         selection->select(listed.indexOf(QStringLiteral("message:m7")), QItemSelectionModel::ClearAndSelect);
-        QTRY_COMPARE(listed.navigation.went, QStringList {"c3"});
+        QTRY_COMPARE(listed.navigation.wentTo(), QStringList {"c3"});
         QCOMPARE(listed.navigation.conversationId(), QStringLiteral("c3"));
 
         // A hit of the conversation already open goes nowhere new; the highlight returns to
@@ -323,7 +301,7 @@ private Q_SLOTS:
         listed.harness.timers->advance(300ms);
         QTRY_VERIFY(listed.list->results().has_value());
         selection->select(listed.indexOf(QStringLiteral("message:m7")), QItemSelectionModel::ClearAndSelect);
-        QTRY_COMPARE(listed.navigation.went.size(), 2);
+        QTRY_COMPARE(listed.navigation.went->size(), 2);
         QCOMPARE(selection->selectedIndexes(), QModelIndexList {listed.indexOf(QStringLiteral("c3"))});
     }
 
@@ -340,8 +318,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(bool, staff);
-        Session session(kind, {QStringLiteral("messaging.use")});
-        Listed listed(fourConversations(), &session.rig.store);
+        SessionInOrganization session(kind);
+        Listed listed(fourConversations(), session.store());
         ChatList *list = listed.list.get();
         QCOMPARE(list->isStaff(), staff);
         QCOMPARE(list->browseButton()->isVisibleTo(list), staff);

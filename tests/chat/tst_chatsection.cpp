@@ -245,7 +245,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(list->listView()));
         QTest::keyClick(list->listView(), Qt::Key_Down);
-        QTRY_COMPARE(shown.navigation.went.size(), 1);
+        QTRY_COMPARE(shown.navigation.went->size(), 1);
     }
 };
 
