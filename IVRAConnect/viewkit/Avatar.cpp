@@ -224,10 +224,14 @@ void Avatar::paint(QPainter &painter, const QPointF &origin, const QString &name
         painter.restore();
     }
     if (status) {
+        // On whole pixels, where the widget puts its dot.
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette.color(QPalette::Window));
-        painter.drawEllipse(shape.dotBackdrop);
-        StatusDot::paint(painter, *status, shape.dot, palette);
+        painter.drawEllipse(QRectF(avatarOuterRect(shape.dotBackdrop)));
+        const qreal side = shape.dot.width();
+        const qreal margin = (std::ceil(side) - side) / 2;
+        const QPointF corner = QPointF(avatarOuterRect(shape.dot).topLeft()) + QPointF(margin, margin);
+        StatusDot::paint(painter, *status, QRectF(corner, QSizeF(side, side)), palette);
     }
     painter.restore();
 }
