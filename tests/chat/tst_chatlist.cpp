@@ -130,6 +130,7 @@ private Q_SLOTS:
     void rowsFollowTheStoreAndKeepTheSelection()
     {
         Listed listed;
+        QAbstractItemModelTester tester(listed.list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         listed.navigation.setConversationId(QStringLiteral("c3"));
         QSignalSpy resets(listed.list->model(), &QAbstractItemModel::modelReset);
         // New activity moves a conversation up: the same rows in another order.
