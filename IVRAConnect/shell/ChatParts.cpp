@@ -1,6 +1,7 @@
 #include "shell/ChatParts.h"
 
 #include "chat/BrowseChannels.h"
+#include "chat/ChatSection.h"
 #include "chat/ChatStore.h"
 #include "chat/NewConversation.h"
 #include "shell/AppModel.h"
@@ -45,6 +46,13 @@ void AppChatNavigation::setNewChat(std::optional<NewChatMode> mode) { m_model->s
 
 void installChatParts(MainViewParts &parts)
 {
+    parts.chatSection = [](AppModel *model, QWidget *parent) -> QWidget * {
+        // The section owns its navigation.
+        auto *navigation = new AppChatNavigation(model, nullptr);
+        auto *section = new ChatSection(navigation, parent);
+        navigation->setParent(section);
+        return section;
+    };
     parts.newChatSheet = [](AppModel *model, AppModel::NewChatMode mode, QWidget *parent) -> QDialog * {
         // Each sheet has a navigation of its own, which goes with it.
         auto *navigation = new AppChatNavigation(model, nullptr);

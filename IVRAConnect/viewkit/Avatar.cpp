@@ -38,6 +38,45 @@ QRect avatarOuterRect(const QRectF &rect)
     return rect.toAlignedRect();
 }
 
+// The coloured circle with the initials.
+void paintInitials(QPainter &painter, const QRectF &circle, const QString &name, qreal size, const QPalette &palette)
+{
+    const QColor base = Avatar::color(name, palette);
+    QLinearGradient gradient(circle.topLeft(), circle.bottomLeft());
+    gradient.setColorAt(0, base.lighter(118));
+    gradient.setColorAt(1, base);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(circle);
+
+    painter.setFont(Avatar::initialsFont(size));
+    painter.setPen(Qt::white);
+    painter.drawText(circle, Qt::AlignCenter, Avatar::initials(name));
+}
+
+// A channel's rounded square with "#" or the lock.
+void paintChannelMark(QPainter &painter, const QRectF &square, const QString &mark, const QPalette &palette)
+{
+    const qreal size = square.width();
+    const qreal radius = ConversationAvatar::cornerRadius(size);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::quaternaryFill(palette));
+    painter.drawRoundedRect(square, radius, radius);
+
+    const QColor ink = Theme::secondaryText(palette);
+    if (mark == QLatin1String("#")) {
+        QFont font = Theme::font(Theme::TextStyle::body, QFont::DemiBold);
+        font.setPixelSize(std::max(1, qRound(size * 0.5)));
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(square, Qt::AlignCenter, mark);
+    } else {
+        const qreal side = size * 0.4;
+        const QRectF target(square.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        Icons::icon(mark, ink).paint(&painter, target.toAlignedRect());
+    }
+}
+
 } // namespace
 
 Avatar::Avatar(QString name, std::optional<QString> path, qreal size, std::optional<PresenceState> status,
@@ -161,17 +200,40 @@ void Avatar::paintEvent(QPaintEvent *)
     const Geometry shape = geometry(m_size, m_status.has_value());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor base = color(m_name, palette());
-    QLinearGradient gradient(shape.circle.topLeft(), shape.circle.bottomLeft());
-    gradient.setColorAt(0, base.lighter(118));
-    gradient.setColorAt(1, base);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawEllipse(shape.circle);
+    paintInitials(painter, shape.circle, m_name, m_size, palette());
+}
 
-    painter.setFont(initialsFont(m_size));
-    painter.setPen(Qt::white);
-    painter.drawText(shape.circle, Qt::AlignCenter, initials(m_name));
+void Avatar::paint(QPainter &painter, const QPointF &origin, const QString &name, const std::optional<QImage> &photo,
+                   qreal size, std::optional<PresenceState> status, const QPalette &palette)
+{
+    const Geometry shape = geometry(size, status.has_value());
+    painter.save();
+    painter.translate(origin);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (!photo) {
+        paintInitials(painter, shape.circle, name, size, palette);
+    } else {
+        painter.save();
+        QPainterPath circle;
+        circle.addEllipse(shape.circle);
+        painter.setClipPath(circle, Qt::IntersectClip);
+        if (photo->isNull())
+            painter.fillRect(shape.circle, Theme::quaternaryFill(palette));
+        else
+            painter.drawImage(RemoteImage::placement(photo->size(), shape.circle, true), *photo);
+        painter.restore();
+    }
+    if (status) {
+        // On whole pixels, where the widget puts its dot.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.color(QPalette::Window));
+        painter.drawEllipse(QRectF(avatarOuterRect(shape.dotBackdrop)));
+        const qreal side = shape.dot.width();
+        const qreal margin = (std::ceil(side) - side) / 2;
+        const QPointF corner = QPointF(avatarOuterRect(shape.dot).topLeft()) + QPointF(margin, margin);
+        StatusDot::paint(painter, *status, QRectF(corner, QSizeF(side, side)), palette);
+    }
+    painter.restore();
 }
 
 ConversationAvatar::ConversationAvatar(QString name, std::optional<QString> avatarUrl, Kind kind, qreal size,
@@ -205,21 +267,20 @@ void ConversationAvatar::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF square(0, 0, m_size, m_size);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::quaternaryFill(palette()));
-    painter.drawRoundedRect(square, cornerRadius(m_size), cornerRadius(m_size));
+    paintChannelMark(painter, QRectF(0, 0, m_size, m_size), m_mark, palette());
+}
 
-    const QColor ink = Theme::secondaryText(palette());
-    if (m_mark == QLatin1String("#")) {
-        QFont font = Theme::font(Theme::TextStyle::body, QFont::DemiBold);
-        font.setPixelSize(std::max(1, qRound(m_size * 0.5)));
-        painter.setFont(font);
-        painter.setPen(ink);
-        painter.drawText(square, Qt::AlignCenter, m_mark);
-    } else {
-        const qreal side = m_size * 0.4;
-        const QRectF target(square.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-        Icons::icon(m_mark, ink).paint(&painter, target.toAlignedRect());
+void ConversationAvatar::paint(QPainter &painter, const QPointF &origin, const QString &name,
+                               const std::optional<QImage> &photo, Kind kind, qreal size,
+                               std::optional<PresenceState> status, const QPalette &palette)
+{
+    if (kind == Kind::person || photo) {
+        Avatar::paint(painter, origin, name, photo, size, status, palette);
+        return;
     }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintChannelMark(painter, QRectF(origin, QSizeF(size, size)),
+                     kind == Kind::privateChannel ? QStringLiteral("lock.fill") : QStringLiteral("#"), palette);
+    painter.restore();
 }

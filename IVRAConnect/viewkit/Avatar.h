@@ -3,12 +3,14 @@
 // conversation; channels without a photo show "#" or a lock on a rounded square.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <optional>
 
 #include "service/Presence.h"
 
 class ImageCache;
+class QPainter;
 class RemoteImage;
 class StatusDot;
 
@@ -48,6 +50,14 @@ public:
     // The initials' font: semibold at 0.38 of the avatar's size.
     static QFont initialsFont(qreal size);
 
+    // Draws the whole avatar with its top-left at `origin`, for views that paint their rows
+    // themselves: `photo` absent gives the initials, a null image the placeholder of a photo
+    // still loading (or that failed), else the photo. The status dot sits on a disc of the
+    // palette's window colour.
+    static void paint(QPainter &painter, const QPointF &origin, const QString &name,
+                      const std::optional<QImage> &photo, qreal size, std::optional<PresenceState> status,
+                      const QPalette &palette);
+
     QSize sizeHint() const override;
 
 protected:
@@ -81,6 +91,12 @@ public:
     QString channelMark() const { return m_mark; }
     // The rounded square's corner radius: 0.28 of its side.
     static qreal cornerRadius(qreal size) { return size * 0.28; }
+
+    // Draws the picture at `origin` as the widget does, with `photo` as in Avatar::paint; a
+    // channel with no photo path (`photo` absent) shows its symbol.
+    static void paint(QPainter &painter, const QPointF &origin, const QString &name,
+                      const std::optional<QImage> &photo, Kind kind, qreal size,
+                      std::optional<PresenceState> status, const QPalette &palette);
 
     QSize sizeHint() const override;
 

@@ -146,6 +146,13 @@ QColor quaternaryFill(const QPalette &palette)
     return fill;
 }
 
+QColor separator(const QPalette &palette)
+{
+    QColor line = palette.color(QPalette::WindowText);
+    line.setAlphaF(isDark(palette) ? 0.24 : 0.16);
+    return line;
+}
+
 QFont font(TextStyle style, QFont::Weight weight)
 {
     // Sizes in proportion to a 13-point body text.

@@ -30,6 +30,8 @@ QColor color(SystemColor name, const QPalette &palette);
 QColor secondaryText(const QPalette &palette);
 QColor tertiaryText(const QPalette &palette);
 QColor quaternaryFill(const QPalette &palette);
+// The hairline between the parts of a window.
+QColor separator(const QPalette &palette);
 
 // Text styles, sized relative to the application font (body is the application font itself).
 enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption };

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLineF>
+#include <QPainter>
 #include <QTest>
 
 #include "viewkit/Avatar.h"
@@ -163,6 +164,43 @@ private Q_SLOTS:
                                   PresenceState::online, &cache);
         QVERIFY(person.avatar() && !person.avatar()->showsPhoto());
         QCOMPARE(person.avatar()->status(), PresenceState::online);
+    }
+
+    // Rows that paint their avatars draw what the widgets draw.
+    void paintedAvatarsMatchTheWidgets_data()
+    {
+        using Kind = ConversationAvatar::Kind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<std::optional<PresenceState>>("status");
+        QTest::addColumn<qreal>("size");
+        QTest::newRow("initials") << int(Kind::person) << std::optional<PresenceState>() << 34.0;
+        QTest::newRow("initials, away") << int(Kind::person) << std::optional(PresenceState::away) << 34.0;
+        QTest::newRow("initials, offline ring") << int(Kind::person) << std::optional(PresenceState::offline) << 34.0;
+        QTest::newRow("small, online") << int(Kind::person) << std::optional(PresenceState::online) << 20.0;
+        QTest::newRow("channel") << int(Kind::channel) << std::optional<PresenceState>() << 34.0;
+        QTest::newRow("private channel") << int(Kind::privateChannel) << std::optional<PresenceState>() << 34.0;
+    }
+
+    void paintedAvatarsMatchTheWidgets()
+    {
+        QFETCH(int, kind);
+        QFETCH(std::optional<PresenceState>, status);
+        QFETCH(qreal, size);
+        ConversationAvatar widget(QStringLiteral("Grace Hopper"), std::nullopt, ConversationAvatar::Kind(kind), size,
+                                  status, &cache);
+        const QImage grabbed = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage painted(grabbed.size(), QImage::Format_ARGB32_Premultiplied);
+        // The grab has the window's background.
+        painted.fill(widget.palette().color(QPalette::Window));
+        QPainter painter(&painted);
+        ConversationAvatar::paint(painter, QPointF(0, 0), QStringLiteral("Grace Hopper"), std::nullopt,
+                                  ConversationAvatar::Kind(kind), size, status, widget.palette());
+        painter.end();
+        int differing = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                differing += painted.pixel(x, y) != grabbed.pixel(x, y);
+        QCOMPARE(differing, 0);
     }
 
     void badgeTexts_data()

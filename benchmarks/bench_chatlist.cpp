@@ -1,0 +1,198 @@
+// Chat list scrolling: the conversation list over 1,000 conversations (directs with presence,
+// groups, channels, unread badges, some photos), offscreen with fixed fonts, scrolled from top to
+// bottom a frame at a time; each frame moves the list, lays it out and paints it. Prints the time
+// to build the list, the per-frame times, and the time the list takes to follow new activity.
+//   cmake --build build --target bench_chatlist && build/benchmarks/bench_chatlist [pixels per frame]
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QListView>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTimeZone>
+#include <algorithm>
+#include <cstdio>
+
+#include "chat/ChatList.h"
+#include "chat/ChatNavigation.h"
+#include "chat/ChatStore.h"
+#include "service/JSON.h"
+#include "viewkit/ImageCache.h"
+#include "viewkit/Theme.h"
+
+namespace {
+
+const int conversationCount = 1000;
+
+// Answers the conversation list; everything else gets no data.
+class ListTransport final : public HTTPTransport {
+public:
+    explicit ListTransport(QByteArray conversations) : m_conversations(std::move(conversations)) { }
+
+    QCoro::Task<HTTPReply> send(HTTPRequest request) override
+    {
+        HTTPReply reply;
+        reply.status = 200;
+        reply.body = request.url.path().endsWith(QLatin1String("/messaging/conversations")) ? m_conversations
+                                                                                             : QByteArray(R"({"data":null})");
+        co_return reply;
+    }
+
+private:
+    QByteArray m_conversations;
+};
+
+class BenchNavigation final : public ChatNavigation {
+public:
+    BenchNavigation(ChatStore *chat, ImageCache *images) : m_chat(chat), m_images(images) { }
+    ChatStore *chat() const override { return m_chat; }
+    SessionStore *session() const override { return nullptr; }
+    AppSettings *settings() const override { return nullptr; }
+    ImageCache *images() const override { return m_images; }
+    std::optional<QString> conversationId() const override { return QStringLiteral("conv-0042"); }
+    void go(const std::optional<QString> &) override { }
+    bool showChatList() const override { return true; }
+    void setNewChat(std::optional<NewChatMode>) override { }
+
+private:
+    ChatStore *m_chat;
+    ImageCache *m_images;
+};
+
+QList<Conversation> conversations()
+{
+    QRandomGenerator random(11);
+    const QStringList first {"Grace", "Alan", "Ada", "Katherine", "Edsger", "Barbara", "Linus", "Margaret"};
+    const QStringList last {"Hopper", "Turing", "Lovelace", "Johnson", "Dijkstra", "Liskov", "Torvalds", "Hamilton"};
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<Conversation> list;
+    for (int i = 0; i < conversationCount; ++i) {
+        Conversation c;
+        c.id = QStringLiteral("conv-%1").arg(i, 4, 10, QLatin1Char('0'));
+        const int kind = i % 3;
+        c.kind = kind == 0 ? ConversationKind::direct : kind == 1 ? ConversationKind::group : ConversationKind::channel;
+        c.name = first.at(random.bounded(first.size())) + QLatin1Char(' ') + last.at(random.bounded(last.size()));
+        if (c.kind == ConversationKind::direct)
+            c.otherUserId = QStringLiteral("user-%1").arg(i);
+        else if (c.kind == ConversationKind::channel)
+            c.name = c.name.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+        if (c.kind == ConversationKind::channel && i % 7 == 0)
+            c.visibility = QStringLiteral("private");
+        if (i % 10 == 4)
+            c.avatarUrl = QStringLiteral("/files/avatar-%1").arg(i % 40);
+        if (i % 5 != 3) {
+            c.lastMessageAt = now.addSecs(-qint64(i) * 1800 - random.bounded(900));
+            c.lastMessagePreview = QStringLiteral("A message about the launch plan and the numbers for week %1, "
+                                                  "with a few more words than fit")
+                                       .left(20 + random.bounded(60));
+        }
+        c.unreadCount = i % 4 == 0 ? random.bounded(1, 140) : 0;
+        c.memberCount = 2 + random.bounded(30);
+        c.lastSeq = 200;
+        c.lastReadSeq = 200 - c.unreadCount;
+        list.append(c);
+    }
+    return list;
+}
+
+QByteArray photo()
+{
+    QImage image(96, 96, QImage::Format_ARGB32);
+    image.fill(QColor(90, 140, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QCoro::Task<QByteArray> fetchPhoto(QString)
+{
+    co_return photo();
+}
+
+double percentile(QList<double> sorted, double p)
+{
+    const qsizetype at = std::min(sorted.size() - 1, qsizetype(p * double(sorted.size() - 1) + 0.5));
+    return sorted.at(at);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(10);
+    QApplication::setFont(font);
+    Theme::apply(Theme::Scheme::light);
+    const int step = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 12;
+
+    const QByteArray body = JSON::serialize(QJsonObject {{QStringLiteral("data"), JSON::write(conversations())}});
+    APIClient api(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1")), std::make_shared<ListTransport>(body));
+    ChatStore store(api, User {QStringLiteral("user-me"), QStringLiteral("me@example.com"), QStringLiteral("Me"), {}},
+                    QStringLiteral("org"), std::nullopt);
+    store.start();
+    while (!store.conversations() && !store.conversationsError())
+        QCoreApplication::processEvents();
+    if (!store.conversations()) {
+        std::fprintf(stderr, "the conversations did not load: %s\n", qPrintable(*store.conversationsError()));
+        return 1;
+    }
+    // Presence for the direct conversations: a third each online, away, offline.
+    for (int i = 0; i < conversationCount; i += 3)
+        store.statusChanged({QStringLiteral("user-%1").arg(i), PresenceState(i / 3 % 3)});
+
+    ImageCache images(fetchPhoto);
+    BenchNavigation navigation(&store, &images);
+    QElapsedTimer timer;
+    timer.start();
+    ChatList list(&navigation);
+    list.resize(300, 860);
+    list.show();
+    QCoreApplication::processEvents();
+    list.repaint();
+    const double buildMs = double(timer.nsecsElapsed()) / 1e6;
+
+    // The photos arrive before the timing starts, as after a while on screen.
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+
+    QListView *view = list.listView();
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    QList<double> frames;
+    for (int value = 0; value <= bar->maximum(); value += step) {
+        timer.restart();
+        bar->setValue(value);
+        QCoreApplication::sendPostedEvents();
+        view->viewport()->repaint();
+        frames.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(frames.begin(), frames.end());
+
+    // New activity in a conversation far down: it moves to the top and the list follows.
+    QList<double> updates;
+    for (int i = 0; i < 50; ++i) {
+        Conversation moved = store.conversations()->at(500 + i);
+        moved.lastMessagePreview = QStringLiteral("Just now %1").arg(i);
+        moved.lastMessageAt = QDateTime::currentDateTime();
+        timer.restart();
+        store.upsert(moved);
+        QCoreApplication::sendPostedEvents();
+        view->viewport()->repaint();
+        updates.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(updates.begin(), updates.end());
+    std::printf("list of %d conversations built and painted: %.1f ms\n", conversationCount, buildMs);
+    std::printf("scrolled %d px in %lld frames of %d px (viewport %dx%d): p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                bar->maximum(), qlonglong(frames.size()), step, view->viewport()->width(), view->viewport()->height(),
+                percentile(frames, 0.5), percentile(frames, 0.99), frames.last());
+    std::printf("a conversation moving to the top, the list following and painting: p50 %.2f ms, max %.2f ms\n",
+                percentile(updates, 0.5), updates.last());
+    store.stop();
+    return 0;
+}
