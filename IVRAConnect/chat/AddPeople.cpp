@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
+#include <QHideEvent>
 #include <QShowEvent>
 
 #include "chat/ChatStore.h"
@@ -132,11 +133,25 @@ QList<DirectoryPerson> AddPeople::candidates(const QList<DirectoryPerson> &peopl
 void AddPeople::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        m_field->setFocusRequest(1);
+    if (m_searchDue) {
+        m_searchDue = false;
+        m_field->setFocusRequest(m_field->focusRequest() + 1);
         schedule();
     }
+}
+
+void AddPeople::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // Off screen nothing is searched; a search waiting or under way is dropped and asked again
+    // when the view comes back.
+    if (m_timers && m_pending)
+        m_timers->cancel(m_pending);
+    m_pending = 0;
+    ++m_generation;
+    m_searchDue = true;
 }
 
 void AddPeople::schedule()
@@ -242,6 +257,7 @@ void AddPeople::refresh()
             Q_UNUSED(adding);
         });
         m_listColumn->addWidget(button);
+        button->show();
     }
     m_list->setVisible(!offered.isEmpty());
     m_waiting->setVisible(m_search == Search::waiting);

@@ -55,6 +55,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void schedule();
@@ -71,7 +72,8 @@ private:
     Search m_search = Search::waiting;
     std::optional<QString> m_error;
     bool m_errorFromSearch = false;
-    bool m_started = false;
+    // A search is due when the view (again) comes on screen.
+    bool m_searchDue = true;
     quint64 m_generation = 0;
     Timers::Id m_pending = 0;
 

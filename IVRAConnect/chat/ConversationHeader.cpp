@@ -76,6 +76,7 @@ void ConversationHeader::setContent(const Conversation &conversation, std::optio
                                           ConversationBits::avatarKind(conversation), 32, dot, m_images, this);
         m_avatar->setObjectName(QStringLiteral("headerAvatar"));
         m_row->insertWidget(0, m_avatar, 0, Qt::AlignVCenter);
+        m_avatar->show();
         m_avatarKey = key;
     }
 

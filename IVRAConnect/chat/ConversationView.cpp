@@ -305,6 +305,7 @@ void ConversationView::refresh()
         }, this);
         m_panel->setFixedWidth(detailsWidth);
         m_row->addWidget(m_panel);
+        m_panel->show();
     } else if (!panelWanted && m_panel) {
         // The panel may be what asked for this, from inside one of its own handlers.
         m_panel->hide();

@@ -578,6 +578,7 @@ void DetailsPanel::refresh()
             },
             m_images, m_memberRows->parentWidget());
         m_peopleColumn->insertWidget(1, m_addPeople);
+        m_addPeople->show();
     } else if (!addingShown && m_addPeople) {
         m_addPeople->hide();
         m_addPeople->deleteLater();
@@ -603,6 +604,7 @@ void DetailsPanel::refreshAvatar()
                                       m_photoRow->parentWidget());
     m_avatar->setObjectName(QStringLiteral("detailsAvatar"));
     m_aboutColumn->insertWidget(0, m_avatar, 0, Qt::AlignHCenter);
+    m_avatar->show();
     m_avatarKey = key;
 }
 
@@ -635,6 +637,7 @@ void DetailsPanel::refreshMembers()
         auto *row = new MemberRow(member, me, isAdmin(), status, m_images,
                                   [this, member](MemberRow::Action action) { act(member, action); }, m_memberRows);
         m_memberRows->layout()->addWidget(row);
+        row->show();
         m_rows.append(row);
     }
 }
@@ -673,6 +676,7 @@ void DetailsPanel::refreshActions()
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
             m_actionsColumn->addWidget(button, 0, Qt::AlignLeft);
+            button->show();
         }
 }
 
