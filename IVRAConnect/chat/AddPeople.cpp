@@ -35,7 +35,10 @@ QPushButton *candidateButton(const DirectoryPerson &person, ImageCache *images, 
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(4, 0, 6, 0);
     row->setSpacing(8);
-    auto *avatar = new Avatar(person.name, std::nullopt, 20, std::nullopt, images, button);
+    // In a slot as wide as a member row's, so the names of both lists line up.
+    auto *avatar = new QWidget(button);
+    avatar->setFixedSize(Avatar::geometry(24, true).widget.width(), 20);
+    new Avatar(person.name, std::nullopt, 20, std::nullopt, images, avatar);
     auto *name = new QLabel(person.name, button);
     name->setTextFormat(Qt::PlainText);
     name->setFont(Theme::font(Theme::TextStyle::callout));

@@ -1,12 +1,28 @@
 // ConversationBits: fonts, dividers and symbol buttons of the conversation screen.
 #include "chat/ConversationBits.h"
 
-#include <QFrame>
+#include <QPainter>
 #include <QToolButton>
 #include <algorithm>
 
 #include "viewkit/Icons.h"
 #include "viewkit/Theme.h"
+
+namespace {
+
+class DividerLine final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::quaternaryFill(palette()));
+    }
+};
+
+} // namespace
 
 namespace ConversationBits {
 
@@ -21,12 +37,9 @@ QFont font(qreal points, QFont::Weight weight)
     return font;
 }
 
-QFrame *divider(Qt::Orientation orientation, QWidget *parent)
+QWidget *divider(Qt::Orientation orientation, QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
+    auto *line = new DividerLine(parent);
     if (orientation == Qt::Horizontal)
         line->setFixedHeight(1);
     else

@@ -8,7 +8,6 @@
 #include "service/ChatRecords.h"
 #include "viewkit/Avatar.h"
 
-class QFrame;
 class QToolButton;
 class QWidget;
 
@@ -17,8 +16,8 @@ namespace ConversationBits {
 // The application font scaled to `points` on the 13-point body scale of the theme.
 QFont font(qreal points, QFont::Weight weight = QFont::Normal);
 
-// A one-pixel line across (horizontal) or down (vertical) in the palette's separator shade.
-QFrame *divider(Qt::Orientation orientation, QWidget *parent);
+// A one-pixel line across (horizontal) or down (vertical) in the separator shade of the palette.
+QWidget *divider(Qt::Orientation orientation, QWidget *parent);
 
 // A borderless button showing a symbol, with its help text and accessible name.
 QToolButton *symbolButton(const QString &symbol, const QString &help, QWidget *parent);

@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QHideEvent>
 #include <QListView>
+#include <QPainter>
 #include <QLocale>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -43,8 +44,6 @@ ConversationView::ConversationView(ChatNavigation *navigation, QString conversat
     : QWidget(parent), m_navigation(navigation), m_conversationId(std::move(conversationId))
 {
     setObjectName(QStringLiteral("conversationView"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
 
     m_header = new ConversationHeader(imagesOf(navigation), this);
     connect(m_header, &ConversationHeader::detailsToggled, this, [this] { setShowDetails(!m_showDetails); });
@@ -96,7 +95,7 @@ QWidget *ConversationView::buildMainColumn()
     errorColumn->addStretch(1);
 
     m_model = new QStandardItemModel(this);
-    m_messages = new QListView(m_main);
+    m_messages = new QListView;
     m_messages->setObjectName(QStringLiteral("messages"));
     m_messages->setModel(m_model);
     m_messages->setFrameShape(QFrame::NoFrame);
@@ -115,8 +114,14 @@ QWidget *ConversationView::buildMainColumn()
     m_spinner->setAccessibleName(QStringLiteral("Loading"));
     spinnerColumn->addWidget(m_spinner, 0, Qt::AlignCenter);
 
+    // The list keeps clear of the column's edges; its scroll bar too.
+    auto *listPage = new QWidget(m_main);
+    auto *listColumn = new QVBoxLayout(listPage);
+    listColumn->setContentsMargins(16, 8, 8, 8);
+    listColumn->addWidget(m_messages);
+
     m_main->addWidget(errorPage);
-    m_main->addWidget(m_messages);
+    m_main->addWidget(listPage);
     m_main->addWidget(spinnerPage);
     return m_main;
 }
@@ -181,6 +186,14 @@ void ConversationView::detach()
         disconnect(connection);
     m_storeConnections.clear();
     m_chat = nullptr;
+}
+
+void ConversationView::paintEvent(QPaintEvent *)
+{
+    // The text background, painted rather than taken as the background role, which would turn
+    // the texts inside to the text role and lose their shades.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
 }
 
 void ConversationView::showEvent(QShowEvent *event)
@@ -291,7 +304,7 @@ void ConversationView::refresh()
         m_errorText->setText(*m_error);
         m_main->setCurrentIndex(0);
     } else if (shown && m_chat->holdsMessages(m_conversationId)) {
-        m_main->setCurrentIndex(1);
+        m_main->setCurrentWidget(m_messages->parentWidget());
     } else {
         m_main->setCurrentIndex(2);
     }

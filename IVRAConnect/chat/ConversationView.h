@@ -19,7 +19,6 @@ class ConversationHeader;
 class DetailsPanel;
 class ErrorText;
 class ProgressSpinner;
-class QFrame;
 class QHBoxLayout;
 class QListView;
 class QStackedWidget;
@@ -52,6 +51,7 @@ public:
     static std::optional<qint64> lastConfirmedSeq(const QList<Message> &messages);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -78,13 +78,13 @@ private:
     std::optional<qint64> m_readSeq;
 
     ConversationHeader *m_header;
-    QFrame *m_headerDivider;
+    QWidget *m_headerDivider;
     QStackedWidget *m_main;
     ErrorText *m_errorText;
     QListView *m_messages;
     QStandardItemModel *m_model;
     ProgressSpinner *m_spinner;
     QHBoxLayout *m_row;
-    QFrame *m_panelDivider;
+    QWidget *m_panelDivider;
     QPointer<DetailsPanel> m_panel;
 };

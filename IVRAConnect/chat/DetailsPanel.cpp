@@ -85,8 +85,10 @@ DetailsPanel::DetailsPanel(ChatNavigation *navigation, Conversation conversation
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setBackgroundRole(QPalette::Base);
     scroll->setWidget(content);
+    // The host's background shows through (setWidget had the content fill its own).
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -675,6 +677,8 @@ void DetailsPanel::refreshActions()
         if (button) {
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
+            // As wide as its text, so that it reads as a link at the section's edge.
+            button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 8);
             m_actionsColumn->addWidget(button, 0, Qt::AlignLeft);
             button->show();
         }
@@ -685,8 +689,14 @@ void DetailsPanel::paintSymbols()
     const QColor secondary = Theme::secondaryText(palette());
     const QString symbol = m_conversation.isPrivateChannel() ? QStringLiteral("lock") : QStringLiteral("globe");
     m_visibilitySymbol->setProperty("symbol", symbol);
-    const int side = QFontMetrics(m_visibilityText->font()).height() - 2;
+    const int side = QFontMetrics(m_visibilityText->font()).height();
     m_visibilitySymbol->setPixmap(Icons::icon(symbol, secondary).pixmap(QSize(side, side), devicePixelRatioF()));
+    // Text fields stand out from the text background the panel sits on by the window colour.
+    for (QLineEdit *field : findChildren<QLineEdit *>()) {
+        QPalette colors = field->palette();
+        colors.setColor(QPalette::Base, palette().color(QPalette::Window));
+        field->setPalette(colors);
+    }
     // Link-styled actions: leaving in the accent colour, deleting in red.
     if (m_leave) {
         QPalette colors = m_leave->palette();

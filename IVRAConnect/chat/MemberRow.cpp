@@ -107,18 +107,23 @@ MemberRow::MemberRow(ConversationMember member, const QString &me, bool admin, s
     if (offersActions())
         setFocusPolicy(Qt::TabFocus);
 
-    m_avatar = new Avatar(m_member.name, m_member.avatarUrl, 24, status, images, this);
+    // The avatar sits in a slot as wide as one with a presence dot, so the names line up.
+    auto *slot = new QWidget(this);
+    slot->setFixedSize(Avatar::geometry(24, true).widget);
+    m_avatar = new Avatar(m_member.name, m_member.avatarUrl, 24, status, images, slot);
+    m_avatar->move(0, (slot->height() - Avatar::geometry(24, false).widget.height()) / 2);
     auto *name = new QLabel(m_member.name, this);
     name->setObjectName(QStringLiteral("memberName"));
     name->setTextFormat(Qt::PlainText);
     name->setFont(Theme::font(Theme::TextStyle::callout));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setMinimumWidth(40);
+    // Never wider than the name; narrower (cut) when the row is short of room.
+    name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    name->setMinimumWidth(24);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(8);
-    row->addWidget(m_avatar, 0, Qt::AlignVCenter);
+    row->addWidget(slot, 0, Qt::AlignVCenter);
     auto *names = new QHBoxLayout;
     names->setSpacing(0);
     names->addWidget(name, 0);
@@ -129,10 +134,10 @@ MemberRow::MemberRow(ConversationMember member, const QString &me, bool admin, s
         Shade::set(you, Shade::secondary);
         names->addWidget(you);
     }
-    row->addLayout(names, 1);
+    row->addLayout(names, 0);
     if (isOwner())
         row->addWidget(new AdminCapsule(this), 0, Qt::AlignVCenter);
-    row->addStretch(0);
+    row->addStretch(1);
 
     if (offersActions()) {
         const bool owner = isOwner();

@@ -76,7 +76,7 @@ struct Rig {
 
 bool showsList(ConversationView *view)
 {
-    return view->findChild<QStackedWidget *>("mainColumn")->currentWidget() == view->findChild<QListView *>("messages");
+    return view->findChild<QStackedWidget *>("mainColumn")->currentWidget() == view->findChild<QListView *>("messages")->parentWidget();
 }
 
 } // namespace
