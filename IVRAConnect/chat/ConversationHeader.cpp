@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString detailsOff = QStringLiteral("info.circle");
-const QString detailsOn = QStringLiteral("info.circle.fill");
+const QString detailsSymbolOff = QStringLiteral("info.circle");
+const QString detailsSymbolOn = QStringLiteral("info.circle.fill");
 
 } // namespace
 
@@ -48,7 +48,7 @@ ConversationHeader::ConversationHeader(ImageCache *images, QWidget *parent) : QW
     m_members = ConversationBits::symbolButton(QStringLiteral("person.2"), QStringLiteral("Members"), this);
     m_members->setObjectName(QStringLiteral("membersButton"));
     m_members->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_details = ConversationBits::symbolButton(detailsOff, QStringLiteral("Details"), this);
+    m_details = ConversationBits::symbolButton(detailsSymbolOff, QStringLiteral("Details"), this);
     m_details->setObjectName(QStringLiteral("detailsButton"));
     connect(m_members, &QToolButton::clicked, this, &ConversationHeader::detailsToggled);
     connect(m_details, &QToolButton::clicked, this, &ConversationHeader::detailsToggled);
@@ -117,7 +117,7 @@ std::optional<PresenceState> ConversationHeader::presence(const ChatStore &chat,
 
 void ConversationHeader::paintDetailsSymbol()
 {
-    const QString symbol = m_showDetails ? detailsOn : detailsOff;
+    const QString symbol = m_showDetails ? detailsSymbolOn : detailsSymbolOff;
     ConversationBits::setSymbol(m_details, symbol, QStringLiteral("Details"));
     m_details->setAccessibleName(m_showDetails ? QStringLiteral("Hide details") : QStringLiteral("Details"));
     // The icon set has no filled variant: the open state is drawn in the accent colour.

@@ -26,13 +26,13 @@
 namespace {
 
 // One plain line per message until the real message list takes its place.
-QString messageLine(const Message &message)
+QString plainMessageLine(const Message &message)
 {
     const QString time = QLocale().toString(message.createdAt.toLocalTime().time(), QLocale::ShortFormat);
     return message.sender.name + QStringLiteral("  ·  ") + time + QLatin1Char('\n') + message.body;
 }
 
-ImageCache *imagesOf(ChatNavigation *navigation)
+ImageCache *viewImages(ChatNavigation *navigation)
 {
     ImageCache *images = navigation ? navigation->images() : nullptr;
     return images ? images : ImageCache::shared();
@@ -45,7 +45,7 @@ ConversationView::ConversationView(ChatNavigation *navigation, QString conversat
 {
     setObjectName(QStringLiteral("conversationView"));
 
-    m_header = new ConversationHeader(imagesOf(navigation), this);
+    m_header = new ConversationHeader(viewImages(navigation), this);
     connect(m_header, &ConversationHeader::detailsToggled, this, [this] { setShowDetails(!m_showDetails); });
     m_headerDivider = ConversationBits::divider(Qt::Horizontal, this);
     m_panelDivider = ConversationBits::divider(Qt::Vertical, this);
@@ -65,12 +65,17 @@ ConversationView::ConversationView(ChatNavigation *navigation, QString conversat
 
     if (navigation)
         connect(navigation, &ChatNavigation::chatChanged, this, [this] {
-            const bool wasOnScreen = m_onScreen;
             leaveScreen();
             detach();
+            // The panel works on the store it was made with: it is made again over the new one.
+            if (m_panel) {
+                m_panel->hide();
+                m_panel->deleteLater();
+                m_panel = nullptr;
+            }
             m_error.reset();
             attach();
-            if (wasOnScreen || isVisible())
+            if (isVisible())
                 comeOnScreen();
         });
     attach();
@@ -283,7 +288,7 @@ void ConversationView::refreshMessages()
     const bool atEnd = m_model->rowCount() == 0 || bar->value() >= bar->maximum();
     m_model->clear();
     for (const Message &message : messages) {
-        auto *item = new QStandardItem(messageLine(message));
+        auto *item = new QStandardItem(plainMessageLine(message));
         item->setEditable(false);
         item->setData(message.id, Qt::UserRole);
         m_model->appendRow(item);

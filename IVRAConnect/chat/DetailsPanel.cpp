@@ -1,5 +1,5 @@
-// DetailsPanel: layout, the record it follows, and the requests of the about, people and
-// actions sections.
+// DetailsPanel: layout, the record it follows, the about and actions sections and their
+// requests.
 #include "chat/DetailsPanel.h"
 
 #include <QBoxLayout>
@@ -14,7 +14,6 @@
 #include <QSet>
 #include <QShortcut>
 #include <QToolButton>
-#include <algorithm>
 
 #include "chat/AddPeople.h"
 #include "chat/ChatNavigation.h"
@@ -34,9 +33,9 @@
 
 namespace {
 
-const QString tooBig = QStringLiteral("Photos can be up to 5 MB.");
+const QString photoTooBigText = QStringLiteral("Photos can be up to 5 MB.");
 
-QPushButton *smallButton(const QString &title, const char *name, QWidget *parent)
+QPushButton *smallPanelButton(const QString &title, const char *name, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
     button->setObjectName(QLatin1String(name));
@@ -45,7 +44,7 @@ QPushButton *smallButton(const QString &title, const char *name, QWidget *parent
     return button;
 }
 
-QString leaveMessage(const Conversation &conversation)
+QString leaveConfirmationText(const Conversation &conversation)
 {
     if (conversation.kind == ConversationKind::channel && !conversation.isPrivateChannel())
         return QStringLiteral("You can join it again from Browse channels.");
@@ -148,8 +147,8 @@ QWidget *DetailsPanel::buildAbout()
     auto *photoButtons = new QHBoxLayout(m_photoRow);
     photoButtons->setContentsMargins(0, 0, 0, 0);
     photoButtons->setSpacing(6);
-    QPushButton *change = smallButton(QStringLiteral("Change photo"), "changePhoto", m_photoRow);
-    m_removePhoto = smallButton(QStringLiteral("Remove"), "removePhoto", m_photoRow);
+    QPushButton *change = smallPanelButton(QStringLiteral("Change photo"), "changePhoto", m_photoRow);
+    m_removePhoto = smallPanelButton(QStringLiteral("Remove"), "removePhoto", m_photoRow);
     connect(change, &QPushButton::clicked, this, &DetailsPanel::pickPhoto);
     connect(m_removePhoto, &QPushButton::clicked, this, &DetailsPanel::removePhoto);
     photoButtons->addWidget(change);
@@ -167,9 +166,9 @@ QWidget *DetailsPanel::buildAbout()
     m_topic->setPlaceholderText(QStringLiteral("Topic"));
     auto *formButtons = new QHBoxLayout;
     formButtons->setSpacing(6);
-    QPushButton *save = smallButton(QStringLiteral("Save"), "saveRename", m_renameForm);
+    QPushButton *save = smallPanelButton(QStringLiteral("Save"), "saveRename", m_renameForm);
     save->setDefault(true);
-    QPushButton *cancel = smallButton(QStringLiteral("Cancel"), "cancelRename", m_renameForm);
+    QPushButton *cancel = smallPanelButton(QStringLiteral("Cancel"), "cancelRename", m_renameForm);
     connect(save, &QPushButton::clicked, this, &DetailsPanel::saveRenaming);
     connect(cancel, &QPushButton::clicked, this, &DetailsPanel::cancelRenaming);
     // Return in either field saves, as the default button would.
@@ -235,39 +234,6 @@ QWidget *DetailsPanel::buildAbout()
     m_aboutColumn->addWidget(m_visibilityRow, 0, Qt::AlignHCenter);
     m_aboutColumn->addWidget(m_errorText);
     return about;
-}
-
-QWidget *DetailsPanel::buildPeople()
-{
-    auto *people = new QWidget(this);
-    people->setObjectName(QStringLiteral("people"));
-    m_peopleColumn = new QVBoxLayout(people);
-    m_peopleColumn->setContentsMargins(0, 0, 0, 0);
-    m_peopleColumn->setSpacing(6);
-
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    m_membersTitle = new QLabel(people);
-    m_membersTitle->setObjectName(QStringLiteral("membersTitle"));
-    m_membersTitle->setFont(Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold));
-    Shade::set(m_membersTitle, Shade::secondary);
-    m_addToggle = ConversationBits::symbolButton(QStringLiteral("person.badge.plus"), QStringLiteral("Add people"), people);
-    m_addToggle->setObjectName(QStringLiteral("addToggle"));
-    connect(m_addToggle, &QToolButton::clicked, this, [this] { setAdding(!m_adding); });
-    header->addWidget(m_membersTitle, 0, Qt::AlignVCenter);
-    header->addStretch(1);
-    header->addWidget(m_addToggle, 0, Qt::AlignVCenter);
-
-    m_memberRows = new QWidget(people);
-    m_memberRows->setObjectName(QStringLiteral("memberRows"));
-    auto *rows = new QVBoxLayout(m_memberRows);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-
-    m_peopleColumn->addLayout(header);
-    // AddPeople goes here, at index 1, while adding.
-    m_peopleColumn->addWidget(m_memberRows);
-    return people;
 }
 
 QWidget *DetailsPanel::buildActions()
@@ -337,18 +303,6 @@ QCoro::Task<> DetailsPanel::uploadPhoto(QPointer<ChatStore> chat, QString path, 
     if (!chat)
         co_return;
     const Conversation updated = co_await chat->api().upload<Conversation>(path, bytes, type, {}, "PUT");
-    if (chat)
-        apply(*chat, updated);
-}
-
-QCoro::Task<> DetailsPanel::removeMember(QPointer<ChatStore> chat, QString memberPath, QString conversationPath)
-{
-    if (!chat)
-        co_return;
-    APIClient &api = chat->api();
-    co_await api.del<JSONValue>(memberPath);
-    // The reply of the removal does not say the conversation: it is read again.
-    const Conversation updated = co_await api.get<Conversation>(conversationPath);
     if (chat)
         apply(*chat, updated);
 }
@@ -426,14 +380,14 @@ void DetailsPanel::pickPhoto()
         return;
     // A file over the limit is refused before it is read.
     if (file.size() > photoLimit) {
-        setError(tooBig);
+        setError(photoTooBigText);
         return;
     }
     const QByteArray bytes = file.read(photoLimit + 1);
     if (file.error() != QFileDevice::NoError)
         return;
     if (bytes.size() > photoLimit) {
-        setError(tooBig);
+        setError(photoTooBigText);
         return;
     }
     const QPointer<ChatStore> chat = m_chat;
@@ -449,52 +403,6 @@ void DetailsPanel::removePhoto()
     const QString target = path() + QStringLiteral("/photo");
     QCoro::Task<> running = run([chat, target] { return change(chat, "DELETE", target, JSONValue()); });
     Q_UNUSED(running);
-}
-
-// ---- People ------------------------------------------------------------------------------------
-
-QList<ConversationMember> DetailsPanel::members(const Conversation &conversation)
-{
-    QList<ConversationMember> ordered = conversation.members.value_or(QList<ConversationMember>());
-    std::stable_sort(ordered.begin(), ordered.end(), [](const ConversationMember &a, const ConversationMember &b) {
-        const bool aOwner = a.role == QLatin1String("owner");
-        const bool bOwner = b.role == QLatin1String("owner");
-        if (aOwner != bOwner)
-            return aOwner;
-        return a.name.toLower() < b.name.toLower();
-    });
-    return ordered;
-}
-
-QString DetailsPanel::membersTitle(qint64 count)
-{
-    return QString::number(count) + (count == 1 ? QStringLiteral(" MEMBER") : QStringLiteral(" MEMBERS"));
-}
-
-void DetailsPanel::setAdding(bool adding)
-{
-    if (m_adding == adding)
-        return;
-    m_adding = adding;
-    refresh();
-}
-
-void DetailsPanel::act(const ConversationMember &member, MemberRow::Action action)
-{
-    const QPointer<ChatStore> chat = m_chat;
-    const QString memberPath = path() + QStringLiteral("/members/") + APIClient::segment(member.userId);
-    if (action == MemberRow::Action::toggleAdmin) {
-        const QString role = member.role == QLatin1String("owner") ? QStringLiteral("member") : QStringLiteral("owner");
-        const JSONValue body = JSONValue::Object {{QStringLiteral("role"), role}};
-        QCoro::Task<> running = run([chat, memberPath, body] { return change(chat, "PATCH", memberPath, body); });
-        Q_UNUSED(running);
-    } else {
-        const QString conversationPath = path();
-        QCoro::Task<> running = run([chat, memberPath, conversationPath] {
-            return removeMember(chat, memberPath, conversationPath);
-        });
-        Q_UNUSED(running);
-    }
 }
 
 // ---- Actions -----------------------------------------------------------------------------------
@@ -610,45 +518,11 @@ void DetailsPanel::refreshAvatar()
     m_avatarKey = key;
 }
 
-QString DetailsPanel::membersKey() const
-{
-    QStringList parts {isAdmin() ? QStringLiteral("admin") : QStringLiteral("member"),
-                       m_chat ? m_chat->me().id : QString()};
-    for (const ConversationMember &member : members(m_conversation))
-        parts << member.userId << member.name << member.avatarUrl.value_or(QString()) << member.role;
-    return parts.join(QChar(0));
-}
-
-void DetailsPanel::refreshMembers()
-{
-    const QString key = membersKey();
-    if (key == m_membersKey)
-        return;
-    m_membersKey = key;
-    for (MemberRow *row : std::as_const(m_rows)) {
-        // A row may be where the change came from.
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
-    const QString me = m_chat ? m_chat->me().id : QString();
-    for (const ConversationMember &member : members(m_conversation)) {
-        std::optional<PresenceState> status;
-        if (m_chat && m_chat->presence().contains(member.userId))
-            status = m_chat->presence().value(member.userId);
-        auto *row = new MemberRow(member, me, isAdmin(), status, m_images,
-                                  [this, member](MemberRow::Action action) { act(member, action); }, m_memberRows);
-        m_memberRows->layout()->addWidget(row);
-        row->show();
-        m_rows.append(row);
-    }
-}
-
 void DetailsPanel::refreshActions()
 {
     const QString title = m_conversation.title();
     const bool channel = m_conversation.kind == ConversationKind::channel;
-    const QString key = QStringList {title, leaveMessage(m_conversation), isAdmin() ? QStringLiteral("admin") : QString(),
+    const QString key = QStringList {title, leaveConfirmationText(m_conversation), isAdmin() ? QStringLiteral("admin") : QString(),
                                      channel ? QStringLiteral("channel") : QString()}
                             .join(QChar(0));
     if (key == m_actionsKey)
@@ -660,7 +534,7 @@ void DetailsPanel::refreshActions()
             button->deleteLater();
         }
     m_leave = new ConfirmingButton(QStringLiteral("Leave…"), QStringLiteral("Leave %1?").arg(title),
-                                   leaveMessage(m_conversation), QStringLiteral("Leave"), [this] { return leave(); },
+                                   leaveConfirmationText(m_conversation), QStringLiteral("Leave"), [this] { return leave(); },
                                    m_actionsColumn->parentWidget());
     m_leave->setObjectName(QStringLiteral("leave"));
     m_delete = nullptr;

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
