@@ -158,7 +158,8 @@ private Q_SLOTS:
         QCOMPARE(carolRole->toolTip(), QString("Remove Carol as admin"));
         QCOMPARE(carolRemove->property("symbol").toString(), QString("person.badge.minus"));
         QCOMPARE(carolRemove->toolTip(), QString("Remove Carol"));
-        QCoreApplication::sendEvent(carol, new QEvent(QEvent::Leave));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(carol, &leave);
         QVERIFY(!carolRole->isVisible());
         QCOMPARE(accessibleActions(carol), (QStringList {"Remove as admin", "Remove from conversation"}));
         hover(bob);
