@@ -317,6 +317,12 @@ void ChatStore::upsert(const Conversation &conversation)
     }
 }
 
+void ChatStore::setDetails(const Conversation &conversation)
+{
+    m_details.insert(conversation.id, conversation);
+    Q_EMIT detailsChanged(conversation.id);
+}
+
 void ChatStore::upsertQuietly(const Conversation &conversation)
 {
     if (!m_conversations)

@@ -67,6 +67,8 @@ public:
     // Conversations with a list of messages, and the paging state of those where a page said.
     QHash<QString, QList<Message>> messages() const;
     QList<Message> messages(const QString &conversationId) const override;
+    // Whether a list of messages is held for the conversation (from a page, an event or a send).
+    bool holdsMessages(const QString &conversationId) const;
     QHash<QString, bool> hasOlder() const;
     const QHash<QString, QStringList> &typing() const { return m_typing; }
     const QHash<QString, QHash<QString, MemberRead>> &memberReads() const { return m_memberReads; }
@@ -98,6 +100,8 @@ public:
     // The conversation list.
     QCoro::Task<> refreshConversations();
     void upsert(const Conversation &conversation) override;
+    // Keeps a conversation's full record, as a screen got it back from the server, in details.
+    void setDetails(const Conversation &conversation);
 
     // Realtime events, reconnect and catch-up.
     void reconnected();

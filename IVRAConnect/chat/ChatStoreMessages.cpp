@@ -44,6 +44,12 @@ QHash<QString, QList<Message>> ChatStore::messages() const
     return lists;
 }
 
+bool ChatStore::holdsMessages(const QString &conversationId) const
+{
+    const auto timeline = m_timelines.constFind(conversationId);
+    return timeline != m_timelines.cend() && timeline->holdsList();
+}
+
 QList<Message> ChatStore::messages(const QString &conversationId) const
 {
     const auto timeline = m_timelines.constFind(conversationId);

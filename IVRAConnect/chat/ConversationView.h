@@ -1,21 +1,90 @@
-// ConversationView: the screen of one open conversation, beside the conversation list.
+// ConversationView: the screen of one open conversation, beside the conversation list: its
+// header, its messages and, for groups and channels, the details panel. It tells the chat store
+// which conversation is on screen, opens and closes it there and sends the read marks.
 #pragma once
 
+#include <QCoroTask>
+#include <QList>
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
+
+#include "service/ChatRecords.h"
 
 class ChatNavigation;
+class ChatStore;
+class ConversationHeader;
+class DetailsPanel;
+class ErrorText;
+class ProgressSpinner;
+class QHBoxLayout;
+class QListView;
+class QStackedWidget;
+class QStandardItemModel;
 
 class ConversationView : public QWidget {
     Q_OBJECT
 
 public:
+    // The width of the details panel beside the main column.
+    static constexpr int detailsWidth = 300;
+
     ConversationView(ChatNavigation *navigation, QString conversationId, QWidget *parent = nullptr);
+    ~ConversationView() override;
 
     const QString &conversationId() const { return m_conversationId; }
+    // The conversation's stored details, else its entry in the conversation list; none while the
+    // store knows neither.
+    std::optional<Conversation> conversation() const;
+    // Why opening failed, when nothing of the conversation was loaded to show instead.
+    const std::optional<QString> &error() const { return m_error; }
+
+    bool showDetails() const { return m_showDetails; }
+    void setShowDetails(bool show);
+    ConversationHeader *header() const { return m_header; }
+    // The details panel while it is on show.
+    DetailsPanel *detailsPanel() const { return m_panel; }
+
+    // The seq of the last message that is not pending: what read marks follow.
+    static std::optional<qint64> lastConfirmedSeq(const QList<Message> &messages);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    QWidget *buildMainColumn();
+    void attach();
+    void detach();
+    void comeOnScreen();
+    void leaveScreen();
+    QCoro::Task<> open();
+    void refresh();
+    void refreshMessages();
+    void messagesChanged();
+
     QPointer<ChatNavigation> m_navigation;
     const QString m_conversationId;
+    QPointer<ChatStore> m_chat;
+    QList<QMetaObject::Connection> m_storeConnections;
+    // Opened in m_chat and not closed since.
+    bool m_onScreen = false;
+    std::optional<QString> m_error;
+    bool m_showDetails = false;
+    // The value the read marks follow, as last seen while on screen.
+    std::optional<qint64> m_readSeq;
+
+    ConversationHeader *m_header;
+    QWidget *m_headerDivider;
+    QStackedWidget *m_main;
+    ErrorText *m_errorText;
+    QListView *m_messages;
+    QStandardItemModel *m_model;
+    ProgressSpinner *m_spinner;
+    QHBoxLayout *m_row;
+    QWidget *m_panelDivider;
+    QPointer<DetailsPanel> m_panel;
 };

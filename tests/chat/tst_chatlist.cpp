@@ -9,7 +9,7 @@
 #include <QUrlQuery>
 
 #include "ChatFixture.h"
-#include "FakeChatNavigation.h"
+#include "FakeNavigation.h"
 #include "chat/ChatList.h"
 #include "chat/ChatListModel.h"
 #include "support/TestMain.h"
@@ -69,7 +69,7 @@ Message hit(const QString &id, const QString &conversationId)
 // A started store with the four conversations, a navigation over it and the list.
 struct Listed {
     ChatHarness harness;
-    FakeChatNavigation navigation;
+    FakeNavigation navigation;
     std::unique_ptr<ChatList> list;
 
     explicit Listed(QList<Conversation> conversations = fourConversations(), SessionStore *session = nullptr)
@@ -349,7 +349,7 @@ private Q_SLOTS:
     {
         ChatHarness harness;
         harness.fail(QStringLiteral("GET /messaging/conversations"), 500);
-        FakeChatNavigation navigation(harness.store.get());
+        FakeNavigation navigation(harness.store.get());
         ChatList list(&navigation);
         QCOMPARE(list.content(), ChatList::Content::loading);
         harness.store->start();

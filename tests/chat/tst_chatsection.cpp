@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "ChatFixture.h"
-#include "FakeChatNavigation.h"
+#include "FakeNavigation.h"
 #include "chat/ChatList.h"
 #include "chat/ChatSection.h"
 #include "chat/ConversationView.h"
@@ -41,7 +41,7 @@ struct Session {
 // A section over a started store, in a window wide enough for the list and the pane.
 struct Sectioned {
     ChatHarness harness;
-    FakeChatNavigation navigation;
+    FakeNavigation navigation;
     std::unique_ptr<ChatSection> section;
 
     explicit Sectioned(SessionStore *session = nullptr, std::optional<double> storedWidth = std::nullopt)
