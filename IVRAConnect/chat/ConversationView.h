@@ -11,12 +11,12 @@
 #include <QWidget>
 #include <optional>
 
+#include "chat/DetailsPanel.h"
 #include "service/ChatRecords.h"
 
 class ChatNavigation;
 class ChatStore;
 class ConversationHeader;
-class DetailsPanel;
 class ErrorText;
 class ProgressSpinner;
 class QHBoxLayout;
