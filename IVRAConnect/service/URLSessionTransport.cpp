@@ -123,7 +123,9 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, qOverload<>(&QTimer::start));
     idle.start();
 
+    ++m_running;
     co_await raw;
+    --m_running;
     idle.stop();
 
     const QNetworkReply::NetworkError error = raw->error();

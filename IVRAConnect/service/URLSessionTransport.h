@@ -23,6 +23,9 @@ public:
     // GET, HEAD, OPTIONS and PUT: sending them twice leaves the server as sending them once.
     static bool repeatable(const QByteArray &method);
 
+    // Requests sent and not yet answered.
+    int running() const { return m_running; }
+
 private:
     struct ReplyGuard;
     QNetworkAccessManager *onceSession();
@@ -31,4 +34,5 @@ private:
     QPointer<QNetworkAccessManager> m_session;
     // Carries the requests that must not be repeated; its connections serve one request each.
     std::unique_ptr<QNetworkAccessManager> m_once;
+    int m_running = 0;
 };

@@ -44,20 +44,21 @@ QCoro::Task<> SessionStore::reload()
 
 QCoro::Task<> SessionStore::start(bool anyAccount)
 {
+    const QPointer<SessionStore> self(this);
     const quint64 generation = m_generation;
     VaultState state;
     try {
         state = co_await m_vault->load();
     } catch (const APIError &error) {
         // Not "nothing stored": signing out would hide the stored accounts. Try again reads anew.
-        if (generation == m_generation) {
+        if (self && generation == m_generation) {
             ++m_generation;
             setPhase(Phase::unavailableWith(error.message));
         }
         co_return;
     }
     // Another activation or a forgetting has begun while the keychain answered: it decides.
-    if (generation != m_generation)
+    if (!self || generation != m_generation)
         co_return;
     std::optional<StoredAccount> candidate = state.active();
     if (!candidate && anyAccount && !state.accounts.isEmpty())
@@ -79,8 +80,10 @@ QCoro::Task<> SessionStore::selectOrganization(QString organizationId)
         if (StoredAccount *stored = state.account(userId))
             stored->organizationId = organizationId;
     };
+    const QPointer<SessionStore> self(this);
     ignoreFailure(co_await m_vault->update(std::move(choose)));
-    co_await reload();
+    if (self)
+        co_await reload();
 }
 
 QCoro::Task<> SessionStore::signIn(QString email, QString password)
@@ -88,7 +91,10 @@ QCoro::Task<> SessionStore::signIn(QString email, QString password)
     const JSONValue body = JSONValue::Object {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
     // Without the current account's session: adding an account must not show the server who
     // else is signed in here.
+    const QPointer<SessionStore> self(this);
     const AuthResult result = co_await m_api->postWithoutSession<AuthResult>(QStringLiteral("/auth/login"), body);
+    if (!self)
+        co_return;
     if (!result.tokens)
         throw APIError::client(QStringLiteral("The server did not return a session."));
 
@@ -104,6 +110,8 @@ QCoro::Task<> SessionStore::signIn(QString email, QString password)
     const AccountVault::Change change = co_await m_vault->update(std::move(store));
     if (change.failure)
         throw *change.failure;
+    if (!self)
+        co_return;
 
     setAddingAccount(false);
     co_await activate(account);
@@ -114,6 +122,7 @@ QCoro::Task<> SessionStore::signOut()
     if (m_signingOut)
         co_return;
     setSigningOut(true);
+    const QPointer<SessionStore> self(this);
     // The account to forget is the one current now: by the time the server has answered, an
     // expiry or a switch may have made another one current, and that one stays.
     std::optional<QString> userId;
@@ -121,26 +130,34 @@ QCoro::Task<> SessionStore::signOut()
         userId = m_user->id;
     else if (const std::optional<VaultState> state = co_await loadState())
         userId = state->activeUserId;
+    if (!self)
+        co_return;
     try {
         co_await m_api->post<JSONValue>(QStringLiteral("/auth/logout"), JSONValue::Object {}, true);
     } catch (...) {
         // Signing out never fails: the account is forgotten here whatever the server says.
     }
+    if (!self)
+        co_return;
     const Forgotten forgotten = co_await forget(userId);
+    if (!self)
+        co_return;
     setSigningOut(false);
     co_await goOn(forgotten);
 }
 
 QCoro::Task<> SessionStore::switchAccount(QString userId)
 {
+    const QPointer<SessionStore> self(this);
     std::optional<VaultState> state = co_await loadState();
     const StoredAccount *target = state ? state->account(userId) : nullptr;
-    if (!target)
+    if (!self || !target)
         co_return;
     const StoredAccount account = *target;
     std::function<void(VaultState &)> makeActive = [&](VaultState &stored) { stored.activeUserId = userId; };
     ignoreFailure(co_await m_vault->update(std::move(makeActive)));
-    co_await activate(account);
+    if (self)
+        co_await activate(account);
 }
 
 QCoro::Task<> SessionStore::activate(StoredAccount account)
@@ -158,7 +175,7 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
     setContext(std::nullopt);
     setPhase(Phase::restoring);
     co_await refreshAccountList();
-    if (generation != m_generation)
+    if (!self || generation != m_generation)
         co_return;
 
     Me me;
@@ -168,16 +185,19 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
         organizations = co_await m_api->get<QList<Organization>>(QStringLiteral("/organizations"), {}, true);
     } catch (const RequestCancelled &) {
         // Nothing is left to wait for: the session must not stay restoring.
-        activationFailed(generation, userId, 0, APIError::network().message);
+        if (self)
+            activationFailed(generation, userId, 0, APIError::network().message);
         co_return;
     } catch (const APIError &error) {
-        activationFailed(generation, userId, error.status, error.message);
+        if (self)
+            activationFailed(generation, userId, error.status, error.message);
         co_return;
     } catch (const std::exception &error) {
-        activationFailed(generation, userId, 0, QString::fromUtf8(error.what()));
+        if (self)
+            activationFailed(generation, userId, 0, QString::fromUtf8(error.what()));
         co_return;
     }
-    if (!current(generation, userId))
+    if (!self || !current(generation, userId))
         co_return;
 
     setOrganizations(organizations);
@@ -195,7 +215,7 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
     } else {
         state = co_await loadState();
     }
-    if (!current(generation, userId))
+    if (!self || !current(generation, userId))
         co_return;
     if (state)
         showAccounts(*state);
@@ -229,7 +249,7 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
                 entry->organizationId = chosen;
         };
         ignoreFailure(co_await m_vault->update(std::move(remember)));
-        if (!current(generation, userId))
+        if (!self || !current(generation, userId))
             co_return;
     }
 
@@ -237,16 +257,19 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
     try {
         context = co_await m_api->get<std::optional<OrganizationContext>>(QStringLiteral("/organizations/current"));
     } catch (const RequestCancelled &) {
-        activationFailed(generation, userId, 0, APIError::network().message);
+        if (self)
+            activationFailed(generation, userId, 0, APIError::network().message);
         co_return;
     } catch (const APIError &error) {
-        activationFailed(generation, userId, error.status, error.message);
+        if (self)
+            activationFailed(generation, userId, error.status, error.message);
         co_return;
     } catch (const std::exception &error) {
-        activationFailed(generation, userId, 0, QString::fromUtf8(error.what()));
+        if (self)
+            activationFailed(generation, userId, 0, QString::fromUtf8(error.what()));
         co_return;
     }
-    if (!current(generation, userId))
+    if (!self || !current(generation, userId))
         co_return;
     setContext(context);
     setPhase(Phase::ready);
@@ -281,7 +304,9 @@ QCoro::Task<std::optional<VaultState>> SessionStore::loadState()
 QCoro::Task<> SessionStore::refreshAccountList()
 {
     // A keychain that cannot be read leaves the list as it was rather than empty.
-    if (const std::optional<VaultState> state = co_await loadState())
+    const QPointer<SessionStore> self(this);
+    const std::optional<VaultState> state = co_await loadState();
+    if (self && state)
         showAccounts(*state);
 }
 
@@ -299,15 +324,20 @@ void SessionStore::showAccounts(const VaultState &state)
 
 QCoro::Task<> SessionStore::sessionExpired(QString userId)
 {
+    const QPointer<SessionStore> self(this);
     bool expired = m_user && m_user->id == userId;
     if (!m_user) {
         const std::optional<VaultState> state = co_await loadState();
+        if (!self)
+            co_return;
         expired = state && (m_user ? m_user->id == userId : state->activeUserId == userId);
     }
     // An expiry of an account that is no longer current leaves that account stored.
     if (!expired)
         co_return;
     const Forgotten forgotten = co_await forget(userId);
+    if (!self)
+        co_return;
     // Not awaited: the client's refresh that reported the expiry is still running, and a 401
     // met while the next account is activated would wait for it.
     goOn(forgotten);
@@ -334,8 +364,11 @@ QCoro::Task<SessionStore::Forgotten> SessionStore::forget(std::optional<QString>
             state.activeUserId = state.accounts.isEmpty() ? std::nullopt
                                                           : std::optional<QString>(state.accounts.first().user.id);
     };
+    const QPointer<SessionStore> self(this);
     const AccountVault::Change change = co_await m_vault->update(std::move(drop));
     ignoreFailure(change);
+    if (!self)
+        co_return Forgotten();
     if (!forgotten.ended) {
         // Another account is current: it stays so, and only the list loses this one.
         if (change.loaded)

@@ -25,7 +25,7 @@ namespace {
 // the navigation the chat screens use.
 struct Person {
     Person(const DevServer &server, const QString &email, const QString &password)
-        : api(server.apiUrl(), std::make_shared<URLSessionTransport>()),
+        : transport(std::make_shared<URLSessionTransport>()), api(server.apiUrl(), transport),
           vault(QStringLiteral("com.example.chat-section"), std::make_shared<MemoryKeychain>()), session(&api, &vault)
     {
         awaitTask(session.signIn(email, password));
@@ -35,7 +35,12 @@ struct Person {
         navigation = std::make_unique<FakeNavigation>(store.get(), &session);
         store->start();
     }
-    ~Person() { store->stop(); }
+    // Whatever the live events set off (a list reload) ends before the client goes.
+    ~Person()
+    {
+        store->stop();
+        QTest::qWaitFor([this] { return transport->running() == 0; }, 5000);
+    }
 
     std::optional<Conversation> listed(const QString &id) const
     {
@@ -64,6 +69,7 @@ struct Person {
         return store->details().value(id);
     }
 
+    std::shared_ptr<URLSessionTransport> transport;
     APIClient api;
     AccountVault vault;
     SessionStore session;

@@ -451,6 +451,9 @@ private Q_SLOTS:
         QTest::keyClick(s.sheet, Qt::Key_Return);
         QTRY_COMPARE(s.harness.transport->held(), 1);
         QCOMPARE(s.harness.countOf(request), 2);
+        s.harness.transport->hold = {};
+        s.harness.transport->release();
+        QTRY_VERIFY(!s.sheet->pending());
     }
 
     void aNonServerFailureIsAClientError()
