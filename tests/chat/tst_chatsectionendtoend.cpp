@@ -39,7 +39,8 @@ struct Person {
     ~Person()
     {
         store->stop();
-        QTest::qWaitFor([this] { return transport->running() == 0; }, 5000);
+        if (!QTest::qWaitFor([this] { return transport->running() == 0; }, 5000))
+            qWarning("requests still running as the test ends");
     }
 
     std::optional<Conversation> listed(const QString &id) const
