@@ -18,7 +18,9 @@ export function createServer({
   const state = createState();
   const app = express();
   app.disable('x-powered-by');
-  app.use(express.json({ limit: '20mb' }));
+  // An uploaded file keeps its bytes, whatever content type it has.
+  const rawUpload = (req) => req.method === 'POST' && /^\/api\/v1\/messaging\/conversations\/[^/]+\/attachments$/.test(req.path);
+  app.use(express.json({ limit: '20mb', type: (req) => !rawUpload(req) && Boolean(req.is('application/json')) }));
 
   const httpServer = http.createServer(app);
   const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false, pingInterval, pingTimeout });
