@@ -270,6 +270,16 @@ QWidget *Composer::buildBox()
     return box;
 }
 
+MentionList *Composer::mentionList() const
+{
+    return m_mentions;
+}
+
+Uploads *Composer::uploads() const
+{
+    return m_uploads;
+}
+
 QAbstractButton *Composer::attachButton() const
 {
     return m_attach;

@@ -45,6 +45,7 @@ public:
     const Conversation &conversation() const { return m_conversation; }
     // A newer record of the same conversation (its title makes the placeholder).
     void setConversation(const Conversation &conversation);
+    Uploads *uploads() const;
     const QList<MentionPerson> &people() const { return m_people; }
     void setPeople(const QList<MentionPerson> &people);
 
@@ -83,7 +84,7 @@ public:
     void focusText();
 
     ComposerTextView *textView() const { return m_text; }
-    MentionList *mentionList() const { return m_mentions; }
+    MentionList *mentionList() const;
     UploadList *uploadList() const { return m_uploadList; }
     QAbstractButton *attachButton() const;
     QAbstractButton *emojiButton() const;
