@@ -533,7 +533,11 @@ void Composer::attach()
     const QPointer<Composer> self(this);
     const QStringList files = dialogs.chooseFilesToOpen(this, QStringLiteral("Attach"));
     // The dialog runs its own event loop: the composer may be gone when it returns.
-    if (!self || !m_uploads || files.isEmpty())
+    if (!self)
+        return;
+    // Writing goes on in the text, not on the button that opened the dialog.
+    focusText();
+    if (!m_uploads || files.isEmpty())
         return;
     m_uploads->add(files, chat(), m_conversation.id);
 }

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QTimer>
+#include <algorithm>
 
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
@@ -65,9 +66,10 @@ protected:
 
         // The label on a capsule in the middle.
         const QFont headline = Theme::font(Theme::TextStyle::headline);
-        const QFontMetrics metrics(headline);
+        const QFontMetrics metrics(headline, this);
         const int symbol = metrics.height();
-        const int textWidth = std::min(metrics.horizontalAdvance(m_text), width() - 80 - symbol);
+        // A pixel to spare, so that a text that fits is never cut by rounding.
+        const int textWidth = std::min(metrics.horizontalAdvance(m_text) + 2, width() - 80 - symbol);
         const QSize capsule(12 + symbol + 6 + textWidth + 12, metrics.height() + 24);
         const QRectF pill(QPointF((width() - capsule.width()) / 2.0, (height() - capsule.height()) / 2.0), capsule);
         QColor material = palette().color(QPalette::Window);

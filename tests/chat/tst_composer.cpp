@@ -378,8 +378,10 @@ private Q_SLOTS:
             file.write("x");
             dialogs.openManyAnswer << file.fileName();
         }
+        rig.composer->attachButton()->setFocus();
         rig.composer->attachButton()->click();
         QCOMPARE(dialogs.promptsAsked, QStringList({"Attach"}));
+        QTRY_COMPARE(QApplication::focusWidget(), rig.text());
         QCOMPARE(rig.uploads.items().size(), 2);
         QCOMPARE(rig.uploads.items()[0].name, QString("b.txt"));
         QVERIFY(rig.composer->uploadList()->isVisible());
