@@ -182,6 +182,8 @@ Composer::Composer(ChatNavigation *navigation, Conversation conversation, Upload
         connect(m_uploads, &Uploads::itemsChanged, this, &Composer::refreshUploads);
         connect(m_uploads, &Uploads::errorChanged, this, &Composer::refreshUploads);
     }
+    if (navigation)
+        connect(navigation, &ChatNavigation::chatChanged, this, &Composer::refreshSend);
     if (navigation && navigation->settings())
         connect(navigation->settings(), &AppSettings::textScaleChanged, this, &Composer::applyTextScale);
 
@@ -353,7 +355,7 @@ QList<MentionPerson> Composer::options() const
 
 bool Composer::canSend() const
 {
-    if (m_uploads && m_uploads->busy())
+    if (!chat() || (m_uploads && m_uploads->busy()))
         return false;
     return !text().trimmed().isEmpty() || (m_uploads && !m_uploads->ready().isEmpty());
 }
@@ -482,7 +484,9 @@ void Composer::stopTypingWait()
 
 void Composer::send()
 {
-    if (m_uploads && m_uploads->busy())
+    // Without a store the message could go nowhere: it stays in the field.
+    ChatStore *store = chat();
+    if (!store || (m_uploads && m_uploads->busy()))
         return;
     const QString trimmed = text().trimmed();
     const QList<Attachment> attachments = m_uploads ? m_uploads->ready() : QList<Attachment>();
@@ -499,9 +503,6 @@ void Composer::send()
     setReplyTo(std::nullopt);
     // The next keystroke signals typing at once.
     stopTypingWait();
-    ChatStore *store = chat();
-    if (!store)
-        return;
     store->setTyping(m_conversation.id, false);
     QCoro::Task<> sending = store->send(m_conversation.id, body, std::nullopt, reply, attachments, mentions);
     Q_UNUSED(sending);

@@ -113,8 +113,12 @@ void MentionList::setOptions(const QList<MentionPerson> &options, int active)
 {
     if (options != m_options) {
         m_options = options;
-        for (QAbstractButton *row : std::as_const(m_rows))
-            delete row;
+        // Later: the click of one of these rows may be what is running now.
+        for (QAbstractButton *row : std::as_const(m_rows)) {
+            m_column->removeWidget(row);
+            row->hide();
+            row->deleteLater();
+        }
         m_rows.clear();
         for (const MentionPerson &person : options) {
             auto *row = new MentionRow(person, m_images, this);

@@ -258,6 +258,15 @@ private Q_SLOTS:
         QVERIFY(rig.sends().isEmpty());
         QVERIFY(!rig.composer->sendButton()->isEnabled());
 
+        // Without a store to take it, a message stays where it is.
+        rig.navigation.setChat(nullptr);
+        rig.text()->replaceText("kept", 4);
+        QVERIFY(!rig.composer->sendButton()->isEnabled());
+        rig.key(Qt::Key_Return);
+        QCOMPARE(rig.text()->text(), QString("kept"));
+        rig.navigation.setChat(rig.h.store.get());
+        QVERIFY(rig.composer->sendButton()->isEnabled());
+
         // Attachments alone make a message with an empty body.
         rig.text()->replaceText(QString(), 0);
         rig.attach("only.txt");
