@@ -23,6 +23,10 @@ export function createServer({
   app.use(express.json({ limit: '20mb', type: (req) => !rawUpload(req) && Boolean(req.is('application/json')) }));
 
   const httpServer = http.createServer(app);
+  // Idle connections outlive the clients' own idle limit, so that a client never starts a request
+  // (a large upload above all) on a connection the server is closing at that moment.
+  httpServer.keepAliveTimeout = 75_000;
+  httpServer.headersTimeout = 80_000;
   const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false, pingInterval, pingTimeout });
   const ctx = { state, io, testHooks, accessTtl, refreshGrace };
 
