@@ -53,7 +53,7 @@ ConversationView::ConversationView(ChatNavigation *navigation, QString conversat
     m_row = new QHBoxLayout;
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
-    m_row->addWidget(buildMainColumn(), 1);
+    m_row->addWidget(buildWriting(buildMainColumn()), 1);
     m_row->addWidget(m_panelDivider);
 
     auto *column = new QVBoxLayout(this);
@@ -174,6 +174,11 @@ void ConversationView::attach()
                             refresh();
                     }),
             connect(chat, &ChatStore::presenceChanged, this, &ConversationView::refresh),
+            connect(chat, &ChatStore::typingChanged, this,
+                    [this](const QString &id) {
+                        if (id == m_conversationId)
+                            refreshTyping();
+                    }),
             connect(chat, &ChatStore::messagesChanged, this,
                     [this](const QString &id) {
                         if (id == m_conversationId)
@@ -331,4 +336,5 @@ void ConversationView::refresh()
         m_panel = nullptr;
     }
     m_panelDivider->setVisible(panelWanted);
+    refreshWriting();
 }

@@ -11,11 +11,13 @@
 #include <QWidget>
 #include <optional>
 
+#include "chat/ChatText.h"
 #include "chat/DetailsPanel.h"
 #include "service/ChatRecords.h"
 
 class ChatNavigation;
 class ChatStore;
+class Composer;
 class ConversationHeader;
 class ErrorText;
 class ProgressSpinner;
@@ -23,6 +25,9 @@ class QHBoxLayout;
 class QListView;
 class QStackedWidget;
 class QStandardItemModel;
+class QVBoxLayout;
+class TypingLine;
+class Uploads;
 
 class ConversationView : public QWidget {
     Q_OBJECT
@@ -50,13 +55,32 @@ public:
     // The seq of the last message that is not pending: what read marks follow.
     static std::optional<qint64> lastConfirmedSeq(const QList<Message> &messages);
 
+    // Writing: the attachments of the message being written, the composer (once the conversation
+    // is known), the message it answers, the typing line and files dragged over the view.
+    Uploads *uploads() const { return m_uploads; }
+    Composer *composer() const;
+    std::optional<Message> replyTo() const;
+    void setReplyTo(std::optional<Message> message);
+    TypingLine *typingLine() const { return m_typingLine; }
+    bool dragging() const { return m_dragging; }
+    // The members who can be mentioned: all but `me`, in member order.
+    static QList<MentionPerson> people(const Conversation &conversation, const QString &me);
+
 protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *buildMainColumn();
+    QWidget *buildWriting(QWidget *mainColumn);
+    void refreshWriting();
+    void refreshTyping();
+    void setDragging(bool dragging);
     void attach();
     void detach();
     void comeOnScreen();
@@ -87,4 +111,11 @@ private:
     QHBoxLayout *m_row;
     QWidget *m_panelDivider;
     QPointer<DetailsPanel> m_panel;
+
+    Uploads *m_uploads = nullptr;
+    QPointer<Composer> m_composer;
+    QVBoxLayout *m_writing = nullptr;
+    TypingLine *m_typingLine = nullptr;
+    QWidget *m_dropOverlay = nullptr;
+    bool m_dragging = false;
 };

@@ -90,6 +90,15 @@ Dialogs systemDialogs()
             return std::nullopt;
         return file;
     };
+    dialogs.chooseFilesToOpen = [](QWidget *parent, const QString &prompt) -> QStringList {
+        QFileDialog dialog(parent);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setLabelText(QFileDialog::Accept, prompt);
+        dialog.setWindowModality(Qt::WindowModal);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.selectedFiles();
+    };
     return dialogs;
 }
 

@@ -20,8 +20,10 @@ struct Dialogs {
     std::function<std::optional<QString>(QWidget *parent, const QStringList &nameFilters)> chooseFileToOpen;
     // Where to save, proposing `name`; the dialog itself asks before replacing a file. None when cancelled.
     std::function<std::optional<QString>(QWidget *parent, const QString &name)> chooseSaveLocation;
+    // Several existing local files (no folders), confirmed with `prompt`; empty when cancelled.
+    std::function<QStringList(QWidget *parent, const QString &prompt)> chooseFilesToOpen;
 };
-// The QFileDialog pair.
+// The QFileDialog versions.
 Dialogs systemDialogs();
 const Dialogs &dialogs();
 void setDialogs(Dialogs dialogs);

@@ -18,9 +18,15 @@ export function createServer({
   const state = createState();
   const app = express();
   app.disable('x-powered-by');
-  app.use(express.json({ limit: '20mb' }));
+  // An uploaded file keeps its bytes, whatever content type it has.
+  const rawUpload = (req) => req.method === 'POST' && /^\/api\/v1\/messaging\/conversations\/[^/]+\/attachments$/.test(req.path);
+  app.use(express.json({ limit: '20mb', type: (req) => !rawUpload(req) && Boolean(req.is('application/json')) }));
 
   const httpServer = http.createServer(app);
+  // Idle connections outlive the clients' own idle limit, so that a client never starts a request
+  // (a large upload above all) on a connection the server is closing at that moment.
+  httpServer.keepAliveTimeout = 75_000;
+  httpServer.headersTimeout = 80_000;
   const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false, pingInterval, pingTimeout });
   const ctx = { state, io, testHooks, accessTtl, refreshGrace };
 

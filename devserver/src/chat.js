@@ -9,6 +9,13 @@ export const BODY_LIMIT = 4000;
 export const PRESENCE_STATES = ['online', 'away', 'offline', 'on_leave'];
 const STATUS_CHOICES = ['auto', ...PRESENCE_STATES];
 const EVERYONE = /(^|[^\w@])@everyone\b/i;
+const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
+// Characters as people see them: an emoji sequence or a letter with its accents counts once, as
+// the client counts the limit of a message.
+export function characters(text) {
+  return [...graphemes.segment(text)].length;
+}
 
 // A refusal with its HTTP status; realtime acknowledgements carry its code and message.
 export class ChatError extends Error {
@@ -207,7 +214,7 @@ export function sendMessage(ctx, user, organizationId, conversationId, input) {
   const conversation = conversationFor(ctx, user, organizationId, conversationId);
   const body = typeof input?.body === 'string' ? input.body.trim() : undefined;
   if (body === undefined) throw invalid('body is required.', 'body');
-  if (body.length > BODY_LIMIT) throw invalid(`Messages can be at most ${BODY_LIMIT} characters.`, 'body');
+  if (characters(body) > BODY_LIMIT) throw invalid(`Messages can be at most ${BODY_LIMIT} characters.`, 'body');
   const attachmentIds = textList(input.attachmentIds, 'attachmentIds');
   if (body === '' && attachmentIds.length === 0) throw invalid('Write a message or attach a file.', 'body');
   const clientMessageId = input.clientMessageId ?? null;
@@ -324,7 +331,7 @@ export function editMessage(ctx, user, organizationId, messageId, input) {
   if (message.deleted) throw invalid('A deleted message cannot be edited.', 'messageId');
   const body = typeof input?.body === 'string' ? input.body.trim() : '';
   if (body === '') throw invalid('body is required.', 'body');
-  if (body.length > BODY_LIMIT) throw invalid(`Messages can be at most ${BODY_LIMIT} characters.`, 'body');
+  if (characters(body) > BODY_LIMIT) throw invalid(`Messages can be at most ${BODY_LIMIT} characters.`, 'body');
   message.body = body;
   message.mentionsEveryone = EVERYONE.test(body);
   message.editedAt = new Date().toISOString();
@@ -470,6 +477,37 @@ export function directory(ctx, user, organizationId, query) {
 export function unreadNotifications(ctx, user, organizationId) {
   return chatOf(ctx).notifications
     .filter((n) => n.userId === user.id && n.organizationId === organizationId && !n.readAt).length;
+}
+
+export const ATTACHMENT_LIMIT = 25 * 1024 * 1024;
+const FILE_NAME_LIMIT = 255;
+export const attachmentTooLarge = () => new ChatError(413, 'PAYLOAD_TOO_LARGE', 'Files can be up to 25 MB.');
+
+// A file for a message not yet sent, kept with its bytes until it is sent or removed.
+export function uploadAttachment(ctx, user, organizationId, conversationId, { name, contentType, bytes }) {
+  const conversation = conversationFor(ctx, user, organizationId, conversationId);
+  // One path segment without control characters, as whoever downloads it will store it.
+  const fileName = typeof name === 'string' ? name.replace(/[\u0000-\u001f\u007f]/g, '').replace(/[/\\]/g, '-') : '';
+  if (fileName === '' || fileName === '.' || fileName === '..') throw invalid('name is required.', 'name');
+  if (characters(fileName) > FILE_NAME_LIMIT)
+    throw invalid(`File names can be at most ${FILE_NAME_LIMIT} characters.`, 'name');
+  const data = Buffer.isBuffer(bytes) ? bytes : Buffer.alloc(0);
+  if (data.length > ATTACHMENT_LIMIT) throw attachmentTooLarge();
+  const type = typeof contentType === 'string' ? contentType.split(';')[0].trim().toLowerCase() : '';
+  const attachment = {
+    id: newId('att'),
+    conversationId: conversation.id,
+    ownerId: user.id,
+    messageId: null,
+    fileName,
+    contentType: /^[\w.+-]+\/[\w.+-]+$/.test(type) ? type : 'application/octet-stream',
+    size: data.length,
+    bytes: Buffer.from(data),
+    createdAt: new Date().toISOString(),
+  };
+  chatOf(ctx).attachments.set(attachment.id, attachment);
+  const { id, contentType: sentType, size } = attachment;
+  return { id, fileName, contentType: sentType, size };
 }
 
 export function deleteAttachment(ctx, user, attachmentId) {

@@ -11,6 +11,8 @@
 struct FakeDialogs {
     std::optional<QString> saveAnswer;
     std::optional<QString> openAnswer;
+    QStringList openManyAnswer;  // empty: cancelled
+    QStringList promptsAsked;
     QStringList proposedNames;
     QList<QStringList> filtersAsked;
     std::function<void()> onAsked;  // called as the save dialog is asked
@@ -27,6 +29,10 @@ struct FakeDialogs {
             if (onAsked)
                 onAsked();
             return saveAnswer;
+        };
+        dialogs.chooseFilesToOpen = [this](QWidget *, const QString &prompt) {
+            promptsAsked.append(prompt);
+            return openManyAnswer;
         };
         SuiteFiles::setDialogs(dialogs);
     }

@@ -6,9 +6,10 @@ import { fail, ok } from '../http.js';
 import { findUser, requireOrganization } from '../auth.js';
 import { conversationRoom } from '../realtime.js';
 import {
-  ChatError, assertChat, conversationFor, conversationRecord, conversationsOf, deleteAttachment, deleteMessage,
-  directory, editMessage, joinRoom, leaveRoom, markRead, messagePage, myStatus, presenceAnswer, sendMessage,
-  searchMessages, setStatus, toggleReaction, unreadNotifications, withPresence,
+  ATTACHMENT_LIMIT, ChatError, assertChat, attachmentTooLarge, conversationFor, conversationRecord, conversationsOf,
+  deleteAttachment, deleteMessage, directory, editMessage, joinRoom, leaveRoom, markRead, messagePage, myStatus,
+  presenceAnswer, sendMessage, searchMessages, setStatus, toggleReaction, unreadNotifications, uploadAttachment,
+  withPresence,
 } from '../chat.js';
 import {
   PHOTO_LIMIT, addMembers, createChannel, createGroup, deleteConversation, joinChannel, leave, listChannels, photoOf,
@@ -45,6 +46,17 @@ function photoBody(req, res, next) {
     if (!error) return next();
     const refusal = error.type === 'entity.too.large' ? tooLarge()
       : new ChatError(400, 'BAD_REQUEST', 'The photo could not be read.');
+    fail(res, refusal.status, refusal.code, refusal.message);
+  });
+}
+
+// An attachment comes the same way, named in the query.
+const rawAttachment = express.raw({ type: () => true, limit: ATTACHMENT_LIMIT });
+function attachmentBody(req, res, next) {
+  rawAttachment(req, res, (error) => {
+    if (!error) return next();
+    const refusal = error.type === 'entity.too.large' ? attachmentTooLarge()
+      : new ChatError(400, 'BAD_REQUEST', 'The file could not be read.');
     fail(res, refusal.status, refusal.code, refusal.message);
   });
 }
@@ -145,6 +157,10 @@ export function register(router, ctx) {
 
   router.delete('/messaging/conversations/:id/members/:userId', guard, chatRoute((req) =>
     [removeMember(ctx, req.user, req.organizationId, req.params.id, req.params.userId)]));
+
+  router.post('/messaging/conversations/:id/attachments', guard, attachmentBody, chatRoute((req) =>
+    [uploadAttachment(ctx, req.user, req.organizationId, req.params.id,
+      { name: req.query.name, contentType: req.get('content-type'), bytes: req.body })]));
 
   router.delete('/messaging/attachments/:id', guard, chatRoute((req) =>
     [deleteAttachment(ctx, req.user, req.params.id)]));
