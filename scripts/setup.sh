@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev
   qt6-qpa-plugins libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev
   libjavascriptcoregtk-4.1-dev libxtst-dev libxss-dev libicu-dev libssl-dev libgl-dev
-  xvfb xauth xdotool dbus dbus-x11 gnome-keyring fonts-dejavu-core imagemagick
+  xvfb xauth xdotool dbus dbus-x11 gnome-keyring fonts-dejavu-core fonts-noto-color-emoji imagemagick
 )
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)

@@ -12,10 +12,12 @@
 #include <optional>
 
 #include "chat/DetailsPanel.h"
+#include "chat/FileActions.h"
 #include "service/ChatRecords.h"
 
 class ChatNavigation;
 class ChatStore;
+class ConversationFiles;
 class ConversationHeader;
 class ErrorText;
 class ProgressSpinner;
@@ -49,6 +51,14 @@ public:
 
     // The seq of the last message that is not pending: what read marks follow.
     static std::optional<qint64> lastConfirmedSeq(const QList<Message> &messages);
+
+    // Attachments: a local copy (kept in our private cache and reused), the preview sheet, saving
+    // a copy, and the actions the message rows get. Failures show in the row under the messages.
+    QCoro::Task<QString> download(const Attachment &attachment);
+    void preview(const Attachment &attachment);
+    void save(const Attachment &attachment);
+    FileActions fileActions() const;
+    ConversationFiles *files() const { return m_files; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -87,4 +97,5 @@ private:
     QHBoxLayout *m_row;
     QWidget *m_panelDivider;
     QPointer<DetailsPanel> m_panel;
+    ConversationFiles *m_files;
 };

@@ -147,6 +147,29 @@ QString privateFolder()
     return folder;
 }
 
+QString privateFolder(const QString &parent, const QString &name)
+{
+    const QString folder = fileIn(parent, name);
+    makePrivateDirectory(folder, false);
+    return folder;
+}
+
+QString fileIn(const QString &folder, const QString &name)
+{
+    const QString base = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString file = QDir::cleanPath(QDir(base).filePath(cleanName(name)));
+    // The cleaned name is one plain component; this holds whatever it became.
+    if (QFileInfo(file).absolutePath() != base || QFileInfo(file).fileName() != cleanName(name))
+        throw saveError(QStringLiteral("bad file name"));
+    return file;
+}
+
+bool isPlainFile(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::optional<QUrl> pick(const QStringList &types, QWidget *parent)
 {
     const std::optional<QString> file = dialogs().chooseFileToOpen(parent, nameFilters(types));
@@ -159,10 +182,7 @@ QCoro::Task<QUrl> temporary(APIClient &api, QString path, QString name)
 {
     const QString folder = QDir(privateFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     makePrivateDirectory(folder, true);
-    const QString file = QDir(folder).filePath(cleanName(name));
-    // The cleaned name is one plain component; this holds whatever it became.
-    if (QFileInfo(QDir::cleanPath(file)).absolutePath() != QDir::cleanPath(folder))
-        throw saveError(QStringLiteral("bad file name"));
+    const QString file = fileIn(folder, name);
     const QByteArray bytes = co_await api.download(api.url(path));
     writeFile(file, bytes);
     co_return QUrl::fromLocalFile(file);
