@@ -2,6 +2,7 @@
 #include "chat/ConversationFiles.h"
 
 #include <QBoxLayout>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -37,6 +38,8 @@ QCoro::Task<QString> ConversationFiles::download(Attachment attachment)
         throw RequestCancelled();
     APIClient &api = chat->api();
     const QByteArray bytes = co_await api.download(api.url(FileActions::downloadPath(attachment.id)));
+    // Whatever is there instead (a link) goes rather than being written through.
+    QFile::remove(file);
     SuiteFiles::writeFile(file, bytes);
     co_return file;
 }

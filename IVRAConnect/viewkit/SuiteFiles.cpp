@@ -44,6 +44,21 @@ APIError folderError(const QString &reason)
     return fileError(QStringLiteral("Couldn't make a folder for the file"), reason);
 }
 
+// Writes every byte or throws, the save file given up. After a short write the next one tells why.
+void writeAll(QSaveFile &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw saveError(reason);
+        }
+        done += written;
+    }
+}
+
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -202,13 +217,11 @@ QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent)
 void writeFile(const QString &filePath, const QByteArray &bytes)
 {
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a short write (a full disk, a size limit) shows at once: the buffer's flush
+    // at commit() would let it pass and rename a cut-off file into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw saveError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw saveError(reason);
-    }
+    writeAll(file, bytes);
     if (!file.commit())
         throw saveError(file.errorString());
 }
@@ -219,16 +232,17 @@ void copyFile(const QString &from, const QString &to)
     if (!source.open(QIODevice::ReadOnly))
         throw saveError(source.errorString());
     QSaveFile file(to);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw saveError(file.errorString());
     constexpr qint64 chunk = 1 << 20;
     while (!source.atEnd()) {
         const QByteArray bytes = source.read(chunk);
-        if (source.error() != QFileDevice::NoError || file.write(bytes) != bytes.size()) {
-            const QString reason = source.error() != QFileDevice::NoError ? source.errorString() : file.errorString();
+        if (source.error() != QFileDevice::NoError) {
+            const QString reason = source.errorString();
             file.cancelWriting();
             throw saveError(reason);
         }
+        writeAll(file, bytes);
     }
     if (!file.commit())
         throw saveError(file.errorString());
