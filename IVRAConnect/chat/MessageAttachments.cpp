@@ -344,9 +344,11 @@ QSize MessageAttachments::tileSize(int pictures)
 
 QString MessageAttachments::fileType(const QString &fileName)
 {
-    const QMimeDatabase database;
-    // By the extension alone: the name is someone else's and the file is not here yet.
-    const QList<QMimeType> types = database.mimeTypesForFileName(fileName);
+    // By the extension alone (not by whole names such as "README"): the file is not here yet.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? fileName.mid(dot + 1) : QString();
+    const QList<QMimeType> types =
+        extension.isEmpty() ? QList<QMimeType>() : QMimeDatabase().mimeTypesForFileName(QStringLiteral("file.") + extension);
     return types.isEmpty() ? QStringLiteral("application/octet-stream") : types.first().name();
 }
 
