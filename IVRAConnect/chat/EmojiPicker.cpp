@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
@@ -250,22 +251,36 @@ void EmojiPicker::pick(const QString &emoji)
     Q_EMIT picked(emoji);
 }
 
+QRect EmojiPicker::placement(const QRect &anchor, const QSize &size, const QRect &screen)
+{
+    QRect place(QPoint(anchor.left(), anchor.bottom() + 1 + gap), size);
+    if (place.bottom() > screen.bottom())
+        place.moveBottom(anchor.top() - 1 - gap);
+    place.moveLeft(std::clamp(place.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    place.moveTop(std::max(place.top(), screen.top()));
+    return place;
+}
+
 void EmojiPicker::popUp(QWidget *anchor)
 {
     setWindowFlags(Qt::Popup);
-    QRect place(QPoint(), size());
     if (anchor) {
         const QRect around(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
         const QScreen *screen = anchor->screen();
-        const QRect room = screen ? screen->availableGeometry() : QRect(around.topLeft(), size());
-        place.moveTopLeft(QPoint(around.left(), around.bottom() + 4));
-        if (place.bottom() > room.bottom())
-            place.moveBottom(around.top() - 4);
-        place.moveLeft(std::clamp(place.left(), room.left(), std::max(room.left(), room.right() - place.width() + 1)));
-        place.moveTop(std::max(place.top(), room.top()));
+        move(placement(around, size(), screen ? screen->availableGeometry() : QRect(around.topLeft(), size())).topLeft());
     }
-    move(place.topLeft());
     show();
+}
+
+void EmojiPicker::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    // A pop-up has no window frame of its own: a hairline keeps it apart from what lies below.
+    if ((windowFlags() & Qt::Popup) == Qt::Popup) {
+        QPainter painter(this);
+        painter.setPen(Theme::separator(palette()));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void EmojiPicker::showEvent(QShowEvent *event)

@@ -64,6 +64,9 @@ public:
     // Shows the picker as a pop-up under `anchor` (above it when there is no room below),
     // starting with an empty search that has the keyboard focus.
     void popUp(QWidget *anchor);
+    // Where the pop-up goes for an anchor's rectangle on a screen's free area (all global).
+    static QRect placement(const QRect &anchor, const QSize &size, const QRect &screen);
+    static constexpr int gap = 4;
 
     QString query() const;
     SearchField *searchField() const { return m_search; }
@@ -78,6 +81,7 @@ Q_SIGNALS:
     void picked(const QString &emoji);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -3,6 +3,7 @@
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -162,6 +163,12 @@ void AttachmentPicture::load(ImageCache *images)
     });
 }
 
+void AttachmentPicture::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 const QPixmap &AttachmentPicture::scaled()
 {
     const qreal ratio = devicePixelRatioF();
@@ -197,7 +204,7 @@ void AttachmentPicture::paintEvent(QPaintEvent *)
     }
     painter.setClipping(false);
     strokeInside(painter, frame, radius, Theme::separator(palette()));
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
@@ -214,20 +221,11 @@ AttachmentChip::AttachmentChip(Attachment attachment, FileActions files, QWidget
     const QString name = m_attachment.fileName;
     const QString type = MessageAttachments::fileType(name);
 
-    auto *icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("fileIcon"));
-    icon->setFixedSize(28, 28);
-    icon->setProperty("contentType", type);
-    const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
-    QIcon themed = QIcon::fromTheme(mime.iconName());
-    if (themed.isNull())
-        themed = QIcon::fromTheme(mime.genericIconName());
-    if (themed.isNull()) {
-        const QString symbol = MessageAttachments::symbolFor(type);
-        icon->setProperty("symbol", symbol);
-        themed = Icons::icon(symbol);
-    }
-    icon->setPixmap(themed.pixmap(QSize(28, 28), devicePixelRatioF()));
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("fileIcon"));
+    m_icon->setFixedSize(28, 28);
+    m_icon->setProperty("contentType", type);
+    drawIcon();
 
     auto *title = new NameLabel(name, this);
     title->setObjectName(QStringLiteral("fileName"));
@@ -235,6 +233,9 @@ AttachmentChip::AttachmentChip(Attachment attachment, FileActions files, QWidget
     auto *size = new QLabel(Format::fileSize(m_attachment.size), this);
     size->setObjectName(QStringLiteral("fileSize"));
     size->setFont(Theme::font(Theme::TextStyle::caption));
+    // The window text's roles, whatever background the message list paints: shades follow them.
+    title->setForegroundRole(QPalette::WindowText);
+    size->setForegroundRole(QPalette::WindowText);
     Shade::set(size, Shade::secondary);
 
     auto *texts = new QVBoxLayout;
@@ -265,12 +266,36 @@ AttachmentChip::AttachmentChip(Attachment attachment, FileActions files, QWidget
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     row->addSpacing(8);
     row->addWidget(m_preview, 0, Qt::AlignVCenter);
     row->addWidget(m_save, 0, Qt::AlignVCenter);
     connectMenu(this, m_attachment, files);
+}
+
+void AttachmentChip::drawIcon()
+{
+    // The desktop theme's icon for the type, else a bundled symbol in the secondary shade.
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(m_icon->property("contentType").toString());
+    QIcon icon = QIcon::fromTheme(mime.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(mime.genericIconName());
+    if (icon.isNull()) {
+        const QString symbol = MessageAttachments::symbolFor(mime.name());
+        m_icon->setProperty("symbol", symbol);
+        icon = Icons::icon(symbol, Theme::secondaryText(palette()));
+    }
+    m_icon->setPixmap(icon.pixmap(QSize(28, 28), devicePixelRatioF()));
+}
+
+void AttachmentChip::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (Shade::isPaletteChange(event)) {
+        Shade::refresh(this);
+        drawIcon();
+    }
 }
 
 void AttachmentChip::paintEvent(QPaintEvent *)

@@ -15,6 +15,7 @@
 
 class APIClient;
 class ImageCache;
+class QLabel;
 class QMenu;
 class QToolButton;
 
@@ -36,6 +37,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void load(ImageCache *images);
@@ -47,6 +49,7 @@ private:
     QSize m_size;
     QImage m_image;
     QPixmap m_scaled;
+    bool m_keyboardFocus = false;
 };
 
 // One file: its type's icon, the name and size, then the preview and save buttons. A double click
@@ -72,9 +75,13 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void drawIcon();
+
     Attachment m_attachment;
+    QLabel *m_icon;
     QToolButton *m_preview;
     QToolButton *m_save;
 };

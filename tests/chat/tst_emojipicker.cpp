@@ -199,6 +199,39 @@ private Q_SLOTS:
         QCOMPARE(picker.grid()->sections().first().emoji, (QStringList {u16(u"\u2764\uFE0F"), u16(u"\U0001F60D"), u16(u"\U0001F389")}));
     }
 
+    void popsUpUnderItsAnchorAndEscapeCloses()
+    {
+        QWidget window;
+        window.resize(400, 100);
+        auto *anchor = new QWidget(&window);
+        anchor->setGeometry(20, 10, 30, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        EmojiPicker picker(nullptr, &window);
+        picker.popUp(anchor);
+        QVERIFY(picker.isWindow() && picker.isVisible());
+        QTRY_VERIFY(picker.searchField()->hasFocus());
+        QTest::keyClick(picker.searchField(), Qt::Key_Escape);
+        QVERIFY(!picker.isVisible());
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("room below") << QRect(100, 100, 30, 20) << QPoint(100, 124);
+        QTest::newRow("no room below: above") << QRect(100, 700, 30, 20) << QPoint(100, 700 - 4 - 320);
+        QTest::newRow("kept off the right edge") << QRect(900, 100, 30, 20) << QPoint(700, 124);
+        QTest::newRow("kept off the left edge") << QRect(-50, 100, 30, 20) << QPoint(0, 124);
+    }
+
+    void placement()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(EmojiPicker::placement(anchor, QSize(300, 320), QRect(0, 0, 1000, 800)), QRect(topLeft, QSize(300, 320)));
+    }
+
     void aPinnedTitleHidesTheCellsUnderIt()
     {
         EmojiPicker picker(nullptr);
