@@ -6,8 +6,8 @@ import { fail, ok } from '../http.js';
 import { findUser, requireOrganization } from '../auth.js';
 import { conversationRoom } from '../realtime.js';
 import {
-  ChatError, assertChat, conversationFor, conversationRecord, conversationsOf, deleteAttachment, deleteMessage,
-  directory, editMessage, joinRoom, leaveRoom, markRead, messagePage, myStatus, presenceAnswer, sendMessage,
+  ChatError, assertChat, attachmentFile, conversationFor, conversationRecord, conversationsOf, deleteAttachment,
+  deleteMessage, directory, editMessage, joinRoom, leaveRoom, markRead, messagePage, myStatus, presenceAnswer, sendMessage,
   searchMessages, setStatus, toggleReaction, unreadNotifications, withPresence,
 } from '../chat.js';
 import {
@@ -145,6 +145,17 @@ export function register(router, ctx) {
 
   router.delete('/messaging/conversations/:id/members/:userId', guard, chatRoute((req) =>
     [removeMember(ctx, req.user, req.organizationId, req.params.id, req.params.userId)]));
+
+  // Served from the root of the host, as clients form the address of an attachment's file.
+  router.get('/messaging/attachments/:id', guard, chatReply((req, res) => {
+    const file = attachmentFile(ctx, req.user, req.organizationId, req.params.id);
+    res.set({
+      'cache-control': 'private, max-age=86400',
+      'x-content-type-options': 'nosniff',
+      'content-disposition': `attachment; filename*=UTF-8''${encodeURIComponent(file.fileName)}`,
+    });
+    res.type(file.contentType).send(file.bytes);
+  }));
 
   router.delete('/messaging/attachments/:id', guard, chatRoute((req) =>
     [deleteAttachment(ctx, req.user, req.params.id)]));
