@@ -12,6 +12,9 @@
 #include "FakeNavigation.h"
 #include "chat/ConversationFiles.h"
 #include "chat/ConversationView.h"
+#include "chat/MessageAttachments.h"
+#include "service/URLSessionTransport.h"
+#include "support/DevServer.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
@@ -97,6 +100,29 @@ struct Rig {
     ConversationView *view = nullptr;
     FakeDialogs dialogs;
 };
+
+// A signed-in member of the demo organization on the stand-in server, with a chat store that
+// is never started: what the attachment actions need is its client.
+struct Member {
+    Member(const DevServer &server, const QString &email, const QString &password)
+        : api(server.apiUrl(), std::make_shared<URLSessionTransport>())
+    {
+        const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
+        const AuthResult signedIn = awaitTask(api.post<AuthResult>("/auth/login", credentials, true));
+        api.use(signedIn.tokens, QStringLiteral("org-demo"));
+        store = std::make_unique<ChatStore>(api, signedIn.user, QStringLiteral("org-demo"), std::nullopt);
+        navigation = std::make_unique<FakeNavigation>(store.get());
+    }
+
+    APIClient api;
+    std::unique_ptr<ChatStore> store;
+    std::unique_ptr<FakeNavigation> navigation;
+};
+
+QCoro::Task<QByteArray> fetchThrough(APIClient *api, QString url)
+{
+    co_return co_await api->download(api->url(url));
+}
 
 } // namespace
 
@@ -245,6 +271,44 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(rig.downloads(), 0);
         QCOMPARE(rig.shownError(), QString());
+    }
+
+    void theStandInServesMembersOnly()
+    {
+        DevServer server;
+        QVERIFY2(server.start(), qPrintable(server.output()));
+        QDir(attachmentsFolder()).removeRecursively();
+        Member grace(server, "grace@example.com", "demo-pass-2");
+        const QList<Message> page = awaitTask(grace.api.get<QList<Message>>("/messaging/conversations/ch-general/messages"));
+        QList<Attachment> carried;
+        for (const Message &message : page)
+            carried += message.attachments;
+        QCOMPARE(carried.size(), 5);
+        const Attachment review = carried.at(1);
+        QCOMPARE(review.fileName, QStringLiteral("Q3 review.pdf"));
+
+        QWidget host;
+        host.show();
+        auto *view = new ConversationView(grace.navigation.get(), QStringLiteral("ch-general"), &host);
+        const QString file = awaitTask(view->download(review));
+        QCOMPARE(contents(file).left(8), QByteArray("%PDF-1.4"));
+        // The text file's name holds a slash.
+        QCOMPARE(QFileInfo(awaitTask(view->download(carried.at(4)))).fileName(), QStringLiteral("onboarding-first-week.txt"));
+
+        // A picture, loaded through the image cache with the member's session.
+        ImageCache images([&grace](QString url) { return fetchThrough(&grace.api, url); });
+        MessageAttachments pictures({carried.at(0)}, FileActions {}, grace.api, &images, &host);
+        QTRY_VERIFY(!pictures.pictures().first()->image().isNull());
+        QCOMPARE(pictures.pictures().first()->image().size(), QSize(320, 200));
+
+        // Ines is in the organization, not in the channel.
+        QDir(attachmentsFolder()).removeRecursively();
+        Member ines(server, "ines@example.com", "demo-pass-team");
+        auto *refused = new ConversationView(ines.navigation.get(), QStringLiteral("ch-general"), &host);
+        refused->preview(review);
+        QTRY_VERIFY(refused->files()->fileError());
+        QCOMPARE(*refused->files()->fileError(), QStringLiteral("Couldn't open Q3 review.pdf. You are not a member of this conversation."));
+        QVERIFY(!refused->files()->previewSheet());
     }
 
     void aFailedSaveKeepsTheOldFileAndSaysSo_data()
