@@ -292,6 +292,11 @@ private Q_SLOTS:
         auto *view = new ConversationView(grace.navigation.get(), QStringLiteral("ch-general"), &host);
         const QString file = awaitTask(view->download(review));
         QCOMPARE(contents(file).left(8), QByteArray("%PDF-1.4"));
+        // The seeded PDF is one the preview can show.
+        view->preview(review);
+        QTRY_VERIFY(view->files()->previewSheet());
+        QCOMPARE(view->files()->previewSheet()->kind(), FilePreview::Kind::pdf);
+        view->files()->previewSheet()->close();
         // The text file's name holds a slash.
         QCOMPARE(QFileInfo(awaitTask(view->download(carried.at(4)))).fileName(), QStringLiteral("onboarding-first-week.txt"));
 
