@@ -2,7 +2,6 @@
 #include "chat/MessageAttachments.h"
 
 #include <QBoxLayout>
-#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QIcon>
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -95,8 +93,6 @@ public:
         QLabel::setText(m_text);
     }
 
-    QString fullText() const { return m_text; }
-
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
@@ -108,6 +104,14 @@ private:
     QString m_text;
 };
 
+// Runs one of the file actions, when it was given.
+void run(const std::function<void(const Attachment &)> &action, const Attachment &attachment)
+{
+    if (action)
+        action(attachment);
+}
+
+// The file menu on a right click (or the menu key) anywhere on `widget`.
 void connectMenu(QWidget *widget, const Attachment &attachment, const FileActions &files)
 {
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -118,7 +122,7 @@ void connectMenu(QWidget *widget, const Attachment &attachment, const FileAction
     });
 }
 
-// The rounded shape of tiles and chips, its 1-point border drawn inside it.
+// The rounded shape of tiles and chips.
 QPainterPath roundedShape(const QRectF &rect, qreal radius)
 {
     QPainterPath path;
@@ -126,6 +130,7 @@ QPainterPath roundedShape(const QRectF &rect, qreal radius)
     return path;
 }
 
+// Their 1-point border, drawn inside the shape.
 void strokeInside(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color)
 {
     painter.setPen(QPen(color, 1));
@@ -259,9 +264,9 @@ AttachmentChip::AttachmentChip(Attachment attachment, FileActions files, QWidget
     m_save = button(QStringLiteral("saveFile"), QStringLiteral("arrow.down.circle"), QStringLiteral("Save"),
                     QStringLiteral("Save ") + name);
     const Attachment shown = m_attachment;
-    connect(m_preview, &QToolButton::clicked, this, [files, shown] { files.preview(shown); });
-    connect(m_save, &QToolButton::clicked, this, [files, shown] { files.save(shown); });
-    connect(this, &AttachmentChip::previewRequested, this, [files, shown] { files.preview(shown); });
+    connect(m_preview, &QToolButton::clicked, this, [files, shown] { run(files.preview, shown); });
+    connect(m_save, &QToolButton::clicked, this, [files, shown] { run(files.save, shown); });
+    connect(this, &AttachmentChip::previewRequested, this, [files, shown] { run(files.preview, shown); });
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
@@ -341,7 +346,7 @@ MessageAttachments::MessageAttachments(QList<Attachment> attachments, FileAction
             const QString url = api.url(FileActions::downloadPath(attachment.id)).toString();
             auto *picture = new AttachmentPicture(attachment, url, tile, images, row);
             const FileActions actions = m_files;
-            connect(picture, &QAbstractButton::clicked, picture, [actions, attachment] { actions.preview(attachment); });
+            connect(picture, &QAbstractButton::clicked, picture, [actions, attachment] { run(actions.preview, attachment); });
             connectMenu(picture, attachment, m_files);
             row->add(picture);
             m_pictures.append(picture);
@@ -402,8 +407,8 @@ QMenu *MessageAttachments::fileMenu(const Attachment &attachment, const FileActi
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("fileMenu"));
     QObject::connect(menu->addAction(QStringLiteral("Preview")), &QAction::triggered, menu,
-                     [files, attachment] { files.preview(attachment); });
+                     [files, attachment] { run(files.preview, attachment); });
     QObject::connect(menu->addAction(QStringLiteral("Save…")), &QAction::triggered, menu,
-                     [files, attachment] { files.save(attachment); });
+                     [files, attachment] { run(files.save, attachment); });
     return menu;
 }
