@@ -15,6 +15,7 @@
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
 #include "chat/ConversationBits.h"
+#include "chat/ConversationFiles.h"
 #include "chat/ConversationHeader.h"
 #include "chat/DetailsPanel.h"
 #include "service/APIError.h"
@@ -41,7 +42,8 @@ ImageCache *viewImages(ChatNavigation *navigation)
 } // namespace
 
 ConversationView::ConversationView(ChatNavigation *navigation, QString conversationId, QWidget *parent)
-    : QWidget(parent), m_navigation(navigation), m_conversationId(std::move(conversationId))
+    : QWidget(parent), m_navigation(navigation), m_conversationId(std::move(conversationId)),
+      m_files(new ConversationFiles(navigation, this))
 {
     setObjectName(QStringLiteral("conversationView"));
 
@@ -124,6 +126,7 @@ QWidget *ConversationView::buildMainColumn()
     auto *listColumn = new QVBoxLayout(listPage);
     listColumn->setContentsMargins(16, 8, 8, 8);
     listColumn->addWidget(m_messages);
+    listColumn->addWidget(m_files->makeErrorRow(listPage));
 
     m_main->addWidget(errorPage);
     m_main->addWidget(listPage);
@@ -159,6 +162,26 @@ std::optional<qint64> ConversationView::lastConfirmedSeq(const QList<Message> &m
         if (!it->pending)
             return it->seq;
     return std::nullopt;
+}
+
+QCoro::Task<QString> ConversationView::download(const Attachment &attachment)
+{
+    return m_files->download(attachment);
+}
+
+void ConversationView::preview(const Attachment &attachment)
+{
+    m_files->preview(attachment);
+}
+
+void ConversationView::save(const Attachment &attachment)
+{
+    m_files->save(attachment);
+}
+
+FileActions ConversationView::fileActions() const
+{
+    return m_files->actions();
 }
 
 void ConversationView::attach()

@@ -13,11 +13,13 @@
 
 #include "chat/ChatText.h"
 #include "chat/DetailsPanel.h"
+#include "chat/FileActions.h"
 #include "service/ChatRecords.h"
 
 class ChatNavigation;
 class ChatStore;
 class Composer;
+class ConversationFiles;
 class ConversationHeader;
 class ErrorText;
 class ProgressSpinner;
@@ -65,6 +67,13 @@ public:
     bool dragging() const { return m_dragging; }
     // The members who can be mentioned: all but `me`, in member order.
     static QList<MentionPerson> people(const Conversation &conversation, const QString &me);
+    // Attachments: a local copy (kept in our private cache and reused), the preview sheet, saving
+    // a copy, and the actions the message rows get. Failures show in the row under the messages.
+    QCoro::Task<QString> download(const Attachment &attachment);
+    void preview(const Attachment &attachment);
+    void save(const Attachment &attachment);
+    FileActions fileActions() const;
+    ConversationFiles *files() const { return m_files; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -118,4 +127,5 @@ private:
     TypingLine *m_typingLine = nullptr;
     QWidget *m_dropOverlay = nullptr;
     bool m_dragging = false;
+    ConversationFiles *m_files;
 };

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QLocale>
 #include <QTimeZone>
+#include <cmath>
+#include <iterator>
 #include <memory>
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
@@ -103,6 +105,41 @@ QString listDate(const QDateTime &date, const QDateTime &now)
     if (wholeDays(date, now) < 7)
         return skeleton(date, "EEE");
     return skeleton(date, "yMd");
+}
+
+QString fileSize(qint64 bytes)
+{
+    const QLocale locale;
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    if (bytes < 0)
+        bytes = 0;
+    if (bytes == 1)
+        return QStringLiteral("1 byte");
+    if (bytes < 1000)
+        return locale.toString(bytes) + QStringLiteral(" bytes");
+    static const struct {
+        const char *name;
+        int decimals;
+    } units[] = {{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}};
+    double value = double(bytes);
+    for (const auto &unit : units) {
+        value /= 1000;
+        const double scale = std::pow(10.0, unit.decimals);
+        const double rounded = std::round(value * scale) / scale;
+        // 999,999 bytes round to 1,000 KB, which reads better as 1 MB.
+        if (rounded < 1000 || &unit == &units[std::size(units) - 1]) {
+            QString number = locale.toString(rounded, 'f', unit.decimals);
+            if (unit.decimals > 0) {
+                while (number.endsWith(QLatin1Char('0')))
+                    number.chop(1);
+                if (number.endsWith(locale.decimalPoint()))
+                    number.chop(locale.decimalPoint().size());
+            }
+            return number + QLatin1Char(' ') + QLatin1String(unit.name);
+        }
+    }
+    return {};
 }
 
 } // namespace Format

@@ -18,6 +18,11 @@ QString listDate(const QDateTime &date, const QDateTime &now);
 // Whole days from `from` to `to` on the local calendar, negative when `to` is earlier.
 qint64 wholeDays(const QDateTime &from, const QDateTime &to);
 
+// A file's size the way file browsers write it: decimal units (1 KB is 1,000 bytes), whole KB,
+// MB to one decimal and larger units to two, trailing zeros dropped: "Zero KB", "1 byte",
+// "999 bytes", "12 KB", "1.5 MB", "2.25 GB".
+QString fileSize(qint64 bytes);
+
 // A date in the user's locale by an ICU skeleton ("EEEEMMMMd", "yMd", "jmm").
 QString skeleton(const QDateTime &date, const char *skeleton);
 

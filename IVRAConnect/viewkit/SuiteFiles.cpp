@@ -44,6 +44,21 @@ APIError folderError(const QString &reason)
     return fileError(QStringLiteral("Couldn't make a folder for the file"), reason);
 }
 
+// Writes every byte or throws, the save file given up. After a short write the next one tells why.
+void writeAll(QSaveFile &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw saveError(reason);
+        }
+        done += written;
+    }
+}
+
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -156,6 +171,29 @@ QString privateFolder()
     return folder;
 }
 
+QString privateFolder(const QString &parent, const QString &name)
+{
+    const QString folder = fileIn(parent, name);
+    makePrivateDirectory(folder, false);
+    return folder;
+}
+
+QString fileIn(const QString &folder, const QString &name)
+{
+    const QString base = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString file = QDir::cleanPath(QDir(base).filePath(cleanName(name)));
+    // The cleaned name is one plain component; this holds whatever it became.
+    if (QFileInfo(file).absolutePath() != base || QFileInfo(file).fileName() != cleanName(name))
+        throw saveError(QStringLiteral("bad file name"));
+    return file;
+}
+
+bool isPlainFile(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::optional<QUrl> pick(const QStringList &types, QWidget *parent)
 {
     const std::optional<QString> file = dialogs().chooseFileToOpen(parent, nameFilters(types));
@@ -168,10 +206,7 @@ QCoro::Task<QUrl> temporary(APIClient &api, QString path, QString name)
 {
     const QString folder = QDir(privateFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     makePrivateDirectory(folder, true);
-    const QString file = QDir(folder).filePath(cleanName(name));
-    // The cleaned name is one plain component; this holds whatever it became.
-    if (QFileInfo(QDir::cleanPath(file)).absolutePath() != QDir::cleanPath(folder))
-        throw saveError(QStringLiteral("bad file name"));
+    const QString file = fileIn(folder, name);
     const QByteArray bytes = co_await api.download(api.url(path));
     writeFile(file, bytes);
     co_return QUrl::fromLocalFile(file);
@@ -191,13 +226,11 @@ QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent)
 void writeFile(const QString &filePath, const QByteArray &bytes)
 {
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a short write (a full disk, a size limit) shows at once: the buffer's flush
+    // at commit() would let it pass and rename a cut-off file into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw saveError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw saveError(reason);
-    }
+    writeAll(file, bytes);
     if (!file.commit())
         throw saveError(file.errorString());
 }
@@ -208,16 +241,17 @@ void copyFile(const QString &from, const QString &to)
     if (!source.open(QIODevice::ReadOnly))
         throw saveError(source.errorString());
     QSaveFile file(to);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw saveError(file.errorString());
     constexpr qint64 chunk = 1 << 20;
     while (!source.atEnd()) {
         const QByteArray bytes = source.read(chunk);
-        if (source.error() != QFileDevice::NoError || file.write(bytes) != bytes.size()) {
-            const QString reason = source.error() != QFileDevice::NoError ? source.errorString() : file.errorString();
+        if (source.error() != QFileDevice::NoError) {
+            const QString reason = source.errorString();
             file.cancelWriting();
             throw saveError(reason);
         }
+        writeAll(file, bytes);
     }
     if (!file.commit())
         throw saveError(file.errorString());

@@ -39,6 +39,13 @@ QStringList nameFilters(const QStringList &types);
 // Our private folder for temporary copies inside the cache location, created with mode 0700 and
 // refused when it is a symbolic link or not the user's. Throws APIError when it cannot be had.
 QString privateFolder();
+// A folder named by the cleaned `name` inside `parent` (a private folder), made or checked the
+// same way. Throws APIError when it cannot be had.
+QString privateFolder(const QString &parent, const QString &name);
+// Where the cleaned `name` goes inside `folder`; throws APIError should that lie anywhere else.
+QString fileIn(const QString &folder, const QString &name);
+// Whether `path` is a regular file itself, not a link to one: what a cache may hand out again.
+bool isPlainFile(const QString &path);
 
 // Runs the open dialog for one file of `types`; the chosen file, or none when the user cancels.
 std::optional<QUrl> pick(const QStringList &types, QWidget *parent = nullptr);

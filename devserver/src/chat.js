@@ -518,6 +518,26 @@ export function deleteAttachment(ctx, user, attachmentId) {
   return null;
 }
 
+// The stored file of an attachment, for those who may read it: the members of the conversation
+// whose message carries it, or, before it is sent, the one who uploaded it. The bytes go with
+// the content type given at upload.
+export function attachmentFile(ctx, user, organizationId, attachmentId) {
+  const attachment = chatOf(ctx).attachments.get(attachmentId);
+  if (!attachment || !attachment.bytes) throw notFound('The attachment');
+  if (!attachment.messageId) {
+    if (attachment.ownerId !== user.id) throw notFound('The attachment');
+    return attachment;
+  }
+  for (const conversation of ctx.state.conversations ?? []) {
+    const message = messagesOf(ctx, conversation.id).find((m) => m.id === attachment.messageId);
+    if (!message) continue;
+    if (conversation.organizationId !== organizationId || message.deleted) break;
+    if (!memberOf(conversation, user.id)) throw forbidden('You are not a member of this conversation.');
+    return attachment;
+  }
+  throw notFound('The attachment');
+}
+
 // ---- Realtime rooms ----------------------------------------------------------------------------
 
 export function joinRoom(ctx, socket, user, organizationId, conversationId) {

@@ -2,11 +2,38 @@
 // the channels and a group of their colleagues to browse and join. Times are laid out backwards
 // from the moment the server starts.
 
+import { SUNSET_JPEG, pdf, seatingPlan, welcomeBoard } from './seedFiles.js';
+
 const minute = 60_000;
 
 function line(senderId, body, extra = {}) {
   return { senderId, body, ...extra };
 }
+
+// A file that a seeded message carries: stored like an upload, readable by the conversation.
+function seedFile(id, fileName, contentType, bytes) {
+  return { id, fileName, contentType, bytes };
+}
+
+const FILES = {
+  sunset: seedFile('att-friday-sunset', 'friday-sunset.jpg', 'image/jpeg', SUNSET_JPEG),
+  review: seedFile('att-q3-review', 'Q3 review.pdf', 'application/pdf', pdf('Q3 review', [
+    'Revenue is 12 % above plan; costs are on plan.',
+    'The mobile release moves to the first week of the next quarter.',
+    'Hiring: four engineers and a designer by the end of the year.',
+  ])),
+  seating: seedFile('att-seating-plan', 'seating-plan.png', 'image/png', seatingPlan()),
+  welcome: seedFile('att-welcome-board', 'welcome-board.png', 'image/png', welcomeBoard()),
+  // A name with a slash, as other clients may send: the client stores it under a cleaned name.
+  checklist: seedFile('att-first-week', 'onboarding/first-week.txt', 'text/plain', Buffer.from([
+    'First week',
+    '',
+    '- Monday: laptops and accounts, lunch with the team',
+    '- Tuesday: product tour',
+    '- Wednesday to Friday: a first small change, reviewed and shipped',
+    '',
+  ].join('\n'))),
+};
 
 const graceAndAda = [
   'Morning! Did the build go green overnight?',
@@ -28,11 +55,12 @@ const launchLines = [
 const generalLines = [
   line('user-ada', 'Hello everyone, this is the company-wide channel.'),
   line('user-alan', 'Hi all!'),
-  line('user-grace', 'Reminder: the office is closed on Friday.'),
-  line('user-ada', 'Quarterly review slides are up: https://docs.example.com/q3-review.'),
+  line('user-grace', 'Reminder: the office is closed on Friday.', { attachments: [FILES.sunset] }),
+  line('user-ada', 'Quarterly review slides are up: https://docs.example.com/q3-review.', { attachments: [FILES.review] }),
   line('user-alan', 'Thanks, Ada.'),
   line('user-grace', 'Coffee machine on floor 2 is fixed (finally).'),
-  line('user-ada', 'New hires start Monday; please say hello.'),
+  line('user-ada', 'New hires start Monday; please say hello.',
+    { attachments: [FILES.seating, FILES.welcome, FILES.checklist] }),
   line('user-alan', 'Will do!'),
 ];
 
@@ -111,8 +139,15 @@ function fill(chat, conv, lines, now, { step = 7 * minute, endAgo = 0 } = {}) {
   const start = now - endAgo - (lines.length - 1) * step;
   lines.forEach((entry, index) => {
     const seq = index + 1;
+    const id = `${conv.id}-m${seq}`;
+    for (const file of entry.attachments ?? []) {
+      chat.attachments.set(file.id, {
+        id: file.id, fileName: file.fileName, contentType: file.contentType, size: file.bytes.length, bytes: file.bytes,
+        ownerId: entry.senderId, conversationId: conv.id, messageId: id,
+      });
+    }
     list.push({
-      id: `${conv.id}-m${seq}`,
+      id,
       conversationId: conv.id,
       seq,
       senderId: entry.senderId,
@@ -122,7 +157,7 @@ function fill(chat, conv, lines, now, { step = 7 * minute, endAgo = 0 } = {}) {
       editedAt: null,
       deleted: false,
       reactions: entry.reactions ?? [],
-      attachmentIds: [],
+      attachmentIds: (entry.attachments ?? []).map((file) => file.id),
       system: entry.system ?? null,
       mentions: entry.mentions ?? [],
       mentionsEveryone: /(^|[^\w@])@everyone\b/i.test(entry.body),

@@ -102,6 +102,33 @@ private Q_SLOTS:
         PinnedPlace place(QStringLiteral("en_US"), "UTC");
         QCOMPARE(Format::wholeDays(from, utc("2026-12-15T15:42:00Z")), days);
     }
+
+    void fileSize_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << "en_US" << qint64(0) << "Zero KB";
+        QTest::newRow("one byte") << "en_US" << qint64(1) << "1 byte";
+        QTest::newRow("bytes") << "en_US" << qint64(999) << "999 bytes";
+        QTest::newRow("one KB") << "en_US" << qint64(1000) << "1 KB";
+        QTest::newRow("KB are whole") << "en_US" << qint64(12'499) << "12 KB";
+        QTest::newRow("KB round up") << "en_US" << qint64(12'500) << "13 KB";
+        QTest::newRow("just under a MB") << "en_US" << qint64(999'999) << "1 MB";
+        QTest::newRow("MB, one decimal") << "en_US" << qint64(1'540'000) << "1.5 MB";
+        QTest::newRow("MB, no trailing zero") << "en_US" << qint64(2'000'000) << "2 MB";
+        QTest::newRow("GB, two decimals") << "en_US" << qint64(2'254'000'000) << "2.25 GB";
+        QTest::newRow("German decimal comma") << "de_DE" << qint64(1'540'000) << "1,5 MB";
+    }
+
+    void fileSize()
+    {
+        QFETCH(QString, locale);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        PinnedPlace place(locale, "UTC");
+        QCOMPARE(Format::fileSize(bytes), text);
+    }
 };
 
 IVRA_TEST(TestFormat)

@@ -12,6 +12,7 @@
 #include "viewkit/SuiteFiles.h"
 #include "FakeDialogs.h"
 #include "support/FakeTransport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
@@ -249,6 +250,40 @@ private Q_SLOTS:
         QCOMPARE(contents(target), QByteArray("new contents"));
         QCOMPARE(contents(dir.filePath("old")), QByteArray("old contents"));
         QCOMPARE(entries(dir.path()), (QStringList {QStringLiteral("old"), QStringLiteral("report.pdf")}));
+    }
+
+    void aShortWriteIsNeverCommitted_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("bytes") << false;
+        QTest::newRow("copy of a file") << true;
+    }
+
+    // A full disk: the write stops part way. The old file stays, and nothing is left beside it.
+    void aShortWriteIsNeverCommitted()
+    {
+        QFETCH(bool, copy);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("report.pdf"));
+        writeText(target, "old");
+        QTemporaryDir sourceDir;
+        const QString source = sourceDir.filePath(QStringLiteral("new.pdf"));
+        writeText(source, "new contents, longer than the limit");
+        std::optional<QString> failure;
+        {
+            FileSizeLimit limit(8);
+            try {
+                if (copy)
+                    SuiteFiles::copyFile(source, target);
+                else
+                    SuiteFiles::writeFile(target, "new contents, longer than the limit");
+            } catch (const APIError &error) {
+                failure = error.message;
+            }
+        }
+        QCOMPARE(failure, std::optional(QStringLiteral("Couldn't save the file (File too large).")));
+        QCOMPARE(contents(target), QByteArray("old"));
+        QCOMPARE(entries(dir.path()), QStringList {QStringLiteral("report.pdf")});
     }
 
     void saveReportsAPlaceThatCannotBeWritten_data()

@@ -6,10 +6,10 @@ import { fail, ok } from '../http.js';
 import { findUser, requireOrganization } from '../auth.js';
 import { conversationRoom } from '../realtime.js';
 import {
-  ATTACHMENT_LIMIT, ChatError, assertChat, attachmentTooLarge, conversationFor, conversationRecord, conversationsOf,
-  deleteAttachment, deleteMessage, directory, editMessage, joinRoom, leaveRoom, markRead, messagePage, myStatus,
-  presenceAnswer, sendMessage, searchMessages, setStatus, toggleReaction, unreadNotifications, uploadAttachment,
-  withPresence,
+  ATTACHMENT_LIMIT, ChatError, assertChat, attachmentFile, attachmentTooLarge, conversationFor, conversationRecord,
+  conversationsOf, deleteAttachment, deleteMessage, directory, editMessage, joinRoom, leaveRoom, markRead, messagePage,
+  myStatus, presenceAnswer, sendMessage, searchMessages, setStatus, toggleReaction, unreadNotifications,
+  uploadAttachment, withPresence,
 } from '../chat.js';
 import {
   PHOTO_LIMIT, addMembers, createChannel, createGroup, deleteConversation, joinChannel, leave, listChannels, photoOf,
@@ -161,6 +161,17 @@ export function register(router, ctx) {
   router.post('/messaging/conversations/:id/attachments', guard, attachmentBody, chatRoute((req) =>
     [uploadAttachment(ctx, req.user, req.organizationId, req.params.id,
       { name: req.query.name, contentType: req.get('content-type'), bytes: req.body })]));
+
+  // Served from the root of the host, as clients form the address of an attachment's file.
+  router.get('/messaging/attachments/:id', guard, chatReply((req, res) => {
+    const file = attachmentFile(ctx, req.user, req.organizationId, req.params.id);
+    res.set({
+      'cache-control': 'private, max-age=86400',
+      'x-content-type-options': 'nosniff',
+      'content-disposition': `attachment; filename*=UTF-8''${encodeURIComponent(file.fileName)}`,
+    });
+    res.type(file.contentType).send(file.bytes);
+  }));
 
   router.delete('/messaging/attachments/:id', guard, chatRoute((req) =>
     [deleteAttachment(ctx, req.user, req.params.id)]));
