@@ -16,6 +16,7 @@
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
 #include "chat/ConversationBits.h"
+#include "chat/EmojiPicker.h"
 #include "chat/Graphemes.h"
 #include "chat/MentionList.h"
 #include "chat/UploadList.h"
@@ -240,7 +241,7 @@ QWidget *Composer::buildBox()
     // pick goes to insertEmoji().
     m_emoji = composerSquareButton(QStringLiteral("face.smiling"), QStringLiteral("Emoji"),
                                    QStringLiteral("emojiButton"), box);
-    m_emoji->setEnabled(false);
+    connect(m_emoji, &QToolButton::clicked, this, &Composer::togglePicker);
 
     m_text = new ComposerTextView(box);
     m_text->onKey = [this](ComposerKey key) { return handleKey(key); };
@@ -541,6 +542,28 @@ void Composer::attach()
     if (!m_uploads || files.isEmpty())
         return;
     m_uploads->add(files, chat(), m_conversation.id);
+}
+
+EmojiPicker *Composer::picker() const
+{
+    return m_picker;
+}
+
+void Composer::togglePicker()
+{
+    if (m_picker) {
+        m_picker->close();
+        return;
+    }
+    auto *picker = new EmojiPicker(m_navigation ? m_navigation->settings() : nullptr, this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker = picker;
+    // A pick closes the pop-up and goes in place of the selection.
+    connect(picker, &EmojiPicker::picked, this, [this, picker](const QString &emoji) {
+        picker->close();
+        insertEmoji(emoji);
+    });
+    picker->popUp(m_emoji);
 }
 
 void Composer::insertEmoji(const QString &emoji)

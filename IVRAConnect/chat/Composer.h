@@ -20,6 +20,7 @@
 
 class ChatNavigation;
 class ChatStore;
+class EmojiPicker;
 class MentionList;
 class QAbstractButton;
 class QLabel;
@@ -80,6 +81,9 @@ public:
     void attach();
     // Inserts a picked emoji at the selection, as typing it would, and focuses the text.
     void insertEmoji(const QString &emoji);
+    // Opens the emoji picker under the emoji button, or closes it when it is open.
+    void togglePicker();
+    EmojiPicker *picker() const;
     // Focuses the text view on the next turn of the event loop, if it is still on screen.
     void focusText();
 
@@ -142,5 +146,6 @@ private:
     QAbstractButton *m_send = nullptr;
     ComposerTextView *m_text = nullptr;
     QPointer<MentionList> m_mentions;
+    QPointer<EmojiPicker> m_picker;
     QPointer<QWidget> m_watchedWindow;
 };

@@ -13,6 +13,7 @@
 #include "ChatFixture.h"
 #include "FakeNavigation.h"
 #include "chat/Composer.h"
+#include "chat/EmojiPicker.h"
 #include "chat/MentionList.h"
 #include "chat/UploadList.h"
 #include "chat/Uploads.h"
@@ -404,7 +405,7 @@ private Q_SLOTS:
         QVERIFY(rig.composer->attachButton()->isEnabled());
         rig.attach("tenth.txt");
         QVERIFY(!rig.composer->attachButton()->isEnabled());
-        QVERIFY(!rig.composer->emojiButton()->isEnabled());
+        QVERIFY(rig.composer->emojiButton()->isEnabled());
     }
 
     void aPickedEmojiGoesInAtTheSelection()
@@ -415,9 +416,19 @@ private Q_SLOTS:
         cursor.setPosition(2);
         cursor.setPosition(6, QTextCursor::KeepAnchor);
         rig.text()->setTextCursor(cursor);
-        rig.composer->insertEmoji("❤️");
+        // Picked from the pop-up under the emoji button, which then closes.
+        rig.composer->emojiButton()->click();
+        EmojiPicker *picker = rig.composer->picker();
+        QVERIFY(picker && picker->isVisible());
+        picker->pick("❤️");
         QCOMPARE(rig.text()->text(), QString("I ❤️ it"));
         QCOMPARE(rig.text()->caret(), 4);
+        QTRY_VERIFY(!rig.composer->picker());
+        // A second click on the button closes an open picker.
+        rig.composer->emojiButton()->click();
+        QVERIFY(rig.composer->picker());
+        rig.composer->emojiButton()->click();
+        QTRY_VERIFY(!rig.composer->picker());
     }
 };
 
