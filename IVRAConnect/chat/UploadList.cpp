@@ -16,7 +16,9 @@
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
 #include "chat/ConversationBits.h"
+#include "chat/MessageAttachments.h"
 #include "chat/Uploads.h"
+#include "viewkit/Format.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/Icons.h"
@@ -123,7 +125,7 @@ public:
 
     void display(const Uploads::Item &item)
     {
-        m_preview->display(item.thumbnail, UploadList::symbolFor(item.contentType));
+        m_preview->display(item.thumbnail, MessageAttachments::symbolFor(item.contentType));
         m_fullName = item.name;
         m_remove->setAccessibleName(QStringLiteral("Remove ") + item.name);
 
@@ -137,7 +139,7 @@ public:
             Shade::set(m_state, Shade::secondary);
             break;
         case State::done:
-            state = UploadList::sizeText(item.size);
+            state = Format::fileSize(item.size);
             Shade::set(m_state, Shade::secondary);
             break;
         case State::failed:
@@ -243,37 +245,6 @@ UploadList::UploadList(Uploads *uploads, QString conversationId, ChatNavigation 
     }
     refresh();
     refreshError();
-}
-
-QString UploadList::sizeText(qint64 bytes)
-{
-    const QLocale locale;
-    if (bytes == 1)
-        return QStringLiteral("1 byte");
-    if (bytes < 1000)
-        return locale.toString(bytes) + QStringLiteral(" bytes");
-    if (bytes < 1000 * 1000)
-        return locale.toString(qRound64(bytes / 1000.0)) + QStringLiteral(" KB");
-    if (bytes < 1000LL * 1000 * 1000)
-        return locale.toString(bytes / 1e6, 'f', 1) + QStringLiteral(" MB");
-    return locale.toString(bytes / 1e9, 'f', 2) + QStringLiteral(" GB");
-}
-
-QString UploadList::symbolFor(const QString &contentType)
-{
-    const QString type = contentType.toLower();
-    if (type.startsWith(QLatin1String("image/")))
-        return QStringLiteral("photo");
-    if (type.startsWith(QLatin1String("video/")))
-        return QStringLiteral("film");
-    if (type.startsWith(QLatin1String("text/")) || type == QLatin1String("application/pdf"))
-        return QStringLiteral("doc.text");
-    static const QStringList archives {"application/zip", "application/gzip", "application/x-tar",
-                                       "application/x-7z-compressed", "application/vnd.rar",
-                                       "application/x-bzip2", "application/x-xz"};
-    if (archives.contains(type))
-        return QStringLiteral("doc.zipper");
-    return QStringLiteral("doc");
 }
 
 QList<QWidget *> UploadList::chips() const

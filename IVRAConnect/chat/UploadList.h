@@ -26,11 +26,6 @@ public:
 
     UploadList(Uploads *uploads, QString conversationId, ChatNavigation *navigation, QWidget *parent = nullptr);
 
-    // A byte count as a file size: "512 bytes", "12 KB", "1.5 MB" (units of 1,000).
-    static QString sizeText(qint64 bytes);
-    // The symbol standing for a file of this MIME type when there is no picture of it.
-    static QString symbolFor(const QString &contentType);
-
     // The chips in the order of the items; each has the property "uploadId".
     QList<QWidget *> chips() const;
 
