@@ -199,31 +199,40 @@ int main(int argc, char *argv[])
     const long after = residentKiB();
     const int rowsMade = view.liveRowCount();
 
+    // Each frame moves the list by a step and paints: either what the window would repaint
+    // (the strip that scrolled into view, and rows that changed), or, forced, the whole view.
     QScrollBar *bar = view.verticalScrollBar();
-    QList<double> frames;
     int maximumRows = 0;
-    for (int value = bar->maximum(); value >= 0; value -= step) {
-        timer.restart();
-        bar->setValue(value);
-        QCoreApplication::sendPostedEvents();
-        view.viewport()->repaint();
-        frames.append(double(timer.nsecsElapsed()) / 1e6);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        maximumRows = std::max(maximumRows, view.liveRowCount());
-        // The list's estimates settle as rows are measured; keep going until the top.
-        if (value == 0)
-            break;
-        if (value - step < 0)
-            value = step;
-    }
+    const auto scroll = [&](bool whole) {
+        QList<double> frames;
+        bar->setValue(bar->maximum());
+        settle();
+        for (int value = bar->maximum();; value = std::max(0, value - step)) {
+            timer.restart();
+            bar->setValue(value);
+            if (whole)
+                view.viewport()->repaint();
+            QCoreApplication::sendPostedEvents();
+            frames.append(double(timer.nsecsElapsed()) / 1e6);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            maximumRows = std::max(maximumRows, view.liveRowCount());
+            if (value == 0)
+                break;
+        }
+        std::sort(frames.begin(), frames.end());
+        return frames;
+    };
+    const QList<double> frames = scroll(false);
     const long scrolled = residentKiB();
-    std::sort(frames.begin(), frames.end());
+    const QList<double> whole = scroll(true);
     std::printf("opened %d messages at the newest and painted: %.1f ms (%d rows made)\n", messageCount, openMs, rowsMade);
     std::printf("scrolled %d px to the start in %lld frames of %d px (viewport %dx%d): p50 %.2f ms, p99 %.2f ms, "
                 "max %.2f ms; at most %d rows made at once\n",
                 view.contentHeight(), qlonglong(frames.size()), step, view.viewport()->width(),
                 view.viewport()->height(), percentile(frames, 0.5), percentile(frames, 0.99), frames.last(),
                 maximumRows);
+    std::printf("the same, repainting the whole view every frame: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                percentile(whole, 0.5), percentile(whole, 0.99), whole.last());
     std::printf("resident memory: %.1f MiB before opening, +%.1f MiB open, +%.1f MiB after the scroll\n",
                 double(before) / 1024, double(after - before) / 1024, double(scrolled - before) / 1024);
     return 0;

@@ -58,7 +58,9 @@ MessagesView::MessagesView(ChatNavigation *navigation, FileActions files, QWidge
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(false);
+    // An opaque viewport scrolls by moving what is painted; only the uncovered strip is drawn.
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(24);
 
     m_newMessages = new NewMessagesButton(this);
@@ -640,12 +642,15 @@ void MessagesView::setValueQuietly(int value)
 
 // ---- Scrolling ------------------------------------------------------------------------------------
 
-void MessagesView::scrollContentsBy(int, int)
+void MessagesView::scrollContentsBy(int, int dy)
 {
     if (m_laying)
         return;
     if (!m_quiet)
         stopAnimation();
+    // Every row moves by the same amount: the painted rows move along, and placing them after
+    // finds them in place.
+    viewport()->scroll(0, dy);
     layoutRows(false);
     if (!m_quiet)
         reportEdges();

@@ -110,6 +110,7 @@ void ReadReceiptButton::refresh()
     const QString status = statusText(m_info);
     setToolTip(status);
     setAccessibleName(status + QStringLiteral(". Show who has seen it"));
+    m_tick = QPixmap();
     updateGeometry();
     update();
 }
@@ -157,6 +158,13 @@ QFrame *ReadReceiptButton::makePopover()
     return popover;
 }
 
+void ReadReceiptButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_tick = QPixmap();
+}
+
 QSize ReadReceiptButton::sizeHint() const
 {
     const QFontMetrics metrics(ConversationBits::font(10));
@@ -177,9 +185,12 @@ void ReadReceiptButton::paintEvent(QPaintEvent *)
     const int countWidth = count.isEmpty() ? 0 : 1 + metrics.horizontalAdvance(count);
     const int left = (width() - iconSide - countWidth) / 2;
     const QColor secondary = Theme::secondaryText(palette());
-    const QColor tint = allSeen(m_info) ? palette().color(QPalette::Highlight) : secondary;
+    if (m_tick.isNull()) {
+        const QColor tint = allSeen(m_info) ? palette().color(QPalette::Highlight) : secondary;
+        m_tick = Icons::icon(symbol(), tint).pixmap(QSize(iconSide, iconSide), devicePixelRatioF());
+    }
     const QRect iconRect(left, (height() - iconSide) / 2, iconSide, iconSide);
-    Icons::icon(symbol(), tint).paint(&painter, iconRect);
+    painter.drawPixmap(iconRect, m_tick);
     if (!count.isEmpty()) {
         painter.setFont(countFont);
         painter.setPen(secondary);

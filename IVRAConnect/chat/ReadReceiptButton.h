@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 
@@ -43,6 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void refresh();
@@ -51,4 +53,5 @@ private:
     Receipts::Info m_info;
     ImageCache *m_images;
     QPointer<QFrame> m_popover;
+    QPixmap m_tick;  // the symbol in its colour, drawn once
 };
