@@ -79,7 +79,6 @@ DaySeparator::DaySeparator(const QDateTime &date, QWidget *parent) : QWidget(par
     setObjectName(QStringLiteral("daySeparator"));
     setFont(ConversationBits::font(11, QFont::Medium));
     setAccessibleName(m_text);
-    setAccessibleDescription(QStringLiteral("heading"));
 }
 
 QSize DaySeparator::sizeHint() const

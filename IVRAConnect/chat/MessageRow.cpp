@@ -169,6 +169,52 @@ void dispose(QPointer<QWidget> &piece)
     piece = nullptr;
 }
 
+// "Join call": a small green capsule with a white symbol and text.
+class CallButton final : public QPushButton {
+public:
+    explicit CallButton(QWidget *parent) : QPushButton(QStringLiteral("Join call"), parent)
+    {
+        setObjectName(QStringLiteral("joinCall"));
+        setCursor(Qt::PointingHandCursor);
+        setProperty("symbol", QStringLiteral("video.fill"));
+        setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {8 + metrics.ascent() + 4 + metrics.horizontalAdvance(text()) + 8, metrics.height() + 8};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor green = Theme::color(Theme::SystemColor::green, palette());
+        if (isDown())
+            green = green.darker(115);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(green);
+        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(shape, 5, 5);
+        if (hasFocus()) {
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(shape, 5, 5);
+        }
+        const QFontMetrics metrics(font());
+        const int side = metrics.ascent();
+        const QRect symbol(8, (height() - side) / 2, side, side);
+        Icons::icon(QStringLiteral("video.fill"), Qt::white).paint(&painter, symbol);
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(rect().adjusted(symbol.right() + 5, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+
 QLabel *plainLabel(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -380,20 +426,9 @@ void MessageRow::refreshBody()
     const std::optional<QUrl> call = text ? MessageText::callLink(message) : std::nullopt;
     if (call) {
         if (!m_call) {
-            m_call = new QPushButton(QStringLiteral("Join call"), this);
-            m_call->setObjectName(QStringLiteral("joinCall"));
-            m_call->setCursor(Qt::PointingHandCursor);
-            Icons::apply(m_call, QStringLiteral("video.fill"));
-            m_call->setIconSize(QSize(12, 12));
-            m_call->setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
-            m_call->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            m_call = new CallButton(this);
             connect(m_call, &QPushButton::clicked, this, [this] { ExternalLinks::open(m_call->property("url").toUrl()); });
         }
-        QPalette green = m_call->palette();
-        green.setColor(QPalette::Button, Theme::color(Theme::SystemColor::green, palette()));
-        green.setColor(QPalette::ButtonText, Qt::white);
-        m_call->setPalette(green);
-        m_call->setIcon(Icons::icon(QStringLiteral("video.fill"), Qt::white));
         m_call->setProperty("url", *call);
         m_call->setToolTip(call->toString());
     } else {

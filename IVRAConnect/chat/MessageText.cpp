@@ -1,9 +1,8 @@
 // MessageText: rich text of message bodies and the small texts of a message row.
 #include "chat/MessageText.h"
 
-#include <QLocale>
-
 #include "chat/ChatText.h"
+#include "viewkit/Format.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ QString summary(const Message &parent)
 
 QString time(const Message &message)
 {
-    return QLocale().toString(message.createdAt.toLocalTime().time(), QLocale::ShortFormat);
+    return Format::skeleton(message.createdAt, "jmm");
 }
 
 std::optional<QUrl> callLink(const Message &message)

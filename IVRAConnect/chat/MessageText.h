@@ -31,7 +31,7 @@ QString rich(const Message &message, const QHash<QString, QString> &names, const
 // What a reply quote says of the answered message: "a deleted message", its body, or its number
 // of files ("1 file", "3 files").
 QString summary(const Message &parent);
-// The creation time in the locale's short time format, in local time.
+// The creation time as the locale writes hours and minutes, in local time.
 QString time(const Message &message);
 // The first link of the body that points to a meeting.
 std::optional<QUrl> callLink(const Message &message);

@@ -58,9 +58,12 @@ MessagesView::MessagesView(ChatNavigation *navigation, FileActions files, QWidge
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // An opaque viewport scrolls by moving what is painted; only the uncovered strip is drawn.
-    viewport()->setBackgroundRole(QPalette::Base);
+    // An opaque viewport scrolls by moving what is painted; only the uncovered strip is drawn. It
+    // fills with the text background under the window role, so that the rows' texts keep the
+    // window's text colour and their shades.
+    viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
+    paintViewport();
     verticalScrollBar()->setSingleStep(24);
 
     m_newMessages = new NewMessagesButton(this);
@@ -924,9 +927,18 @@ bool MessagesView::eventFilter(QObject *watched, QEvent *event)
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
+void MessagesView::paintViewport()
+{
+    QPalette colors = viewport()->palette();
+    colors.setColor(QPalette::Window, palette().color(QPalette::Base));
+    viewport()->setPalette(colors);
+}
+
 void MessagesView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        paintViewport();
     if (event->type() == QEvent::FontChange) {
         m_heights.clear();
         rebuild();

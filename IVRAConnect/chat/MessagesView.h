@@ -167,6 +167,7 @@ private:
     void reportEdges();
     void setNewBelow(bool value);
     void placeOverlay();
+    void paintViewport();
     void applyHighlight();
     void deferScrollToEnd(bool animated);
     void animateTo(std::function<int()> target, int milliseconds, QEasingCurve::Type easing);
