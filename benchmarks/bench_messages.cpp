@@ -225,6 +225,25 @@ int main(int argc, char *argv[])
     const QList<double> frames = scroll(false);
     const long scrolled = residentKiB();
     const QList<double> whole = scroll(true);
+
+    // Messages arriving at the end while the list shows it: each one is laid out, followed and painted.
+    bar->setValue(bar->maximum());
+    settle();
+    QList<double> arrivals;
+    for (int i = 1; i <= 50; ++i) {
+        Message m = store.messages(group.id).constLast();
+        m.id = QStringLiteral("new-%1").arg(i);
+        m.seq += 1;
+        m.createdAt = m.createdAt.addSecs(30);
+        m.body = QStringLiteral("Arriving message %1").arg(i);
+        timer.restart();
+        store.add(group.id, {m});
+        view.setMessages(store.messages(group.id));
+        QCoreApplication::processEvents();
+        view.viewport()->repaint();
+        arrivals.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(arrivals.begin(), arrivals.end());
     std::printf("opened %d messages at the newest and painted: %.1f ms (%d rows made)\n", messageCount, openMs, rowsMade);
     std::printf("scrolled %d px to the start in %lld frames of %d px (viewport %dx%d): p50 %.2f ms, p99 %.2f ms, "
                 "max %.2f ms; at most %d rows made at once\n",
@@ -233,6 +252,8 @@ int main(int argc, char *argv[])
                 maximumRows);
     std::printf("the same, repainting the whole view every frame: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 percentile(whole, 0.5), percentile(whole, 0.99), whole.last());
+    std::printf("a message arriving at the end, laid out and painted: p50 %.2f ms, max %.2f ms\n",
+                percentile(arrivals, 0.5), arrivals.last());
     std::printf("resident memory: %.1f MiB before opening, +%.1f MiB open, +%.1f MiB after the scroll\n",
                 double(before) / 1024, double(after - before) / 1024, double(scrolled - before) / 1024);
     return 0;

@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <tuple>
 
 #include "chat/ChatStore.h"
 #include "chat/ConversationBits.h"
@@ -297,9 +298,15 @@ void MessageRow::refresh(const Inputs *before)
     refreshReceipt();
     arrangeMain();
     setHighlighted(m_inputs.highlighted);
-    // The toolbar's actions depend on the message: it is made again when next shown.
-    if (before)
-        dispose(m_toolbar);
+    // The toolbar offers what the message allows: it is made again when that changed.
+    if (before) {
+        const auto offers = [](const Inputs &inputs) {
+            const Message &m = inputs.message;
+            return std::tuple {m.id, m.deleted, m.pending, m.body.isEmpty(), inputs.mine, inputs.canModerate};
+        };
+        if (offers(*before) != offers(m_inputs))
+            dispose(m_toolbar);
+    }
     updateHover();
 }
 

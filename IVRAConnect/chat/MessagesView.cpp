@@ -266,6 +266,10 @@ void MessagesView::buildEntries()
 
     m_width = viewport()->width();
     measureFonts();
+    // Heights of old revisions and widths pile up over a long session; past a bound they go, and
+    // rows measure again as they come into view.
+    if (m_heights.size() > 4 * m_entries.size() + 2000)
+        m_heights.clear();
     m_entries.clear();
     m_entries.reserve(m_rows.size() + 2);
     m_entries.append({Kind::top, topId});
