@@ -1,158 +1,39 @@
 // MessageRow: layout, content, editing in place, the failed-send notice and the row's actions.
 #include "chat/MessageRow.h"
 
-#include <QAbstractButton>
-#include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QTextEdit>
+#include <QPushButton>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <tuple>
 
 #include "chat/ChatStore.h"
 #include "chat/ConversationBits.h"
+#include "chat/MessageRowPieces.h"
 #include "chat/MessageText.h"
 #include "chat/ReadReceiptButton.h"
 #include "service/APIError.h"
 #include "viewkit/Avatar.h"
-#include "viewkit/Buttons.h"
 #include "viewkit/ExternalLinks.h"
 #include "viewkit/FailureText.h"
-#include "viewkit/Icons.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 
 namespace {
 
-constexpr qint64 editWindowSeconds = 86'400;
-constexpr qreal pendingOpacity = 0.6;
-
-// The quote of the answered message: a bar and one line naming its sender and what it said.
-class ReplyQuote final : public QAbstractButton {
-public:
-    explicit ReplyQuote(QWidget *parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("replyQuote"));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-
-    // `name` empty: the answered message is not loaded.
-    void setContent(const QString &name, const QString &summary, const QFont &font)
-    {
-        m_name = name;
-        m_summary = QString(summary).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        setFont(font);
-        setText(name.isEmpty() ? QStringLiteral("Reply to an earlier message") : name + QStringLiteral(": ") + m_summary);
-        setCursor(name.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        updateGeometry();
-        update();
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return {barWidth + gap + metrics.horizontalAdvance(text()) + 4, metrics.height() + 2};
-    }
-    QSize minimumSizeHint() const override { return {barWidth + gap, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor bar = Theme::secondaryText(palette());
-        bar.setAlphaF(0.5);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(bar);
-        painter.drawRoundedRect(QRectF(0, 1, 2.5, height() - 2), 1, 1);
-
-        painter.setPen(Theme::secondaryText(palette()));
-        QRect textRect = rect().adjusted(barWidth + gap, 0, 0, 0);
-        if (m_name.isEmpty()) {
-            painter.setFont(font());
-            painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                             fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
-            return;
-        }
-        QFont medium = font();
-        medium.setWeight(QFont::Medium);
-        const QString head = m_name + QStringLiteral(": ");
-        const QFontMetrics headMetrics(medium);
-        const QString shownHead = headMetrics.elidedText(head, Qt::ElideRight, textRect.width());
-        painter.setFont(medium);
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shownHead);
-        textRect.setLeft(textRect.left() + headMetrics.horizontalAdvance(shownHead));
-        painter.setFont(font());
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                         fontMetrics().elidedText(m_summary, Qt::ElideRight, textRect.width()));
-    }
-
-private:
-    static constexpr int barWidth = 3;
-    static constexpr int gap = 6;
-    QString m_name;
-    QString m_summary;
-};
-
-// The editor's field: Return saves, Escape cancels, Shift+Return breaks the line; it grows
-// with its text from one line to eight.
-class EditField final : public QTextEdit {
-public:
-    explicit EditField(QWidget *parent) : QTextEdit(parent)
-    {
-        setObjectName(QStringLiteral("editField"));
-        setAcceptRichText(false);
-        setTabChangesFocus(true);
-        setPlaceholderText(QStringLiteral("Edit message"));
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                [this] { fit(); });
-        fit();
-    }
-
-    std::function<void()> onSubmit;
-    std::function<void()> onCancel;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const bool plainReturn = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            && !(event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier));
-        if (plainReturn && onSubmit) {
-            onSubmit();
-            return;
-        }
-        if (event->key() == Qt::Key_Escape && onCancel) {
-            onCancel();
-            return;
-        }
-        QTextEdit::keyPressEvent(event);
-    }
-
-private:
-    void fit()
-    {
-        const int line = fontMetrics().lineSpacing();
-        const int margins = int(2 * document()->documentMargin()) + 2 * frameWidth();
-        const int content = int(std::ceil(document()->size().height())) - int(2 * document()->documentMargin());
-        const int height = std::clamp(content, line, 8 * line) + margins;
-        if (height != this->height() || minimumHeight() != height)
-            setFixedHeight(height);
-    }
-};
+constexpr qint64 rowEditWindowSeconds = 86'400;
+constexpr qreal rowPendingOpacity = 0.6;
 
 // Pieces go on the next turn: one of them may be running now (a button of it was clicked).
 template <typename T>
-void dispose(T *&piece)
+void disposePiece(T *&piece)
 {
     if (!piece)
         return;
@@ -161,7 +42,7 @@ void dispose(T *&piece)
     piece = nullptr;
 }
 
-void dispose(QPointer<QWidget> &piece)
+void disposePiece(QPointer<QWidget> &piece)
 {
     if (!piece)
         return;
@@ -170,53 +51,7 @@ void dispose(QPointer<QWidget> &piece)
     piece = nullptr;
 }
 
-// "Join call": a small green capsule with a white symbol and text.
-class CallButton final : public QPushButton {
-public:
-    explicit CallButton(QWidget *parent) : QPushButton(QStringLiteral("Join call"), parent)
-    {
-        setObjectName(QStringLiteral("joinCall"));
-        setCursor(Qt::PointingHandCursor);
-        setProperty("symbol", QStringLiteral("video.fill"));
-        setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return {8 + metrics.ascent() + 4 + metrics.horizontalAdvance(text()) + 8, metrics.height() + 8};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor green = Theme::color(Theme::SystemColor::green, palette());
-        if (isDown())
-            green = green.darker(115);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(green);
-        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.drawRoundedRect(shape, 5, 5);
-        if (hasFocus()) {
-            painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(shape, 5, 5);
-        }
-        const QFontMetrics metrics(font());
-        const int side = metrics.ascent();
-        const QRect symbol(8, (height() - side) / 2, side, side);
-        Icons::icon(QStringLiteral("video.fill"), Qt::white).paint(&painter, symbol);
-        painter.setPen(Qt::white);
-        painter.setFont(font());
-        painter.drawText(rect().adjusted(symbol.right() + 5, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-};
-
-QLabel *plainLabel(const QString &name, QWidget *parent)
+QLabel *rowLabel(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
@@ -278,7 +113,7 @@ void MessageRow::setInputs(Inputs inputs)
         m_draft.clear();
         m_error.reset();
         m_picking = false;
-        dispose(m_editor);
+        disposePiece(m_editor);
         m_editor = nullptr;
     }
     refresh(&before);
@@ -305,7 +140,7 @@ void MessageRow::refresh(const Inputs *before)
             return std::tuple {m.id, m.deleted, m.pending, m.body.isEmpty(), inputs.mine, inputs.canModerate};
         };
         if (offers(*before) != offers(m_inputs))
-            dispose(m_toolbar);
+            disposePiece(m_toolbar);
     }
     updateHover();
 }
@@ -315,11 +150,11 @@ void MessageRow::refreshAvatarColumn()
     auto *column = static_cast<QVBoxLayout *>(m_avatarColumn->layout());
     const Message &message = m_inputs.message;
     if (m_inputs.showHeader) {
-        dispose(m_hoverTime);
+        disposePiece(m_hoverTime);
         m_hoverTime = nullptr;
         auto *avatar = qobject_cast<Avatar *>(m_avatar);
         if (!avatar || avatar->name() != message.sender.name || avatar->property("path") != message.sender.avatarUrl.value_or(QString())) {
-            dispose(m_avatar);
+            disposePiece(m_avatar);
             avatar = new Avatar(message.sender.name, message.sender.avatarUrl, avatarSize, std::nullopt,
                                 m_context.images, m_avatarColumn);
             avatar->setObjectName(QStringLiteral("avatar"));
@@ -330,10 +165,10 @@ void MessageRow::refreshAvatarColumn()
         }
         return;
     }
-    dispose(m_avatar);
+    disposePiece(m_avatar);
     m_avatar = nullptr;
     if (!m_hoverTime) {
-        m_hoverTime = plainLabel(QStringLiteral("hoverTime"), m_avatarColumn);
+        m_hoverTime = rowLabel(QStringLiteral("hoverTime"), m_avatarColumn);
         m_hoverTime->setAlignment(Qt::AlignRight | Qt::AlignTop);
         m_hoverTime->setContentsMargins(0, 3, 0, 0);
         Shade::set(m_hoverTime, Shade::secondary);
@@ -346,7 +181,7 @@ void MessageRow::refreshAvatarColumn()
 void MessageRow::refreshHeader()
 {
     if (!m_inputs.showHeader) {
-        dispose(m_header);
+        disposePiece(m_header);
         m_header = nullptr;
         m_name = m_time = nullptr;
         return;
@@ -357,8 +192,8 @@ void MessageRow::refreshHeader()
         auto *line = new QHBoxLayout(m_header);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        m_name = plainLabel(QStringLiteral("senderName"), m_header);
-        m_time = plainLabel(QStringLiteral("time"), m_header);
+        m_name = rowLabel(QStringLiteral("senderName"), m_header);
+        m_time = rowLabel(QStringLiteral("time"), m_header);
         Shade::set(m_time, Shade::secondary);
         line->addWidget(m_name, 0, Qt::AlignBaseline);
         line->addWidget(m_time, 0, Qt::AlignBaseline);
@@ -379,7 +214,7 @@ void MessageRow::refreshBody()
     if (quoted && !m_quote)
         m_quote = makeQuote();
     if (!quoted) {
-        dispose(m_quote);
+        disposePiece(m_quote);
         m_quote = nullptr;
     } else {
         const std::optional<Message> &parent = m_inputs.parent;
@@ -391,7 +226,7 @@ void MessageRow::refreshBody()
 
     if (message.deleted) {
         if (!m_deleted) {
-            m_deleted = plainLabel(QStringLiteral("deletedText"), this);
+            m_deleted = rowLabel(QStringLiteral("deletedText"), this);
             m_deleted->setText(QStringLiteral("This message was deleted."));
             Shade::set(m_deleted, Shade::secondary);
         }
@@ -399,7 +234,7 @@ void MessageRow::refreshBody()
         italic.setItalic(true);
         m_deleted->setFont(italic);
     } else {
-        dispose(m_deleted);
+        disposePiece(m_deleted);
         m_deleted = nullptr;
     }
 
@@ -426,7 +261,7 @@ void MessageRow::refreshBody()
         m_body->setText(MessageText::rich(message, m_inputs.names, me, style));
         dimWhilePending(m_body);
     } else {
-        dispose(m_body);
+        disposePiece(m_body);
         m_body = nullptr;
     }
 
@@ -439,14 +274,14 @@ void MessageRow::refreshBody()
         m_call->setProperty("url", *call);
         m_call->setToolTip(call->toString());
     } else {
-        dispose(m_call);
+        disposePiece(m_call);
         m_call = nullptr;
     }
 
     if (message.failed && !m_failed)
         m_failed = makeFailedNotice();
     if (!message.failed) {
-        dispose(m_failed);
+        disposePiece(m_failed);
         m_failed = nullptr;
     }
 }
@@ -460,7 +295,7 @@ void MessageRow::refreshParts(const Inputs *before)
     const bool filesChanged = !before || before->message.attachments != message.attachments
         || before->message.id != message.id;
     if (!wantsFiles || filesChanged) {
-        dispose(m_attachments);
+        disposePiece(m_attachments);
         m_attachments = nullptr;
     }
     if (wantsFiles && !m_attachments) {
@@ -475,7 +310,7 @@ void MessageRow::refreshParts(const Inputs *before)
     const bool reactionsChanged = !before || before->message.reactions != message.reactions
         || before->message.id != message.id || before->names != m_inputs.names;
     if (!wantsReactions || reactionsChanged) {
-        dispose(m_reactions);
+        disposePiece(m_reactions);
         m_reactions = nullptr;
     }
     if (wantsReactions && !m_reactions) {
@@ -488,7 +323,7 @@ void MessageRow::refreshParts(const Inputs *before)
 void MessageRow::refreshReceipt()
 {
     if (!m_inputs.receipt) {
-        dispose(m_receipt);
+        disposePiece(m_receipt);
         m_receipt = nullptr;
         return;
     }
@@ -513,7 +348,7 @@ void MessageRow::dimWhilePending(QWidget *widget)
             effect = new QGraphicsOpacityEffect(widget);
             widget->setGraphicsEffect(effect);
         }
-        effect->setOpacity(pendingOpacity);
+        effect->setOpacity(rowPendingOpacity);
     } else if (widget->graphicsEffect()) {
         widget->setGraphicsEffect(nullptr);
     }
@@ -525,11 +360,11 @@ void MessageRow::arrangeMain()
     while (QLayoutItem *item = m_main->takeAt(0))
         delete item;
     if (!m_error) {
-        dispose(m_errorLine);
+        disposePiece(m_errorLine);
         m_errorLine = nullptr;
     } else {
         if (!m_errorLine) {
-            m_errorLine = plainLabel(QStringLiteral("errorLine"), this);
+            m_errorLine = rowLabel(QStringLiteral("errorLine"), this);
             m_errorLine->setWordWrap(true);
             Shade::set(m_errorLine, Shade::red);
         }
@@ -540,7 +375,7 @@ void MessageRow::arrangeMain()
     if (showEditor && !m_editor)
         m_editor = makeEditor();
     if (!m_editing)
-        dispose(m_editor);
+        disposePiece(m_editor);
 
     const QList<QWidget *> order {m_header, m_quote, m_deleted, showEditor ? m_editor : m_body,
                                   showEditor ? nullptr : m_call, m_attachments, m_failed, m_reactions, m_errorLine};
@@ -570,104 +405,35 @@ QWidget *MessageRow::makeQuote()
 
 QWidget *MessageRow::makeEditor()
 {
-    auto *editor = new QWidget(this);
-    editor->setObjectName(QStringLiteral("editor"));
-    auto *column = new QVBoxLayout(editor);
-    column->setContentsMargins(0, 2, 0, 2);
-    column->setSpacing(6);
-
-    auto *field = new EditField(editor);
-    field->setFont(scaled(13.5));
-    field->setPlainText(m_draft);
-    field->moveCursor(QTextCursor::End);
-    column->addWidget(field);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    auto *saveButton = new QPushButton(QStringLiteral("Save"), editor);
-    saveButton->setObjectName(QStringLiteral("saveEdit"));
-    saveButton->setDefault(true);
-    QPalette accent = saveButton->palette();
-    accent.setColor(QPalette::Button, palette().color(QPalette::Highlight));
-    accent.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
-    saveButton->setPalette(accent);
-    auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), editor);
-    cancelButton->setObjectName(QStringLiteral("cancelEdit"));
-    auto *hint = plainLabel(QStringLiteral("editHint"), editor);
-    hint->setText(QStringLiteral("Return saves, Esc cancels"));
-    hint->setFont(Theme::font(Theme::TextStyle::caption));
-    Shade::set(hint, Shade::secondary);
-    for (QPushButton *button : {saveButton, cancelButton}) {
-        button->setFont(Theme::font(Theme::TextStyle::callout));
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    buttons->addWidget(saveButton);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(hint);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-
-    const auto syncDraft = [this, field, saveButton] {
-        m_draft = field->toPlainText();
-        saveButton->setEnabled(!m_draft.trimmed().isEmpty());
-    };
-    connect(field, &QTextEdit::textChanged, this, syncDraft);
-    syncDraft();
-    field->onSubmit = [this] { save(); };
-    field->onCancel = [this] { cancelEditing(); };
-    connect(saveButton, &QPushButton::clicked, this, &MessageRow::save);
-    connect(cancelButton, &QPushButton::clicked, this, &MessageRow::cancelEditing);
+    auto *editor = new EditBox(m_draft, scaled(13.5), this);
+    editor->onDraft = [this](const QString &draft) { m_draft = draft; };
+    editor->onSave = [this] { save(); };
+    editor->onCancel = [this] { cancelEditing(); };
     return editor;
 }
 
 QWidget *MessageRow::makeFailedNotice()
 {
-    auto *notice = new QWidget(this);
-    notice->setObjectName(QStringLiteral("failedNotice"));
-    auto *line = new QHBoxLayout(notice);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    const QFont caption = Theme::font(Theme::TextStyle::caption);
-    auto *symbol = plainLabel(QStringLiteral("failedSymbol"), notice);
-    symbol->setProperty("symbol", QStringLiteral("exclamationmark.circle.fill"));
-    const int side = QFontMetrics(caption).ascent();
-    symbol->setPixmap(Icons::icon(QStringLiteral("exclamationmark.circle.fill"),
-                                  Theme::color(Theme::SystemColor::red, palette()))
-                          .pixmap(QSize(side, side), devicePixelRatioF()));
-    auto *text = plainLabel(QStringLiteral("failedText"), notice);
-    text->setText(QStringLiteral("Not sent."));
-    text->setFont(caption);
-    Shade::set(text, Shade::red);
-    auto *retry = new LinkButton(QStringLiteral("Retry"), notice);
-    retry->setObjectName(QStringLiteral("retry"));
-    auto *discard = new LinkButton(QStringLiteral("Delete"), notice);
-    discard->setObjectName(QStringLiteral("discard"));
-    for (LinkButton *button : {retry, discard})
-        button->setFont(caption);
-    line->addWidget(symbol);
-    line->addWidget(text);
-    line->addWidget(retry);
-    line->addWidget(discard);
-    line->addStretch(1);
-
-    connect(retry, &QPushButton::clicked, this, [this] {
-        if (!m_inputs.chat)
-            return;
-        // The store sends the failed message again as it was; nothing else reaches the request.
-        const Message &message = m_inputs.message;
-        QCoro::Task<> sending = m_inputs.chat->send(message.conversationId, message.body, message);
-        Q_UNUSED(sending);
-    });
-    connect(discard, &QPushButton::clicked, this, [this] {
-        if (m_inputs.chat)
-            m_inputs.chat->discard(m_inputs.message);
-    });
-    return notice;
+    const QPointer<MessageRow> self(this);
+    return new FailedNotice(
+        [self] {
+            if (!self || !self->m_inputs.chat)
+                return;
+            // The store sends the failed message again as it was; nothing else reaches the request.
+            const Message message = self->m_inputs.message;
+            QCoro::Task<> sending = self->m_inputs.chat->send(message.conversationId, message.body, message);
+            Q_UNUSED(sending);
+        },
+        [self] {
+            if (self && self->m_inputs.chat)
+                self->m_inputs.chat->discard(self->m_inputs.message);
+        },
+        this);
 }
 
 bool MessageRow::canEdit(const Message &message, bool mine, const QDateTime &now)
 {
-    return mine && !message.body.isEmpty() && message.createdAt.secsTo(now) < editWindowSeconds;
+    return mine && !message.body.isEmpty() && message.createdAt.secsTo(now) < rowEditWindowSeconds;
 }
 
 bool MessageRow::canEdit() const
@@ -692,7 +458,7 @@ void MessageRow::setPicking(bool picking)
 void MessageRow::startEditing()
 {
     m_draft = m_inputs.message.body;
-    dispose(m_editor);
+    disposePiece(m_editor);
     m_editor = nullptr;
     setEditing(true);
     if (m_editor)
@@ -934,7 +700,7 @@ void MessageRow::changeEvent(QEvent *event)
     if (Shade::isPaletteChange(event)) {
         Shade::refresh(this);
         // The text's mention colours, the call button and the notice's symbol follow the palette.
-        dispose(m_failed);
+        disposePiece(m_failed);
         refreshBody();
         arrangeMain();
     }

@@ -6,7 +6,7 @@
 
 namespace {
 
-QString cssColor(const QColor &color, qreal alpha = 1.0)
+QString textCssColor(const QColor &color, qreal alpha = 1.0)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)")
         .arg(color.red())
@@ -16,7 +16,7 @@ QString cssColor(const QColor &color, qreal alpha = 1.0)
 }
 
 // Escaped text whose line breaks survive in rich text.
-QString escaped(QStringView text)
+QString textEscaped(QStringView text)
 {
     QString html = text.toString().toHtmlEscaped();
     html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
@@ -33,13 +33,13 @@ QString linked(const QString &text)
     qsizetype cursor = 0;
     for (const Links::Found &link : Links::find(text)) {
         if (link.location > cursor)
-            html += escaped(QStringView(text).mid(cursor, link.location - cursor));
+            html += textEscaped(QStringView(text).mid(cursor, link.location - cursor));
         const QString url = link.url.toHtmlEscaped();
         html += QStringLiteral("<a href=\"%1\" style=\"text-decoration: underline\">%1</a>").arg(url);
         cursor = link.location + link.length;
     }
     if (cursor < text.size())
-        html += escaped(QStringView(text).mid(cursor));
+        html += textEscaped(QStringView(text).mid(cursor));
     return html;
 }
 
@@ -56,11 +56,11 @@ QString rich(const Message &message, const QHash<QString, QString> &names, const
         const auto &mention = std::get<MentionSegment::Mention>(segment.value);
         const QColor &color = mention.strong ? style.strong : style.accent;
         html += QStringLiteral("<span style=\"color:%1; background-color:%2; font-weight:500\">@%3</span>")
-                    .arg(cssColor(color), cssColor(color, 0.14), mention.name.toHtmlEscaped());
+                    .arg(textCssColor(color), textCssColor(color, 0.14), mention.name.toHtmlEscaped());
     }
     if (message.editedAt)
         html += QStringLiteral("<span style=\"color:%1; font-size:%2pt; font-weight:400\">&nbsp; (edited)</span>")
-                    .arg(cssColor(style.secondary), QString::number(style.editedPoints, 'f', 2));
+                    .arg(textCssColor(style.secondary), QString::number(style.editedPoints, 'f', 2));
     return html;
 }
 

@@ -128,6 +128,9 @@ private:
         QList<std::pair<QString, int>> rows;
         bool atEnd = false;
     };
+    // The dynamic property that names a row widget's row.
+    static constexpr const char *rowIdProperty = "rowId";
+
     struct HeightKey {
         QString id;
         int width = 0;

@@ -15,11 +15,11 @@
 
 namespace {
 
-const QString seenSymbol = QStringLiteral("checkmark.circle.fill");
-const QString sentSymbol = QStringLiteral("checkmark");
+const QString receiptSeenSymbol = QStringLiteral("checkmark.circle.fill");
+const QString receiptSentSymbol = QStringLiteral("checkmark");
 
 // A heading with the number of members, then one line per member.
-QWidget *memberGroup(const QString &title, const QList<ConversationMember> &members, ImageCache *images,
+QWidget *receiptMemberGroup(const QString &title, const QList<ConversationMember> &members, ImageCache *images,
                      QWidget *parent)
 {
     auto *group = new QWidget(parent);
@@ -94,7 +94,7 @@ bool ReadReceiptButton::allSeen(const Receipts::Info &info)
 
 QString ReadReceiptButton::symbol() const
 {
-    return m_info.seen.isEmpty() ? sentSymbol : seenSymbol;
+    return m_info.seen.isEmpty() ? receiptSentSymbol : receiptSeenSymbol;
 }
 
 QString ReadReceiptButton::countText() const
@@ -149,9 +149,9 @@ QFrame *ReadReceiptButton::makePopover()
         column->addWidget(text);
     } else {
         if (!m_info.seen.isEmpty())
-            column->addWidget(memberGroup(QStringLiteral("Seen by"), m_info.seen, m_images, popover));
+            column->addWidget(receiptMemberGroup(QStringLiteral("Seen by"), m_info.seen, m_images, popover));
         if (!m_info.unseen.isEmpty())
-            column->addWidget(memberGroup(QStringLiteral("Not seen yet"), m_info.unseen, m_images, popover));
+            column->addWidget(receiptMemberGroup(QStringLiteral("Not seen yet"), m_info.unseen, m_images, popover));
     }
     column->addStretch(1);
     popover->adjustSize();
