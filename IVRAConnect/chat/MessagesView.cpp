@@ -63,6 +63,8 @@ MessagesView::MessagesView(ChatNavigation *navigation, FileActions files, QWidge
                 m_live.clear();
                 m_heights.clear();
                 rebuild();
+                if (m_atBottom)
+                    scrollToEndNow();
             });
         if (SessionStore *session = navigation->session())
             connect(session, &SessionStore::contextChanged, this, &MessagesView::rebuild);

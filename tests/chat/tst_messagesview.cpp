@@ -361,6 +361,17 @@ private Q_SLOTS:
         QCOMPARE(shown, rows);
     }
 
+    void largerTextMeasuresRowsAgain()
+    {
+        ListRig rig(history(1, 40));
+        const int before = rig.view->rowGeometry("m40")->height();
+        rig.navigation.settings()->setTextScale(1.5);
+        settle();
+        QVERIFY(rig.view->rowGeometry("m40")->height() > before);
+        QCOMPARE(rig.view->rowWidget("m40")->height(), rig.view->rowGeometry("m40")->height());
+        QCOMPARE(rig.view->distanceFromBottom(), 0);
+    }
+
     void rowsGetTheirReceipts()
     {
         Conversation group = launchGroup();
