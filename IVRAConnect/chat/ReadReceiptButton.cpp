@@ -2,7 +2,7 @@
 #include "chat/ReadReceiptButton.h"
 
 #include <QBoxLayout>
-#include <QFrame>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>

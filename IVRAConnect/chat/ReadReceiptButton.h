@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -11,7 +12,6 @@
 #include "chat/Receipts.h"
 
 class ImageCache;
-class QFrame;
 
 class ReadReceiptButton : public QAbstractButton {
     Q_OBJECT
