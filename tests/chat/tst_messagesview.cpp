@@ -189,13 +189,13 @@ private Q_SLOTS:
         rig.h.store->add("c1", {from("m41", 41, grace)});
         QCOMPARE(rig.h.store->messages("c1").constLast().id, mine.id);
         settle();
-        QTest::qWait(200);
         if (scrolledUp) {
+            QTest::qWait(200);
             QVERIFY(rig.view->newBelow());
             QCOMPARE(rig.view->distanceFromTop(), top);
         } else {
+            QTRY_COMPARE(rig.view->distanceFromBottom(), 0);
             QVERIFY(!rig.view->newBelow());
-            QCOMPARE(rig.view->distanceFromBottom(), 0);
         }
     }
 
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(!rig.row("m5")->inputs().highlighted);
 
         // An id without a row moves nothing and still highlights.
-        QTest::qWait(300);
+        rig.view->scrollToEnd();
         const int value = rig.bar()->value();
         rig.view->jump("gone");
         QTest::qWait(300);
