@@ -3,13 +3,9 @@
 
 #include <QBoxLayout>
 #include <QHideEvent>
-#include <QListView>
 #include <QPainter>
-#include <QLocale>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTimer>
 
 #include "chat/ChatNavigation.h"
@@ -18,6 +14,9 @@
 #include "chat/ConversationFiles.h"
 #include "chat/ConversationHeader.h"
 #include "chat/DetailsPanel.h"
+#include "chat/MessageAttachments.h"
+#include "chat/MessageRow.h"
+#include "chat/MessagesView.h"
 #include "service/APIError.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
@@ -25,13 +24,6 @@
 #include "viewkit/ProgressSpinner.h"
 
 namespace {
-
-// One plain line per message until the real message list takes its place.
-QString plainMessageLine(const Message &message)
-{
-    const QString time = QLocale().toString(message.createdAt.toLocalTime().time(), QLocale::ShortFormat);
-    return message.sender.name + QStringLiteral("  ·  ") + time + QLatin1Char('\n') + message.body;
-}
 
 ImageCache *viewImages(ChatNavigation *navigation)
 {
@@ -101,18 +93,17 @@ QWidget *ConversationView::buildMainColumn()
     errorColumn->addWidget(m_errorText);
     errorColumn->addStretch(1);
 
-    m_model = new QStandardItemModel(this);
-    m_messages = new QListView;
-    m_messages->setObjectName(QStringLiteral("messages"));
-    m_messages->setModel(m_model);
-    m_messages->setFrameShape(QFrame::NoFrame);
-    m_messages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_messages->setSelectionMode(QAbstractItemView::NoSelection);
-    m_messages->setWordWrap(true);
-    m_messages->setResizeMode(QListView::Adjust);
-    m_messages->setSpacing(6);
-    m_messages->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_messages->setBackgroundRole(QPalette::Base);
+    // The message list; attachments' preview and save, and the reply target, are the screen's.
+    m_messages = new MessagesView(m_navigation, fileActions());
+    connect(m_messages, &MessagesView::replyRequested, this, [this](const Message &message) { setReplyTo(message); });
+    MessageRowParts parts;
+    parts.attachments = [this](MessageRow &row) -> QWidget * {
+        if (!m_chat)
+            return nullptr;
+        ImageCache *images = m_navigation ? m_navigation->images() : nullptr;
+        return new MessageAttachments(row.message().attachments, fileActions(), m_chat->api(), images, &row);
+    };
+    m_messages->setRowParts(std::move(parts));
 
     auto *spinnerPage = new QWidget(m_main);
     auto *spinnerColumn = new QVBoxLayout(spinnerPage);
@@ -121,11 +112,11 @@ QWidget *ConversationView::buildMainColumn()
     m_spinner->setAccessibleName(QStringLiteral("Loading"));
     spinnerColumn->addWidget(m_spinner, 0, Qt::AlignCenter);
 
-    // The list keeps clear of the column's edges; its scroll bar too.
     auto *listPage = new QWidget(m_main);
     auto *listColumn = new QVBoxLayout(listPage);
-    listColumn->setContentsMargins(16, 8, 8, 8);
-    listColumn->addWidget(m_messages);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    listColumn->addWidget(m_messages, 1);
     listColumn->addWidget(m_files->makeErrorRow(listPage));
 
     m_main->addWidget(errorPage);
@@ -311,25 +302,18 @@ void ConversationView::messagesChanged()
 
 void ConversationView::refreshMessages()
 {
-    const QList<Message> messages = m_chat ? m_chat->messages(m_conversationId) : QList<Message>();
-    QScrollBar *bar = m_messages->verticalScrollBar();
-    const bool atEnd = m_model->rowCount() == 0 || bar->value() >= bar->maximum();
-    m_model->clear();
-    for (const Message &message : messages) {
-        auto *item = new QStandardItem(plainMessageLine(message));
-        item->setEditable(false);
-        item->setData(message.id, Qt::UserRole);
-        m_model->appendRow(item);
-    }
-    if (atEnd)
-        m_messages->scrollToBottom();
+    if (const std::optional<Conversation> shown = conversation())
+        m_messages->setConversation(*shown);
+    m_messages->setMessages(m_chat ? m_chat->messages(m_conversationId) : QList<Message>());
 }
 
 void ConversationView::refresh()
 {
     const std::optional<Conversation> shown = conversation();
-    if (shown)
+    if (shown) {
         m_header->setContent(*shown, ConversationHeader::presence(*m_chat, *shown), m_showDetails);
+        m_messages->setConversation(*shown);
+    }
     m_header->setVisible(shown.has_value());
     m_headerDivider->setVisible(shown.has_value());
 

@@ -22,11 +22,10 @@ class Composer;
 class ConversationFiles;
 class ConversationHeader;
 class ErrorText;
+class MessagesView;
 class ProgressSpinner;
 class QHBoxLayout;
-class QListView;
 class QStackedWidget;
-class QStandardItemModel;
 class QVBoxLayout;
 class TypingLine;
 class Uploads;
@@ -53,6 +52,7 @@ public:
     ConversationHeader *header() const { return m_header; }
     // The details panel while it is on show.
     DetailsPanel *detailsPanel() const { return m_panel; }
+    MessagesView *messagesView() const { return m_messages; }
 
     // The seq of the last message that is not pending: what read marks follow.
     static std::optional<qint64> lastConfirmedSeq(const QList<Message> &messages);
@@ -114,8 +114,7 @@ private:
     QWidget *m_headerDivider;
     QStackedWidget *m_main;
     ErrorText *m_errorText;
-    QListView *m_messages;
-    QStandardItemModel *m_model;
+    MessagesView *m_messages;
     ProgressSpinner *m_spinner;
     QHBoxLayout *m_row;
     QWidget *m_panelDivider;

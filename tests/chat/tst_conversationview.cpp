@@ -1,5 +1,4 @@
 #include <QLabel>
-#include <QListView>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -9,6 +8,7 @@
 #include "chat/ConversationHeader.h"
 #include "chat/ConversationView.h"
 #include "chat/DetailsPanel.h"
+#include "chat/MessagesView.h"
 #include "support/TestMain.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/ErrorText.h"
@@ -76,7 +76,7 @@ struct Rig {
 
 bool showsList(ConversationView *view)
 {
-    return view->findChild<QStackedWidget *>("mainColumn")->currentWidget() == view->findChild<QListView *>("messages")->parentWidget();
+    return view->findChild<QStackedWidget *>("mainColumn")->currentWidget() == view->messagesView()->parentWidget();
 }
 
 } // namespace
@@ -192,7 +192,8 @@ private Q_SLOTS:
         QCOMPARE(store.open(), QSet<QString> {"c1"});
         QVERIFY(!showsList(view));  // the spinner until the first page is in
         QTRY_VERIFY(showsList(view));
-        QCOMPARE(view->findChild<QListView *>("messages")->model()->rowCount(), 2);
+        QCOMPARE(view->messagesView()->messages().size(), 2);
+        QVERIFY(view->messagesView()->rowWidget("m2"));
         QTRY_VERIFY(store.details().contains("c1"));
 
         view->hide();
