@@ -258,7 +258,9 @@ void MessageRow::refreshBody()
                                         Theme::color(Theme::SystemColor::orange, colors), Theme::secondaryText(colors),
                                         ConversationBits::font(11).pointSizeF()};
         m_body->setFont(scaled(13.5));
-        m_body->setText(MessageText::rich(message, m_inputs.names, me, style));
+        // A little air between wrapped lines.
+        m_body->setText(QStringLiteral("<div style=\"line-height:115%\">") + MessageText::rich(message, m_inputs.names, me, style)
+                        + QStringLiteral("</div>"));
         dimWhilePending(m_body);
     } else {
         disposePiece(m_body);

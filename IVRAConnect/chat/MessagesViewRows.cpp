@@ -418,12 +418,21 @@ MessagesView::Anchor MessagesView::captureAnchor() const
     anchor.atEnd = value >= bar->maximum();
     if (m_entries.isEmpty())
         return anchor;
-    // The message rows from the top edge down: whichever of them survives the change stays put.
-    for (int i = indexAt(value); i < m_entries.size() && anchor.rows.size() < 12; ++i) {
+    // The message rows from the top edge down, whichever of them survives the change staying put.
+    // A row cut by the top edge is not one of them (it may grow or shrink upwards), and measured
+    // rows go first: a row whose height is still an estimate is about to change.
+    int first = indexAt(value);
+    if (m_tops.at(first) < value)
+        ++first;
+    QList<std::pair<QString, int>> estimated;
+    const int last = std::min(int(m_entries.size()), first + 40);
+    for (int i = first; i < last && anchor.rows.size() < 12; ++i) {
         const Entry &entry = m_entries.at(i);
-        if (entry.kind == Kind::message || entry.kind == Kind::system)
-            anchor.rows.append({entry.id, m_tops.at(i) - value});
+        if (entry.kind != Kind::message && entry.kind != Kind::system)
+            continue;
+        (entry.measured ? anchor.rows : estimated).append({entry.id, m_tops.at(i) - value});
     }
+    anchor.rows += estimated;
     return anchor;
 }
 
@@ -445,10 +454,14 @@ void MessagesView::restore(const Anchor &anchor, bool keepEnd)
     }
     value = std::clamp(value, 0, maximum);
     const int shift = value - bar->value();
+    // The range and the value change together, with no layout in between that would move the
+    // anchor's rows first; the caller places the rows after.
     const bool wasQuiet = std::exchange(m_quiet, true);
+    const bool wasLaying = std::exchange(m_laying, true);
     bar->setPageStep(std::max(1, viewport()->height()));
     bar->setRange(0, maximum);
     bar->setValue(value);
+    m_laying = wasLaying;
     m_quiet = wasQuiet;
     // A running scroll keeps its course through the shift.
     m_animationStart += shift;

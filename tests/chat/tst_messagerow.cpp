@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(chatObject(rig.h.link->requests[0].second), QJsonObject({{"messageId", "m1"}, {"body", "New text"}}));
         rig.follow(row);
         QVERIFY(shown<QLabel>(row, "body")->text().contains("New text"));
-        QVERIFY(shown<QLabel>(row, "body")->text().endsWith("(edited)</span>"));
+        QVERIFY(shown<QLabel>(row, "body")->text().endsWith("(edited)</span></div>"));
         QVERIFY(!row->error());
     }
 
