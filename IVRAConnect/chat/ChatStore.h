@@ -81,6 +81,7 @@ public:
     APIClient &api() const override { return m_api; }
     // The store's time, which the chat screens' delays use too.
     const std::shared_ptr<Timers> &timers() const { return m_timers; }
+    QDateTime now() const { return m_now(); }
     const User &me() const { return m_me; }
     const QString &organizationId() const { return m_organizationId; }
     // Conversations opened and not closed as often; joined again after every connect.

@@ -14,6 +14,7 @@
 #include "chat/ConversationFiles.h"
 #include "chat/ConversationHeader.h"
 #include "chat/DetailsPanel.h"
+#include "chat/MessageActions.h"
 #include "chat/MessageAttachments.h"
 #include "chat/MessageRow.h"
 #include "chat/MessagesView.h"
@@ -96,7 +97,7 @@ QWidget *ConversationView::buildMainColumn()
     // The message list; attachments' preview and save, and the reply target, are the screen's.
     m_messages = new MessagesView(m_navigation, fileActions());
     connect(m_messages, &MessagesView::replyRequested, this, [this](const Message &message) { setReplyTo(message); });
-    MessageRowParts parts;
+    MessageRowParts parts = MessageActions::parts(m_navigation ? m_navigation->settings() : nullptr);
     parts.attachments = [this](MessageRow &row) -> QWidget * {
         if (!m_chat)
             return nullptr;

@@ -143,6 +143,8 @@ void ConversationView::refreshWriting()
         if (!m_composer) {
             m_composer = new Composer(m_navigation, *shown, m_uploads, mentionable, this);
             m_writing->addWidget(m_composer);
+            connect(m_composer, &Composer::editLastRequested, this,
+                    [this](const Message &message) { m_messages->edit(message.id); });
         } else {
             m_composer->setConversation(*shown);
             m_composer->setPeople(mentionable);

@@ -1,6 +1,7 @@
 // MessageRow: layout, content, editing in place, the failed-send notice and the row's actions.
 #include "chat/MessageRow.h"
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
@@ -61,9 +62,54 @@ QLabel *rowLabel(const QString &name, QWidget *parent)
 
 } // namespace
 
+namespace {
+
+// The row as assistive technology sees it: a list item whose actions are the row's.
+class MessageRowAccessible : public QAccessibleWidget {
+public:
+    explicit MessageRowAccessible(MessageRow *row)
+        : QAccessibleWidget(row, QAccessible::ListItem)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        for (const MessageRowParts::NamedAction &action : row()->accessibleActions())
+            names << action.name;
+        return names;
+    }
+
+    QString localizedActionName(const QString &name) const override { return name; }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    void doAction(const QString &name) override
+    {
+        for (const MessageRowParts::NamedAction &action : row()->accessibleActions())
+            if (action.name == name) {
+                action.run();
+                return;
+            }
+    }
+
+private:
+    MessageRow *row() const { return static_cast<MessageRow *>(object()); }
+};
+
+QAccessibleInterface *accessibleRow(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView("MessageRow") && object && object->isWidgetType())
+        return new MessageRowAccessible(static_cast<MessageRow *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 MessageRow::MessageRow(Inputs inputs, Context context, QWidget *parent)
     : QWidget(parent), m_inputs(std::move(inputs)), m_context(std::move(context))
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleRow), true);
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("messageRow"));
     build();
     refresh(nullptr);
@@ -440,7 +486,8 @@ bool MessageRow::canEdit(const Message &message, bool mine, const QDateTime &now
 
 bool MessageRow::canEdit() const
 {
-    return canEdit(m_inputs.message, m_inputs.mine, QDateTime::currentDateTimeUtc());
+    const QDateTime now = m_inputs.chat ? m_inputs.chat->now() : QDateTime::currentDateTimeUtc();
+    return canEdit(m_inputs.message, m_inputs.mine, now);
 }
 
 bool MessageRow::actionable() const
@@ -455,6 +502,15 @@ void MessageRow::setPicking(bool picking)
     m_picking = picking;
     updateHover();
     update();
+    Q_EMIT pickingChanged(picking);
+}
+
+QList<MessageRowParts::NamedAction> MessageRow::accessibleActions() const
+{
+    const MessageRowParts *parts = m_context.parts.get();
+    if (!parts || !parts->actions || !actionable())
+        return {};
+    return parts->actions(const_cast<MessageRow &>(*this));
 }
 
 void MessageRow::startEditing()

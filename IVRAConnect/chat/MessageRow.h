@@ -48,6 +48,12 @@ struct MessageRowParts {
     std::function<QWidget *(MessageRow &row)> toolbar;
     // The items of the row's context menu, while actionable().
     std::function<void(MessageRow &row, QMenu &menu)> menu;
+    // The row's named accessibility actions, while actionable().
+    struct NamedAction {
+        QString name;
+        std::function<void()> run;
+    };
+    std::function<QList<NamedAction>(MessageRow &row)> actions;
 };
 
 class MessageRow : public QWidget {
@@ -104,6 +110,8 @@ public:
     bool picking() const { return m_picking; }
     // Holds the toolbar open (while an emoji picker of it is open), or lets it go.
     void setPicking(bool picking);
+    // The accessibility actions the row offers now.
+    QList<MessageRowParts::NamedAction> accessibleActions() const;
     bool editing() const { return m_editing; }
     const QString &draft() const { return m_draft; }
     const std::optional<QString> &error() const { return m_error; }
@@ -130,6 +138,7 @@ public:
 Q_SIGNALS:
     // The editor opened or closed, or the error line changed.
     void stateChanged();
+    void pickingChanged(bool picking);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

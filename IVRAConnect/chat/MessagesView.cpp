@@ -401,6 +401,24 @@ void MessagesView::jump(const QString &messageId)
     });
 }
 
+void MessagesView::edit(const QString &messageId)
+{
+    const int index = m_index.value(messageId, -1);
+    if (index < 0)
+        return;
+    stopAnimation();
+    QScrollBar *bar = verticalScrollBar();
+    const int top = m_tops.at(index);
+    const int bottom = top + m_entries.at(index).height;
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + viewport()->height())
+        bar->setValue(std::min(bottom - viewport()->height(), bar->maximum()));
+    layoutRows(false);
+    if (auto *row = qobject_cast<MessageRow *>(rowWidget(messageId)))
+        row->startEditing();
+}
+
 void MessagesView::applyHighlight()
 {
     for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)

@@ -72,6 +72,8 @@ public:
     void loadOlder();
     // Scrolls the message's row to the middle and highlights it for a while.
     void jump(const QString &messageId);
+    // Brings the message's row into view and opens its editor (Up in an empty composer).
+    void edit(const QString &messageId);
     // Ctrl+Up: the first row to the top, and the page before it. Ctrl+Down: the end.
     void scrollToStart();
     void scrollToEnd();

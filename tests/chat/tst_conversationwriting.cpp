@@ -10,6 +10,8 @@
 #include "FakeNavigation.h"
 #include "chat/Composer.h"
 #include "chat/ConversationView.h"
+#include "chat/MessageRow.h"
+#include "chat/MessagesView.h"
 #include "chat/TypingLine.h"
 #include "chat/Uploads.h"
 #include "support/TestMain.h"
@@ -28,10 +30,10 @@ Conversation launchPlan()
 
 // A connected store with the group open on screen, its messages loaded.
 struct Rig {
-    Rig()
+    explicit Rig(const QList<Message> &messages = {chatMessage("m1", 1), chatMessage("m2", 2)})
     {
         h.startWith({launchPlan()}, true);
-        const QByteArray page = chatPage({chatMessage("m1", 1), chatMessage("m2", 2)}, false);
+        const QByteArray page = chatPage(messages, false);
         h.on("GET /messaging/conversations/c1/messages", [page](const HTTPRequest &) { return FakeTransport::reply(200, page); });
         h.on("GET /messaging/conversations/c1", JSON::serialize(JSON::write(launchPlan()).toObject()));
         view = new ConversationView(&navigation, "c1", &host);
@@ -114,6 +116,21 @@ private Q_SLOTS:
         rig.view->setReplyTo(answered);
         QCOMPARE(composer->replyTo()->id, QString("m2"));
         QCOMPARE(rig.view->replyTo()->id, QString("m2"));
+    }
+
+    // Up in an empty composer edits the user's last message in its row.
+    void upEditsTheLastOwnMessage()
+    {
+        Rig rig({chatMessage("m1", 1, "user-ada"), chatMessage("m2", 2, "user-ada"), chatMessage("m3", 3, "user-grace")});
+        QTRY_VERIFY(rig.view->composer() && rig.view->composer()->isVisible());
+        auto *list = rig.view->findChild<MessagesView *>();
+        QTRY_COMPARE(list->messages().size(), 3);
+        QTest::keyClick(rig.view->composer()->textView(), Qt::Key_Up);
+        auto *row = qobject_cast<MessageRow *>(list->rowWidget("m2"));
+        QVERIFY(row);
+        QVERIFY(row->editing());
+        QCOMPARE(row->draft(), QString("body m2"));
+        QVERIFY(!qobject_cast<MessageRow *>(list->rowWidget("m1"))->editing());
     }
 
     void theTypingLineNamesWhoIsTyping()
