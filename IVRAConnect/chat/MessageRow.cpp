@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -670,7 +671,8 @@ void MessageRow::enterEvent(QEnterEvent *event)
 void MessageRow::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    updateHover();
+    // The pointer may be passing onto the toolbar, whose enter comes right after this leave.
+    QTimer::singleShot(0, this, &MessageRow::updateHover);
 }
 
 // The pointer is over the row, or over its toolbar that lies beside it.
@@ -714,8 +716,10 @@ void MessageRow::placeToolbar()
 
 bool MessageRow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_toolbar && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+    if (watched == m_toolbar && event->type() == QEvent::Enter)
         updateHover();
+    else if (watched == m_toolbar && event->type() == QEvent::Leave)
+        QTimer::singleShot(0, this, &MessageRow::updateHover);
     return QWidget::eventFilter(watched, event);
 }
 

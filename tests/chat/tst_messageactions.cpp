@@ -250,10 +250,25 @@ private Q_SLOTS:
         QTRY_VERIFY(row->toolbar() && row->toolbar()->isVisible());
         auto *toolbar = qobject_cast<MessageToolbar *>(row->toolbar());
         QVERIFY(toolbar);
+        // The pointer moving from the row onto the toolbar keeps it: the row's leave comes
+        // first, then the toolbar's enter, if it is still shown (as the application sends them).
+        row->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(row, &leave);
+        if (toolbar->isVisible()) {
+            toolbar->setAttribute(Qt::WA_UnderMouse, true);
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(toolbar, &enter);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(toolbar->isVisible());
+        QVERIFY(row->hovered());
         QTest::mouseClick(toolbar->button("Add reaction"), Qt::LeftButton);
         QVERIFY(row->picking());
         QTRY_VERIFY(toolbar->picker() && toolbar->picker()->isVisible());
 
+        toolbar->setAttribute(Qt::WA_UnderMouse, false);
+        QCoreApplication::sendEvent(toolbar, &leave);
         QTest::mouseMove(&rig.host, QPoint(5, 290));
         QTRY_VERIFY(!row->hovered());
         QVERIFY(toolbar->isVisible());
