@@ -55,10 +55,14 @@ const launchLines = [
 const generalLines = [
   line('user-ada', 'Hello everyone, this is the company-wide channel.'),
   line('user-alan', 'Hi all!'),
-  line('user-grace', 'Reminder: the office is closed on Friday.', { attachments: [FILES.sunset] }),
+  line('user-grace', 'Reminder: the office is closed on Friday.', {
+    attachments: [FILES.sunset], reactions: [{ emoji: '👍', userIds: ['user-ada', 'user-alan'] }],
+  }),
   line('user-ada', 'Quarterly review slides are up: https://docs.example.com/q3-review.', { attachments: [FILES.review] }),
-  line('user-alan', 'Thanks, Ada.'),
-  line('user-grace', 'Coffee machine on floor 2 is fixed (finally).'),
+  line('user-alan', 'Thanks, Ada.', { replyTo: 4 }),
+  line('user-grace', 'Coffee machine on floor 2 is fixed (finally).', {
+    reactions: [{ emoji: '😂', userIds: ['user-alan'] }, { emoji: '🎉', userIds: ['user-ada'] }],
+  }),
   line('user-ada', 'New hires start Monday; please say hello.',
     { attachments: [FILES.seating, FILES.welcome, FILES.checklist] }),
   line('user-alan', 'Will do!'),
