@@ -160,11 +160,12 @@ NotificationRow::NotificationRow(const NotificationItem &item, const QDateTime &
     setAccessibleName(unread() ? item.title + QStringLiteral(", unread") : item.title);
 
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(12, 4 + 4, 12, 4 + 4);
+    line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
 
-    // The unread mark: drawn by paintEvent in this column's place.
-    line->addSpacing(dotSize);
+    // The unread mark: drawn by paintEvent in this column's place (a spacing item gets no
+    // spacing of the layout after it).
+    line->addSpacing(dotSize + line->spacing());
 
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
