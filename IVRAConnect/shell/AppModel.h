@@ -101,6 +101,8 @@ public:
     // Follows an in-app link ("/messages/<id>", "/suite/calendar?event=…&at=…"); any other link
     // opens in the browser.
     void follow(const QString &link);
+    // Follows only the in-app links; false, and nothing happens, for any other link.
+    bool followInApp(const QString &link);
     // Opens the direct conversation with a person; nothing while signed out. Throws the
     // request's error.
     QCoro::Task<> openDirect(QString userId);

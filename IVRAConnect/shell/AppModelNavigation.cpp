@@ -104,12 +104,18 @@ void AppModel::setCalendarLink(const std::optional<CalendarLink> &link)
 
 void AppModel::follow(const QString &link)
 {
+    if (!followInApp(link))
+        openInBrowser(m_session->api()->url(link));
+}
+
+bool AppModel::followInApp(const QString &link)
+{
     if (link.startsWith(QLatin1String("/messages/"))) {
         const QStringList pieces = link.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (pieces.size() >= 2) {
             showMainWindow();
             go(Place {Section::chat, pieces[1]});
-            return;
+            return true;
         }
     }
 
@@ -128,11 +134,11 @@ void AppModel::follow(const QString &link)
                     at = parsed;
             }
             setCalendarLink(CalendarLink {eventId, at});
-            return;
+            return true;
         }
     }
 
-    openInBrowser(m_session->api()->url(link));
+    return false;
 }
 
 void AppModel::openInBrowser(const QUrl &url)

@@ -301,7 +301,7 @@ export function postSystemNote(ctx, conversation, actorId, action, userIds, body
 function notify(ctx, userId, organizationId, message, author) {
   chatOf(ctx).notifications.push({
     id: newId('ntf'), userId, organizationId, type: 'mention', title: `${author.name} mentioned you`,
-    body: message.body.slice(0, 140), link: `/messages/${message.id}`, readAt: null, createdAt: message.createdAt,
+    body: message.body.slice(0, 140), link: `/messages/${message.conversationId}/${message.id}`, readAt: null, createdAt: message.createdAt,
   });
   emitToUser(ctx, organizationId, userId, 'notification:new');
 }
@@ -477,6 +477,60 @@ export function directory(ctx, user, organizationId, query) {
 export function unreadNotifications(ctx, user, organizationId) {
   return chatOf(ctx).notifications
     .filter((n) => n.userId === user.id && n.organizationId === organizationId && !n.readAt).length;
+}
+
+const notificationRecord = ({ id, type, title, body, link, readAt, createdAt }) =>
+  ({ id, type, title, body, link: link ?? null, readAt: readAt ?? null, createdAt });
+
+// Newest first; a cursor names the last notification of the page before, so a page begins after it
+// even when that one has since been read and left the unread list.
+const newestFirst = (a, b) => b.createdAt.localeCompare(a.createdAt) || b.id.localeCompare(a.id);
+
+function notificationsOf(ctx, user, organizationId) {
+  return chatOf(ctx).notifications.filter((n) => n.userId === user.id && n.organizationId === organizationId);
+}
+
+export function notificationPage(ctx, user, organizationId, query) {
+  const limit = wholeNumber(query.limit, 'limit', { min: 1, max: 100 }) ?? 20;
+  if (query.unread !== undefined && query.unread !== 'true' && query.unread !== 'false')
+    throw invalid('unread must be true or false.', 'unread');
+  let list = notificationsOf(ctx, user, organizationId).sort(newestFirst);
+  if (query.unread === 'true') list = list.filter((n) => !n.readAt);
+  if (query.cursor !== undefined) {
+    let mark;
+    try {
+      mark = JSON.parse(Buffer.from(String(query.cursor), 'base64url').toString('utf8'));
+    } catch {
+      mark = null;
+    }
+    if (!mark || typeof mark.createdAt !== 'string' || typeof mark.id !== 'string') throw invalid('The cursor is not valid.', 'cursor');
+    list = list.filter((n) => newestFirst(mark, n) < 0);
+  }
+  const page = list.slice(0, limit);
+  const hasMore = list.length > page.length;
+  const last = page.at(-1);
+  const nextCursor = hasMore
+    ? Buffer.from(JSON.stringify({ createdAt: last.createdAt, id: last.id })).toString('base64url') : null;
+  return { data: page.map(notificationRecord), meta: { hasMore, nextCursor } };
+}
+
+// Another user's notification is not found, as an unknown one.
+export function readNotification(ctx, user, organizationId, id) {
+  const notification = notificationsOf(ctx, user, organizationId).find((n) => n.id === id);
+  if (!notification) throw notFound('The notification');
+  notification.readAt ??= new Date().toISOString();
+  return notificationRecord(notification);
+}
+
+export function readAllNotifications(ctx, user, organizationId) {
+  const at = new Date().toISOString();
+  let count = 0;
+  for (const notification of notificationsOf(ctx, user, organizationId)) {
+    if (notification.readAt) continue;
+    notification.readAt = at;
+    count += 1;
+  }
+  return { count };
 }
 
 export const ATTACHMENT_LIMIT = 25 * 1024 * 1024;

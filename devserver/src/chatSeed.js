@@ -228,14 +228,38 @@ export function seedChat(now = Date.now()) {
 
   chat.notifications.push(
     { id: 'ntf-1', userId: 'user-ada', organizationId: 'org-demo', type: 'mention', title: 'Grace Hopper mentioned you',
-      body: 'Thanks @Ada Lovelace, I added the release checklist.', link: '/messages/grp-launch-m3', readAt: null,
+      body: 'Thanks @Ada Lovelace, I added the release checklist.', link: '/messages/grp-launch/grp-launch-m3', readAt: null,
       createdAt: new Date(now - 60 * minute).toISOString() },
     { id: 'ntf-2', userId: 'user-ada', organizationId: 'org-demo', type: 'calendar', title: 'Launch sync',
       body: 'Tomorrow at 10:00', link: null, readAt: null, createdAt: new Date(now - 30 * minute).toISOString() },
     { id: 'ntf-3', userId: 'user-grace', organizationId: 'org-demo', type: 'mention', title: 'Alan Turing mentioned everyone',
-      body: 'Please review the checklist.', link: '/messages/grp-launch-m7', readAt: null,
+      body: 'Please review the checklist.', link: '/messages/grp-launch/grp-launch-m7', readAt: null,
       createdAt: new Date(now - 50 * minute).toISOString() },
   );
 
+  chat.notifications.push(...earlierNotifications(now));
+
   return { conversations: [adaGrace, graceAlan, launch, general, ...colleagues], chat };
+}
+
+// Ada's older notifications, all read, so that her list runs over more than one page.
+function earlierNotifications(now) {
+  const kinds = [
+    ['assignment', 'Task assigned: review the launch checklist', 'Grace Hopper assigned you a task in "Launch plan".', '/messages/grp-launch'],
+    ['invitation', 'Invitation: Design review', 'Thursday 14:00–15:00 · Meeting room 2', '/suite/calendar?event=ev-design-review&at=2024-05-02T14:00:00Z'],
+    ['update', 'Q3 review.pdf was shared in #general', 'Alan Turing shared a file.', '/messages/ch-general'],
+    ['mention', 'Mira Okafor mentioned you', 'Could @Ada Lovelace look at the onboarding notes before Friday?', '/messages/ch-engineering'],
+    ['update', 'Your password was changed', 'If this was not you, contact your administrator.', null],
+    ['invitation', 'You were added to "Team offsite"', 'Ines Duarte added you to the group.', '/messages/grp-offsite'],
+    ['update', 'Shared document updated', 'Grace Hopper edited "Launch announcement".', '/suite/docs/launch-announcement'],
+    ['assignment', 'Budget sheet needs your approval', '', '/messages/ch-leadership'],
+  ];
+  const hours = [3, 5, 9, 20, 27, 30, 49, 52, 75, 98, 120, 150, 170, 200, 240, 300, 340, 400, 480, 560, 650, 760, 900, 1100];
+  return hours.map((ago, index) => {
+    const [type, title, body, link] = kinds[index % kinds.length];
+    return {
+      id: `ntf-ada-${String(index + 1).padStart(2, '0')}`, userId: 'user-ada', organizationId: 'org-demo', type, title, body,
+      link, readAt: new Date(now - (ago - 1) * hour).toISOString(), createdAt: new Date(now - ago * hour).toISOString(),
+    };
+  });
 }

@@ -197,6 +197,15 @@ private Q_SLOTS:
         // A followed in-app link shows the main window, opening it when none is open.
         QCOMPARE(windowsOpened, place != Place {} ? 1 : 0);
         QCOMPARE(opened, browser.isEmpty() ? QList<QUrl>() : QList<QUrl> {QUrl(browser)});
+
+        // Only in-app links: the same place, and nothing ever for the browser.
+        Fixture inAppFixture;
+        AppModel *inApp = inAppFixture.make();
+        inApp->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
+        opened.clear();
+        QCOMPARE(inApp->followInApp(link), place != Place {});
+        QCOMPARE(inApp->place(), place);
+        QCOMPARE(opened, QList<QUrl>());
     }
 
     void followAsksForTheMainWindow()

@@ -1,4 +1,4 @@
-// The chat routes under /messaging, the notification count, and the chat's realtime requests and
+// The chat routes under /messaging, the notifications, and the chat's realtime requests and
 // signals. Every route and request is for members only: of the organization, with the chat
 // permission, and of the conversation it names.
 import express from 'express';
@@ -8,7 +8,7 @@ import { conversationRoom } from '../realtime.js';
 import {
   ATTACHMENT_LIMIT, ChatError, assertChat, attachmentFile, attachmentTooLarge, conversationFor, conversationRecord,
   conversationsOf, deleteAttachment, deleteMessage, directory, editMessage, joinRoom, leaveRoom, markRead, messagePage,
-  myStatus, presenceAnswer, sendMessage, searchMessages, setStatus, toggleReaction, unreadNotifications,
+  myStatus, notificationPage, presenceAnswer, readAllNotifications, readNotification, sendMessage, searchMessages, setStatus, toggleReaction, unreadNotifications,
   uploadAttachment, withPresence,
 } from '../chat.js';
 import {
@@ -178,6 +178,17 @@ export function register(router, ctx) {
 
   router.get('/notifications/unread-count', guard, chatRoute((req) =>
     [{ count: unreadNotifications(ctx, req.user, req.organizationId) }]));
+
+  router.get('/notifications', guard, chatRoute((req) => {
+    const { data, meta } = notificationPage(ctx, req.user, req.organizationId, req.query);
+    return [data, meta];
+  }));
+
+  router.post('/notifications/read-all', guard, chatRoute((req) =>
+    [readAllNotifications(ctx, req.user, req.organizationId)]));
+
+  router.post('/notifications/:id/read', guard, chatRoute((req) =>
+    [readNotification(ctx, req.user, req.organizationId, req.params.id)]));
 
   (ctx.socketHandlers ??= []).push((socket) => attachChatSocket(ctx, socket));
 }
