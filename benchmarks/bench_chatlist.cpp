@@ -4,9 +4,7 @@
 // to build the list, the per-frame times, and the time the list takes to follow new activity.
 //   cmake --build build --target bench_chatlist && build/benchmarks/bench_chatlist [pixels per frame]
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QListView>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -17,6 +15,7 @@
 #include "ChatBench.h"
 #include "chat/ChatList.h"
 #include "service/JSON.h"
+#include "support/Images.h"
 
 namespace {
 
@@ -60,20 +59,9 @@ QList<Conversation> conversations()
     return list;
 }
 
-QByteArray photo()
-{
-    QImage image(96, 96, QImage::Format_ARGB32);
-    image.fill(QColor(90, 140, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QCoro::Task<QByteArray> fetchPhoto(QString)
 {
-    co_return photo();
+    co_return TestSupport::pngOf(QSize(96, 96), QColor(90, 140, 200));
 }
 
 } // namespace
