@@ -22,11 +22,7 @@
 #include "viewkit/SuiteFiles.h"
 #include "viewkit/FakeDialogs.h"
 
-using TestSupport::awaitTask;
-using TestSupport::contents;
-using TestSupport::entries;
-using TestSupport::modeOf;
-using TestSupport::writeText;
+using namespace TestSupport;
 
 namespace {
 

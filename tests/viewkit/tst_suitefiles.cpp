@@ -17,11 +17,7 @@
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
-using TestSupport::awaitTask;
-using TestSupport::contents;
-using TestSupport::entries;
-using TestSupport::modeOf;
-using TestSupport::writeText;
+using namespace TestSupport;
 
 namespace {
 
