@@ -4,9 +4,7 @@
 // to build the list, the per-frame times, and the time the list takes to follow new activity.
 //   cmake --build build --target bench_chatlist && build/benchmarks/bench_chatlist [pixels per frame]
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QListView>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -14,51 +12,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ChatBench.h"
 #include "chat/ChatList.h"
-#include "chat/ChatNavigation.h"
-#include "chat/ChatStore.h"
 #include "service/JSON.h"
-#include "viewkit/ImageCache.h"
-#include "viewkit/Theme.h"
+#include "support/Images.h"
 
 namespace {
 
 const int conversationCount = 1000;
 
-// Answers the conversation list; everything else gets no data.
-class ListTransport final : public HTTPTransport {
-public:
-    explicit ListTransport(QByteArray conversations) : m_conversations(std::move(conversations)) { }
-
-    QCoro::Task<HTTPReply> send(HTTPRequest request) override
-    {
-        HTTPReply reply;
-        reply.status = 200;
-        reply.body = request.url.path().endsWith(QLatin1String("/messaging/conversations")) ? m_conversations
-                                                                                             : QByteArray(R"({"data":null})");
-        co_return reply;
-    }
-
-private:
-    QByteArray m_conversations;
-};
-
-class BenchNavigation final : public ChatNavigation {
-public:
-    BenchNavigation(ChatStore *chat, ImageCache *images) : m_chat(chat), m_images(images) { }
-    ChatStore *chat() const override { return m_chat; }
-    SessionStore *session() const override { return nullptr; }
-    AppSettings *settings() const override { return nullptr; }
-    ImageCache *images() const override { return m_images; }
-    std::optional<QString> conversationId() const override { return QStringLiteral("conv-0042"); }
-    void go(const std::optional<QString> &) override { }
-    bool showChatList() const override { return true; }
-    void setNewChat(std::optional<NewChatMode>) override { }
-
-private:
-    ChatStore *m_chat;
-    ImageCache *m_images;
-};
+using ChatBench::percentile;
 
 QList<Conversation> conversations()
 {
@@ -96,26 +59,9 @@ QList<Conversation> conversations()
     return list;
 }
 
-QByteArray photo()
-{
-    QImage image(96, 96, QImage::Format_ARGB32);
-    image.fill(QColor(90, 140, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QCoro::Task<QByteArray> fetchPhoto(QString)
 {
-    co_return photo();
-}
-
-double percentile(QList<double> sorted, double p)
-{
-    const qsizetype at = std::min(sorted.size() - 1, qsizetype(p * double(sorted.size() - 1) + 0.5));
-    return sorted.at(at);
+    co_return TestSupport::pngOf(QSize(96, 96), QColor(90, 140, 200));
 }
 
 } // namespace
@@ -124,16 +70,13 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSize(10);
-    QApplication::setFont(font);
-    Theme::apply(Theme::Scheme::light);
+    ChatBench::useFixedLook();
     const int step = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 12;
 
     const QByteArray body = JSON::serialize(QJsonObject {{QStringLiteral("data"), JSON::write(conversations())}});
-    APIClient api(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1")), std::make_shared<ListTransport>(body));
-    ChatStore store(api, User {QStringLiteral("user-me"), QStringLiteral("me@example.com"), QStringLiteral("Me"), {}},
-                    QStringLiteral("org"), std::nullopt);
+    ChatBench::Chat chat(std::make_shared<ChatBench::Transport>(QStringLiteral("/messaging/conversations"), body),
+                         QStringLiteral("user-me"));
+    ChatStore &store = chat.store;
     store.start();
     while (!store.conversations() && !store.conversationsError())
         QCoreApplication::processEvents();
@@ -146,7 +89,7 @@ int main(int argc, char *argv[])
         store.statusChanged({QStringLiteral("user-%1").arg(i), PresenceState(i / 3 % 3)});
 
     ImageCache images(fetchPhoto);
-    BenchNavigation navigation(&store, &images);
+    ChatBench::Navigation navigation(&store, &images, QStringLiteral("conv-0042"));
     QElapsedTimer timer;
     timer.start();
     ChatList list(&navigation);

@@ -16,43 +16,14 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "chat/ChatNavigation.h"
-#include "chat/ChatStore.h"
+#include "ChatBench.h"
 #include "chat/MessagesView.h"
-#include "viewkit/ImageCache.h"
-#include "viewkit/Theme.h"
 
 namespace {
 
 const int messageCount = 10'000;
 
-class NoTransport final : public HTTPTransport {
-public:
-    QCoro::Task<HTTPReply> send(HTTPRequest) override
-    {
-        HTTPReply reply;
-        reply.status = 200;
-        reply.body = QByteArray(R"({"data":null})");
-        co_return reply;
-    }
-};
-
-class BenchNavigation final : public ChatNavigation {
-public:
-    BenchNavigation(ChatStore *chat, ImageCache *images) : m_chat(chat), m_images(images) { }
-    ChatStore *chat() const override { return m_chat; }
-    SessionStore *session() const override { return nullptr; }
-    AppSettings *settings() const override { return nullptr; }
-    ImageCache *images() const override { return m_images; }
-    std::optional<QString> conversationId() const override { return QStringLiteral("c1"); }
-    void go(const std::optional<QString> &) override { }
-    bool showChatList() const override { return true; }
-    void setNewChat(std::optional<NewChatMode>) override { }
-
-private:
-    ChatStore *m_chat;
-    ImageCache *m_images;
-};
+using ChatBench::percentile;
 
 Conversation conversation()
 {
@@ -140,12 +111,6 @@ long residentKiB()
     return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-double percentile(const QList<double> &sorted, double p)
-{
-    const qsizetype at = std::min(sorted.size() - 1, qsizetype(p * double(sorted.size() - 1) + 0.5));
-    return sorted.at(at);
-}
-
 void settle()
 {
     QCoreApplication::processEvents();
@@ -158,19 +123,15 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSize(10);
-    QApplication::setFont(font);
-    Theme::apply(Theme::Scheme::light);
+    ChatBench::useFixedLook();
     const int step = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 40;
 
-    APIClient api(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1")), std::make_shared<NoTransport>());
-    ChatStore store(api, User {QStringLiteral("user-0"), QStringLiteral("me@example.com"), QStringLiteral("Me"), {}},
-                    QStringLiteral("org"), std::nullopt);
+    ChatBench::Chat chat(std::make_shared<ChatBench::Transport>(), QStringLiteral("user-0"));
+    ChatStore &store = chat.store;
     const Conversation group = conversation();
     store.add(group.id, messages(group));
     ImageCache images;
-    BenchNavigation navigation(&store, &images);
+    ChatBench::Navigation navigation(&store, &images, group.id);
 
     // A first list warms up fonts, icons and styles, as an earlier screen would have.
     {

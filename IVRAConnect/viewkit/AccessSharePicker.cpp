@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "service/APIError.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
 #include "viewkit/Icons.h"
@@ -292,24 +293,13 @@ QCoro::Task<> AccessSharePicker::save()
     m_problem.reset();
     m_done.reset();
     refresh();
-    const QList<Share> shares = savedShares(m_chosen);
-    Save action = m_onSave;
-    bool saved = false;
-    std::optional<QString> failure;
-    try {
-        if (action)
-            co_await action(shares);
-        saved = true;
-    } catch (const RequestCancelled &) {
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
+    const ActionOutcome outcome = co_await outcomeOf(m_onSave, savedShares(m_chosen));
     if (!self)
         co_return;
     m_busy = false;
-    if (saved)
+    if (outcome.done)
         m_done = QStringLiteral("Sharing saved.");
-    m_problem = failure;
+    m_problem = outcome.failure;
     refresh();
 }
 

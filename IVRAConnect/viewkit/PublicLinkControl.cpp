@@ -11,9 +11,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "service/APIError.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/FailureText.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 #include "viewkit/ToggleSwitch.h"
@@ -212,23 +211,13 @@ QCoro::Task<> PublicLinkControl::save(bool enabled, bool regenerate, QString suc
     m_message.reset();
     m_problem.reset();
     refresh();
-    Save action = m_onSave;
-    bool saved = false;
-    std::optional<QString> failure;
-    try {
-        if (action)
-            co_await action(enabled, regenerate);
-        saved = true;
-    } catch (const RequestCancelled &) {
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
+    const ActionOutcome outcome = co_await outcomeOf(m_onSave, enabled, regenerate);
     if (!self)
         co_return;
     m_busy = false;
-    if (saved)
+    if (outcome.done)
         m_message = success;
-    m_problem = failure;
+    m_problem = outcome.failure;
     refresh();
 }
 

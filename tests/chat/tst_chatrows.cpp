@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +10,7 @@
 #include "chat/ChatListModel.h"
 #include "chat/ChatRowView.h"
 #include "chat/MessageResultRow.h"
+#include "support/Images.h"
 #include "support/TestMain.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/CountBadge.h"
@@ -41,13 +41,7 @@ struct FixedFont {
 
 QByteArray png(QColor color)
 {
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestSupport::pngOf(QSize(8, 8), color);
 }
 
 } // namespace

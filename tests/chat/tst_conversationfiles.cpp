@@ -5,9 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "ChatFixture.h"
 #include "FakeNavigation.h"
 #include "chat/ConversationFiles.h"
@@ -16,6 +13,7 @@
 #include "service/URLSessionTransport.h"
 #include "support/DevServer.h"
 #include "support/FileSizeLimit.h"
+#include "support/Files.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "viewkit/Buttons.h"
@@ -24,7 +22,7 @@
 #include "viewkit/SuiteFiles.h"
 #include "viewkit/FakeDialogs.h"
 
-using TestSupport::awaitTask;
+using namespace TestSupport;
 
 namespace {
 
@@ -36,32 +34,6 @@ Attachment attachment(const QString &id = QStringLiteral("att/1"), const QString
 QString attachmentsFolder()
 {
     return QDir(SuiteFiles::privateFolder()).filePath(QStringLiteral("attachments"));
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeText(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 // A conversation view over a connected store whose server serves one attachment.

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -8,6 +7,7 @@
 #include "chat/MessageAttachments.h"
 #include "service/APIClient.h"
 #include "support/FakeTransport.h"
+#include "support/Images.h"
 #include "support/TestMain.h"
 #include "viewkit/Format.h"
 #include "viewkit/ImageCache.h"
@@ -21,13 +21,7 @@ Attachment file(const QString &id, const QString &contentType, const QString &fi
 
 QByteArray redPicture()
 {
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestSupport::pngOf(QSize(40, 20), Qt::red, QImage::Format_RGB32);
 }
 
 QCoro::Task<QByteArray> servePicture(QByteArray bytes)

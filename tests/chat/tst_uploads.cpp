@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,6 +9,7 @@
 
 #include "ChatFixture.h"
 #include "chat/Uploads.h"
+#include "support/Images.h"
 #include "support/TestMain.h"
 
 namespace {
@@ -31,13 +31,7 @@ HTTPReply attachmentReply(const HTTPRequest &request)
 
 QByteArray pngBytes()
 {
-    QImage image(8, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestSupport::pngOf(QSize(8, 4), Qt::red, QImage::Format_RGB32);
 }
 
 // A store whose server answers uploads, and files in a folder of their own.

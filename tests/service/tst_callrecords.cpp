@@ -28,14 +28,9 @@ QJsonObject joinObject()
     return join;
 }
 
-struct CallFixture {
-    QJsonObject json;
-    std::function<QString(const QByteArray &)> failure;
-};
-
-const QMap<QString, CallFixture> &callFixtures()
+const QMap<QString, RecordSample> &callFixtures()
 {
-    static const QMap<QString, CallFixture> map {
+    static const QMap<QString, RecordSample> map {
         {"Call", {object(callJson), decodeFailure<Call>}},
         {"CallJoin", {joinObject(), decodeFailure<CallJoin>}},
         {"CallHistoryItem", {object(historyJson), decodeFailure<CallHistoryItem>}},
@@ -59,13 +54,7 @@ class TestCallRecords : public QObject {
 private Q_SLOTS:
     void decoding_data()
     {
-        QTest::addColumn<QString>("record");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<QString>("failure");  // empty: reads
-
-        for (const QString &record : callFixtures().keys())
-            QTest::addRow("%s complete", qPrintable(record)) << record << "" << removed << "";
+        decodingTable(callFixtures());
 
         QTest::newRow("no guests") << "Call" << "guests" << removed << "";
         QTest::newRow("null guests") << "Call" << "guests" << null << "";
@@ -87,17 +76,7 @@ private Q_SLOTS:
                                              << R"(Type mismatch: expected a whole number, found a number (key "durationSeconds"))";
     }
 
-    void decoding()
-    {
-        QFETCH(QString, record);
-        QFETCH(QString, key);
-        QFETCH(QJsonValue, value);
-        QFETCH(QString, failure);
-        const CallFixture &fixture = callFixtures()[record];
-        QVERIFY(!fixture.json.isEmpty());
-        const QJsonObject json = key.isEmpty() ? fixture.json : edited(fixture.json, key, value);
-        QCOMPARE(fixture.failure(bytes(json)), failure);
-    }
+    void decoding() { checkDecoding(callFixtures()); }
 
     void callValues()
     {

@@ -13,20 +13,17 @@ namespace {
 const char *const notificationJson = R"({"id":"n1","type":"mention","title":"Ann mentioned you","body":"hi",)"
     R"("link":"/chat/c1","readAt":"2024-05-01T09:00:00.000Z","createdAt":"2024-05-01T08:30:05.250Z"})";
 
-struct EventFixture {
-    const char *json;
-    std::function<QString(const QByteArray &)> failure;
-};
-
-const QMap<QString, EventFixture> &eventFixtures()
+const QMap<QString, RecordSample> &eventFixtures()
 {
-    static const QMap<QString, EventFixture> map {
-        {"Activity", {R"({"conversationId":"c1","seq":8,"senderId":"u1","preview":"hi","at":"2024-05-01T08:30:05Z"})",
-                      decodeFailure<Activity>}},
-        {"TypingEvent", {R"({"conversationId":"c1","userId":"u1","isTyping":true})", decodeFailure<TypingEvent>}},
-        {"ReadUpdate", {R"({"conversationId":"c1","lastReadSeq":8})", decodeFailure<ReadUpdate>}},
-        {"NotificationItem", {notificationJson, decodeFailure<NotificationItem>}},
-        {"Count", {R"({"count":4})", decodeFailure<Count>}},
+    static const QMap<QString, RecordSample> map {
+        {"Activity",
+         {object(R"({"conversationId":"c1","seq":8,"senderId":"u1","preview":"hi","at":"2024-05-01T08:30:05Z"})"),
+          decodeFailure<Activity>}},
+        {"TypingEvent",
+         {object(R"({"conversationId":"c1","userId":"u1","isTyping":true})"), decodeFailure<TypingEvent>}},
+        {"ReadUpdate", {object(R"({"conversationId":"c1","lastReadSeq":8})"), decodeFailure<ReadUpdate>}},
+        {"NotificationItem", {object(notificationJson), decodeFailure<NotificationItem>}},
+        {"Count", {object(R"({"count":4})"), decodeFailure<Count>}},
     };
     return map;
 }
@@ -42,13 +39,7 @@ class TestChatEvents : public QObject {
 private Q_SLOTS:
     void decoding_data()
     {
-        QTest::addColumn<QString>("record");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<QString>("failure");  // empty: reads
-
-        for (const QString &record : eventFixtures().keys())
-            QTest::addRow("%s complete", qPrintable(record)) << record << "" << removed << "";
+        decodingTable(eventFixtures());
 
         QTest::newRow("activity without preview") << "Activity" << "preview" << removed << R"(Missing key "preview")";
         QTest::newRow("activity at null") << "Activity" << "at" << null << R"(Null value for key "at")";
@@ -71,23 +62,11 @@ private Q_SLOTS:
         QTest::newRow("count null") << "Count" << "count" << null << R"(Null value for key "count")";
     }
 
-    void decoding()
-    {
-        QFETCH(QString, record);
-        QFETCH(QString, key);
-        QFETCH(QJsonValue, value);
-        QFETCH(QString, failure);
-        const EventFixture &fixture = eventFixtures()[record];
-        QJsonObject json = object(fixture.json);
-        QVERIFY(!json.isEmpty());
-        if (!key.isEmpty())
-            json = edited(json, key, value);
-        QCOMPARE(fixture.failure(bytes(json)), failure);
-    }
+    void decoding() { checkDecoding(eventFixtures()); }
 
     void eventValues()
     {
-        const Activity activity = JSON::decode<Activity>(eventFixtures()["Activity"].json);
+        const Activity activity = JSON::decode<Activity>(bytes(eventFixtures()["Activity"].json));
         QCOMPARE(activity.seq, 8);
         QCOMPARE(activity.at, QDateTime(QDate(2024, 5, 1), QTime(8, 30, 5), Qt::UTC));
         QVERIFY(!JSON::decode<TypingEvent>(R"({"conversationId":"c1","userId":"u1","isTyping":false})").isTyping);

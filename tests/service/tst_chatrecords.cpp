@@ -25,21 +25,18 @@ const char *const messageJson = R"({"id":"m1","conversationId":"c1","seq":7,"sen
     R"("system":{"action":"joined","userIds":["u2"]},"mentions":["u2"],"mentionsEveryone":false,)"
     R"("createdAt":"2024-05-01T08:30:05.250Z"})";
 
-struct Fixture {
-    const char *json;
-    std::function<QString(const QByteArray &)> failure;
-};
-
-const QMap<QString, Fixture> &fixtures()
+const QMap<QString, RecordSample> &fixtures()
 {
-    static const QMap<QString, Fixture> map {
-        {"Conversation", {conversationJson, decodeFailure<Conversation>}},
-        {"ConversationMember", {R"({"userId":"u1","name":"Ann","role":"owner"})", decodeFailure<ConversationMember>}},
-        {"MemberRead", {R"({"conversationId":"c1","userId":"u1","lastReadSeq":5})", decodeFailure<MemberRead>}},
-        {"Message", {messageJson, decodeFailure<Message>}},
-        {"Reaction", {R"({"emoji":"+1","count":1,"userIds":["u1"]})", decodeFailure<Reaction>}},
-        {"Attachment", {R"({"id":"a1","fileName":"f","contentType":"text/plain","size":0})", decodeFailure<Attachment>}},
-        {"DirectoryPerson", {R"({"userId":"u1","name":"Ann","kind":"staff"})", decodeFailure<DirectoryPerson>}},
+    static const QMap<QString, RecordSample> map {
+        {"Conversation", {object(conversationJson), decodeFailure<Conversation>}},
+        {"ConversationMember",
+         {object(R"({"userId":"u1","name":"Ann","role":"owner"})"), decodeFailure<ConversationMember>}},
+        {"MemberRead", {object(R"({"conversationId":"c1","userId":"u1","lastReadSeq":5})"), decodeFailure<MemberRead>}},
+        {"Message", {object(messageJson), decodeFailure<Message>}},
+        {"Reaction", {object(R"({"emoji":"+1","count":1,"userIds":["u1"]})"), decodeFailure<Reaction>}},
+        {"Attachment",
+         {object(R"({"id":"a1","fileName":"f","contentType":"text/plain","size":0})"), decodeFailure<Attachment>}},
+        {"DirectoryPerson", {object(R"({"userId":"u1","name":"Ann","kind":"staff"})"), decodeFailure<DirectoryPerson>}},
     };
     return map;
 }
@@ -60,13 +57,7 @@ private Q_SLOTS:
     // Each record's fixture with one key replaced or removed ("" keeps the fixture whole).
     void decoding_data()
     {
-        QTest::addColumn<QString>("record");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<QString>("failure");  // empty: reads
-
-        for (const QString &record : fixtures().keys())
-            QTest::addRow("%s complete", qPrintable(record)) << record << "" << removed << "";
+        decodingTable(fixtures());
 
         QTest::newRow("kind not listed") << "Conversation" << "kind" << QJsonValue("Channel") << R"(Unknown value "Channel" (key "kind"))";
         QTest::newRow("no topic") << "Conversation" << "topic" << removed << R"(Missing key "topic")";
@@ -111,19 +102,7 @@ private Q_SLOTS:
         QTest::newRow("person kind missing") << "DirectoryPerson" << "kind" << removed << R"(Missing key "kind")";
     }
 
-    void decoding()
-    {
-        QFETCH(QString, record);
-        QFETCH(QString, key);
-        QFETCH(QJsonValue, value);
-        QFETCH(QString, failure);
-        const Fixture &fixture = fixtures()[record];
-        QJsonObject json = object(fixture.json);
-        QVERIFY(!json.isEmpty());
-        if (!key.isEmpty())
-            json = edited(json, key, value);
-        QCOMPARE(fixture.failure(bytes(json)), failure);
-    }
+    void decoding() { checkDecoding(fixtures()); }
 
     void conversationFields()
     {

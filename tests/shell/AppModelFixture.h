@@ -235,10 +235,13 @@ public:
         }
         if (path.endsWith(QLatin1String("/organizations/current"))) {
             const QString org = QString::fromUtf8(request.header("x-ivra-org"));
+            QStringList granted;
+            for (const QString &permission : permissions)
+                granted << QLatin1Char('"') + permission + QLatin1Char('"');
             return FakeTransport::data(
                 QStringLiteral(R"({"organization":{"id":"%1","name":"Org %1"},"membership":{"kind":"member"},)"
-                               R"("permissions":[]})")
-                    .arg(org)
+                               R"("permissions":[%2]})")
+                    .arg(org, granted.join(QLatin1Char(',')))
                     .toUtf8());
         }
         if (path.endsWith(QLatin1String("/messaging/conversations/direct")))
@@ -257,6 +260,8 @@ public:
     std::unique_ptr<AppModel> model;
     QHash<QString, QStringList> organizations {{QStringLiteral("u1"), {QStringLiteral("o1")}},
                                               {QStringLiteral("u2"), {QStringLiteral("o2")}}};
+    // What "/organizations/current" grants in every organization.
+    QStringList permissions;
     bool unavailable = false;
     std::weak_ptr<FakeChatStore> lastChat;
     std::weak_ptr<FakeCallStore> lastCalls;

@@ -1,10 +1,10 @@
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
 #include "AppModelFixture.h"
 #include "session/AppSettings.h"
+#include "support/Images.h"
 #include "support/TestMain.h"
 
 using namespace AppFixture;
@@ -28,13 +28,7 @@ QStringList linesOf(const QString &prefix)
 
 QCoro::Task<QByteArray> photoBytes(QString)
 {
-    QImage image(2, 2, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    co_return bytes;
+    co_return TestSupport::pngOf(QSize(2, 2), Qt::red);
 }
 
 } // namespace

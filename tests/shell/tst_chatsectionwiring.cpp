@@ -1,8 +1,7 @@
-#include <QBoxLayout>
 #include <QTest>
 #include <QToolButton>
 
-#include "AppModelFixture.h"
+#include "ShownMainView.h"
 #include "chat/ChatList.h"
 #include "chat/ChatSection.h"
 #include "chat/ConversationView.h"
@@ -12,35 +11,19 @@
 
 namespace {
 
-// The main window of a signed-in user who may chat, with the program's chat parts.
-struct Shown {
-    AppFixture::Fixture fixture;
-    AppModel *model = nullptr;
-    ImageCache cache;
-    QWidget window;
-    MainView *view = nullptr;
+MainViewParts chatParts()
+{
+    MainViewParts parts;
+    installChatParts(parts);
+    return parts;
+}
 
+// The main window of a signed-in user who may chat, with the program's chat parts.
+struct Shown : AppFixture::ShownMainView {
     Shown()
+        : ShownMainView(chatParts(), AppFixture::storedAccount(QStringLiteral("u1"), QStringLiteral("o1")),
+                        {QStringLiteral("messaging.use")})
     {
-        fixture.transport->handler = [this](const HTTPRequest &request) {
-            if (request.url.path().endsWith(QLatin1String("/organizations/current")))
-                return FakeTransport::data(R"({"organization":{"id":"o1","name":"Org o1"},)"
-                                           R"("membership":{"kind":"member"},"permissions":["messaging.use"]})");
-            return fixture.answer(request);
-        };
-        fixture.storeAccounts({AppFixture::storedAccount(QStringLiteral("u1"), QStringLiteral("o1"))});
-        model = fixture.make();
-        fixture.waitForPhase(SessionStore::Phase::ready);
-        MainViewParts parts;
-        installChatParts(parts);
-        window.resize(1180, 760);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new MainView(model, std::move(parts), &cache, &window);
-        layout->addWidget(view);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qWarning("the window was not exposed");
     }
     ChatSection *section() const { return view->findChild<ChatSection *>(); }
 };

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "AppModelFixture.h"
+#include "ShownMainView.h"
 #include "shell/AppWindows.h"
 #include "signin/RootView.h"
 #include "shell/AccountMenu.h"
@@ -68,29 +69,7 @@ QAction *moreEntry(MoreMenu *more, const QString &prefix)
     return nullptr;
 }
 
-// A signed-in model and a main view in a shown window.
-struct Shown {
-    AppFixture::Fixture fixture;
-    AppModel *model = nullptr;
-    ImageCache cache;
-    QWidget window;
-    MainView *view = nullptr;
-
-    explicit Shown(MainViewParts parts = {})
-    {
-        fixture.storeAccounts({AppFixture::storedAccount("u1")});
-        model = fixture.make();
-        fixture.waitForPhase(SessionStore::Phase::ready);
-        window.resize(1180, 760);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new MainView(model, std::move(parts), &cache, &window);
-        layout->addWidget(view);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qWarning("the window was not exposed");
-    }
-};
+using Shown = AppFixture::ShownMainView;
 
 // The status choice of the account menu whose text starts with `prefix`.
 QAction *statusEntry(AccountMenu *account, const QString &prefix)

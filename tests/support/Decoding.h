@@ -1,10 +1,14 @@
-// Helpers for record tests: the failure text of a decode, and a fixture object with one key
-// replaced or removed.
+// Helpers for record tests: the failure text of a decode, a fixture object with one key
+// replaced or removed, and the table that decodes each record's sample with such edits.
 #pragma once
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
 #include <QString>
+#include <QTest>
+#include <functional>
 
 #include "service/JSON.h"
 
@@ -46,6 +50,39 @@ inline QJsonObject object(const char *json)
 inline QByteArray bytes(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// One record's sample for a decoding table, and the failure of decoding some JSON as that record.
+struct RecordSample {
+    QJsonObject json;
+    std::function<QString(const QByteArray &)> failure;
+};
+
+// Starts a decoding table over `samples`: the sample of `record` with `key` set to `value`
+// (removed when undefined; the whole sample when the key is empty) decodes with `failure`
+// (empty: it reads). Each record's whole sample is a first row.
+inline void decodingTable(const QMap<QString, RecordSample> &samples)
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("failure");
+    for (const QString &record : samples.keys())
+        QTest::addRow("%s complete", qPrintable(record)) << record << "" << QJsonValue(QJsonValue::Undefined) << "";
+}
+
+// Checks the current row of a decoding table over `samples`.
+inline void checkDecoding(const QMap<QString, RecordSample> &samples)
+{
+    QFETCH(QString, record);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, failure);
+    QVERIFY2(samples.contains(record), qPrintable(record));
+    const RecordSample &sample = samples[record];
+    QVERIFY(!sample.json.isEmpty());
+    const QJsonObject json = key.isEmpty() ? sample.json : edited(sample.json, key, value);
+    QCOMPARE(sample.failure(bytes(json)), failure);
 }
 
 } // namespace TestSupport

@@ -126,6 +126,8 @@ struct SessionRig {
     {
         transport->handler = [this](const HTTPRequest &request) { return server.answer(request); };
     }
+    // A request still on its way when the rig goes finds no server rather than a freed one.
+    ~SessionRig() { transport->handler = {}; }
     SessionRig(const SessionRig &) = delete;
 
     // A stored account of a known user with fresh tokens.

@@ -17,9 +17,12 @@
 #include "viewkit/ErrorText.h"
 #include "viewkit/FilePreview.h"
 #include "FakeDialogs.h"
+#include "support/Files.h"
 #include "support/TestMain.h"
 
 Q_DECLARE_METATYPE(FilePreview::Kind)
+
+using TestSupport::contents;
 
 namespace {
 
@@ -65,12 +68,6 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
 };
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 } // namespace
 

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QCoroSignal>
 #include <QTest>
 
@@ -6,18 +5,13 @@
 #include "viewkit/ImageCache.h"
 #include "viewkit/RemoteImage.h"
 #include "support/TestMain.h"
+#include "support/Images.h"
 
 namespace {
 
 QByteArray pngOf(QColor color)
 {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestSupport::pngOf(QSize(4, 4), color);
 }
 
 // A server stand-in: every fetch waits until the test releases it, then answers from `files`.

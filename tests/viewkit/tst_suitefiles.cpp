@@ -13,10 +13,11 @@
 #include "FakeDialogs.h"
 #include "support/FakeTransport.h"
 #include "support/FileSizeLimit.h"
+#include "support/Files.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
-using TestSupport::awaitTask;
+using namespace TestSupport;
 
 namespace {
 
@@ -37,35 +38,9 @@ struct FilesRig : FakeDialogs {
     }
 };
 
-int modeOf(const QString &path)
-{
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeText(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 QStringList subfolders(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 // Sets the process umask for one scope.
