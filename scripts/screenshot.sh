@@ -32,9 +32,12 @@ import -window root "$out"
 kill \$client \$server 2>/dev/null || true
 wait \$client 2>/dev/null || true
 INNER
-# A keyring of its own, empty at every start, so that each screenshot begins signed out.
+# A keyring of its own, empty at every start, so that each screenshot begins signed out, and a
+# runtime folder of its own, so that no other running copy takes the single-instance lock.
 keyring_dir=$(mktemp -d)
-IVRA_DEV_KEYRING_DIR="$keyring_dir" bash "$root/scripts/with-keyring.sh" \
+runtime_dir=$(mktemp -d)
+chmod 700 "$runtime_dir"
+XDG_RUNTIME_DIR="$runtime_dir" IVRA_DEV_KEYRING_DIR="$keyring_dir" bash "$root/scripts/with-keyring.sh" \
   xvfb-run -a -s "-screen 0 1440x900x24" bash "$inner"
-rm -rf "$inner" "$keyring_dir"
+rm -rf "$inner" "$keyring_dir" "$runtime_dir"
 echo "screenshot: $out"
