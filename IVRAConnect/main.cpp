@@ -3,6 +3,7 @@
 #include "shell/AppModel.h"
 #include "shell/ChatParts.h"
 #include "shell/IVRAConnectApp.h"
+#include "shell/SearchParts.h"
 
 int main(int argc, char *argv[])
 {
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
         app.model()->setChatStoreFactory(ChatStore::factory());
         MainViewParts parts;
         installChatParts(parts);
+        installSearchParts(parts);
         app.setMainViewParts(std::move(parts));
     });
 }
