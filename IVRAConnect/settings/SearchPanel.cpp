@@ -183,6 +183,11 @@ QString SearchPanel::noMatchText(const QString &query)
     return QStringLiteral("Nothing matches “") + query + QStringLiteral("”.");
 }
 
+QSize SearchPanel::sizeHint() const
+{
+    return QSize(panelWidth + 2 * shadowSide, layout()->totalSizeHint().height());
+}
+
 QStringList SearchPanel::headings() const
 {
     QStringList titles;

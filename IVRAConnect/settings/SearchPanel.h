@@ -67,6 +67,9 @@ public:
     // "Nothing matches “<query>”." with the query as typed.
     static QString noMatchText(const QString &query);
 
+    // Always the panel's width (with the room of its shadow), as tall as its content.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -55,6 +55,8 @@ private Q_SLOTS:
         QVERIFY(!shown(rig.panel->scrollArea()));
         QVERIFY(!shown(rig.panel->spinner()));
         QCOMPARE(rig.panel->keyHint()->text(), QString::fromUtf8("↑ ↓ to move, Return to open, Esc to close"));
+        // Its width whatever it holds, so the host never squeezes it.
+        QCOMPARE(rig.panel->sizeHint().width(), SearchPanel::panelWidth + 36);
         QCOMPARE(rig.panel->width(), SearchPanel::panelWidth + 36);
     }
 
