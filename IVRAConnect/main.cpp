@@ -4,6 +4,7 @@
 #include "shell/ChatParts.h"
 #include "shell/IVRAConnectApp.h"
 #include "shell/NotificationParts.h"
+#include "shell/SearchParts.h"
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
         MainViewParts parts;
         installChatParts(parts);
         installNotificationParts(parts);
+        installSearchParts(parts);
         app.setMainViewParts(std::move(parts));
     });
 }

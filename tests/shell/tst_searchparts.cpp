@@ -1,0 +1,82 @@
+#include <QBoxLayout>
+#include <QLabel>
+#include <QTest>
+
+#include "AppModelFixture.h"
+#include "settings/SearchPanel.h"
+#include "shell/MainView.h"
+#include "shell/SearchParts.h"
+#include "support/TestMain.h"
+#include "viewkit/SearchField.h"
+
+namespace {
+
+// The main window of a signed-in user with the program's search parts.
+struct Shown {
+    AppFixture::Fixture fixture;
+    AppModel *model = nullptr;
+    ImageCache cache;
+    QWidget window;
+    MainView *view = nullptr;
+
+    Shown()
+    {
+        fixture.storeAccounts({AppFixture::storedAccount(QStringLiteral("u1"), QStringLiteral("o1"))});
+        model = fixture.make();
+        fixture.waitForPhase(SessionStore::Phase::ready);
+        MainViewParts parts;
+        installSearchParts(parts);
+        window.resize(1180, 760);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new MainView(model, std::move(parts), &cache, &window);
+        layout->addWidget(view);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("the window was not exposed");
+    }
+
+    SearchPanel *panel() const { return view->overlay()->findChild<SearchPanel *>(); }
+};
+
+} // namespace
+
+class TestSearchParts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theFieldOpensTheResultsPanel()
+    {
+        Shown shown;
+        SearchField *field = shown.view->searchField();
+        QVERIFY(!shown.panel());
+        shown.model->focusSearch();
+        QTRY_VERIFY(shown.panel());
+        QVERIFY(shown.panel()->emptyHint()->isVisibleTo(shown.panel()));
+        // The panel is placed at its own width, under the title bar.
+        QCOMPARE(shown.view->overlay()->width(), shown.panel()->sizeHint().width());
+
+        QTest::keyClicks(field, "zq");
+        QCOMPARE(qobject_cast<AppSearch *>(shown.view->search())->model()->query(), "zq");
+        QTRY_VERIFY(shown.panel()->noMatchLine());
+        QCOMPARE(shown.panel()->noMatchLine()->text(), QString::fromUtf8("Nothing matches “zq”."));
+
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_VERIFY(!shown.panel());
+        QCOMPARE(field->text(), "");
+        QVERIFY(!field->hasFocus());
+    }
+
+    void navigationMovesTheApplication()
+    {
+        Shown shown;
+        AppSearchNavigation navigation(shown.model, nullptr);
+        navigation.go(QStringLiteral("c7"));
+        QCOMPARE(shown.model->place(), (Place {Section::chat, QStringLiteral("c7")}));
+        TestSupport::awaitTask(navigation.openDirect(QStringLiteral("u2")));
+        QCOMPARE(shown.model->place(), (Place {Section::chat, QStringLiteral("d1")}));
+    }
+};
+
+IVRA_TEST(TestSearchParts)
+#include "tst_searchparts.moc"
