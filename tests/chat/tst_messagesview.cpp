@@ -99,12 +99,13 @@ struct ArrivalStep {
     std::optional<Message> discard;
 };
 
-// What a list shows: its rows (ids, with "+" where a sender group starts), each row's rectangle
-// and the scroll position.
+// What a list shows: its rows (ids, with "+" where a sender group starts), each row's rectangle,
+// the answered message that each made row quotes, and the scroll position.
 struct ListShape {
     QList<ChatRow> rows;
     QStringList ids;
     QList<QRect> geometry;
+    QStringList quotes;
     int value = 0;
     int contentHeight = 0;
 };
@@ -117,8 +118,11 @@ ListShape shapeOf(const MessagesView &view)
         const auto *item = std::get_if<ChatRow::Item>(&row.value);
         shape.ids.append(row.id() + (item && item->showHeader ? "+" : ""));
     }
-    for (const QString &id : view.rowIds())
+    for (const QString &id : view.rowIds()) {
         shape.geometry.append(*view.rowGeometry(id));
+        if (const auto *row = qobject_cast<MessageRow *>(view.rowWidget(id)); row && row->inputs().parent)
+            shape.quotes.append(id + ": " + row->inputs().parent->body);
+    }
     shape.value = view.verticalScrollBar()->value();
     shape.contentHeight = view.contentHeight();
     return shape;
@@ -532,6 +536,7 @@ private Q_SLOTS:
             const ListShape full = shapeOf(*rig.view);
             QCOMPARE(changed.ids, full.ids);
             QCOMPARE(changed.geometry, full.geometry);
+            QCOMPARE(changed.quotes, full.quotes);
             QCOMPARE(changed.value, full.value);
             QCOMPARE(changed.contentHeight, full.contentHeight);
             settle();
