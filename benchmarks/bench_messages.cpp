@@ -2,8 +2,9 @@
 // senders, a new day every few dozen messages, some with files and reactions, shown by simple
 // stand-ins for those pieces), offscreen with fixed fonts. Prints the time to open the list at its
 // newest messages, the per-frame times of scrolling it from the end to the start (each frame
-// moves the list, makes and places the rows coming into view, and paints), and how much the
-// process grew for the open list.
+// moves the list, makes and places the rows coming into view, and paints), the time a message
+// arriving at the end or an own message sent and confirmed takes, and how much the process grew
+// for the open list.
 //   cmake --build build --target bench_messages && taskset -c 2 build/benchmarks/bench_messages [pixels per frame]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -191,6 +192,7 @@ int main(int argc, char *argv[])
     bar->setValue(bar->maximum());
     settle();
     QList<double> arrivals;
+    const int buildsBefore = view.fullBuilds();
     for (int i = 1; i <= 50; ++i) {
         Message m = store.messages(group.id).constLast();
         m.id = QStringLiteral("new-%1").arg(i);
@@ -205,6 +207,34 @@ int main(int argc, char *argv[])
         arrivals.append(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(arrivals.begin(), arrivals.end());
+
+    // The user's own messages: each shows as pending, then the server's copy takes its place.
+    QList<double> sends;
+    for (int i = 1; i <= 50; ++i) {
+        const Message last = store.messages(group.id).constLast();
+        Message pending;
+        pending.id = QStringLiteral("pending-%1").arg(i);
+        pending.conversationId = group.id;
+        pending.clientMessageId = QStringLiteral("client-%1").arg(i);
+        pending.sender = {QStringLiteral("user-0"), QStringLiteral("Me"), std::nullopt};
+        pending.body = QStringLiteral("My message %1").arg(i);
+        pending.createdAt = last.createdAt.addSecs(20);
+        pending.pending = true;
+        Message confirmed = pending;
+        confirmed.id = QStringLiteral("own-%1").arg(i);
+        confirmed.seq = last.seq + 1;
+        confirmed.pending = false;
+        for (const Message &change : {pending, confirmed}) {
+            timer.restart();
+            store.add(group.id, {change});
+            view.setMessages(store.messages(group.id));
+            QCoreApplication::processEvents();
+            view.viewport()->repaint();
+            sends.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::sort(sends.begin(), sends.end());
+    const int fullBuilds = view.fullBuilds() - buildsBefore;
     std::printf("opened %d messages at the newest and painted: %.1f ms (%d rows made)\n", messageCount, openMs, rowsMade);
     std::printf("scrolled %d px to the start in %lld frames of %d px (viewport %dx%d): p50 %.2f ms, p99 %.2f ms, "
                 "max %.2f ms; at most %d rows made at once\n",
@@ -215,6 +245,9 @@ int main(int argc, char *argv[])
                 percentile(whole, 0.5), percentile(whole, 0.99), whole.last());
     std::printf("a message arriving at the end, laid out and painted: p50 %.2f ms, max %.2f ms\n",
                 percentile(arrivals, 0.5), arrivals.last());
+    std::printf("an own message shown pending, then confirmed: p50 %.2f ms, max %.2f ms per change; "
+                "%d of the %lld changes built the list from scratch\n",
+                percentile(sends, 0.5), sends.last(), fullBuilds, qlonglong(arrivals.size() + sends.size()));
     std::printf("resident memory: %.1f MiB before opening, +%.1f MiB open, +%.1f MiB after the scroll\n",
                 double(before) / 1024, double(after - before) / 1024, double(scrolled - before) / 1024);
     return 0;

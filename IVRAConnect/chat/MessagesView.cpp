@@ -144,12 +144,20 @@ void MessagesView::setConversation(const Conversation &conversation)
 
 void MessagesView::setMessages(const QList<Message> &messages)
 {
-    if (messages == m_messages && m_last)
+    // How many messages from the start are unchanged: most changes happen at the end.
+    const qsizetype common = std::min(messages.size(), m_messages.size());
+    qsizetype same = 0;
+    while (same < common && messages.at(same) == m_messages.at(same))
+        ++same;
+    if (same == messages.size() && same == m_messages.size() && m_last)
         return;
     const std::optional<Message> lastBefore = m_last;
     const std::optional<Message> confirmedBefore = m_lastConfirmed;
-    m_messages = messages;
-    m_rows = ChatLayout::rows(m_messages);
+    // The list keeps a copy of its own, changed at the tail: holding the store's would make the
+    // store copy the whole list at its next change.
+    const QList<Message> before = m_messages.sliced(same);
+    m_messages.resize(same);
+    m_messages.append(messages.sliced(same));
     m_last.reset();
     m_lastConfirmed.reset();
     if (!m_messages.isEmpty())
@@ -159,7 +167,10 @@ void MessagesView::setMessages(const QList<Message> &messages)
             m_lastConfirmed = *it;
             break;
         }
-    rebuild();
+    if (!rebuildTail(before, same)) {
+        m_rows = ChatLayout::rows(m_messages);
+        rebuild();
+    }
     lastChanged(lastBefore, confirmedBefore);
 }
 

@@ -4,7 +4,8 @@
 // messages near the top while the reading position stays put, and jumps to an answered message
 // and highlights it for a moment. Rows are widgets made only for what is in view (and a margin);
 // the heights of the others are remembered once measured, or estimated until then, so a long
-// history opens and scrolls without building it all.
+// history opens and scrolls without building it all; a change at the end of the list (an arrival,
+// a sent message confirmed) lays out only the rows from the first changed message on.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -56,6 +57,10 @@ public:
     void setMessages(const QList<Message> &messages);
     const std::optional<Conversation> &conversation() const { return m_conversation; }
     const QList<Message> &messages() const { return m_messages; }
+    // The layout rows of the messages, in order.
+    const QList<ChatRow> &rows() const { return m_rows; }
+    // How many times the rows were built from scratch rather than from a changed tail.
+    int fullBuilds() const { return m_fullBuilds; }
     // The pieces other parts plug into every message row (reactions, toolbar, menu, attachments).
     void setRowParts(MessageRowParts parts);
 
@@ -155,7 +160,10 @@ private:
     void detach();
     void rebuild();
     void buildEntries();
-    void computeTops();
+    bool rebuildTail(const QList<Message> &before, qsizetype same);
+    Entry entryFor(int row) const;
+    void fitEntry(Entry &entry);
+    void computeTops(int from = 0);
     void measureFonts();
     int estimate(const Entry &entry) const;
     size_t revisionOf(const Entry &entry) const;
@@ -198,7 +206,9 @@ private:
 
     // Worked out at each build of the list.
     QList<ChatRow> m_rows;
-    QHash<QString, const Message *> m_byId;
+    QHash<QString, qsizetype> m_byId;  // id -> the first message with it
+    bool m_repeatedIds = false;        // some row id stands twice: changes take the full path
+    int m_fullBuilds = 0;
     QHash<QString, QString> m_names;
     Receipts m_receipts;
     bool m_canModerate = false;

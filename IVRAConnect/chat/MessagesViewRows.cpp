@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QScrollBar>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -58,9 +59,9 @@ void MessagesView::buildEntries()
     const QString me = this->me();
     m_byId.clear();
     m_byId.reserve(m_messages.size());
-    for (const Message &message : std::as_const(m_messages))
-        if (!m_byId.contains(message.id))
-            m_byId.insert(message.id, &message);
+    for (qsizetype i = 0; i < m_messages.size(); ++i)
+        if (!m_byId.contains(m_messages.at(i).id))
+            m_byId.insert(m_messages.at(i).id, i);
     m_names.clear();
     if (m_conversation && m_conversation->members)
         for (const ConversationMember &member : *m_conversation->members)
@@ -87,31 +88,112 @@ void MessagesView::buildEntries()
     m_entries.clear();
     m_entries.reserve(m_rows.size() + 2);
     m_entries.append({Kind::top, listTopId});
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const ChatRow &row = m_rows.at(i);
-        Entry entry;
-        entry.row = i;
-        entry.id = row.id();
-        if (std::holds_alternative<ChatRow::Day>(row.value))
-            entry.kind = Kind::day;
-        else if (std::holds_alternative<ChatRow::System>(row.value))
-            entry.kind = Kind::system;
-        else
-            entry.kind = Kind::message;
-        m_entries.append(std::move(entry));
-    }
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_entries.append(entryFor(i));
     m_entries.append({Kind::bottom, listBottomId});
 
     m_index.clear();
     m_index.reserve(m_entries.size());
+    m_repeatedIds = false;
     for (int i = 0; i < m_entries.size(); ++i) {
         Entry &entry = m_entries[i];
+        m_repeatedIds = m_repeatedIds || m_index.contains(entry.id);
         m_index.insert(entry.id, i);
-        entry.revision = revisionOf(entry);
-        const int known = m_heights.value(HeightKey {entry.id, m_width, entry.revision}, -1);
-        entry.measured = known >= 0;
-        entry.height = entry.measured ? known : estimate(entry);
+        fitEntry(entry);
     }
+    ++m_fullBuilds;
+}
+
+// Grouping and day separators depend only on the message before, so when only the messages from
+// `same` on changed (`before` held the old ones), the rows, entries and tops before the next
+// message's row stand as they are and only the tail is laid out again: an arrival costs the few
+// rows it changes. False when the list must be built from scratch instead.
+bool MessagesView::rebuildTail(const QList<Message> &before, qsizetype same)
+{
+    if (same == 0 || m_repeatedIds || m_entries.isEmpty() || viewport()->width() != m_width
+        || m_heights.size() > 4 * m_entries.size() + 2000)
+        return false;
+    const int previous = m_index.value(m_messages.at(same - 1).id, -1);
+    if (previous < 1 || previous >= m_entries.size() - 1)
+        return false;
+    const int cut = previous + 1;  // the first entry laid out again
+
+    // The rows of the last kept message and what follows, less that message's day and row.
+    QList<ChatRow> tail = ChatLayout::rows(m_messages.sliced(same - 1));
+    tail.remove(0, 2);
+    QSet<QString> fresh {listBottomId};
+    for (const ChatRow &row : std::as_const(tail)) {
+        const QString id = row.id();
+        const int at = m_index.value(id, -1);
+        if ((at >= 0 && at < cut) || fresh.contains(id))
+            return false;
+        fresh.insert(id);
+    }
+
+    const Anchor anchor = captureAnchor();
+    for (int i = cut; i < m_entries.size(); ++i)
+        m_index.remove(m_entries.at(i).id);
+    // Rows that answer a message of either tail show their parent anew.
+    QSet<QString> changed;
+    for (const Message &message : before) {
+        changed.insert(message.id);
+        m_byId.remove(message.id);
+    }
+    for (qsizetype i = same; i < m_messages.size(); ++i) {
+        changed.insert(m_messages.at(i).id);
+        m_byId.insert(m_messages.at(i).id, i);
+    }
+
+    m_rows.resize(cut - 1);
+    m_rows.append(std::move(tail));
+    m_entries.resize(cut);
+    for (int row = cut - 1; row < m_rows.size(); ++row)
+        m_entries.append(entryFor(row));
+    m_entries.append({Kind::bottom, listBottomId});
+    for (int i = cut; i < m_entries.size(); ++i) {
+        m_index.insert(m_entries.at(i).id, i);
+        fitEntry(m_entries[i]);
+    }
+    int from = cut;
+    for (int i = 1; i < cut; ++i) {
+        Entry &entry = m_entries[i];
+        if (entry.kind != Kind::message)
+            continue;
+        const std::optional<QString> &parent = std::get<ChatRow::Item>(m_rows.at(entry.row).value).message.replyToMessageId;
+        if (parent && changed.contains(*parent)) {
+            fitEntry(entry);
+            from = std::min(from, i);
+        }
+    }
+    computeTops(from);
+    restore(anchor, false);
+    layoutRows(false);
+    applyHighlight();
+    return true;
+}
+
+MessagesView::Entry MessagesView::entryFor(int row) const
+{
+    const ChatRow &chatRow = m_rows.at(row);
+    Entry entry;
+    entry.row = row;
+    entry.id = chatRow.id();
+    if (std::holds_alternative<ChatRow::Day>(chatRow.value))
+        entry.kind = Kind::day;
+    else if (std::holds_alternative<ChatRow::System>(chatRow.value))
+        entry.kind = Kind::system;
+    else
+        entry.kind = Kind::message;
+    return entry;
+}
+
+// The entry's revision and its height: measured at this width before, or an estimate.
+void MessagesView::fitEntry(Entry &entry)
+{
+    entry.revision = revisionOf(entry);
+    const int known = m_heights.value(HeightKey {entry.id, m_width, entry.revision}, -1);
+    entry.measured = known >= 0;
+    entry.height = entry.measured ? known : estimate(entry);
 }
 
 size_t MessagesView::revisionOf(const Entry &entry) const
@@ -134,7 +216,8 @@ size_t MessagesView::revisionOf(const Entry &entry) const
     const auto &item = std::get<ChatRow::Item>(m_rows.at(entry.row).value);
     size_t h = listMessageHash(item.message, qHashMulti(m_shared, item.showHeader));
     if (item.message.replyToMessageId) {
-        const Message *parent = m_byId.value(*item.message.replyToMessageId);
+        const qsizetype at = m_byId.value(*item.message.replyToMessageId, -1);
+        const Message *parent = at >= 0 ? &m_messages.at(at) : nullptr;
         h = parent ? qHashMulti(h, parent->deleted, parent->sender.name, parent->body, parent->attachments.size())
                    : qHashMulti(h, 5);
     }
@@ -210,11 +293,11 @@ int MessagesView::estimate(const Entry &entry) const
     return height;
 }
 
-void MessagesView::computeTops()
+void MessagesView::computeTops(int from)
 {
     m_tops.resize(m_entries.size() + 1);
-    int top = 0;
-    for (int i = 0; i < m_entries.size(); ++i) {
+    int top = from > 0 ? m_tops.at(from - 1) + m_entries.at(from - 1).height : 0;
+    for (int i = from; i < m_entries.size(); ++i) {
         m_tops[i] = top;
         top += m_entries.at(i).height;
     }
@@ -243,8 +326,8 @@ MessageRow::Inputs MessagesView::inputsFor(const ChatRow::Item &item) const
     inputs.mine = message.sender.id == me();
     inputs.canModerate = m_canModerate;
     if (message.replyToMessageId)
-        if (const Message *parent = m_byId.value(*message.replyToMessageId))
-            inputs.parent = *parent;
+        if (const qsizetype at = m_byId.value(*message.replyToMessageId, -1); at >= 0)
+            inputs.parent = m_messages.at(at);
     inputs.names = m_names;
     inputs.receipt = m_receipts.info(message);
     inputs.highlighted = m_highlighted == message.id;

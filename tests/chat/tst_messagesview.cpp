@@ -93,6 +93,47 @@ Message from(const QString &id, qint64 seq, const QString &sender)
     return m;
 }
 
+// One change of the store: messages merged in, or one dropped.
+struct ArrivalStep {
+    QList<Message> add;
+    std::optional<Message> discard;
+};
+
+// What a list shows: its rows (ids, with "+" where a sender group starts), each row's rectangle,
+// the answered message that each made row quotes, and the scroll position.
+struct ListShape {
+    QList<ChatRow> rows;
+    QStringList ids;
+    QList<QRect> geometry;
+    QStringList quotes;
+    int value = 0;
+    int contentHeight = 0;
+};
+
+ListShape shapeOf(const MessagesView &view)
+{
+    ListShape shape;
+    shape.rows = view.rows();
+    for (const ChatRow &row : shape.rows) {
+        const auto *item = std::get_if<ChatRow::Item>(&row.value);
+        shape.ids.append(row.id() + (item && item->showHeader ? "+" : ""));
+    }
+    for (const QString &id : view.rowIds()) {
+        shape.geometry.append(*view.rowGeometry(id));
+        if (const auto *row = qobject_cast<MessageRow *>(view.rowWidget(id)); row && row->inputs().parent)
+            shape.quotes.append(id + ": " + row->inputs().parent->body);
+    }
+    shape.value = view.verticalScrollBar()->value();
+    shape.contentHeight = view.contentHeight();
+    return shape;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ArrivalStep)
+
+namespace {
+
 } // namespace
 
 class TestMessagesView : public QObject {
@@ -418,6 +459,93 @@ private Q_SLOTS:
                 }
             }
             QVERIFY(found);
+        }
+    }
+
+    // A change at the end of the list lays out only the rows from the first changed message on;
+    // the rows, their heights and tops and the scroll position are those a full build of the same
+    // list gives. Changes further up are built afresh.
+    void changesAtTheEndMatchAFullBuild_data()
+    {
+        QTest::addColumn<QList<Message>>("start");
+        QTest::addColumn<QList<ArrivalStep>>("steps");
+        QTest::addColumn<bool>("scrolledUp");
+        QTest::addColumn<bool>("tail");  // laid out from the tail rather than built afresh
+        const QList<Message> start = history(1, 40);  // m39 and m40 are Grace's
+        const Message last = start.constLast();
+        const auto after = [&last](const QString &sender, int seconds) {
+            Message m = from("m41", 41, sender);
+            m.createdAt = last.createdAt.addSecs(seconds);
+            return m;
+        };
+        Message pending = chatPending("c-1", "c1");
+        pending.createdAt = last.createdAt.addSecs(30);
+        Message confirmed = after(ada, 31);
+        confirmed.clientMessageId = "c-1";
+        Message failed = pending;
+        failed.failed = true;
+        Message note = after(alan, 60);
+        note.system = Message::SystemNote {"joined", {alan}};
+        Message grown = last;
+        grown.body += QString(" and a much longer text that wraps over several lines of the list").repeated(4);
+        QList<Message> answering = start;
+        answering[38].replyToMessageId = "m40";
+
+        QTest::newRow("same sender within 300 s") << start << QList<ArrivalStep> {{{after(grace, 60)}, {}}} << false << true;
+        QTest::newRow("same sender after 300 s") << start << QList<ArrivalStep> {{{after(grace, 301)}, {}}} << false << true;
+        QTest::newRow("another sender") << start << QList<ArrivalStep> {{{after(alan, 10)}, {}}} << false << true;
+        QTest::newRow("a new day") << start << QList<ArrivalStep> {{{after(grace, 86'400)}, {}}} << false << true;
+        QTest::newRow("a system note") << start << QList<ArrivalStep> {{{note}, {}}} << false << true;
+        QTest::newRow("own message sent, then confirmed")
+            << start << QList<ArrivalStep> {{{pending}, {}}, {{confirmed}, {}}} << false << true;
+        QTest::newRow("arrival above an own unsent message")
+            << start << QList<ArrivalStep> {{{pending}, {}}, {{after(alan, 20)}, {}}} << false << true;
+        QTest::newRow("arrivals while New messages shows")
+            << start << QList<ArrivalStep> {{{after(alan, 10)}, {}}, {{from("m42", 42, alan)}, {}}} << true << true;
+        QTest::newRow("the last message grows") << start << QList<ArrivalStep> {{{grown}, {}}} << false << true;
+        QTest::newRow("a failed message discarded")
+            << start << QList<ArrivalStep> {{{failed}, {}}, {{}, failed}} << false << true;
+        QTest::newRow("an earlier row answers the changed one")
+            << answering << QList<ArrivalStep> {{{grown}, {}}} << false << true;
+        QTest::newRow("an older page") << history(11, 40) << QList<ArrivalStep> {{history(1, 10), {}}} << false << false;
+    }
+    void changesAtTheEndMatchAFullBuild()
+    {
+        QFETCH(QList<Message>, start);
+        QFETCH(QList<ArrivalStep>, steps);
+        QFETCH(bool, scrolledUp);
+        QFETCH(bool, tail);
+        ListRig rig(start);
+        if (scrolledUp)
+            rig.userScroll(rig.bar()->maximum() - 300);
+        Conversation conversation = launchGroup();
+        for (const ArrivalStep &step : steps) {
+            const int builds = rig.view->fullBuilds();
+            if (step.discard)
+                rig.h.store->discard(*step.discard);
+            else
+                rig.h.store->add("c1", step.add);
+            QCOMPARE(rig.view->fullBuilds() == builds, tail);
+            const ListShape changed = shapeOf(*rig.view);
+            QVERIFY(changed.rows == ChatLayout::rows(rig.h.store->messages("c1")));
+
+            // A changed conversation record builds every row again.
+            conversation.unreadCount += 1;
+            rig.view->setConversation(conversation);
+            QVERIFY(rig.view->fullBuilds() > builds);
+            const ListShape full = shapeOf(*rig.view);
+            QCOMPARE(changed.ids, full.ids);
+            QCOMPARE(changed.geometry, full.geometry);
+            QCOMPARE(changed.quotes, full.quotes);
+            QCOMPARE(changed.value, full.value);
+            QCOMPARE(changed.contentHeight, full.contentHeight);
+            settle();
+        }
+        if (scrolledUp) {
+            QVERIFY(rig.view->newBelow());
+            QVERIFY(rig.view->newMessagesButton()->isVisible());
+        } else {
+            QTRY_COMPARE(rig.view->distanceFromBottom(), 0);
         }
     }
 
