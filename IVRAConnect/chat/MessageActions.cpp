@@ -397,6 +397,7 @@ void MessageToolbar::followPicking(bool picking)
     });
     // However it closes, the row stops picking.
     connect(picker, &QObject::destroyed, this, [this] {
+        m_picker = nullptr;
         if (m_row)
             m_row->setPicking(false);
     });

@@ -176,6 +176,8 @@ public:
 
     ~Fixture()
     {
+        // A reply still on its way finds no fixture to ask.
+        transport->handler = {};
         model.reset();
         Config::resetSources();
     }
