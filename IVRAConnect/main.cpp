@@ -3,6 +3,7 @@
 #include "shell/AppModel.h"
 #include "shell/ChatParts.h"
 #include "shell/IVRAConnectApp.h"
+#include "shell/SettingsParts.h"
 
 int main(int argc, char *argv[])
 {
@@ -11,5 +12,6 @@ int main(int argc, char *argv[])
         MainViewParts parts;
         installChatParts(parts);
         app.setMainViewParts(std::move(parts));
+        installSettingsParts(app);
     });
 }
