@@ -29,6 +29,8 @@ QWidget *FormGroup::addRow(const QString &title, QWidget *control, const QString
     auto *titleLabel = new QLabel(title, row);
     titleLabel->setObjectName(QStringLiteral("rowTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
+    // A long title wraps rather than run under the control.
+    titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
     if (!caption.isEmpty()) {
         auto *captionLabel = new QLabel(caption, row);

@@ -158,6 +158,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         Rig rig;
         rig.publish(body, status);
+        rig.alerts->answer = UpdateAlerts::Answer::first;  // "Download" stores nothing
         const Updates::Outcome outcome = rig.check(true);
         QCOMPARE(outcome.kind, kind);
         QCOMPARE(outcome.text, text);
@@ -182,6 +183,7 @@ private Q_SLOTS:
             QCOMPARE(alert.text, QStringLiteral("IVRA Connect 2.0.0 is the newest version."));
             break;
         }
+        // A manual offer leaves the automatic check of the next run free to offer it.
         rig.relaunch();
         const Updates::Outcome automatic = rig.check(false);
         QCOMPARE(automatic.kind == Updates::Outcome::offer, kind == Updates::Outcome::offer);
