@@ -237,9 +237,11 @@ QCoro::Task<std::variant<DesktopRelease, Updates::Failure>> Updater::release()
     request.url = appending(Config::downloadsURL(), QStringLiteral("latest.json"));
     request.headers = {{"Cache-Control", "no-cache"}};
     request.timeout = timeout;
+    // The transport stays while its request runs, even if this checker goes meanwhile.
+    const std::shared_ptr<HTTPTransport> fetch = m_fetch;
     HTTPReply reply;
     try {
-        reply = co_await m_fetch->send(std::move(request));
+        reply = co_await fetch->send(std::move(request));
     } catch (const Updates::Failure &failure) {
         co_return failure;
     } catch (...) {

@@ -266,6 +266,18 @@ private Q_SLOTS:
         QCOMPARE(rig.defaults.value(QStringLiteral("updateLater")).toString(), QStringLiteral("2.2.0"));
     }
 
+    void aCheckOutlivesItsChecker()
+    {
+        Rig rig;
+        QCoro::Task<Updates::Outcome> task = rig.updater->check(true);
+        rig.updater.reset();
+        const std::weak_ptr<FakeTransport> transport = rig.transport;
+        rig.transport.reset();
+        QCOMPARE(TestSupport::awaitTask(task), Updates::Outcome());
+        QVERIFY(rig.alerts->shown.isEmpty());
+        QVERIFY(transport.expired());
+    }
+
     void anOpenAlertHoldsBackAutomaticChecks()
     {
         Rig rig;
