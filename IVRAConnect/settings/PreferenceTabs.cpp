@@ -111,6 +111,15 @@ QWidget *AppearanceSettings::buildAppearancePicker()
     auto *row = new QHBoxLayout(picker);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The chosen segment in the accent colour, so that it reads at a glance in both looks.
+    picker->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid palette(mid); background: palette(button); color: palette(button-text);"
+        " padding: 3px 12px; }"
+        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); }"
+        "QPushButton:focus { border-color: palette(highlight); }"
+        "QPushButton[segment=\"first\"] { border-top-left-radius: 5px; border-bottom-left-radius: 5px; }"
+        "QPushButton[segment=\"last\"] { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"));
     auto *group = new QButtonGroup(picker);
     const std::array<std::pair<AppSettings::Appearance, QString>, 3> cases {
         std::pair {AppSettings::Appearance::system, QStringLiteral("System")},
@@ -121,6 +130,8 @@ QWidget *AppearanceSettings::buildAppearancePicker()
         segment->setObjectName(QStringLiteral("appearance.") + toWire(value));
         segment->setCheckable(true);
         segment->setMinimumWidth(64);
+        if (value != AppSettings::Appearance::light)
+            segment->setProperty("segment", value == AppSettings::Appearance::system ? "first" : "last");
         group->addButton(segment);
         row->addWidget(segment);
         m_segments << segment;
