@@ -5,6 +5,7 @@
 #include "shell/IVRAConnectApp.h"
 #include "shell/NotificationParts.h"
 #include "shell/SearchParts.h"
+#include "shell/SettingsParts.h"
 
 int main(int argc, char *argv[])
 {
@@ -15,5 +16,6 @@ int main(int argc, char *argv[])
         installNotificationParts(parts);
         installSearchParts(parts);
         app.setMainViewParts(std::move(parts));
+        installSettingsParts(app);
     });
 }

@@ -18,6 +18,7 @@ server=\$!
 for _ in \$(seq 100); do grep -q 'listening on' "\$log" && break; sleep 0.1; done
 port=\$(sed -n 's/.*listening on \([0-9]*\).*/\1/p' "\$log")
 export IVRA_API_URL="http://127.0.0.1:\$port/api/v1" IVRA_REALTIME_URL="http://127.0.0.1:\$port"
+export IVRA_WEBSITE_URL="http://127.0.0.1:\$port" IVRA_DOWNLOADS_URL="http://127.0.0.1:\$port/downloads/desktop"
 "$root/build/IVRAConnect/ivra-connect" &
 client=\$!
 sleep "$wait"

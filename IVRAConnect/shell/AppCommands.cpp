@@ -142,4 +142,10 @@ void AppCommands::buildHelp(QMenuBar *bar)
         m_model->showMainWindow();
         m_model->setShowShortcuts(true);
     });
+    menu->addSeparator();
+    QAction *updates = add(menu, QStringLiteral("checkForUpdates"), QStringLiteral("Check for updates…"));
+    connect(updates, &QAction::triggered, this, [this] {
+        if (m_actions.checkForUpdates)
+            m_actions.checkForUpdates();
+    });
 }

@@ -19,6 +19,7 @@ public:
     struct Actions {
         std::function<void()> openSettings;
         std::function<void()> quit;
+        std::function<void()> checkForUpdates;
     };
 
     // Fills `bar` with the File, View, Window and Help menus; lives as long as the bar.

@@ -23,6 +23,8 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     AppModel *app = model();
     new AppearanceObserver(app->settings(), this);
+    if (m_startUpdates)
+        m_startUpdates();
     if (app->settings()->startInBackground()) {
         QTimer::singleShot(0, this, [this] {
             m_closingForBackground = true;

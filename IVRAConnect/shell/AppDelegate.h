@@ -20,8 +20,11 @@ public:
     // `model` defaults to AppModel::shared().
     explicit AppDelegate(AppModel *model = nullptr, QObject *parent = nullptr);
 
-    // Applies the appearance and, when the user chose so, closes the main window one turn later.
+    // Applies the appearance, starts the update checks and, when the user chose so, closes the
+    // main window one turn later.
     void applicationDidFinishLaunching();
+    // What starts the periodic update checks; none: there are none.
+    void setStartUpdates(std::function<void()> start) { m_startUpdates = std::move(start); }
     // Now when no call is open and nobody controls this computer; otherwise later: remote
     // control ends, the call is left, and then `terminate` runs.
     TerminateReply applicationShouldTerminate(std::function<void()> terminate);
@@ -35,6 +38,7 @@ private:
     AppModel *model() const;
 
     AppModel *m_model;
+    std::function<void()> m_startUpdates;
     // Set while the launch work closes the main window, which is no user closing the last window.
     bool m_closingForBackground = false;
 };

@@ -106,6 +106,8 @@ SettingsWindow::SettingsWindow(const ContentFactory &content, QWidget *parent) :
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window is as large as its content, which sizes itself to the selected tab.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     if (content)
         layout->addWidget(content(this));
 }

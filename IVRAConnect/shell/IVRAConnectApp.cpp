@@ -137,7 +137,8 @@ void IVRAConnectApp::launch()
     openMainWindow();
 
     m_statusMenu = new StatusMenu(m_model, m_model->settings(),
-                                  StatusMenu::Actions {[this] { openMainWindow(); }, [this] { quit(); }});
+                                  StatusMenu::Actions {[this] { openMainWindow(); }, [this] { quit(); },
+                                                      [this] { checkForUpdates(); }});
     m_statusItem = new QSystemTrayIcon(statusIcon(m_model->badgeLabel()), this);
     connect(m_model, &AppModel::badgeChanged, m_statusItem,
             [this](const std::optional<QString> &label) { m_statusItem->setIcon(statusIcon(label)); });
@@ -168,6 +169,18 @@ QWidget *IVRAConnectApp::mainContent(QWidget *parent) const
     return root;
 }
 
+void IVRAConnectApp::setUpdateChecks(std::function<void()> start, std::function<void()> check)
+{
+    m_delegate->setStartUpdates(std::move(start));
+    m_checkForUpdates = std::move(check);
+}
+
+void IVRAConnectApp::checkForUpdates()
+{
+    if (m_checkForUpdates)
+        m_checkForUpdates();
+}
+
 void IVRAConnectApp::openMainWindow()
 {
     if (raiseMainWindow()) {
@@ -176,7 +189,8 @@ void IVRAConnectApp::openMainWindow()
     }
     auto *window = new MainWindow([this](QWidget *parent) { return mainContent(parent); });
     new AppCommands(m_model, m_model->settings(), window->menuBar(),
-                    AppCommands::Actions {[this] { openSettingsWindow(); }, [this] { quit(); }});
+                    AppCommands::Actions {[this] { openSettingsWindow(); }, [this] { quit(); },
+                                          [this] { checkForUpdates(); }});
     setStaysOnTop(window, m_model->settings()->pinOnTop());
     connect(window, &QObject::destroyed, this, [] { qCDebug(lcAppWindows, "main window closed"); });
     bringForward(window);

@@ -40,6 +40,10 @@ public:
     void setMainViewParts(MainViewParts parts) { m_mainViewParts = std::move(parts); }
     void setCallScreen(ContentFactory screen) { m_callScreen = std::move(screen); }
     void setSettingsContent(ContentFactory content) { m_settingsContent = std::move(content); }
+    // The update checker: `start` runs when launching has finished, `check` is a manual check
+    // (the menus' "Check for updates…").
+    void setUpdateChecks(std::function<void()> start, std::function<void()> check);
+    void checkForUpdates();
 
     // Opens the main window and the tray item, then runs the delegate's launch work.
     void launch();
@@ -65,5 +69,6 @@ private:
     MainViewParts m_mainViewParts;
     ContentFactory m_callScreen;
     ContentFactory m_settingsContent;
+    std::function<void()> m_checkForUpdates;
     bool m_quitting = false;
 };

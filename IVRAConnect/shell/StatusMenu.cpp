@@ -35,6 +35,13 @@ StatusMenu::StatusMenu(AppModel *model, AppSettings *settings, Actions actions, 
         m_startAtLogin->setChecked(m_settings->openAtLogin());
     });
 
+    m_checkForUpdates = addAction(QStringLiteral("Check for updates…"));
+    m_checkForUpdates->setObjectName(QStringLiteral("checkForUpdates"));
+    connect(m_checkForUpdates, &QAction::triggered, this, [this] {
+        if (m_actions.checkForUpdates)
+            m_actions.checkForUpdates();
+    });
+
     addSeparator();
     m_quit = addAction(QStringLiteral("Quit IVRA Connect"));
     m_quit->setObjectName(QStringLiteral("quit"));

@@ -1,5 +1,5 @@
-// StatusMenu: the tray item's menu: the unread line, opening the program, starting at login and
-// quitting.
+// StatusMenu: the tray item's menu: the unread line, opening the program, starting at login,
+// checking for updates and quitting.
 #pragma once
 
 #include <QMenu>
@@ -16,6 +16,7 @@ public:
     struct Actions {
         std::function<void()> openWindow;
         std::function<void()> quit;
+        std::function<void()> checkForUpdates;
     };
 
     StatusMenu(AppModel *model, AppSettings *settings, Actions actions, QWidget *parent = nullptr);
@@ -26,6 +27,7 @@ public:
     QAction *openAction() const { return m_open; }
     QAction *unreadAction() const { return m_unread; }
     QAction *startAtLoginAction() const { return m_startAtLogin; }
+    QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction *quitAction() const { return m_quit; }
 
 private:
@@ -37,5 +39,6 @@ private:
     QAction *m_open;
     QAction *m_unread;
     QAction *m_startAtLogin;
+    QAction *m_checkForUpdates;
     QAction *m_quit;
 };

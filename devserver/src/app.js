@@ -7,13 +7,14 @@ import { fail } from './http.js';
 import { routeModules } from './routes/index.js';
 import { attachRealtime } from './realtime.js';
 import { registerWeb } from './web.js';
+import { registerDownloads } from './downloads.js';
 
 // accessTtl: lifetime of access tokens in seconds (default 15 minutes). refreshGrace: seconds in
 // which a refresh token just rotated is answered once more (default 30; 0 turns that off).
 // pingInterval and pingTimeout (ms) shorten the realtime heartbeat for tests; socket.io's defaults
-// otherwise.
+// otherwise. releaseVersion: the version the downloads location publishes.
 export function createServer({
-  testHooks = false, accessTtl, refreshGrace, pingInterval = 25_000, pingTimeout = 20_000,
+  testHooks = false, accessTtl, refreshGrace, pingInterval = 25_000, pingTimeout = 20_000, releaseVersion,
 } = {}) {
   const state = createState();
   const app = express();
@@ -34,6 +35,7 @@ export function createServer({
   for (const module of routeModules) module.register(api, ctx);
   app.use('/api/v1', api);
   registerWeb(app);
+  registerDownloads(app, { releaseVersion });
 
   app.use((req, res) => fail(res, 404, 'NOT_FOUND', 'Not found.'));
   // Express recognises the error handler by its four parameters.

@@ -1,9 +1,10 @@
-// The few web pages that the client opens in the browser: the site's front page, registration
-// and password reset. The stand-in only says where the real page would be.
+// The few web pages that the client opens in the browser: the site's front page, registration,
+// password reset and the download page. The stand-in only says where the real page would be.
 const pages = {
   '/': ['IVRA', 'Create an organization or accept an invitation here, then return to IVRA Connect.'],
   '/register': ['Create an account', 'Accounts are made on the IVRA website. The stand-in server has demo accounts only.'],
   '/forgot-password': ['Reset your password', 'Password resets happen on the IVRA website. The stand-in server keeps its demo passwords.'],
+  '/download': ['Download IVRA Connect', 'Installers are published on the IVRA website. The stand-in server has none to offer.'],
 };
 
 function escape(text) {

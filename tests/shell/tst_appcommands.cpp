@@ -20,7 +20,8 @@ struct Menus {
     {
         window.setObjectName(QStringLiteral("main"));
         commands = new AppCommands(model, model->settings(), window.menuBar(),
-                                   AppCommands::Actions {[this] { ++settingsOpened; }, [this] { ++quits; }});
+                                   AppCommands::Actions {[this] { ++settingsOpened; }, [this] { ++quits; },
+                                                         [this] { ++updateChecks; }});
     }
 
     QAction *action(const char *name) const
@@ -35,6 +36,7 @@ struct Menus {
     AppCommands *commands;
     int settingsOpened = 0;
     int quits = 0;
+    int updateChecks = 0;
 };
 
 } // namespace
@@ -66,6 +68,7 @@ private Q_SLOTS:
         QTest::newRow("on top") << "keepOnTop" << "Keep window on top" << "" << "Window";
         QTest::newRow("website") << "openInBrowser" << "Open IVRA in the browser" << "" << "Help";
         QTest::newRow("shortcuts") << "keyboardShortcuts" << "Keyboard shortcuts" << "Ctrl+/" << "Help";
+        QTest::newRow("updates") << "checkForUpdates" << "Check for updates…" << "" << "Help";
     }
 
     void itemsAndKeys()
@@ -196,6 +199,8 @@ private Q_SLOTS:
         QCOMPARE(menus.settingsOpened, 1);
         menus.action("quit")->trigger();
         QCOMPARE(menus.quits, 1);
+        menus.action("checkForUpdates")->trigger();
+        QCOMPARE(menus.updateChecks, 1);
     }
 
     void keysAreDistinctAndLeaveTheSuperKeyAlone()
@@ -269,16 +274,23 @@ private Q_SLOTS:
         AppModel *model = fixture.make();
         int windowsOpened = 0;
         int quits = 0;
+        int updateChecks = 0;
         StatusMenu menu(model, model->settings(),
-                        StatusMenu::Actions {[&windowsOpened] { ++windowsOpened; }, [&quits] { ++quits; }});
+                        StatusMenu::Actions {[&windowsOpened] { ++windowsOpened; }, [&quits] { ++quits; },
+                                             [&updateChecks] { ++updateChecks; }});
         const QList<QAction *> items = menu.actions();
-        QCOMPARE(items.size(), 6);
+        QCOMPARE(items.size(), 7);
         QCOMPARE(items[0], menu.openAction());
         QCOMPARE(items[1], menu.unreadAction());
         QVERIFY(items[2]->isSeparator());
         QCOMPARE(items[3], menu.startAtLoginAction());
-        QVERIFY(items[4]->isSeparator());
-        QCOMPARE(items[5], menu.quitAction());
+        QCOMPARE(items[4], menu.checkForUpdatesAction());
+        QVERIFY(items[5]->isSeparator());
+        QCOMPARE(items[6], menu.quitAction());
+        QCOMPARE(menu.checkForUpdatesAction()->text(), QStringLiteral("Check for updates…"));
+        menu.checkForUpdatesAction()->trigger();
+        menu.checkForUpdatesAction()->trigger();
+        QCOMPARE(updateChecks, 2);  // each choice starts a check of its own
         QCOMPARE(menu.openAction()->text(), QStringLiteral("Open IVRA Connect"));
         QCOMPARE(menu.quitAction()->text(), QStringLiteral("Quit IVRA Connect"));
         QCOMPARE(menu.quitAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
