@@ -8,49 +8,18 @@
 #include "chat/ChatStore.h"
 #include "chat/DetailsPanel.h"
 #include "chat/NewConversation.h"
-#include "service/URLSessionTransport.h"
-#include "session/AccountVault.h"
-#include "session/KeychainStore.h"
-#include "session/SessionStore.h"
 #include "support/DevServer.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
-#include "FakeNavigation.h"
+#include "DemoPerson.h"
 
 using TestSupport::awaitTask;
 
 namespace {
 
-// One person of the demo organization: a session, a chat store over the real connection, and
-// the navigation the chat screens use.
-struct Person {
-    Person(const DevServer &server, const QString &email, const QString &password)
-        : transport(std::make_shared<URLSessionTransport>()), api(server.apiUrl(), transport),
-          vault(QStringLiteral("com.example.chat-section"), std::make_shared<MemoryKeychain>()), session(&api, &vault)
-    {
-        awaitTask(session.signIn(email, password));
-        if (session.phase().kind == SessionStore::Phase::choosingOrganization)
-            awaitTask(session.selectOrganization(QStringLiteral("org-demo")));
-        store = std::make_unique<ChatStore>(api, *session.user(), QStringLiteral("org-demo"), server.rootUrl());
-        navigation = std::make_unique<FakeNavigation>(store.get(), &session);
-        store->start();
-    }
-    // Whatever the live events set off (a list reload) ends before the client goes.
-    ~Person()
-    {
-        store->stop();
-        if (!QTest::qWaitFor([this] { return transport->running() == 0; }, 5000))
-            qWarning("requests still running as the test ends");
-    }
-
-    std::optional<Conversation> listed(const QString &id) const
-    {
-        if (const std::optional<QList<Conversation>> &list = store->conversations())
-            for (const Conversation &conversation : *list)
-                if (conversation.id == id)
-                    return conversation;
-        return std::nullopt;
-    }
+// A person of the demo organization, with what the section's tests ask of the server.
+struct Person : DemoPerson {
+    using DemoPerson::DemoPerson;
 
     // The system note of the newest message of an open conversation: "<action> <user ids>".
     QString lastNote(const QString &id) const
@@ -69,13 +38,6 @@ struct Person {
         store->closeConversation(id);
         return store->details().value(id);
     }
-
-    std::shared_ptr<URLSessionTransport> transport;
-    APIClient api;
-    AccountVault vault;
-    SessionStore session;
-    std::unique_ptr<ChatStore> store;
-    std::unique_ptr<FakeNavigation> navigation;
 };
 
 std::optional<ConversationMember> member(const Conversation &conversation, const QString &userId)

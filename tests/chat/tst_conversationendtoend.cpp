@@ -9,14 +9,10 @@
 #include "chat/MessagesView.h"
 #include "chat/Receipts.h"
 #include "chat/Uploads.h"
-#include "service/URLSessionTransport.h"
-#include "session/AccountVault.h"
-#include "session/KeychainStore.h"
-#include "session/SessionStore.h"
 #include "support/DevServer.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
-#include "FakeNavigation.h"
+#include "DemoPerson.h"
 
 using TestSupport::awaitTask;
 
@@ -24,29 +20,11 @@ namespace {
 
 const QString direct = QStringLiteral("dm-ada-grace");
 
-// One person of the demo organization with the direct conversation on screen: a session, a chat
-// store over the real connection and a conversation view over both.
-struct Person {
-    Person(const DevServer &server, const QString &email, const QString &password)
-        : transport(std::make_shared<URLSessionTransport>()), api(server.apiUrl(), transport),
-          vault(QStringLiteral("com.example.conversation"), std::make_shared<MemoryKeychain>()), session(&api, &vault)
-    {
-        awaitTask(session.signIn(email, password));
-        if (session.phase().kind == SessionStore::Phase::choosingOrganization)
-            awaitTask(session.selectOrganization(QStringLiteral("org-demo")));
-        store = std::make_unique<ChatStore>(api, *session.user(), QStringLiteral("org-demo"), server.rootUrl());
-        navigation = std::make_unique<FakeNavigation>(store.get(), &session);
-        store->start();
-    }
-    // The view closes the conversation while the store still runs; then whatever the live
-    // events set off ends before the client goes.
-    ~Person()
-    {
-        host.reset();
-        store->stop();
-        if (!QTest::qWaitFor([this] { return transport->running() == 0; }, 5000))
-            qWarning("requests still running as the test ends");
-    }
+// A person of the demo organization with the direct conversation on screen.
+struct Person : DemoPerson {
+    using DemoPerson::DemoPerson;
+    // The view closes the conversation while the store still runs.
+    ~Person() override { host.reset(); }
 
     void show(const QString &conversationId)
     {
@@ -65,26 +43,11 @@ struct Person {
         return std::nullopt;
     }
 
-    std::optional<Conversation> listed(const QString &id) const
-    {
-        if (const std::optional<QList<Conversation>> &list = store->conversations())
-            for (const Conversation &conversation : *list)
-                if (conversation.id == id)
-                    return conversation;
-        return std::nullopt;
-    }
-
     MessageRow *row(const QString &messageId) const
     {
         return qobject_cast<MessageRow *>(view->messagesView()->rowWidget(messageId));
     }
 
-    std::shared_ptr<URLSessionTransport> transport;
-    APIClient api;
-    AccountVault vault;
-    SessionStore session;
-    std::unique_ptr<ChatStore> store;
-    std::unique_ptr<FakeNavigation> navigation;
     std::unique_ptr<QWidget> host;
     ConversationView *view = nullptr;
 };
