@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "AppModelFixture.h"
+#include "ShownWindows.h"
 #include "signin/RootView.h"
 #include "session/AppSettings.h"
 #include "shell/AppWindows.h"
@@ -13,32 +14,6 @@
 #include "support/TestMain.h"
 
 using namespace AppFixture;
-
-namespace {
-
-QList<QWidget *> shownWindows(const QString &name)
-{
-    QList<QWidget *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == name && widget->isVisible())
-            found << widget;
-    return found;
-}
-
-void closeAll()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->isVisible())
-            widget->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Closes every window at the end of a test, before the model the windows show goes.
-struct WindowsClosed {
-    ~WindowsClosed() { closeAll(); }
-};
-
-} // namespace
 
 class TestAppWindows : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include <QToolButton>
 
 #include "AppModelFixture.h"
+#include "ShownWindows.h"
 #include "session/AppSettings.h"
 #include "settings/SettingsView.h"
 #include "shell/IVRAConnectApp.h"
@@ -11,31 +12,6 @@
 #include "support/TestMain.h"
 
 using namespace AppFixture;
-
-namespace {
-
-QList<QWidget *> settingsWindows()
-{
-    QList<QWidget *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QStringLiteral("settings") && widget->isVisible())
-            found << widget;
-    return found;
-}
-
-void closeAll()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->isVisible())
-            widget->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-struct WindowsClosed {
-    ~WindowsClosed() { closeAll(); }
-};
-
-} // namespace
 
 class TestSettingsWindow : public QObject {
     Q_OBJECT
@@ -51,7 +27,7 @@ private Q_SLOTS:
         WindowsClosed closed;
 
         SettingsButton::openSettings();
-        QList<QWidget *> windows = settingsWindows();
+        QList<QWidget *> windows = shownWindows(QStringLiteral("settings"));
         QCOMPARE(windows.size(), 1);
         QWidget *window = windows[0];
         auto *view = window->findChild<SettingsView *>();
@@ -65,7 +41,7 @@ private Q_SLOTS:
         window->showMinimized();
         SettingsButton::openSettings();
         app.openSettingsWindow();
-        QCOMPARE(settingsWindows(), QList<QWidget *> {window});
+        QCOMPARE(shownWindows(QStringLiteral("settings")), QList<QWidget *> {window});
         QVERIFY(!window->isMinimized());
         QCOMPARE(view->currentTab(), SettingsView::Tab::about);
 
@@ -80,10 +56,10 @@ private Q_SLOTS:
         // Closed, it opens anew on the first tab.
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(settingsWindows().isEmpty());
+        QVERIFY(shownWindows(QStringLiteral("settings")).isEmpty());
         app.openSettingsWindow();
-        QCOMPARE(settingsWindows().size(), 1);
-        QCOMPARE(settingsWindows()[0]->findChild<SettingsView *>()->currentTab(), SettingsView::Tab::general);
+        QCOMPARE(shownWindows(QStringLiteral("settings")).size(), 1);
+        QCOMPARE(shownWindows(QStringLiteral("settings"))[0]->findChild<SettingsView *>()->currentTab(), SettingsView::Tab::general);
     }
 
     void settingsChangeFromTheWindowReachTheModel()
@@ -94,7 +70,7 @@ private Q_SLOTS:
         installSettingsParts(app);
         WindowsClosed closed;
         app.openSettingsWindow();
-        auto *view = settingsWindows().value(0)->findChild<SettingsView *>();
+        auto *view = shownWindows(QStringLiteral("settings")).value(0)->findChild<SettingsView *>();
         QVERIFY(view);
         QTest::mouseClick(view->page(SettingsView::Tab::general)->findChild<QWidget *>(QStringLiteral("pinOnTop")),
                           Qt::LeftButton);
