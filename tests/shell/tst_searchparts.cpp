@@ -1,8 +1,7 @@
-#include <QBoxLayout>
 #include <QLabel>
 #include <QTest>
 
-#include "AppModelFixture.h"
+#include "ShownMainView.h"
 #include "settings/SearchPanel.h"
 #include "shell/MainView.h"
 #include "shell/SearchParts.h"
@@ -12,28 +11,14 @@
 namespace {
 
 // The main window of a signed-in user with the program's search parts.
-struct Shown {
-    AppFixture::Fixture fixture;
-    AppModel *model = nullptr;
-    ImageCache cache;
-    QWidget window;
-    MainView *view = nullptr;
-
+struct Shown : AppFixture::ShownMainView {
     Shown()
+        : ShownMainView([] {
+              MainViewParts parts;
+              installSearchParts(parts);
+              return parts;
+          }())
     {
-        fixture.storeAccounts({AppFixture::storedAccount(QStringLiteral("u1"), QStringLiteral("o1"))});
-        model = fixture.make();
-        fixture.waitForPhase(SessionStore::Phase::ready);
-        MainViewParts parts;
-        installSearchParts(parts);
-        window.resize(1180, 760);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new MainView(model, std::move(parts), &cache, &window);
-        layout->addWidget(view);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qWarning("the window was not exposed");
     }
 
     SearchPanel *panel() const { return view->overlay()->findChild<SearchPanel *>(); }
