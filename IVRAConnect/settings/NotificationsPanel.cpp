@@ -15,6 +15,7 @@
 #include "chat/ChatStore.h"
 #include "chat/NewConversationParts.h"
 #include "service/APIClient.h"
+#include "service/APIError.h"
 #include "settings/NotificationRow.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
@@ -104,6 +105,12 @@ void NotificationsPanel::buildHeader(QVBoxLayout *column)
 
 void NotificationsPanel::buildContent(QVBoxLayout *column)
 {
+    m_markErrorLine = new ErrorText(QString(), this);
+    m_markErrorLine->setObjectName(QStringLiteral("markError"));
+    m_markErrorLine->setContentsMargins(16, 4, 16, 4);
+    m_markErrorLine->hide();
+    column->addWidget(m_markErrorLine);
+
     auto *area = new QWidget(this);
     area->setObjectName(QStringLiteral("content"));
     m_stack = new QStackedLayout(area);
@@ -304,18 +311,38 @@ void NotificationsPanel::markAllRead()
     Q_UNUSED(running);
 }
 
+QCoro::Task<std::optional<QString>> NotificationsPanel::postMarking(std::shared_ptr<Shared> shared, QString path)
+{
+    const QPointer<ChatStore> chat = shared->host.chat;
+    if (!chat)
+        co_return QStringLiteral("Something went wrong. Try again.");
+    try {
+        co_await chat->api().post<JSONValue>(path, emptyBody);
+    } catch (const APIError &error) {
+        co_return error.message;
+    } catch (const std::exception &) {
+        co_return QStringLiteral("Something went wrong. Try again.");
+    }
+    co_return std::nullopt;
+}
+
+void NotificationsPanel::setMarkError(std::optional<QString> error)
+{
+    m_markError = std::move(error);
+    m_markErrorLine->setText(m_markError.value_or(QString()));
+    m_markErrorLine->setVisible(m_markError.has_value());
+}
+
+// The list changes only once the server has taken the marking; a refusal shows why.
 QCoro::Task<> NotificationsPanel::postAllRead(std::shared_ptr<Shared> shared, QPointer<NotificationsPanel> panel)
 {
-    if (QPointer<ChatStore> chat = shared->host.chat) {
-        try {
-            co_await chat->api().post<JSONValue>(QStringLiteral("/notifications/read-all"), emptyBody);
-        } catch (...) {
-            // Not shown: the list is marked and the count read again all the same.
-        }
+    const std::optional<QString> refused = co_await postMarking(shared, QStringLiteral("/notifications/read-all"));
+    if (panel) {
+        panel->setMarkError(refused);
+        if (!refused)
+            panel->markListed([](const NotificationItem &item) { return !item.readAt; }, false);
     }
-    if (panel)
-        panel->markListed([](const NotificationItem &item) { return !item.readAt; }, false);
-    if (ChatStore *chat = shared->host.chat)
+    if (ChatStore *chat = shared->host.chat; chat && !refused)
         chat->refreshBell();
 }
 
@@ -328,23 +355,22 @@ void NotificationsPanel::open(const NotificationItem &item)
 QCoro::Task<> NotificationsPanel::postRead(std::shared_ptr<Shared> shared, QPointer<NotificationsPanel> panel,
                                            NotificationItem item)
 {
+    std::optional<QString> refused;
     if (!item.readAt) {
-        if (QPointer<ChatStore> chat = shared->host.chat) {
-            try {
-                co_await chat->api().post<JSONValue>(
-                    QStringLiteral("/notifications/%1/read").arg(APIClient::segment(item.id)), emptyBody);
-            } catch (...) {
-                // Not shown, as for marking all.
-            }
+        refused = co_await postMarking(
+            shared, QStringLiteral("/notifications/%1/read").arg(APIClient::segment(item.id)));
+        if (panel) {
+            panel->setMarkError(refused);
+            if (!refused)
+                panel->markListed([&item](const NotificationItem &listed) { return listed == item; }, true);
         }
-        if (panel)
-            panel->markListed([&item](const NotificationItem &listed) { return listed == item; }, true);
-        if (ChatStore *chat = shared->host.chat)
+        if (ChatStore *chat = shared->host.chat; chat && !refused)
             chat->refreshBell();
     }
-    // Only a place in the program is followed; the panel closes once it is on its way there.
+    // Only a place in the program is followed; the panel closes once it is on its way there,
+    // unless it has a refusal to show.
     if (item.link && !item.link->isEmpty() && shared->host.follow && shared->host.follow(*item.link) && panel
-        && panel->m_onClose)
+        && panel->m_onClose && !refused)
         panel->m_onClose();
 }
 

@@ -57,6 +57,8 @@ public:
     bool loading() const { return m_loading; }
     bool loadingMore() const { return m_loadingMore; }
     const std::optional<QString> &error() const { return m_error; }
+    // Why the last marking as read was refused, shown above the list until the next one.
+    const std::optional<QString> &markError() const { return m_markError; }
 
     // What the content area shows.
     enum class Content { spinner, error, empty, list };
@@ -86,6 +88,9 @@ private:
     // Sets a read time on the listed items that `matches` picks (all the unread ones, or the first
     // equal to a clicked item).
     void markListed(const std::function<bool(const NotificationItem &)> &matches, bool firstOnly);
+    // Marks read on the server; the reason it was refused, or none.
+    static QCoro::Task<std::optional<QString>> postMarking(std::shared_ptr<Shared> shared, QString path);
+    void setMarkError(std::optional<QString> error);
     static QCoro::Task<> postAllRead(std::shared_ptr<Shared> shared, QPointer<NotificationsPanel> panel);
     static QCoro::Task<> postRead(std::shared_ptr<Shared> shared, QPointer<NotificationsPanel> panel,
                                   NotificationItem item);
@@ -105,6 +110,7 @@ private:
     bool m_loading = true;
     bool m_loadingMore = false;
     std::optional<QString> m_error;
+    std::optional<QString> m_markError;
     // A load whose generation is no longer current was superseded by a filter change.
     quint64 m_generation = 0;
     bool m_shown = false;
@@ -114,6 +120,7 @@ private:
     QStackedLayout *m_stack;
     ProgressSpinner *m_spinner;
     ErrorText *m_errorLine;
+    ErrorText *m_markErrorLine;
     QLabel *m_emptyTitle;
     QScrollArea *m_list;
     QVBoxLayout *m_listColumn;

@@ -250,11 +250,13 @@ void SearchModel::open(const Result &result)
     case Result::Kind::person:
         break;
     }
-    const QPointer<SearchNavigation> navigation = m_navigation;
+    // A person's direct conversation may be refused: the search stays open until it is there,
+    // so that a failure stays in view with the query that led to it.
+    if (const DirectoryPerson *person = result.person()) {
+        openPerson(this, m_navigation, person->userId);
+        return;
+    }
     close();
-    // After closing, so that clearing the query cannot wipe a failure that comes back at once.
-    if (const DirectoryPerson *person = result.person())
-        openPerson(this, navigation, person->userId);
 }
 
 void SearchModel::close()
@@ -272,6 +274,8 @@ QCoro::Task<> SearchModel::openPerson(QPointer<SearchModel> self, QPointer<Searc
     std::optional<QString> failure;
     try {
         co_await navigation->openDirect(std::move(userId));
+        if (self)
+            self->close();
         co_return;
     } catch (const APIError &error) {
         failure = error.message;

@@ -243,7 +243,14 @@ export function sendMessage(ctx, user, organizationId, conversationId, input) {
   });
   for (const id of attachmentIds) chat.attachments.get(id).messageId = message.id;
   const record = publish(ctx, conversation, message);
-  for (const id of mentions) if (id !== user.id) notify(ctx, id, organizationId, message, user);
+  for (const id of mentions) if (id !== user.id) notify(ctx, id, organizationId, message, user, 'mention');
+  // In a direct conversation the other person hears of every message that did not mention them.
+  if (conversation.kind === 'direct') {
+    for (const member of conversation.members) {
+      if (member.userId !== user.id && !mentions.includes(member.userId))
+        notify(ctx, member.userId, organizationId, message, user, 'message');
+    }
+  }
   return record;
 }
 
@@ -298,9 +305,10 @@ export function postSystemNote(ctx, conversation, actorId, action, userIds, body
   return publish(ctx, conversation, newMessage(conversation, actorId, body, { system: { action, userIds: [...userIds] } }));
 }
 
-function notify(ctx, userId, organizationId, message, author) {
+function notify(ctx, userId, organizationId, message, author, type) {
+  const title = type === 'mention' ? `${author.name} mentioned you` : `${author.name} sent you a message`;
   chatOf(ctx).notifications.push({
-    id: newId('ntf'), userId, organizationId, type: 'mention', title: `${author.name} mentioned you`,
+    id: newId('ntf'), userId, organizationId, type, title,
     body: message.body.slice(0, 140), link: `/messages/${message.conversationId}/${message.id}`, readAt: null, createdAt: message.createdAt,
   });
   emitToUser(ctx, organizationId, userId, 'notification:new');

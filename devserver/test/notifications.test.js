@@ -73,3 +73,16 @@ test('a mention links to its conversation, with the message after it', async () 
     assert.equal(newest.readAt, null);
   });
 });
+
+test('a direct message tells the other person once, mentioned or not', async () => {
+  await withChat(async ({ as }) => {
+    await as('user-ada', 'POST', '/messaging/conversations/dm-ada-grace/messages', { body: 'Lunch?' });
+    await as('user-ada', 'POST', '/messaging/conversations/dm-ada-grace/messages',
+      { body: 'Ping @Grace Hopper', mentions: ['user-grace'] });
+    const newest = (await list(as, 'user-grace', '?limit=2')).data;
+    assert.deepEqual(newest.map((n) => [n.type, n.title]),
+      [['mention', 'Ada Lovelace mentioned you'], ['message', 'Ada Lovelace sent you a message']]);
+    // The sender hears nothing of their own messages.
+    assert.ok(!(await list(as, 'user-ada', '')).data.some((n) => n.title.startsWith('Ada Lovelace')));
+  });
+});

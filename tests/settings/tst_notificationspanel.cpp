@@ -334,9 +334,20 @@ private Q_SLOTS:
         const int reads = rig.bellReads();
 
         markAll->click();
-        QTRY_COMPARE(rig.bellReads(), reads + 1);
-        QCOMPARE(rig.sent().filter("POST"), QStringList {"POST /notifications/read-all"});
+        QTRY_COMPARE(rig.sent().filter("POST"), QStringList {"POST /notifications/read-all"});
         QCOMPARE(*rig.transport->requests[rig.sent().indexOf("POST /notifications/read-all")].body, QByteArray("{}"));
+        if (fails) {
+            // Nothing is marked before the server takes it; the refusal is shown above the list.
+            QTRY_COMPARE(rig.panel->markError(), std::optional<QString>("Broken."));
+            QVERIFY(rig.panel->findChild<QWidget *>(QStringLiteral("markError"))->isVisible());
+            QCOMPARE(rig.unreadIds(), (QStringList {"n01", "n03", "n04"}));
+            QVERIFY(markAll->isEnabled());
+            QCOMPARE(rig.bellReads(), reads);
+            return;
+        }
+        QTRY_COMPARE(rig.bellReads(), reads + 1);
+        QVERIFY(!rig.panel->markError());
+        QVERIFY(!rig.panel->findChild<QWidget *>(QStringLiteral("markError"))->isVisible());
         // Still listed under the filter, now drawn as read; the store's count is the server's.
         QCOMPARE(rig.ids(), (QStringList {"n01", "n03", "n04"}));
         QCOMPARE(rig.unreadIds(), QStringList());
@@ -362,7 +373,10 @@ private Q_SLOTS:
         const std::optional<QString> document(QStringLiteral("/suite/docs/d1"));
         QTest::newRow("read, no link") << false << none << false << QStringList() << 0 << QStringList() << 0;
         QTest::newRow("unread, no link") << true << none << false << read << 1 << QStringList() << 0;
-        QTest::newRow("unread, refused") << true << none << true << read << 1 << QStringList() << 0;
+        // A refused marking changes nothing and keeps the panel open on its reason.
+        QTest::newRow("unread, refused") << true << none << true << read << 0 << QStringList() << 0;
+        QTest::newRow("unread, in-app link, refused") << true << message << true << read << 0 << QStringList {*message}
+                                                      << 0;
         QTest::newRow("unread, in-app link") << true << message << false << read << 1 << QStringList {*message} << 1;
         QTest::newRow("read, in-app link") << false << message << false << QStringList() << 0 << QStringList {*message}
                                            << 1;
@@ -389,18 +403,22 @@ private Q_SLOTS:
         rig.show();
         const int before = rig.bellReads();
         rig.row("n/1")->click();
+        QTRY_COMPARE(rig.followed, followed);
         QTRY_COMPARE(rig.bellReads() - before, bellReads);
         QTest::qWait(20);
 
         QCOMPARE(rig.sent().filter("POST"), posts);
-        QCOMPARE(rig.followed, followed);
         QCOMPARE(rig.closes, closes);
         QCOMPARE(rig.opened, QList<QUrl>());
-        QCOMPARE(rig.unreadIds(), QStringList {"n02"});
-        if (unread)
+        QCOMPARE(rig.panel->markError(), fails ? std::optional<QString>("Broken.") : std::nullopt);
+        if (unread && !fails) {
+            QCOMPARE(rig.unreadIds(), QStringList {"n02"});
             QCOMPARE(rig.panel->items()[1].readAt, fixedNow);
-        else
+        } else if (unread) {
+            QCOMPARE(rig.unreadIds(), (QStringList {"n02", "n/1"}));
+        } else {
             QCOMPARE(rig.panel->items()[1], clicked);
+        }
     }
 
     void fullPage()

@@ -77,8 +77,8 @@ private Q_SLOTS:
         QCOMPARE(search.people().first().userId, "user-grace");
         QCOMPARE(search.people().first().kind, "staff");
         search.open(search.people().first());
-        QVERIFY(!search.isOpen());
         QTRY_COMPARE(navigation.went, QStringList {"dm-ada-grace"});
+        QVERIFY(!search.isOpen());
 
         // A message result opens its conversation.
         search.setQuery(QStringLiteral("milestones"));

@@ -304,14 +304,19 @@ private Q_SLOTS:
         QCOMPARE(rig.search.query(), "");
         QVERIFY(!rig.search.error());
 
-        // A refused direct conversation says why; any other failure says nothing.
+        // A refused direct conversation says why and keeps the search open on its query; any
+        // other failure says nothing.
         rig.navigation.failure = [] { throw APIError(403, "FORBIDDEN", "You can't message this person."); };
         typed();
         rig.search.open(searchPerson("user-grace", "Grace Hopper"));
         QTRY_COMPARE(rig.search.error(), "You can't message this person.");
+        QVERIFY(rig.search.isOpen());
+        QCOMPARE(rig.search.query(), "pl");
+        QCOMPARE(released.size(), 3);
         rig.navigation.failure = [] { throw std::runtime_error("lost"); };
         rig.search.open(searchPerson("user-grace", "Grace Hopper"));
         QTRY_VERIFY(!rig.search.error());
+        QVERIFY(rig.search.isOpen());
 
         // Without a navigation nothing opens and nothing closes.
         SearchModel alone;

@@ -399,6 +399,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return rig.session.store.user() && rig.session.store.user()->id != "u3"; }));
         QCOMPARE(rig.session.requestsTo(QStringLiteral("/auth/logout")).size(), logouts + 1);
         QVERIFY(!rig.session.storedIds().contains(QStringLiteral("u3")));
+        // The next account settles in before the test ends.
+        QVERIFY(QTest::qWaitFor([&] {
+            return rig.session.store.phase().kind == SessionStore::Phase::ready && rig.session.store.context()
+                && !rig.session.store.signingOut();
+        }));
     }
 
     void aboutVersion_data()
