@@ -16,6 +16,7 @@
 #include "chat/ChatStore.h"
 #include "chat/Composer.h"
 #include "chat/ConversationView.h"
+#include "chat/MessagesView.h"
 #include "chat/TypingLine.h"
 #include "chat/Uploads.h"
 #include "viewkit/Icons.h"

@@ -370,6 +370,11 @@ MessageToolbar::~MessageToolbar()
     }
 }
 
+EmojiPicker *MessageToolbar::picker() const
+{
+    return m_picker;
+}
+
 ToolButton *MessageToolbar::button(const QString &label) const
 {
     for (ToolButton *button : findChildren<ToolButton *>())

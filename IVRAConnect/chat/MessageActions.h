@@ -101,7 +101,7 @@ public:
     MessageToolbar(MessageRow &row, AppSettings *settings);
     ~MessageToolbar() override;
 
-    EmojiPicker *picker() const { return m_picker; }
+    EmojiPicker *picker() const;
     ToolButton *button(const QString &label) const;
 
 protected:
