@@ -225,7 +225,7 @@ test('a connection hears only the organization of its ticket', async () => {
     await arrived;
     await settle();
     assert.deepEqual(seen.map(([event, item]) => [event, item?.conversationId]),
-      [['message:new', 'dm-research'], ['conversation:activity', 'dm-research']]);
+      [['message:new', 'dm-research'], ['conversation:activity', 'dm-research'], ['notification:new', undefined]]);
   });
 });
 

@@ -17,7 +17,7 @@ const QString direct = QStringLiteral("dm-ada-grace");
 // One signed-in user of the demo organization with a chat store over the real connection.
 struct Member {
     Member(const DevServer &server, const QString &email, const QString &password)
-        : api(server.apiUrl(), std::make_shared<URLSessionTransport>())
+        : transport(std::make_shared<URLSessionTransport>()), api(server.apiUrl(), transport)
     {
         const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
         const AuthResult signedIn = awaitTask(api.post<AuthResult>("/auth/login", credentials, true));
@@ -26,7 +26,13 @@ struct Member {
         store->notify = [this](const ChatNotice &notice) { notices.append(notice); };
         store->unreadChanged = [this](qint64 total) { totals.append(total); };
     }
-    ~Member() { store->stop(); }
+    // Whatever the live events set off (a reload after a reconnect) ends before the client goes.
+    ~Member()
+    {
+        store->stop();
+        if (!QTest::qWaitFor([this] { return transport->running() == 0; }, 5000))
+            qWarning("requests still running as the test ends");
+    }
 
     // A copy: the store replaces its list with every change.
     std::optional<Conversation> conversation(const QString &id) const
@@ -38,6 +44,7 @@ struct Member {
         return std::nullopt;
     }
 
+    std::shared_ptr<URLSessionTransport> transport;
     APIClient api;
     std::unique_ptr<ChatStore> store;
     QList<ChatNotice> notices;
