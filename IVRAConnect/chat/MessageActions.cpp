@@ -269,6 +269,8 @@ ToolButton::ToolButton(const QString &label, const QString &symbol, const QStrin
     setAccessibleName(label);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Lights up under the pointer: hover events repaint it.
+    setAttribute(Qt::WA_Hover);
     if (!symbol.isEmpty())
         Icons::apply(this, symbol);
 }
@@ -282,7 +284,7 @@ void ToolButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hover || isDown()) {
+    if (underMouse() || isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(primary(palette(), isDown() ? 0.14 : 0.08));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
@@ -299,19 +301,7 @@ void ToolButton::paintEvent(QPaintEvent *)
     icon().paint(&painter, box, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
 
-void ToolButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hover = true;
-    update();
-}
 
-void ToolButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hover = false;
-    update();
-}
 
 void ToolButton::changeEvent(QEvent *event)
 {
@@ -328,7 +318,6 @@ MessageToolbar::MessageToolbar(MessageRow &row, AppSettings *settings)
       m_settings(settings)
 {
     setObjectName(QStringLiteral("messageToolbar"));
-    setAttribute(Qt::WA_Hover);
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(2, 2, 2, 2);
     line->setSpacing(1);

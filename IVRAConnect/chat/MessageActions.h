@@ -82,14 +82,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     QString m_symbol;
     QString m_emoji;
-    bool m_hover = false;
 };
 
 // The toolbar floating over a row: its actions as ToolButtons on a rounded panel with a soft

@@ -202,7 +202,7 @@ void NotificationRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hover || isDown() || hasFocus()) {
+    if (underMouse() || isDown() || hasFocus()) {
         QColor fill = palette().color(QPalette::WindowText);
         fill.setAlphaF(isDown() ? 0.12 : hasFocus() ? 0.10 : 0.05);
         painter.setPen(Qt::NoPen);
@@ -218,19 +218,7 @@ void NotificationRow::paintEvent(QPaintEvent *)
     }
 }
 
-void NotificationRow::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hover = true;
-    update();
-}
 
-void NotificationRow::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hover = false;
-    update();
-}
 
 void NotificationRow::changeEvent(QEvent *event)
 {
