@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev
   qt6-qpa-plugins libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev
   libjavascriptcoregtk-4.1-dev libxtst-dev libxss-dev libicu-dev libssl-dev libgl-dev
+  libxi-dev libxrandr-dev libnice-dev libgstreamer-plugins-bad1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
+  iproute2 util-linux
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring fonts-dejavu-core fonts-noto-color-emoji imagemagick
 )
 command -v node >/dev/null || packages+=(nodejs)
