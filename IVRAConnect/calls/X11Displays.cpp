@@ -1,0 +1,73 @@
+#include "calls/X11Displays.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <memory>
+
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display *display) const { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayHandle open()
+{
+    if (!X11Displays::available())
+        return nullptr;
+    return DisplayHandle(XOpenDisplay(X11Displays::displayName().constData()));
+}
+
+}
+
+bool X11Displays::available()
+{
+    // A Wayland session may offer an X server for old programs, but it sees none of the screen.
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1StringView("wayland")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    return !displayName().isEmpty();
+}
+
+QByteArray X11Displays::displayName()
+{
+    return qgetenv("DISPLAY");
+}
+
+QList<X11Display> X11Displays::list()
+{
+    QList<X11Display> displays;
+    const DisplayHandle display = open();
+    if (!display)
+        return displays;
+    const Window root = DefaultRootWindow(display.get());
+    int count = 0;
+    XRRMonitorInfo *monitors = XRRGetMonitors(display.get(), root, True, &count);
+    for (int i = 0; i < count; ++i) {
+        const XRRMonitorInfo &monitor = monitors[i];
+        char *name = XGetAtomName(display.get(), monitor.name);
+        displays << X11Display {quint32(i + 1), QString::fromUtf8(name ? name : ""),
+                                QRect(monitor.x, monitor.y, monitor.width, monitor.height), monitor.primary != 0};
+        if (name)
+            XFree(name);
+    }
+    if (monitors)
+        XRRFreeMonitors(monitors);
+    if (displays.isEmpty()) {
+        // A server without monitor information: its one screen.
+        const int screen = DefaultScreen(display.get());
+        displays << X11Display {1, QStringLiteral("screen"),
+                                QRect(0, 0, DisplayWidth(display.get(), screen), DisplayHeight(display.get(), screen)),
+                                true};
+    }
+    return displays;
+}
+
+std::optional<X11Display> X11Displays::find(quint32 id)
+{
+    for (const X11Display &display : list()) {
+        if (display.id == id)
+            return display;
+    }
+    return std::nullopt;
+}

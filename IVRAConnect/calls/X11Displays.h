@@ -1,0 +1,28 @@
+// X11Displays: the monitors of the X11 session, which screen sharing captures and remote control
+// drives. A display's id is its position in the X server's monitor list counted from 1.
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+struct X11Display {
+    quint32 id = 0;
+    QString name;  // the output's name, such as "HDMI-1"
+    QRect bounds;  // in the root window's pixels
+    bool primary = false;
+
+    friend bool operator==(const X11Display &, const X11Display &) = default;
+};
+
+namespace X11Displays {
+// Whether this is an X11 session whose display can be opened; screen sharing and remote control
+// are unavailable otherwise (on Wayland, say).
+bool available();
+// The X display name to open, as $DISPLAY gives it.
+QByteArray displayName();
+QList<X11Display> list();
+std::optional<X11Display> find(quint32 id);
+}
