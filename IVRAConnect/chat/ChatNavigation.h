@@ -11,6 +11,7 @@ class AppSettings;
 class ChatStore;
 class ImageCache;
 class SessionStore;
+class QWidget;
 
 class ChatNavigation : public QObject {
     Q_OBJECT
@@ -37,6 +38,13 @@ public:
     virtual bool showChatList() const = 0;
     // Asks the main window for a new-conversation sheet; none closes it.
     virtual void setNewChat(std::optional<NewChatMode> mode) = 0;
+    // The call controls of a conversation's header, made by the calls screens; none without them.
+    virtual QWidget *callButtons(const QString &conversationId, QWidget *parent)
+    {
+        Q_UNUSED(conversationId)
+        Q_UNUSED(parent)
+        return nullptr;
+    }
 
 Q_SIGNALS:
     void chatChanged();

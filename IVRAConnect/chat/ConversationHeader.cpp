@@ -61,6 +61,13 @@ ConversationHeader::ConversationHeader(ImageCache *images, QWidget *parent) : QW
     m_row->addWidget(m_details, 0, Qt::AlignVCenter);
 }
 
+void ConversationHeader::setAccessory(QWidget *accessory)
+{
+    accessory->setParent(this);
+    m_row->insertWidget(m_row->indexOf(m_members), accessory, 0, Qt::AlignVCenter);
+    accessory->show();
+}
+
 void ConversationHeader::setContent(const Conversation &conversation, std::optional<PresenceState> state,
                                     bool showDetails)
 {

@@ -25,6 +25,8 @@ public:
 
     // Shows the conversation; `state` is the presence of the other person of a direct one.
     void setContent(const Conversation &conversation, std::optional<PresenceState> state, bool showDetails);
+    // Puts controls (the call buttons) between the title and the members button; the header owns them.
+    void setAccessory(QWidget *accessory);
 
     // The second line: a direct conversation's presence ("" without one); a group's or channel's
     // topic, else "<memberCount> members".

@@ -42,6 +42,8 @@ ConversationView::ConversationView(ChatNavigation *navigation, QString conversat
 
     m_header = new ConversationHeader(viewImages(navigation), this);
     connect(m_header, &ConversationHeader::detailsToggled, this, [this] { setShowDetails(!m_showDetails); });
+    if (QWidget *calls = navigation ? navigation->callButtons(m_conversationId, m_header) : nullptr)
+        m_header->setAccessory(calls);
     m_headerDivider = ConversationBits::divider(Qt::Horizontal, this);
     m_panelDivider = ConversationBits::divider(Qt::Vertical, this);
 
