@@ -14,6 +14,7 @@
 namespace {
 
 const QString symbol = QStringLiteral("cursorarrow.motionlines");
+const QString phraseText = QStringLiteral(" is controlling your screen");
 
 // The red, filled, small Stop button.
 class StopButton : public QPushButton {
@@ -61,7 +62,7 @@ QPainterPath capsule(const QRectF &rect)
 }
 
 ControlBar::ControlBar(const QString &name, QWidget *parent)
-    : QWidget(parent), m_text(name + QStringLiteral(" is controlling your screen"))
+    : QWidget(parent), m_text(name + phraseText)
 {
     if (!parent) {
         // Above every window, on every workspace, out of the window list and never focused.
@@ -129,7 +130,16 @@ void ControlBar::updateLook()
 {
     const QColor orange = Theme::color(Theme::SystemColor::orange, palette());
     m_icon->setPixmap(Icons::icon(symbol, orange).pixmap(m_icon->size(), devicePixelRatioF()));
-    // One line: a long name is cut with an ellipsis.
-    const int room = width() - 14 - 14 - m_icon->width() - 10 - 10 - 4 - 10 - m_stop->sizeHint().width();
-    m_label->setText(m_label->fontMetrics().elidedText(m_text, Qt::ElideRight, qMax(room, 0)));
+    // One line: a long name is cut with an ellipsis, so that what happens stays readable.
+    const int room = qMax(0, width() - 14 - 14 - m_icon->width() - 10 - 10 - 4 - 10 - m_stop->sizeHint().width());
+    const QFontMetrics metrics = m_label->fontMetrics();
+    QString shown = m_text;
+    if (metrics.horizontalAdvance(m_text) > room) {
+        const int phrase = metrics.horizontalAdvance(phraseText);
+        const QString name = m_text.chopped(phraseText.size());
+        shown = metrics.elidedText(name, Qt::ElideRight, qMax(0, room - phrase)) + phraseText;
+        if (metrics.horizontalAdvance(shown) > room)
+            shown = metrics.elidedText(m_text, Qt::ElideRight, room);
+    }
+    m_label->setText(shown);
 }
