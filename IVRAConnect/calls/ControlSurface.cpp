@@ -1,6 +1,7 @@
 #include "calls/ControlSurface.h"
 
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -210,6 +211,26 @@ void ControlSurface::key(QKeyEvent *event, bool down)
     default:
         break;
     }
-    emitEvent(ControlEvent::Key {value, code, down, modifiers});
+    const ControlEvent::Key sent {value, code, down, modifiers};
+    const quint32 id = scanCode ? scanCode : quint32(event->key());
+    if (down)
+        m_pressed.insert(id, sent);
+    else
+        m_pressed.remove(id);
+    emitEvent(sent);
     event->accept();
+}
+
+void ControlSurface::focusOutEvent(QFocusEvent *event)
+{
+    // Keys whose release goes elsewhere (Alt+Tab, a window taking the focus) would stay held on
+    // the other computer: they are let go there now.
+    const QList<ControlEvent::Key> held = m_pressed.values();
+    m_pressed.clear();
+    for (ControlEvent::Key key : held) {
+        key.down = false;
+        key.modifiers = {};
+        emitEvent(key);
+    }
+    QWidget::focusOutEvent(event);
 }

@@ -2,6 +2,7 @@
 // colleague's shared screen. It turns pointer, wheel and key input over it into control events.
 #pragma once
 
+#include <QHash>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
@@ -38,6 +39,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QPointF normalized(QPointF position) const;
@@ -51,4 +53,6 @@ private:
     std::function<double()> m_clock;
     MovePacer m_pacer;
     QTimer m_flushTimer;
+    // Keys pressed here and not yet released, by native scan code (else Qt key).
+    QHash<quint32, ControlEvent::Key> m_pressed;
 };

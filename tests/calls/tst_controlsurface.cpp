@@ -256,6 +256,17 @@ private Q_SLOTS:
         QVERIFY(q.down && q.modifiers.ctrl);
         QCOMPARE(q.key, QStringLiteral("q"));
         QVERIFY(std::get<ControlEvent::Key>(sent[4].value).down);
+
+        // A key still held when the focus leaves is let go on the other side.
+        sent.clear();
+        QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier, 64, 0, 0);
+        QCoreApplication::sendEvent(surface, &alt);
+        field->setFocus();
+        QCOMPARE(sent, (QList<ControlEvent> {ControlEvent::Key {"Alt", "AltLeft", true, {false, false, true, false}},
+                                             ControlEvent::Key {"Alt", "AltLeft", false, {}}}));
+        surface->setFocus();
+        field->setFocus();
+        QCOMPARE(sent.size(), 2);
     }
 };
 
