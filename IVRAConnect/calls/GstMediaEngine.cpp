@@ -60,6 +60,12 @@ GstElement *parse(const QString &description)
             gst_object_unref(pipeline);
         return nullptr;
     }
+    // A single element comes back on its own.
+    if (pipeline && !GST_IS_PIPELINE(pipeline)) {
+        GstElement *wrapper = gst_pipeline_new(nullptr);
+        gst_bin_add(GST_BIN(wrapper), pipeline);
+        pipeline = wrapper;
+    }
     return pipeline;
 }
 
@@ -188,8 +194,8 @@ struct GstMediaEngine::Capture {
         if (sourceType >= 0)
             description += QStringLiteral(
                 " t. ! queue leaky=downstream max-size-buffers=1 max-size-bytes=0 max-size-time=0 ! valve name=preview "
-                "drop=true ! videoconvert ! video/x-raw,format=RGBx ! appsink name=view sync=false max-buffers=1 "
-                "drop=true");
+                "drop=true drop-mode=forward-sticky-events ! videoconvert ! video/x-raw,format=RGBx ! appsink name=view "
+                "sync=false async=false max-buffers=1 drop=true");
         pipeline = parse(description);
         if (!pipeline)
             return false;
@@ -316,6 +322,7 @@ struct GstMediaEngine::Peer {
     GstElement *scale = nullptr;
     std::shared_ptr<Track> video;
     std::shared_ptr<Track> audio;
+    bool offered = false;
     bool wantVideo = true;
     bool wantAudio = true;
     bool low = false;
@@ -1234,8 +1241,9 @@ GstMediaEngine::Peer *GstMediaEngine::makePeer(Connection *connection, quint64 u
 void GstMediaEngine::createOffer(quint64 serial)
 {
     Peer *peer = peerBySerial(serial);
-    if (!peer || !peer->sending)
+    if (!peer || !peer->sending || peer->offered)
         return;
+    peer->offered = true;
     g_signal_emit_by_name(peer->webrtc, "create-offer", nullptr, describe(this, serial));
 }
 

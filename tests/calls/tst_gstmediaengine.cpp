@@ -164,7 +164,7 @@ private Q_SLOTS:
         QTRY_COMPARE(ana.recorder.uidOf(QStringLiteral("bo")), bo.uid);
         QTRY_COMPARE(bo.recorder.uidOf(QStringLiteral("ana")), ana.uid);
         QCOMPARE(ana.recorder.read(&Recorder::joined), QList<quint64> {bo.uid});
-        QCOMPARE(ana.engine->getUserInfoByUid(bo.uid), QStringLiteral("bo"));
+        QCOMPARE(ana.engine->getUserInfoByUid(bo.uid).value_or(QString()), QStringLiteral("bo"));
         QVERIFY(ana.recorder.read(&Recorder::connection).contains(3));
 
         ana.engine->setupRemoteVideo({&ana.remote, bo.uid, 0, 2, 0});
@@ -255,10 +255,18 @@ private Q_SLOTS:
         // A second interface in the private namespace, whose address an unlimited agent offers too.
         if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
             QSKIP("no ip command to give the namespace a second interface");
-        if (QProcess::execute(QStringLiteral("ip"), QStringLiteral("link show v0").split(QLatin1Char(' '))) != 0) {
+        const auto ip = [](const char *command) {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.setStandardErrorFile(QProcess::nullDevice());
+            process.start(QStringLiteral("ip"), QString::fromLatin1(command).split(QLatin1Char(' ')));
+            return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+                && process.exitCode() == 0;
+        };
+        if (!ip("link show v0")) {
             for (const char *command : {"link add v0 type veth peer name v1", "addr add 10.99.0.1/24 dev v0",
                                         "link set v0 up", "link set v1 up"}) {
-                if (QProcess::execute(QStringLiteral("ip"), QString::fromLatin1(command).split(QLatin1Char(' '))) != 0)
+                if (!ip(command))
                     QSKIP("no second interface in the namespace");
             }
         }
@@ -290,7 +298,7 @@ private Q_SLOTS:
         QVERIFY(!sources.isEmpty());
         QCOMPARE(sources.first().type, 1);
         QCOMPARE(sources.first().sourceId, 1u);
-        QVERIFY(sources.first().primaryMonitor);
+        QCOMPARE(sources.first().primaryMonitor, X11Displays::list().first().primary);
         const QSize thumb = sources.first().thumbImage.size();
         QVERIFY2(thumb.height() == 200 && thumb.width() >= 266 && thumb.width() <= 267, qPrintable(QString::number(thumb.width())));
 

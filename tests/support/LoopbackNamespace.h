@@ -21,7 +21,7 @@ class LoopbackNamespace {
 public:
     LoopbackNamespace()
     {
-        m_previous = ::open("/proc/self/task/" + QByteArray::number(gettid()) + "/ns/net", O_RDONLY | O_CLOEXEC);
+        m_previous = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
         if (unshare(CLONE_NEWNET) != 0) {
             m_error = QStringLiteral("unshare(CLONE_NEWNET): ") + QString::fromLocal8Bit(strerror(errno));
             return;
