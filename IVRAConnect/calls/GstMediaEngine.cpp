@@ -1144,8 +1144,8 @@ GstMediaEngine::Peer *GstMediaEngine::makePeer(Connection *connection, quint64 u
     if (sending) {
         description += appsrc + QStringLiteral("video") + queue
             + QStringLiteral(" ! videoconvert ! videoscale ! capsfilter name=scale caps=video/x-raw ! vp8enc name=encoder "
-                             "deadline=1 cpu-used=8 end-usage=cbr target-bitrate=%1 keyframe-max-dist=90 lag-in-frames=0 "
-                             "threads=2 error-resilient=partitions ! rtpvp8pay name=videopay pt=%2 mtu=1200 "
+                             "deadline=1 cpu-used=16 end-usage=cbr target-bitrate=%1 keyframe-max-dist=90 lag-in-frames=0 "
+                             "threads=1 error-resilient=partitions ! rtpvp8pay name=videopay pt=%2 mtu=1200 "
                              "picture-id-mode=15-bit ! webrtc.")
                   .arg(screen ? screenBitrate : cameraBitrate)
                   .arg(videoPayload);
@@ -1277,7 +1277,7 @@ void GstMediaEngine::Peer::onIncomingPad(GstElement *webrtc, GstPad *pad, gpoint
         return;
     const QString chain = video
         ? QStringLiteral("queue max-size-buffers=3 max-size-bytes=0 max-size-time=0 ! rtpvp8depay request-keyframe=true "
-                         "wait-for-keyframe=true ! vp8dec ! videoconvert ! video/x-raw,format=RGBx ! "
+                         "wait-for-keyframe=true ! vp8dec threads=1 ! videoconvert ! video/x-raw,format=RGBx ! "
                          "appsink name=frames sync=false max-buffers=1 drop=true")
         : QStringLiteral("queue ! rtpopusdepay ! opusdec plc=true ! identity name=decoded ! audioconvert ! "
                          "audioresample ! ")
