@@ -133,10 +133,21 @@ void SocketIOClient::open(const QUrl &base, const QJsonObject &auth)
     m_webSocket->open(endpoint(base));
 }
 
+void SocketIOClient::setNamespace(const QString &nsp)
+{
+    if (m_state == State::idle)
+        m_namespace = nsp.startsWith(QLatin1Char('/')) ? nsp : QLatin1Char('/') + nsp;
+}
+
+QString SocketIOClient::namespacePrefix() const
+{
+    return m_namespace == QLatin1StringView("/") ? QString() : m_namespace + QLatin1Char(',');
+}
+
 void SocketIOClient::close()
 {
     if (m_state == State::connected || m_state == State::joining)
-        sendPacket(QString(EnginePacket::message) + SocketPacket::disconnect);
+        sendPacket(QString(EnginePacket::message) + SocketPacket::disconnect + namespacePrefix());
     shutDown();
 }
 
@@ -219,7 +230,7 @@ void SocketIOClient::onEngineOpen(QStringView payload)
     armHeartbeat();
 
     m_state = State::joining;
-    QString connectPacket = QString(EnginePacket::message) + SocketPacket::connect;
+    QString connectPacket = QString(EnginePacket::message) + SocketPacket::connect + namespacePrefix();
     if (!m_auth.isEmpty())
         connectPacket += QString::fromUtf8(JSON::serialize(m_auth));
     sendPacket(connectPacket);
@@ -238,9 +249,11 @@ void SocketIOClient::onSocketPacket(QStringView packet)
     if (at < packet.size() && packet[at] == u'/') {
         const qsizetype comma = packet.indexOf(u',', at);
         const QStringView nsp = comma < 0 ? packet.mid(at) : packet.mid(at, comma - at);
-        if (nsp != QLatin1StringView("/"))
+        if (nsp != m_namespace)
             return;
         at = comma < 0 ? packet.size() : comma + 1;
+    } else if (m_namespace != QLatin1StringView("/")) {
+        return;
     }
     qint64 id = -1;
     while (at < packet.size() && packet[at] >= u'0' && packet[at] <= u'9') {
@@ -296,7 +309,7 @@ void SocketIOClient::emitEvent(const QString &name, const QJsonArray &items)
         return;
     QJsonArray data = items;
     data.prepend(name);
-    sendPacket(QString(EnginePacket::message) + SocketPacket::event + compactJson(data));
+    sendPacket(QString(EnginePacket::message) + SocketPacket::event + namespacePrefix() + compactJson(data));
 }
 
 void SocketIOClient::emitEvent(const QString &name, const QJsonArray &items, std::chrono::milliseconds timeout,
@@ -319,5 +332,6 @@ void SocketIOClient::emitEvent(const QString &name, const QJsonArray &items, std
         return;
     QJsonArray data = items;
     data.prepend(name);
-    sendPacket(QString(EnginePacket::message) + SocketPacket::event + QString::number(id) + compactJson(data));
+    sendPacket(QString(EnginePacket::message) + SocketPacket::event + namespacePrefix() + QString::number(id)
+               + compactJson(data));
 }

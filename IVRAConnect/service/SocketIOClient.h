@@ -34,6 +34,8 @@ public:
     void open(const QUrl &base, const QJsonObject &auth);
     // Leaves the namespace and closes the transport; no signal follows.
     void close();
+    // The namespace to join ("/media"); the default one ("/") unless set before open().
+    void setNamespace(const QString &nsp);
 
     State state() const { return m_state; }
     bool isConnected() const { return m_state == State::connected; }
@@ -69,12 +71,14 @@ private:
     void sendPacket(const QString &packet);
     void fail(const QString &reason);
     void shutDown();
+    QString namespacePrefix() const;
 
     std::unique_ptr<SystemTimers> m_ownTimers;
     Timers *m_timers;
     QWebSocket *m_webSocket = nullptr;
     State m_state = State::idle;
     QJsonObject m_auth;
+    QString m_namespace = QStringLiteral("/");
     QString m_sessionId;
     std::chrono::milliseconds m_heartbeatWindow {0};
     Timers::Id m_heartbeat = 0;

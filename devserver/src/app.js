@@ -6,6 +6,7 @@ import { createState } from './state.js';
 import { fail } from './http.js';
 import { routeModules } from './routes/index.js';
 import { attachRealtime } from './realtime.js';
+import { attachMediaRelay } from './mediaRelay.js';
 import { registerWeb } from './web.js';
 import { registerDownloads } from './downloads.js';
 
@@ -48,6 +49,7 @@ export function createServer({
   });
 
   attachRealtime(io, ctx);
+  attachMediaRelay(io, ctx);
 
   return {
     ctx,

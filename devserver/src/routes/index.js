@@ -5,5 +5,6 @@ import * as account from './account.js';
 import * as restHooks from './restHooks.js';
 import * as realtimeHooks from './realtimeHooks.js';
 import * as chat from './chat.js';
+import * as mediaHooks from './mediaHooks.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks];
