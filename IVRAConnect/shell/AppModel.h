@@ -16,7 +16,7 @@
 #include "shell/Navigation.h"
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStoreInterface.h"
-#include "shell/CallStoreInterface.h"
+#include "calls/CallStoreInterface.h"
 #include "shell/SystemNotifications.h"
 
 class APIClient;
