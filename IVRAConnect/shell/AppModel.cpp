@@ -196,6 +196,12 @@ void AppModel::endChat()
     if (m_calls) {
         finishCalls(m_calls);
         m_calls.reset();
+        for (const QMetaObject::Connection &connection : std::exchange(m_callBag, {}))
+            disconnect(connection);
+        m_lastRinging.reset();
+        m_lastViewCallId.reset();
+        if (hideIncomingCall)
+            hideIncomingCall();
         Q_EMIT callsChanged();
     }
     const bool hadChat = m_chat != nullptr;
@@ -245,7 +251,30 @@ void AppModel::startCalls(const User &user, const std::shared_ptr<ChatStoreInter
 
     m_calls = calls;
     Q_EMIT callsChanged();
-    loadCallConfig(std::move(calls));
+    loadCallConfig(calls);
+
+    // Both subscriptions hand on each value that differs from the one before, the first at once.
+    CallStoreInterface *store = calls.get();
+    const auto ringingNow = [this, store] {
+        const std::optional<CallStoreInterface::Ringing> ringing = store->ringing();
+        if (m_lastRinging && *m_lastRinging == ringing)
+            return;
+        m_lastRinging = ringing;
+        ringingChanged(ringing);
+    };
+    const auto viewNow = [this, store] {
+        const std::optional<QString> id = store->viewCallId();
+        if (m_lastViewCallId && *m_lastViewCallId == id)
+            return;
+        m_lastViewCallId = id;
+        callViewChanged(id);
+    };
+    m_lastRinging.reset();
+    m_lastViewCallId.reset();
+    ringingNow();
+    m_callBag << connect(store, &CallStoreInterface::ringingChanged, this, ringingNow);
+    viewNow();
+    m_callBag << connect(store, &CallStoreInterface::viewChanged, this, viewNow);
 }
 
 QCoro::Task<> AppModel::loadCallConfig(std::shared_ptr<CallStoreInterface> calls)

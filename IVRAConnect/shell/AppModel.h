@@ -16,7 +16,7 @@
 #include "shell/Navigation.h"
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStoreInterface.h"
-#include "shell/CallStoreInterface.h"
+#include "calls/CallStoreInterface.h"
 #include "shell/SystemNotifications.h"
 
 class APIClient;
@@ -117,6 +117,20 @@ public:
     // (opening it when there is none) and open the call window.
     std::function<void()> openMainWindow;
     std::function<void()> openCallWindow;
+    // Installed by the application: closes the call window when one is open.
+    std::function<void()> closeCallWindow;
+    // Installed by the call screens: show the incoming-call panel for a ringing call, and hide it.
+    std::function<void(const CallStoreInterface::Ringing &)> showIncomingCall;
+    std::function<void()> hideIncomingCall;
+    // Shows a warning with its message and informative text; a non-blocking message box when unset.
+    std::function<void(const QString &text, const QString &informative)> showAlert;
+
+    // Brings the call window to the front, opening it when there is none.
+    void showCallWindow();
+    // Joins the call running in a conversation, or starts a video call there.
+    void joinScheduledCall(const QString &conversationId, const QString &title);
+    // How long the call window stays after its call view went away.
+    static constexpr int callWindowCloseDelay = 1500;  // ms
 
     // The chat store's unread total may have changed.
     void updateBadge();
@@ -171,7 +185,11 @@ private:
     void requestNotificationPermission();
     void post(const ChatNotice &notice);
     static QCoro::Task<> declineCall(std::shared_ptr<CallStoreInterface> calls, QString callId);
-    static QCoro::Task<> answerCall(std::shared_ptr<CallStoreInterface> calls, Call call, QString title, bool camera);
+    void ringingChanged(const std::optional<CallStoreInterface::Ringing> &ringing);
+    void callViewChanged(const std::optional<QString> &callId);
+    void alert(const QString &text, const QString &informative);
+    static QCoro::Task<> joinScheduled(QPointer<AppModel> model, std::shared_ptr<CallStoreInterface> calls,
+                                       QString conversationId, QString title);
     void setPlace(const Place &place);
     static QCoro::Task<> restoreSession(QPointer<AppModel> model);
     static QCoro::Task<> loadCallConfig(std::shared_ptr<CallStoreInterface> calls);
@@ -202,4 +220,9 @@ private:
     ImageCache *m_images = nullptr;
     std::optional<QString> m_badge;
     bool m_attention = false;
+    // The subscriptions to the current call store, with the last value each handed on.
+    QList<QMetaObject::Connection> m_callBag;
+    // (The outer optional is empty until the first value was handed on.)
+    std::optional<std::optional<CallStoreInterface::Ringing>> m_lastRinging;
+    std::optional<std::optional<QString>> m_lastViewCallId;
 };

@@ -64,7 +64,7 @@ void AppModel::notificationResponded(const NotificationResponse &response)
             if (ringing && ringing->call.id == *response.callId) {
                 if (openCallWindow)
                     openCallWindow();
-                answerCall(m_calls, ringing->call, ringing->title, ringing->call.kind == QLatin1StringView("video"));
+                m_calls->join(ringing->call, ringing->title, ringing->call.kind == QLatin1StringView("video"));
                 return;
             }
         }
@@ -82,15 +82,6 @@ QCoro::Task<> AppModel::declineCall(std::shared_ptr<CallStoreInterface> calls, Q
         co_await calls->decline(std::move(callId));
     } catch (const std::exception &error) {
         qWarning("declining the call failed: %s", error.what());
-    }
-}
-
-QCoro::Task<> AppModel::answerCall(std::shared_ptr<CallStoreInterface> calls, Call call, QString title, bool camera)
-{
-    try {
-        co_await calls->join(std::move(call), std::move(title), camera);
-    } catch (const std::exception &error) {
-        qWarning("answering the call failed: %s", error.what());
     }
 }
 

@@ -112,6 +112,10 @@ IVRAConnectApp::IVRAConnectApp(AppModel *model, QObject *parent)
 
     m_model->openMainWindow = [this] { openMainWindow(); };
     m_model->openCallWindow = [this] { openCallWindow(); };
+    m_model->closeCallWindow = [] {
+        if (QWidget *window = shownWindow(QStringLiteral("call")))
+            window->close();
+    };
     connect(m_model, &AppModel::alertRequested, this, [] {
         if (QWidget *window = findMainWindow())
             QApplication::alert(window);
@@ -127,6 +131,7 @@ IVRAConnectApp::~IVRAConnectApp()
 {
     m_model->openMainWindow = nullptr;
     m_model->openCallWindow = nullptr;
+    m_model->closeCallWindow = nullptr;
     SettingsButton::setOpener(nullptr);
     delete m_statusItem;
     delete m_statusMenu;

@@ -83,9 +83,16 @@ public:
         journal() << QStringLiteral("calls.controlInput ") + delivery.callId;
     }
     std::optional<Ringing> ringing() const override { return rings; }
-    QCoro::Task<> join(Call call, QString title, bool camera) override
+    std::optional<QString> viewCallId() const override { return viewed; }
+    void join(const Call &call, const QString &title, bool camera) override
     {
         journal() << QStringLiteral("calls.join %1 %2 %3").arg(call.id, title, camera ? "camera" : "no camera");
+    }
+    QCoro::Task<> start(QString conversationId, QString title, QString kind) override
+    {
+        journal() << QStringLiteral("calls.start %1 %2 %3").arg(conversationId, title, kind);
+        if (startFailure)
+            throw *startFailure;
         co_return;
     }
     QCoro::Task<> decline(QString callId) override
@@ -93,7 +100,6 @@ public:
         journal() << QStringLiteral("calls.decline ") + callId;
         co_return;
     }
-    bool hasView() const override { return view; }
     std::optional<QString> controlledBy() const override { return controller; }
     void endControl() override
     {
@@ -108,13 +114,26 @@ public:
             co_await qCoro(leaving.get(), &FakeTransport::released);
         }
         journal() << QStringLiteral("calls.left");
-        view = false;
+        setView(std::nullopt);
+    }
+
+    // Changes what the store publishes, as the real one does.
+    void setRinging(std::optional<Ringing> value)
+    {
+        rings = std::move(value);
+        Q_EMIT ringingChanged();
+    }
+    void setView(std::optional<QString> callId)
+    {
+        viewed = std::move(callId);
+        Q_EMIT viewChanged();
     }
 
     CallStoreSetup setup;
     std::optional<Ringing> rings;
-    bool view = false;
+    std::optional<QString> viewed;
     std::optional<QString> controller;
+    std::optional<APIError> startFailure;
     std::shared_ptr<FakeTransport> leaving;  // when set, leave() waits for its release()
 };
 

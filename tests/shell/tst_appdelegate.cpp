@@ -77,7 +77,8 @@ private Q_SLOTS:
         const auto leaveRequest = std::make_shared<FakeTransport>();
         {
             const std::shared_ptr<FakeCallStore> calls = fixture.lastCalls.lock();
-            calls->view = view;
+            if (view)
+                calls->viewed = QStringLiteral("k1");
             if (controlled)
                 calls->controller = QStringLiteral("Bo");
             calls->leaving = leaveRequest;

@@ -94,7 +94,7 @@ private Q_SLOTS:
         const auto leaveRequest = std::make_shared<FakeTransport>();
         {
             const std::shared_ptr<FakeCallStore> oldCalls = fixture.lastCalls.lock();
-            oldCalls->view = true;
+            oldCalls->viewed = QStringLiteral("k1");
             oldCalls->controller = QStringLiteral("Bo");
             oldCalls->leaving = leaveRequest;
         }

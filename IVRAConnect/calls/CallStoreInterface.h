@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,7 +15,9 @@
 class APIClient;
 class AppSettings;
 
-class CallStoreInterface {
+class CallStoreInterface : public QObject {
+    Q_OBJECT
+
 public:
     // The call that rings for this user, with what its notice shows.
     struct Ringing {
@@ -27,11 +30,18 @@ public:
         friend bool operator==(const Ringing &, const Ringing &) = default;
     };
 
-    virtual ~CallStoreInterface() = default;
+    using QObject::QObject;
 
     virtual std::optional<Ringing> ringing() const = 0;
-    // Answers the ringing call: joins it, with the camera on or off.
-    virtual QCoro::Task<> join(Call call, QString title, bool camera) = 0;
+    // The id of the call that the call window shows, if any.
+    virtual std::optional<QString> viewCallId() const = 0;
+    bool hasView() const { return viewCallId().has_value(); }
+
+    // Opens the call window's state for a call and connects in the background; nothing while a
+    // call is shown.
+    virtual void join(const Call &call, const QString &title, bool camera) = 0;
+    // Starts a call of `kind` ("audio", "video") in the conversation; throws the request's error.
+    virtual QCoro::Task<> start(QString conversationId, QString title, QString kind) = 0;
     // Declines a call; never fails.
     virtual QCoro::Task<> decline(QString callId) = 0;
 
@@ -41,8 +51,6 @@ public:
     virtual void update(const Call &call) = 0;
     // Hands remote-control input from the controller this computer granted to the control host.
     virtual void controlInput(const ControlDelivery &delivery) = 0;
-    // Whether the call window shows an open call.
-    virtual bool hasView() const = 0;
     // The colleague who controls this computer, if anyone does.
     virtual std::optional<QString> controlledBy() const = 0;
     // Stops remote control of this computer at once.
@@ -53,6 +61,10 @@ public:
     // Set by the application model: sends this side's remote-control input.
     std::function<void(const QString &, const ControlEvent &)> sendControlEvent = [](const QString &,
                                                                                       const ControlEvent &) {};
+
+Q_SIGNALS:
+    void ringingChanged();
+    void viewChanged();
 };
 
 // What a new call store is made with; the factory builds its tones, control host and media

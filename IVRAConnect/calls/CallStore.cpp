@@ -1,0 +1,330 @@
+// CallStore: construction, the call setting, the state machine of call records, ringing, the
+// call window's state and closing it.
+#include "calls/CallStore.h"
+
+#include "service/APIClient.h"
+#include "service/ChatRecords.h"
+
+namespace {
+
+QStringList without(QStringList ids, const QString &id)
+{
+    ids.removeAll(id);
+    return ids;
+}
+
+bool anyMissing(const QStringList &ids, const QStringList &from)
+{
+    for (const QString &id : ids)
+        if (!from.contains(id))
+            return true;
+    return false;
+}
+
+} // namespace
+
+CallStore::CallStore(APIClient *api, QString me, MediaFactory media, std::shared_ptr<CallSounds> sounds,
+                     std::shared_ptr<ControlHost> host, double heartbeatInterval, double ringTimeout,
+                     Environment environment, QObject *parent)
+    : CallStoreInterface(parent), m_api(api), m_me(std::move(me)), m_makeMedia(std::move(media)),
+      m_sounds(std::move(sounds)), m_host(std::move(host)), m_heartbeatInterval(heartbeatInterval),
+      m_ringTimeout(ringTimeout),
+      m_timers(environment.timers ? std::move(environment.timers) : std::make_shared<SystemTimers>()),
+      m_now(environment.now ? std::move(environment.now) : [] { return QDateTime::currentDateTimeUtc(); })
+{
+}
+
+CallStore::~CallStore()
+{
+    // The loops end with the store; the media of a call that is still open is left.
+    stopHeartbeat();
+    if (m_ringWait)
+        m_timers->cancel(std::exchange(m_ringWait, 0));
+    if (const StopAction stop = std::exchange(m_ringStop, {}))
+        stop();
+    if (const StopAction stop = std::exchange(m_ringbackStop, {}))
+        stop();
+    if (m_controlledBy && m_host)
+        m_host->stop();
+    if (const std::shared_ptr<CallMedia> media = std::exchange(m_media, nullptr)) {
+        media->stopShare();
+        media->leave();
+    }
+}
+
+QString CallStore::callPath(const QString &callId, const QString &rest)
+{
+    return QStringLiteral("/messaging/calls/") + APIClient::segment(callId) + QLatin1Char('/') + rest;
+}
+
+JSONValue CallStore::body(const QString &key, JSONValue value)
+{
+    JSONValue::Object object;
+    object.insert(key, std::move(value));
+    return JSONValue(std::move(object));
+}
+
+JSONValue CallStore::emptyBody()
+{
+    return JSONValue(JSONValue::Object());
+}
+
+std::optional<QString> CallStore::viewCallId() const
+{
+    if (!m_view)
+        return std::nullopt;
+    return m_view->call.id;
+}
+
+QDateTime CallStore::now() const
+{
+    return m_now();
+}
+
+QString CallStore::permissionProblem(MediaPermission permission)
+{
+    switch (permission) {
+    case MediaPermission::microphone:
+        return QStringLiteral("IVRA Connect can't use the microphone, so others can't hear you.");
+    case MediaPermission::camera:
+        return QStringLiteral("IVRA Connect can't use the camera, so others can't see you.");
+    case MediaPermission::screen:
+        return QStringLiteral("IVRA Connect needs Screen Recording permission to share your screen.");
+    case MediaPermission::accessibility:
+        break;
+    }
+    return QStringLiteral("IVRA Connect needs Accessibility permission to let someone control this computer.");
+}
+
+const QString CallStore::accessibilityProblem =
+    QStringLiteral("IVRA Connect needs Accessibility permission to let someone control this computer.")
+    + QStringLiteral(" Turn it on in your system settings, then choose Allow again.");
+const QString CallStore::connectFailed = QStringLiteral("Couldn't connect to the call.");
+const QString CallStore::shareFailed = QStringLiteral("Couldn't share your screen.");
+
+void CallStore::publishView()
+{
+    Q_EMIT viewChanged();
+}
+
+void CallStore::setProblem(const std::exception &error, const QString &otherwise)
+{
+    if (!m_view)
+        return;
+    if (const auto *apiError = dynamic_cast<const APIError *>(&error))
+        m_view->problem = apiError->message;
+    else if (otherwise.isEmpty())
+        m_view->problem.reset();
+    else
+        m_view->problem = otherwise;
+    publishView();
+}
+
+QCoro::Task<> CallStore::loadConfig()
+{
+    QPointer<CallStore> self(this);
+    try {
+        const std::optional<ConfigReply> config =
+            co_await m_api->get<std::optional<ConfigReply>>(QStringLiteral("/messaging/calls/config"));
+        if (!self || !config)
+            co_return;
+        if (m_enabled != config->enabled) {
+            m_enabled = config->enabled;
+            Q_EMIT enabledChanged();
+        }
+    } catch (const std::exception &) {
+        // Calls stay as they were.
+    }
+}
+
+bool CallStore::ringsMe(const Call &call) const
+{
+    return call.status == CallStatus::ringing && call.startedByUserId != m_me && call.invitedUserIds.contains(m_me)
+        && !call.declinedUserIds.contains(m_me) && !call.connectedUserIds.contains(m_me);
+}
+
+void CallStore::update(const Call &call)
+{
+    // Open calls. A late "ended" record of an older call must not drop the newer call's entry.
+    if (call.status == CallStatus::ended) {
+        const auto entry = m_open.constFind(call.conversationId);
+        if (entry != m_open.cend() && entry->id == call.id) {
+            m_open.remove(call.conversationId);
+            Q_EMIT openChanged();
+        }
+    } else if (m_open.value(call.conversationId) != call || !m_open.contains(call.conversationId)) {
+        m_open.insert(call.conversationId, call);
+        Q_EMIT openChanged();
+    }
+
+    // The call window's call.
+    if (m_view && m_view->call.id == call.id) {
+        if (call.status != CallStatus::ringing) {
+            if (const StopAction stop = std::exchange(m_ringbackStop, {}))
+                stop();
+        }
+        if (m_view->liveAt && call.status == CallStatus::active) {
+            const QStringList before = without(m_view->call.connectedUserIds, m_me);
+            const QStringList after = without(call.connectedUserIds, m_me);
+            if (anyMissing(after, before))
+                m_sounds->joined();
+            else if (anyMissing(before, after))
+                m_sounds->left();
+        }
+        m_view->call = call;
+        publishView();
+        if (m_controlledBy) {
+            const bool grants = call.control && call.control->sharerUserId == m_me && call.control->controllerUserId
+                && *call.control->controllerUserId == *m_controlledBy;
+            if (!grants)
+                endControl();
+        }
+        if (call.status == CallStatus::ended) {
+            if (call.startedByUserId == m_me && !call.answeredAt)
+                m_sounds->busy();
+            else
+                m_sounds->ended();
+            close();
+        } else if (call.status == CallStatus::active) {
+            connectInTask();
+        }
+    }
+
+    // The incoming side.
+    const bool concernsRinging = (m_ringing && m_ringing->call.id == call.id) || m_ringingId == call.id;
+    if (concernsRinging) {
+        if (call.status == CallStatus::ended || call.connectedUserIds.contains(m_me) || call.declinedUserIds.contains(m_me))
+            stopRinging();
+        return;
+    }
+    if (!m_view && !m_ringingId && !m_rung.contains(call.id) && ringsMe(call))
+        ring(call);
+}
+
+void CallStore::ring(const Call &call)
+{
+    const QString id = call.id;
+    m_rung.insert(id);
+    m_ringingId = id;
+    m_ringWait = m_timers->after(std::chrono::milliseconds(qint64(m_ringTimeout * 1000)), [this, id] {
+        m_ringWait = 0;
+        if (m_ringingId == id)
+            stopRinging();
+    });
+    m_ringStop = [this] {
+        if (m_ringWait)
+            m_timers->cancel(std::exchange(m_ringWait, 0));
+    };
+    ringDetails(call);
+}
+
+QCoro::Task<> CallStore::ringDetails(Call call)
+{
+    QPointer<CallStore> self(this);
+    std::optional<Conversation> conversation;
+    try {
+        conversation = co_await m_api->get<std::optional<Conversation>>(QStringLiteral("/messaging/conversations/")
+                                                                        + APIClient::segment(call.conversationId));
+    } catch (const std::exception &) {
+        conversation.reset();
+    }
+    if (!self || m_ringingId != call.id)
+        co_return;
+    const auto entry = m_open.constFind(call.conversationId);
+    if (!conversation || entry == m_open.cend() || entry->id != call.id || entry->status == CallStatus::ended
+        || !ringsMe(*entry)) {
+        stopRinging();
+        co_return;
+    }
+    const Call latest = *entry;
+    const StopAction ringtone = m_sounds->ringtone();
+    m_ringStop = [this, ringtone] {
+        if (m_ringWait)
+            m_timers->cancel(std::exchange(m_ringWait, 0));
+        if (ringtone)
+            ringtone();
+    };
+    QString caller = QStringLiteral("Someone");
+    for (const ConversationMember &member : conversation->members.value_or(QList<ConversationMember>())) {
+        if (member.userId == latest.startedByUserId) {
+            caller = member.name;
+            break;
+        }
+    }
+    m_ringing = Ringing {latest, conversation->name, conversation->avatarUrl, caller,
+                         conversation->kind != ConversationKind::direct};
+    Q_EMIT ringingChanged();
+}
+
+void CallStore::stopRinging()
+{
+    if (const StopAction stop = std::exchange(m_ringStop, {}))
+        stop();
+    m_ringingId.reset();
+    if (m_ringing) {
+        m_ringing.reset();
+        Q_EMIT ringingChanged();
+    }
+}
+
+void CallStore::openView(const Call &call, const QString &title, bool camera)
+{
+    stopRinging();
+    m_failed.reset();
+    View view;
+    view.call = call;
+    view.title = title;
+    view.withCamera = camera;
+    m_view = view;
+    publishView();
+    loadPeople(call.id, call.conversationId);
+    beat(call.id);
+}
+
+QCoro::Task<> CallStore::loadPeople(QString callId, QString conversationId)
+{
+    QPointer<CallStore> self(this);
+    std::optional<Conversation> conversation;
+    try {
+        conversation = co_await m_api->get<std::optional<Conversation>>(QStringLiteral("/messaging/conversations/")
+                                                                        + APIClient::segment(conversationId));
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self || !conversation || !m_view || m_view->call.id != callId)
+        co_return;
+    QHash<QString, Person> people;
+    for (const ConversationMember &member : conversation->members.value_or(QList<ConversationMember>()))
+        if (!people.contains(member.userId))
+            people.insert(member.userId, Person {member.name, member.avatarUrl});
+    m_view->people = people;
+    publishView();
+}
+
+void CallStore::close()
+{
+    stopHeartbeat();
+    if (const StopAction stop = std::exchange(m_ringbackStop, {}))
+        stop();
+    m_shareDisplay.reset();
+    endControl();
+    m_mediaJoin.reset();
+    if (const std::shared_ptr<CallMedia> media = std::exchange(m_media, nullptr)) {
+        media->stopShare();
+        media->leave();
+    }
+    if (m_view) {
+        m_view.reset();
+        publishView();
+    }
+}
+
+void CallStore::endControl()
+{
+    if (!m_controlledBy)
+        return;
+    m_controlledBy.reset();
+    Q_EMIT controlledByChanged();
+    if (m_host)
+        m_host->stop();
+}

@@ -1,0 +1,209 @@
+// CallStore: the calls of one signed-in session in one organization. Call records from the server
+// enter through update(); from them the store keeps the open calls, the call window's state, the
+// ringing of incoming calls, the tones, the media connection and remote control of this computer.
+// It reaches media, tones and input injection only through the interfaces of CallEngine.h.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "calls/CallEngine.h"
+#include "calls/CallStoreInterface.h"
+#include "service/JSON.h"
+#include "service/JSONValue.h"
+#include "service/Timers.h"
+
+class APIClient;
+
+// The call statuses that the store tells apart; any other text is none of them.
+namespace CallStatus {
+inline constexpr QLatin1StringView ringing {"ringing"};
+inline constexpr QLatin1StringView active {"active"};
+inline constexpr QLatin1StringView ended {"ended"};
+} // namespace CallStatus
+
+class CallStore final : public CallStoreInterface {
+    Q_OBJECT
+
+public:
+    using Ringing = CallStoreInterface::Ringing;
+
+    // Name and picture of a conversation member.
+    struct Person {
+        QString name;
+        std::optional<QString> avatarUrl;
+        friend bool operator==(const Person &, const Person &) = default;
+    };
+
+    // The call window's state: the one call this client shows and joins.
+    struct View {
+        Call call;
+        QString title;
+        QHash<QString, Person> people;  // by user id; empty until loaded
+        std::optional<QDateTime> liveAt;
+        QList<RemoteParticipant> remote;  // without this user's own share stream
+        bool muted = false;
+        bool cameraOff = false;
+        bool withCamera = false;
+        std::optional<ShareSource> sharing;
+        std::optional<QString> problem;
+        std::optional<MediaPermission> permission;
+        friend bool operator==(const View &, const View &) = default;
+    };
+
+    using MediaFactory = std::function<std::unique_ptr<CallMedia>()>;
+
+    // What tests replace; empty members get the real thing.
+    struct Environment {
+        std::shared_ptr<Timers> timers;
+        std::function<QDateTime()> now;
+    };
+
+    // Sends nothing and starts nothing. The sounds and the host are shared with whoever made them.
+    CallStore(APIClient *api, QString me, MediaFactory media, std::shared_ptr<CallSounds> sounds,
+              std::shared_ptr<ControlHost> host, double heartbeatInterval, double ringTimeout,
+              Environment environment = {}, QObject *parent = nullptr);
+    ~CallStore() override;
+
+    // Published state.
+    bool enabled() const { return m_enabled; }
+    const QHash<QString, Call> &open() const { return m_open; }
+    std::optional<Ringing> ringing() const override { return m_ringing; }
+    const std::optional<View> &view() const { return m_view; }
+    std::optional<QString> controlledBy() const override { return m_controlledBy; }
+    std::optional<QString> viewCallId() const override;
+
+    APIClient *api() const { return m_api; }
+    const QString &me() const { return m_me; }
+    // The media of the open call, once connected.
+    CallMedia *media() const { return m_media.get(); }
+    double heartbeatInterval() const { return m_heartbeatInterval; }
+    double ringTimeout() const { return m_ringTimeout; }
+
+    // The problem text of a missing permission.
+    static QString permissionProblem(MediaPermission permission);
+    static const QString accessibilityProblem;
+    // Failure texts of connecting and sharing when the error carries no message of its own.
+    static const QString connectFailed;
+    static const QString shareFailed;
+
+    // The organization's call setting; a failure changes nothing.
+    QCoro::Task<> loadConfig() override;
+    // Applies a call record: open calls, the call window's state, tones, remote control, ringing.
+    void update(const Call &call) override;
+    // Ends remote control of this computer; nothing when nobody controls it.
+    void endControl() override;
+
+    // Starting, answering, declining.
+    QCoro::Task<> start(QString conversationId, QString title, QString kind) override;
+    void join(const Call &call, const QString &title, bool camera) override;
+    // Declines the call that rings; nothing when nothing rings.
+    QCoro::Task<> decline();
+    QCoro::Task<> decline(QString callId) override;
+    QCoro::Task<> leave() override;
+
+    // In-call controls.
+    void toggleMute();
+    void toggleCamera();
+    QCoro::Task<> decideGuest(QString guestId, bool admit);
+    // Throws the request's error; 0 without an open call.
+    QCoro::Task<int> inviteGuests(QStringList emails);
+    QCoro::Task<> startShare(ShareSource source);
+    QCoro::Task<> stopShare();
+
+    // Remote control.
+    void controlInput(const ControlDelivery &delivery) override;
+    void sendControl(const ControlEvent &event);
+    QCoro::Task<> requestControl();
+    QCoro::Task<> allowControl(QString userId);
+    QCoro::Task<> denyControl(QString userId);
+    QCoro::Task<> releaseControl();
+
+Q_SIGNALS:
+    void enabledChanged();
+    void openChanged();
+    void controlledByChanged();
+
+private:
+    // Replies of the store's own requests.
+    struct ConfigReply {
+        bool enabled = false;
+        static constexpr auto fields = JSON::fields(JSON::required("enabled", &ConfigReply::enabled));
+    };
+    struct Invited {
+        qint64 invited = 0;
+        static constexpr auto fields = JSON::fields(JSON::required("invited", &Invited::invited));
+    };
+
+    static QString callPath(const QString &callId, const QString &rest);
+    // A JSON object of one member.
+    static JSONValue body(const QString &key, JSONValue value);
+    static JSONValue emptyBody();
+    bool ringsMe(const Call &call) const;
+    void ring(const Call &call);
+    void stopRinging();
+    void openView(const Call &call, const QString &title, bool camera);
+    void close();
+    void publishView();
+    void setProblem(const std::exception &error, const QString &otherwise);
+    QDateTime now() const;
+    // Whether a control event may pass: valid values and no Escape key.
+    static bool passes(const ControlEvent &event);
+
+    // Tasks started and left to run; none of them throws.
+    QCoro::Task<> ringDetails(Call call);
+    QCoro::Task<> loadPeople(QString callId, QString conversationId);
+    QCoro::Task<> connect();
+    QCoro::Task<> connectInTask();
+    void refresh();
+    QCoro::Task<> renew(QString callId);
+    void beat(const QString &callId);
+    void stopHeartbeat();
+    QCoro::Task<> heartbeatCycle(quint64 loop, QString callId);
+    QCoro::Task<> heartbeatOnce(QString callId);
+    QCoro::Task<> leaveOnServer(QString callId);
+    QCoro::Task<> controlRequest(QString action, JSONValue payload);
+    QCoro::Task<> shareNotice(QString callId, bool controllable);
+
+    APIClient *const m_api;
+    const QString m_me;
+    const MediaFactory m_makeMedia;
+    const std::shared_ptr<CallSounds> m_sounds;
+    const std::shared_ptr<ControlHost> m_host;
+    const double m_heartbeatInterval;
+    const double m_ringTimeout;
+    std::shared_ptr<Timers> m_timers;
+    std::function<QDateTime()> m_now;
+
+    bool m_enabled = false;
+    QHash<QString, Call> m_open;
+    std::optional<Ringing> m_ringing;
+    std::optional<View> m_view;
+    std::optional<QString> m_controlledBy;
+
+    QSet<QString> m_rung;
+    std::optional<QString> m_failed;
+    bool m_connecting = false;
+    // Shared with the tasks that wait on it, so that closing never frees it under them.
+    std::shared_ptr<CallMedia> m_media;
+    std::optional<CallJoin> m_mediaJoin;
+    // The heartbeat loop: its number (0: none) and its pending wait.
+    quint64 m_heartbeat = 0;
+    quint64 m_heartbeatLoops = 0;
+    Timers::Id m_heartbeatWait = 0;
+    Timers::Id m_ringWait = 0;
+    StopAction m_ringStop;
+    std::optional<QString> m_ringingId;
+    StopAction m_ringbackStop;
+    std::optional<quint32> m_shareDisplay;
+    // The media whose share is starting; a second start on it waits for the first to end.
+    const CallMedia *m_shareStarting = nullptr;
+};

@@ -1,0 +1,254 @@
+// CallStore: the controls of an open call (microphone, camera, guests, screen sharing) and remote
+// control of a shared display, as host and as controller.
+#include "calls/CallStore.h"
+
+#include <QCoroTask>
+#include <cmath>
+
+#include "chat/Graphemes.h"
+#include "service/APIClient.h"
+
+namespace {
+
+bool fraction(double value)
+{
+    return std::isfinite(value) && value >= 0 && value <= 1;
+}
+
+bool validEvent(const ControlEvent &event)
+{
+    return std::visit(
+        [](const auto &value) {
+            using Case = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Case, ControlEvent::Scroll>) {
+                return std::isfinite(value.dx) && std::isfinite(value.dy) && std::abs(value.dx) <= 500
+                    && std::abs(value.dy) <= 500;
+            } else if constexpr (std::is_same_v<Case, ControlEvent::Key>) {
+                const qsizetype key = Graphemes::count(value.key);
+                return key >= 1 && key <= 32 && Graphemes::count(value.code) <= 32;
+            } else {
+                return fraction(value.x) && fraction(value.y);
+            }
+        },
+        event.value);
+}
+
+} // namespace
+
+bool CallStore::passes(const ControlEvent &event)
+{
+    if (!validEvent(event))
+        return false;
+    // A remote Escape is never injected: Escape here belongs to the local user.
+    if (const auto *key = std::get_if<ControlEvent::Key>(&event.value))
+        return key->code != QLatin1StringView("Escape") && key->key != QLatin1StringView("Escape");
+    return true;
+}
+
+void CallStore::toggleMute()
+{
+    if (!m_media || !m_view)
+        return;
+    m_view->muted = !m_view->muted;
+    m_media->setMuted(m_view->muted);
+    publishView();
+}
+
+void CallStore::toggleCamera()
+{
+    if (!m_media || !m_view || m_view->call.kind != QLatin1StringView("video"))
+        return;
+    m_view->cameraOff = !m_view->cameraOff;
+    m_media->setCameraOff(m_view->cameraOff);
+    publishView();
+}
+
+QCoro::Task<> CallStore::decideGuest(QString guestId, bool admit)
+{
+    if (!m_view)
+        co_return;
+    QPointer<CallStore> self(this);
+    const QString path = callPath(m_view->call.id, QStringLiteral("guests/") + APIClient::segment(guestId)
+                                                       + (admit ? QStringLiteral("/admit") : QStringLiteral("/deny")));
+    try {
+        const Call call = co_await m_api->post<Call>(path, emptyBody());
+        if (self)
+            update(call);
+    } catch (const std::exception &error) {
+        if (self)
+            setProblem(error, QString());
+    }
+}
+
+QCoro::Task<int> CallStore::inviteGuests(QStringList emails)
+{
+    if (!m_view)
+        co_return 0;
+    const QString path = callPath(m_view->call.id, QStringLiteral("guests"));
+    const Invited reply = co_await m_api->post<Invited>(path, body(QStringLiteral("emails"), JSONValue::strings(emails)));
+    co_return int(reply.invited);
+}
+
+QCoro::Task<> CallStore::startShare(ShareSource source)
+{
+    if (!m_media || !m_mediaJoin || !m_view)
+        co_return;
+    const QString callId = m_view->call.id;
+    // A share shown, or one still starting on this media, keeps a second one out.
+    if (m_view->sharing || m_shareStarting == m_media.get())
+        co_return;
+    const std::shared_ptr<CallMedia> media = m_media;
+    m_shareStarting = media.get();
+    QPointer<CallStore> self(this);
+    try {
+        co_await media->startShare(source, *m_mediaJoin);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        if (m_shareStarting == media.get())
+            m_shareStarting = nullptr;
+        setProblem(error, shareFailed);
+        co_return;
+    }
+    if (!self) {
+        media->stopShare();
+        co_return;
+    }
+    if (m_shareStarting == media.get())
+        m_shareStarting = nullptr;
+    if (m_media != media) {
+        // The call closed or changed while the share came up.
+        media->stopShare();
+        co_return;
+    }
+    if (m_view)
+        m_view->sharing = source;
+    refresh();
+    if (!source.isDisplay())
+        co_return;
+    m_shareDisplay = source.id;
+    co_await shareNotice(callId, true);
+}
+
+QCoro::Task<> CallStore::stopShare()
+{
+    if (!m_media || !m_view || !m_view->sharing)
+        co_return;
+    const QString callId = m_view->call.id;
+    m_media->stopShare();
+    m_view->sharing.reset();
+    refresh();
+    if (!m_shareDisplay)
+        co_return;
+    m_shareDisplay.reset();
+    endControl();
+    co_await shareNotice(callId, false);
+}
+
+QCoro::Task<> CallStore::shareNotice(QString callId, bool controllable)
+{
+    QPointer<CallStore> self(this);
+    try {
+        const QString path = callPath(callId, QStringLiteral("control/share"));
+        const std::optional<Call> call =
+            co_await m_api->post<std::optional<Call>>(path, body(QStringLiteral("controllable"), controllable));
+        if (self && call)
+            update(*call);
+    } catch (const std::exception &) {
+        // The local share state stands either way.
+    }
+}
+
+void CallStore::controlInput(const ControlDelivery &delivery)
+{
+    if (!m_controlledBy || *m_controlledBy != delivery.fromUserId)
+        return;
+    if (!m_view || m_view->call.id != delivery.callId)
+        return;
+    if (!passes(delivery.event) || !m_host)
+        return;
+    m_host->input(delivery.event);
+}
+
+void CallStore::sendControl(const ControlEvent &event)
+{
+    if (!m_view || !passes(event))
+        return;
+    if (sendControlEvent)
+        sendControlEvent(m_view->call.id, event);
+}
+
+QCoro::Task<> CallStore::controlRequest(QString action, JSONValue payload)
+{
+    if (!m_view)
+        co_return;
+    QPointer<CallStore> self(this);
+    try {
+        const QString path = callPath(m_view->call.id, action);
+        const Call call = co_await m_api->post<Call>(path, std::move(payload));
+        if (self)
+            update(call);
+    } catch (const std::exception &error) {
+        if (self)
+            setProblem(error, QString());
+    }
+}
+
+QCoro::Task<> CallStore::requestControl()
+{
+    co_await controlRequest(QStringLiteral("control/request"), emptyBody());
+}
+
+QCoro::Task<> CallStore::denyControl(QString userId)
+{
+    co_await controlRequest(QStringLiteral("control/deny"), body(QStringLiteral("userId"), userId));
+}
+
+QCoro::Task<> CallStore::releaseControl()
+{
+    if (!m_view)
+        co_return;
+    // Control ends here at once, whatever the server answers.
+    endControl();
+    co_await controlRequest(QStringLiteral("control/release"), emptyBody());
+}
+
+QCoro::Task<> CallStore::allowControl(QString userId)
+{
+    if (!m_host || !m_shareDisplay)
+        co_return;
+    const quint32 display = *m_shareDisplay;
+    if (!m_view)
+        co_return;
+    const QString callId = m_view->call.id;
+    if (!m_host->trusted() && !m_host->requestAccess()) {
+        m_view->permission = MediaPermission::accessibility;
+        m_view->problem = accessibilityProblem;
+        publishView();
+        co_return;
+    }
+    QPointer<CallStore> self(this);
+    Call call;
+    try {
+        const QString path = callPath(callId, QStringLiteral("control/approve"));
+        call = co_await m_api->post<Call>(path, body(QStringLiteral("userId"), userId));
+    } catch (const std::exception &error) {
+        if (self)
+            setProblem(error, QString());
+        co_return;
+    }
+    if (!self || m_shareDisplay != display || !m_view || m_view->call.id != callId)
+        co_return;
+    endControl();
+    m_controlledBy = userId;
+    Q_EMIT controlledByChanged();
+    const auto person = m_view->people.constFind(userId);
+    const QString name = person != m_view->people.cend() ? person->name : QStringLiteral("Someone");
+    m_host->start(display, name, [self] {
+        // Later, not inside the host's own call: releasing stops the host.
+        if (self)
+            QMetaObject::invokeMethod(
+                self, [self] { if (self) self->releaseControl(); }, Qt::QueuedConnection);
+    });
+    update(call);
+}

@@ -1,0 +1,624 @@
+// The call store over a fake server, scripted media, tones and control host, with time moved by
+// hand.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+
+#include "CallFakes.h"
+#include "calls/CallStore.h"
+#include "service/APIClient.h"
+#include "service/ChatRecords.h"
+#include "support/FakeTransport.h"
+#include "support/ManualTimers.h"
+#include "support/TestMain.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString me = QStringLiteral("u-ada");
+const QString bo = QStringLiteral("u-bo");
+
+Call makeCall(const QString &id, const QString &status, const QString &startedBy = bo,
+              const QString &conversationId = QStringLiteral("c1"))
+{
+    Call call;
+    call.id = id;
+    call.conversationId = conversationId;
+    call.kind = QStringLiteral("video");
+    call.status = status;
+    call.startedByUserId = startedBy;
+    call.invitedUserIds = {me, bo};
+    call.createdAt = QDateTime(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc());
+    return call;
+}
+
+QByteArray data(const QJsonValue &value)
+{
+    return JSON::serialize(QJsonObject {{QStringLiteral("data"), value}});
+}
+
+QByteArray callData(const Call &call)
+{
+    return data(JSON::write(call));
+}
+
+QByteArray joinData(const Call &call, const QString &token = QStringLiteral("t1"))
+{
+    const CallJoin join {call, QStringLiteral("app"), call.id, me, token, me + QStringLiteral("-screen"),
+                         QStringLiteral("s1")};
+    return data(JSON::write(join));
+}
+
+QByteArray conversationData(ConversationKind kind = ConversationKind::group)
+{
+    Conversation conversation;
+    conversation.id = QStringLiteral("c1");
+    conversation.kind = kind;
+    conversation.name = QStringLiteral("Launch");
+    conversation.members = QList<ConversationMember> {{bo, QStringLiteral("Bo"), std::nullopt, QStringLiteral("member")},
+                                                      {bo, QStringLiteral("Bo again"), std::nullopt, QStringLiteral("member")},
+                                                      {me, QStringLiteral("Ada"), std::nullopt, QStringLiteral("member")}};
+    return data(JSON::write(conversation));
+}
+
+QString keyOf(const HTTPRequest &request)
+{
+    QString path = request.url.path(QUrl::FullyEncoded);
+    path.remove(0, QStringLiteral("/api/v1").size());
+    return QString::fromLatin1(request.method) + QLatin1Char(' ') + path;
+}
+
+class CallRig {
+public:
+    CallRig()
+        : api(QUrl(QStringLiteral("https://api.test/api/v1")), transport)
+    {
+        transport->handler = [this](const HTTPRequest &request) {
+            const auto found = routes.constFind(keyOf(request));
+            return found != routes.cend() ? (*found)() : FakeTransport::data("null");
+        };
+        on(QStringLiteral("GET /messaging/conversations/c1"), conversationData());
+        make();
+    }
+    ~CallRig()
+    {
+        store.reset();
+        QTest::qWait(5);
+    }
+
+    void make()
+    {
+        auto script = media;
+        store = std::make_unique<CallStore>(
+            &api, me, [script] { return std::make_unique<FakeCallMedia>(script); }, sounds, host, 15.0, 45.0,
+            CallStore::Environment {timers, [] { return QDateTime(QDate(2024, 5, 1), QTime(9, 5), QTimeZone::utc()); }});
+    }
+    void on(const QString &request, const QByteArray &body)
+    {
+        routes.insert(request, [body] { return FakeTransport::reply(200, body); });
+    }
+    void fail(const QString &request, int status)
+    {
+        routes.insert(request, [status] {
+            return FakeTransport::reply(status, R"({"error":{"code":"NOPE","message":"Refused by the server."}})");
+        });
+    }
+    int count(const QString &request) const
+    {
+        int n = 0;
+        for (const HTTPRequest &sent : transport->requests)
+            n += keyOf(sent) == request;
+        return n;
+    }
+    QJsonObject bodyOf(const QString &request) const
+    {
+        for (auto it = transport->requests.crbegin(); it != transport->requests.crend(); ++it)
+            if (keyOf(*it) == request && it->body)
+                return QJsonDocument::fromJson(*it->body).object();
+        return {};
+    }
+    // Opens the view of an active call and lets its media connect.
+    void live(const Call &call)
+    {
+        on(QStringLiteral("POST /messaging/calls/%1/join").arg(call.id), joinData(call));
+        store->join(call, QStringLiteral("Launch"), true);
+        QTRY_VERIFY(store->media());
+    }
+
+    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
+    APIClient api;
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+    std::shared_ptr<MediaScript> media = std::make_shared<MediaScript>();
+    std::shared_ptr<FakeCallSounds> sounds = std::make_shared<FakeCallSounds>();
+    std::shared_ptr<FakeControlHost> host = std::make_shared<FakeControlHost>();
+    QHash<QString, std::function<HTTPReply()>> routes;
+    std::unique_ptr<CallStore> store;
+};
+
+} // namespace
+
+class TestCallStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loadsTheSetting_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("on") << QByteArray(R"({"enabled":true})") << 200 << true;
+        QTest::newRow("null") << QByteArray("null") << 200 << false;
+        QTest::newRow("refused") << QByteArray() << 500 << false;
+    }
+    void loadsTheSetting()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, status);
+        QFETCH(bool, enabled);
+        CallRig rig;
+        if (status == 200)
+            rig.on(QStringLiteral("GET /messaging/calls/config"), "{\"data\":" + reply + "}");
+        else
+            rig.fail(QStringLiteral("GET /messaging/calls/config"), status);
+        QCOMPARE(rig.transport->requests.size(), 0);  // the constructor sends nothing
+        rig.store->loadConfig();
+        QTRY_COMPARE(rig.transport->requests.size(), 1);
+        QTest::qWait(5);
+        QCOMPARE(rig.store->enabled(), enabled);
+    }
+
+    void ringsOnlyForThisUser_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("startedBy");
+        QTest::addColumn<QStringList>("invited");
+        QTest::addColumn<QStringList>("declined");
+        QTest::addColumn<QStringList>("connected");
+        QTest::addColumn<bool>("rings");
+        const QStringList both {me, bo};
+        const QString ringing = QStringLiteral("ringing");
+        QTest::newRow("invited") << ringing << bo << both << QStringList() << QStringList() << true;
+        QTest::newRow("own call") << ringing << me << both << QStringList() << QStringList() << false;
+        QTest::newRow("not invited") << ringing << bo << QStringList {bo} << QStringList() << QStringList() << false;
+        QTest::newRow("declined") << ringing << bo << both << QStringList {me} << QStringList() << false;
+        QTest::newRow("connected") << ringing << bo << both << QStringList() << QStringList {me} << false;
+        QTest::newRow("active") << QStringLiteral("active") << bo << both << QStringList() << QStringList() << false;
+    }
+    void ringsOnlyForThisUser()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, startedBy);
+        QFETCH(QStringList, invited);
+        QFETCH(QStringList, declined);
+        QFETCH(QStringList, connected);
+        QFETCH(bool, rings);
+        CallRig rig;
+        Call call = makeCall(QStringLiteral("k1"), status, startedBy);
+        call.invitedUserIds = invited;
+        call.declinedUserIds = declined;
+        call.connectedUserIds = connected;
+        rig.store->update(call);
+        QTest::qWait(10);
+        QCOMPARE(rig.store->ringing().has_value(), rings);
+        QCOMPARE(rig.sounds->log.contains(QStringLiteral("ringtone")), rings);
+        QCOMPARE(rig.store->open().value(QStringLiteral("c1")), call);
+    }
+
+    void ringingShowsTheDetailsAndStops()
+    {
+        CallRig rig;
+        QSignalSpy changes(rig.store.get(), &CallStore::ringingChanged);
+        const Call call = makeCall(QStringLiteral("k1"), QStringLiteral("ringing"));
+        rig.store->update(call);
+        QTRY_VERIFY(rig.store->ringing());
+        const CallStore::Ringing ringing = *rig.store->ringing();
+        QCOMPARE(ringing.caller, QStringLiteral("Bo"));  // the first listing wins
+        QCOMPARE(ringing.title, QStringLiteral("Launch"));
+        QVERIFY(ringing.group);
+
+        // Answered on another device: the ringing stops and opens nothing.
+        Call answered = call;
+        answered.status = QStringLiteral("active");
+        answered.connectedUserIds = {me, bo};
+        rig.store->update(answered);
+        QVERIFY(!rig.store->ringing());
+        QVERIFY(!rig.store->view());
+        QCOMPARE(rig.sounds->log, (QStringList {"ringtone", "ringtone stop"}));
+        QCOMPARE(changes.count(), 2);
+
+        // It never rings again here.
+        rig.store->update(call);
+        QTest::qWait(10);
+        QVERIFY(!rig.store->ringing());
+        QCOMPARE(rig.count(QStringLiteral("GET /messaging/conversations/c1")), 1);
+    }
+
+    void ringingTimesOutFromItsStart()
+    {
+        CallRig rig;
+        rig.store->update(makeCall(QStringLiteral("k1"), QStringLiteral("ringing")));
+        QTRY_VERIFY(rig.store->ringing());
+        rig.timers->advance(44s);
+        QVERIFY(rig.store->ringing());
+        rig.timers->advance(1s);
+        QVERIFY(!rig.store->ringing());
+        QCOMPARE(rig.sounds->log, (QStringList {"ringtone", "ringtone stop"}));
+        QCOMPARE(rig.transport->requests.size(), 1);  // the server is not told
+    }
+
+    void aLateEndedRecordKeepsTheNewerCall()
+    {
+        CallRig rig;
+        Call older = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        const Call newer = makeCall(QStringLiteral("k2"), QStringLiteral("active"));
+        rig.store->update(older);
+        rig.store->update(newer);
+        older.status = QStringLiteral("ended");
+        rig.store->update(older);
+        QCOMPARE(rig.store->open().value(QStringLiteral("c1")).id, QStringLiteral("k2"));
+        Call ended = newer;
+        ended.status = QStringLiteral("ended");
+        rig.store->update(ended);
+        QVERIFY(rig.store->open().isEmpty());
+    }
+
+    void anOutgoingCallRingsBackThenConnects()
+    {
+        CallRig rig;
+        const Call ringing = makeCall(QStringLiteral("k1"), QStringLiteral("ringing"), me);
+        rig.on(QStringLiteral("POST /messaging/conversations/c1/calls"), callData(ringing));
+        rig.store->start(QStringLiteral("c1"), QStringLiteral("Launch"), QStringLiteral("video"));
+        QTRY_VERIFY(rig.store->view());
+        QCOMPARE(rig.bodyOf(QStringLiteral("POST /messaging/conversations/c1/calls")).value("kind").toString(),
+                 QStringLiteral("video"));
+        QCOMPARE(rig.sounds->log, QStringList {"ringback"});
+        QVERIFY(rig.store->view()->withCamera);
+        QCOMPARE(rig.media->made, 0);
+
+        Call active = ringing;
+        active.status = QStringLiteral("active");
+        active.connectedUserIds = {bo};
+        rig.on(QStringLiteral("POST /messaging/calls/k1/join"), joinData(active));
+        rig.store->update(active);
+        rig.store->update(active);  // a second record starts no second connection
+        QTRY_VERIFY(rig.store->media());
+        QCOMPARE(rig.media->made, 1);
+        QCOMPARE(rig.media->log.first(), QStringLiteral("connect camera"));
+        QCOMPARE(rig.sounds->log, (QStringList {"ringback", "ringback stop", "connected"}));
+        QVERIFY(rig.store->view()->liveAt);
+
+        // Blips once live: a join wins over a simultaneous leave.
+        Call swap = active;
+        swap.connectedUserIds = {QStringLiteral("u-cy"), me};
+        rig.store->update(swap);
+        QCOMPARE(rig.sounds->log.last(), QStringLiteral("joined"));
+        swap.connectedUserIds = {me};
+        rig.store->update(swap);
+        QCOMPARE(rig.sounds->log.last(), QStringLiteral("left"));
+    }
+
+    void theEndTonesAndCloses_data()
+    {
+        QTest::addColumn<QString>("startedBy");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("own call unanswered") << me << false << QStringLiteral("busy");
+        QTest::newRow("own call answered") << me << true << QStringLiteral("ended");
+        QTest::newRow("someone else's") << bo << false << QStringLiteral("ended");
+    }
+    void theEndTonesAndCloses()
+    {
+        QFETCH(QString, startedBy);
+        QFETCH(bool, answered);
+        QFETCH(QString, tone);
+        CallRig rig;
+        Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"), startedBy);
+        rig.live(call);
+        call.status = QStringLiteral("ended");
+        if (answered)
+            call.answeredAt = call.createdAt;
+        rig.store->update(call);
+        QVERIFY(!rig.store->view());
+        QVERIFY(!rig.store->media());
+        QCOMPARE(rig.sounds->log.last(), tone);
+        QCOMPARE(rig.media->log.mid(rig.media->log.size() - 2), (QStringList {"stopShare", "leave"}));
+        rig.timers->advance(60s);
+        QCOMPARE(rig.count(QStringLiteral("POST /messaging/calls/k1/heartbeat")), 0);
+    }
+
+    void connectingReportsWhatIsMissing()
+    {
+        CallRig rig;
+        rig.media->missing = {MediaPermission::microphone, MediaPermission::camera};
+        Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        rig.on(QStringLiteral("POST /messaging/calls/k1/join"), joinData(call));
+        rig.store->join(call, QStringLiteral("Launch"), false);
+        QTRY_VERIFY(rig.store->media());
+        QCOMPARE(rig.media->log.first(), QStringLiteral("connect"));  // no camera wished
+        QCOMPARE(rig.store->view()->permission, MediaPermission::microphone);
+        QCOMPARE(rig.store->view()->problem, CallStore::permissionProblem(MediaPermission::microphone));
+        QVERIFY(rig.store->view()->cameraOff);
+    }
+
+    void aFailedAttemptIsNotRetried_data()
+    {
+        QTest::addColumn<bool>("joinRefused");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<int>("leaves");
+        QTest::newRow("join refused") << true << QStringLiteral("Refused by the server.") << 0;
+        QTest::newRow("media failed") << false << QStringLiteral("Media down.") << 1;
+    }
+    void aFailedAttemptIsNotRetried()
+    {
+        QFETCH(bool, joinRefused);
+        QFETCH(QString, problem);
+        QFETCH(int, leaves);
+        CallRig rig;
+        const Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        if (joinRefused)
+            rig.fail(QStringLiteral("POST /messaging/calls/k1/join"), 403);
+        else
+            rig.on(QStringLiteral("POST /messaging/calls/k1/join"), joinData(call));
+        rig.media->connectFailure = APIError(0, QStringLiteral("CLIENT"), QStringLiteral("Media down."));
+        rig.store->join(call, QStringLiteral("Launch"), true);
+        QTRY_COMPARE(rig.store->view()->problem, problem);
+        QTest::qWait(5);
+        QCOMPARE(rig.count(QStringLiteral("POST /messaging/calls/k1/leave")), leaves);
+        QVERIFY(!rig.store->media());
+        QVERIFY(rig.media->log.contains(QStringLiteral("leave")));
+
+        rig.store->update(call);  // "active" again
+        QTest::qWait(5);
+        QCOMPARE(rig.media->made, 1);
+    }
+
+    void aLateJoinReplyLeavesTheCallOnTheServer()
+    {
+        CallRig rig;
+        Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        rig.on(QStringLiteral("POST /messaging/calls/k1/join"), joinData(call));
+        rig.transport->hold = [](const HTTPRequest &request) { return request.url.path().endsWith("/join"); };
+        rig.store->join(call, QStringLiteral("Launch"), true);
+        QTRY_COMPARE(rig.transport->held(), 1);
+        call.status = QStringLiteral("ended");
+        rig.store->update(call);  // closes the view without a leave request
+        QCOMPARE(rig.count(QStringLiteral("POST /messaging/calls/k1/leave")), 0);
+        rig.transport->hold = {};
+        rig.transport->release();
+        QTRY_COMPARE(rig.count(QStringLiteral("POST /messaging/calls/k1/leave")), 1);
+        QVERIFY(!rig.store->media());
+        QVERIFY(!rig.media->log.contains(QStringLiteral("connect camera")));
+    }
+
+    void theHeartbeat_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("gone") << 404 << true;
+        QTest::newRow("refused") << 403 << true;
+        QTest::newRow("conflict") << 409 << true;
+        QTest::newRow("server error") << 500 << false;
+    }
+    void theHeartbeat()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, closes);
+        CallRig rig;
+        const Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        rig.live(call);
+        const QString beat = QStringLiteral("POST /messaging/calls/k1/heartbeat");
+        rig.store->update(call);  // no second loop or connection
+        rig.timers->advance(14s);
+        QCOMPARE(rig.count(beat), 0);
+        // Dropped from the call while the media is up: joins again.
+        rig.on(beat, callData(call));
+        rig.timers->advance(1s);
+        QTRY_COMPARE(rig.count(QStringLiteral("POST /messaging/calls/k1/join")), 2);
+        QCOMPARE(rig.count(beat), 1);
+
+        rig.fail(beat, status);
+        rig.timers->advance(15s);
+        QTRY_COMPARE(rig.count(beat), 2);
+        QTest::qWait(5);
+        QCOMPARE(!rig.store->view(), closes);
+        rig.timers->advance(15s);
+        QTest::qWait(5);
+        QCOMPARE(rig.count(beat), closes ? 2 : 3);
+    }
+
+    void theHeartbeatEndsWithItsStore()
+    {
+        CallRig rig;
+        rig.live(makeCall(QStringLiteral("k1"), QStringLiteral("active")));
+        QVERIFY(!rig.timers->pending().isEmpty());
+        rig.store.reset();
+        QVERIFY(rig.timers->pending().isEmpty());
+        rig.timers->advance(120s);
+        QCOMPARE(rig.count(QStringLiteral("POST /messaging/calls/k1/heartbeat")), 0);
+        QVERIFY(rig.media->log.contains(QStringLiteral("leave")));
+    }
+
+    void leaving()
+    {
+        CallRig rig;
+        rig.store->leave();
+        QCOMPARE(rig.transport->requests.size(), 0);
+        QVERIFY(rig.sounds->log.isEmpty());
+
+        const Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        rig.live(call);
+        rig.fail(QStringLiteral("POST /messaging/calls/k1/leave"), 503);
+        rig.store->leave();
+        QVERIFY(!rig.store->view());
+        QVERIFY(!rig.store->media());
+        QCOMPARE(rig.sounds->log.last(), QStringLiteral("ended"));
+        QTRY_COMPARE(rig.count(QStringLiteral("POST /messaging/calls/k1/leave")), 1);
+    }
+
+    void toggles()
+    {
+        CallRig rig;
+        rig.store->toggleMute();  // before the media connection: nothing
+        QVERIFY(rig.media->log.isEmpty());
+        Call audio = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        audio.kind = QStringLiteral("audio");
+        rig.live(audio);
+        rig.media->log.clear();
+        rig.store->toggleCamera();
+        QVERIFY(rig.media->log.isEmpty());
+        rig.store->toggleMute();
+        QVERIFY(rig.store->view()->muted);
+        QCOMPARE(rig.media->log, QStringList {"setMuted 1"});
+    }
+
+    void sharingADisplay()
+    {
+        CallRig rig;
+        rig.live(makeCall(QStringLiteral("k1"), QStringLiteral("active")));
+        rig.media->holdShare = true;
+        const QString notice = QStringLiteral("POST /messaging/calls/k1/control/share");
+        rig.store->startShare(ShareSource::display(7));
+        rig.store->startShare(ShareSource::display(8));  // refused while the first starts
+        QCOMPARE(rig.media->log.filter("startShare"), QStringList {"startShare display 7"});
+        rig.media->shareGate.open();
+        QTRY_COMPARE(rig.store->view()->sharing, ShareSource::display(7));
+        QTRY_COMPARE(rig.count(notice), 1);
+        QCOMPARE(rig.bodyOf(notice).value("controllable").toBool(), true);
+        QVERIFY(rig.media->log.contains(QStringLiteral("useLow 1")));
+
+        rig.store->stopShare();
+        QVERIFY(!rig.store->view()->sharing);
+        QTRY_COMPARE(rig.count(notice), 2);
+        QCOMPARE(rig.bodyOf(notice).value("controllable").toBool(), false);
+    }
+
+    void aShareThatComesUpAfterTheCallClosedIsStopped()
+    {
+        CallRig rig;
+        rig.live(makeCall(QStringLiteral("k1"), QStringLiteral("active")));
+        rig.media->holdShare = true;
+        rig.store->startShare(ShareSource::window(3));
+        rig.store->leave();
+        rig.media->log.clear();
+        rig.media->shareGate.open();
+        QTRY_COMPARE(rig.media->log, QStringList {"stopShare"});
+        QVERIFY(!rig.store->view());
+        QTest::qWait(5);
+        QCOMPARE(rig.count(QStringLiteral("POST /messaging/calls/k1/control/share")), 0);
+    }
+
+    void aGuestDecisionShowsARefusal()
+    {
+        CallRig rig;
+        rig.live(makeCall(QStringLiteral("k1"), QStringLiteral("active")));
+        rig.fail(QStringLiteral("POST /messaging/calls/k1/guests/g%2F1/admit"), 403);
+        rig.store->decideGuest(QStringLiteral("g/1"), true);
+        QTRY_COMPARE(rig.store->view()->problem, QStringLiteral("Refused by the server."));
+    }
+
+    void receivedControlInput_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("callId");
+        QTest::addColumn<ControlEvent>("event");
+        QTest::addColumn<bool>("injected");
+        QTest::addColumn<bool>("sent");  // by this side, as controller
+        const QString k1 = QStringLiteral("k1");
+        const ControlEvent move = ControlEvent::Move {1, 1};
+        const auto key = [](const char *key, const char *code) {
+            return ControlEvent(ControlEvent::Key {QString::fromLatin1(key), QString::fromLatin1(code), true, {}});
+        };
+        QTest::newRow("granted") << bo << k1 << move << true << true;
+        QTest::newRow("someone else") << QStringLiteral("u-cy") << k1 << move << false << true;
+        QTest::newRow("another call") << bo << QStringLiteral("k9") << move << false << true;
+        QTest::newRow("outside") << bo << k1 << ControlEvent(ControlEvent::Move {1.5, 0.5}) << false << false;
+        QTest::newRow("escape code") << bo << k1 << key("a", "Escape") << false << false;
+        QTest::newRow("escape key") << bo << k1 << key("Escape", "KeyA") << false << false;
+        QTest::newRow("key") << bo << k1 << key("a", "") << true << true;
+    }
+    void receivedControlInput()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, callId);
+        QFETCH(ControlEvent, event);
+        QFETCH(bool, injected);
+        QFETCH(bool, sent);
+        CallRig rig;
+        Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        rig.live(call);
+        rig.store->startShare(ShareSource::display(7));
+        Call granted = call;
+        granted.control = Call::Control {me, bo, {}, std::nullopt};
+        rig.on(QStringLiteral("POST /messaging/calls/k1/control/approve"), callData(granted));
+        rig.store->allowControl(bo);
+        QTRY_COMPARE(rig.store->controlledBy(), bo);
+        QVERIFY(rig.host->log.contains(QStringLiteral("start 7 Bo")));
+
+        rig.store->controlInput(ControlDelivery {callId, event, from});
+        QCOMPARE(rig.host->log.contains(QStringLiteral("input")), injected);
+        QStringList out;
+        rig.store->sendControlEvent = [&out](const QString &id, const ControlEvent &) { out << id; };
+        rig.store->sendControl(event);
+        QCOMPARE(out, sent ? QStringList {QStringLiteral("k1")} : QStringList());
+    }
+
+    void controlEndsWhenTheRecordNoLongerGrantsIt()
+    {
+        CallRig rig;
+        Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        rig.live(call);
+        rig.store->startShare(ShareSource::display(7));
+        Call granted = call;
+        granted.control = Call::Control {me, bo, {}, std::nullopt};
+        rig.on(QStringLiteral("POST /messaging/calls/k1/control/approve"), callData(granted));
+        rig.store->allowControl(bo);
+        QTRY_VERIFY(rig.store->controlledBy());
+        rig.store->update(granted);
+        QVERIFY(rig.store->controlledBy());
+        Call other = granted;
+        other.control->controllerUserId = QStringLiteral("u-cy");
+        rig.store->update(other);
+        QVERIFY(!rig.store->controlledBy());
+        QCOMPARE(rig.host->log.last(), QStringLiteral("stop"));
+    }
+
+    void allowingNeedsTrust()
+    {
+        CallRig rig;
+        rig.live(makeCall(QStringLiteral("k1"), QStringLiteral("active")));
+        rig.store->allowControl(bo);  // nothing shared
+        QVERIFY(rig.host->log.isEmpty());
+        rig.store->startShare(ShareSource::display(7));
+        rig.host->isTrusted = false;
+        rig.store->allowControl(bo);
+        QCOMPARE(rig.host->log, QStringList {"requestAccess"});
+        QCOMPARE(rig.store->view()->permission, MediaPermission::accessibility);
+        QCOMPARE(rig.store->view()->problem, CallStore::accessibilityProblem);
+        QTest::qWait(5);
+        QCOMPARE(rig.count(QStringLiteral("POST /messaging/calls/k1/control/approve")), 0);
+    }
+
+    void aLateApprovalIsDropped()
+    {
+        CallRig rig;
+        Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        rig.live(call);
+        rig.store->startShare(ShareSource::display(7));
+        rig.on(QStringLiteral("POST /messaging/calls/k1/control/approve"), callData(call));
+        rig.transport->hold = [](const HTTPRequest &request) { return request.url.path().endsWith("/approve"); };
+        rig.store->allowControl(bo);
+        QTRY_COMPARE(rig.transport->held(), 1);
+        rig.store->stopShare();
+        rig.transport->hold = {};
+        rig.transport->release();
+        QTest::qWait(10);
+        QVERIFY(!rig.store->controlledBy());
+        QVERIFY(!rig.host->log.filter("start").size());
+    }
+};
+
+IVRA_TEST(TestCallStore)
+#include "tst_callstore.moc"
