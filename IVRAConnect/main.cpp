@@ -1,6 +1,7 @@
 // Entry point of the IVRA Connect desktop client.
 #include "chat/ChatStore.h"
 #include "shell/AppModel.h"
+#include "shell/CallParts.h"
 #include "shell/ChatParts.h"
 #include "shell/IVRAConnectApp.h"
 #include "shell/NotificationParts.h"
@@ -17,5 +18,6 @@ int main(int argc, char *argv[])
         installSearchParts(parts);
         app.setMainViewParts(std::move(parts));
         installSettingsParts(app);
+        installCallParts(app);
     });
 }

@@ -3,41 +3,13 @@
 #include "calls/CallStore.h"
 
 #include <QCoroTask>
-#include <cmath>
 
-#include "chat/Graphemes.h"
+#include "calls/RemoteInput.h"
 #include "service/APIClient.h"
-
-namespace {
-
-bool fraction(double value)
-{
-    return std::isfinite(value) && value >= 0 && value <= 1;
-}
-
-bool validEvent(const ControlEvent &event)
-{
-    return std::visit(
-        [](const auto &value) {
-            using Case = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Case, ControlEvent::Scroll>) {
-                return std::isfinite(value.dx) && std::isfinite(value.dy) && std::abs(value.dx) <= 500
-                    && std::abs(value.dy) <= 500;
-            } else if constexpr (std::is_same_v<Case, ControlEvent::Key>) {
-                const qsizetype key = Graphemes::count(value.key);
-                return key >= 1 && key <= 32 && Graphemes::count(value.code) <= 32;
-            } else {
-                return fraction(value.x) && fraction(value.y);
-            }
-        },
-        event.value);
-}
-
-} // namespace
 
 bool CallStore::passes(const ControlEvent &event)
 {
-    if (!validEvent(event))
+    if (!ControlRules::isValid(event))
         return false;
     // A remote Escape is never injected: Escape here belongs to the local user.
     if (const auto *key = std::get_if<ControlEvent::Key>(&event.value))

@@ -1,5 +1,7 @@
 #include "shell/ChatParts.h"
 
+#include "calls/CallStore.h"
+#include "calls/ConversationCallButtons.h"
 #include "chat/BrowseChannels.h"
 #include "chat/ChatSection.h"
 #include "chat/ChatStore.h"
@@ -43,6 +45,17 @@ void AppChatNavigation::go(const std::optional<QString> &conversationId)
 bool AppChatNavigation::showChatList() const { return m_model->showChatList(); }
 
 void AppChatNavigation::setNewChat(std::optional<NewChatMode> mode) { m_model->setNewChat(mode); }
+
+QWidget *AppChatNavigation::callButtons(const QString &conversationId, QWidget *parent)
+{
+    auto *calls = dynamic_cast<CallStore *>(m_model->calls().get());
+    if (!calls)
+        return nullptr;
+    return new ConversationCallButtons(calls, chat(), conversationId, [model = QPointer<AppModel>(m_model)] {
+        if (model)
+            model->showCallWindow();
+    }, parent);
+}
 
 void installChatParts(MainViewParts &parts)
 {

@@ -22,6 +22,7 @@ public:
     void go(const std::optional<QString> &conversationId) override;
     bool showChatList() const override;
     void setNewChat(std::optional<NewChatMode> mode) override;
+    QWidget *callButtons(const QString &conversationId, QWidget *parent) override;
 
 private:
     AppModel *m_model;

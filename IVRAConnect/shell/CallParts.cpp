@@ -1,0 +1,44 @@
+#include "shell/CallParts.h"
+
+#include "calls/CallStore.h"
+#include "calls/CallWindowView.h"
+#include "calls/GstMediaEngine.h"
+#include "calls/ProviderMedia.h"
+#include "calls/ScreenControlHost.h"
+#include "calls/ToneSounds.h"
+#include "service/Config.h"
+#include "session/AppSettings.h"
+#include "shell/AppModel.h"
+#include "shell/IVRAConnectApp.h"
+
+namespace {
+
+std::shared_ptr<CallStoreInterface> makeCallStore(const CallStoreSetup &setup)
+{
+    AppSettings *settings = setup.settings;
+    auto sounds = std::make_shared<ToneSounds>();
+    // Read at every tone, so that a change of the setting counts at once.
+    sounds->enabled = [settings = QPointer<AppSettings>(settings)] { return settings && settings->notificationSounds(); };
+    // The media relay sits beside the realtime connection on the server.
+    const QUrl relay(Config::realtimeURL().toString() + QStringLiteral("/media"));
+    auto media = [settings = QPointer<AppSettings>(settings), relay]() -> std::unique_ptr<CallMedia> {
+        auto provider = std::make_unique<ProviderMedia>(GstMediaEngine::factory(), relay);
+        if (settings)
+            provider->preferred = {settings->microphone(), settings->speaker(), settings->camera()};
+        return provider;
+    };
+    return std::make_shared<CallStore>(setup.api, setup.me, std::move(media), std::move(sounds),
+                                       std::make_shared<ScreenControlHost>(), setup.heartbeatInterval,
+                                       setup.ringTimeout);
+}
+
+} // namespace
+
+void installCallParts(IVRAConnectApp &app)
+{
+    AppModel *model = app.model();
+    model->setCallStoreFactory(makeCallStore);
+    app.setCallScreen([model](QWidget *parent) -> QWidget * {
+        return new CallWindowView(dynamic_cast<CallStore *>(model->calls().get()), model->images(), parent);
+    });
+}
