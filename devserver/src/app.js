@@ -13,9 +13,12 @@ import { registerDownloads } from './downloads.js';
 // accessTtl: lifetime of access tokens in seconds (default 15 minutes). refreshGrace: seconds in
 // which a refresh token just rotated is answered once more (default 30; 0 turns that off).
 // pingInterval and pingTimeout (ms) shorten the realtime heartbeat for tests; socket.io's defaults
-// otherwise. releaseVersion: the version the downloads location publishes.
+// otherwise. releaseVersion: the version the downloads location publishes. callHeartbeatMs and
+// callRingMs (ms) shorten the calls' heartbeat interval and ring time for tests; callsEnabled false
+// turns calls off.
 export function createServer({
   testHooks = false, accessTtl, refreshGrace, pingInterval = 25_000, pingTimeout = 20_000, releaseVersion,
+  callHeartbeatMs, callRingMs, callsEnabled,
 } = {}) {
   const state = createState();
   const app = express();
@@ -30,7 +33,7 @@ export function createServer({
   httpServer.keepAliveTimeout = 75_000;
   httpServer.headersTimeout = 80_000;
   const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false, pingInterval, pingTimeout });
-  const ctx = { state, io, testHooks, accessTtl, refreshGrace };
+  const ctx = { state, io, testHooks, accessTtl, refreshGrace, callHeartbeatMs, callRingMs, callsEnabled };
 
   const api = express.Router();
   for (const module of routeModules) module.register(api, ctx);
@@ -61,6 +64,7 @@ export function createServer({
     },
     close() {
       return new Promise((resolve) => {
+        for (const stop of ctx.onClose ?? []) stop();
         io.close();
         httpServer.closeAllConnections?.();
         httpServer.close(() => resolve());

@@ -11,8 +11,9 @@ function credentials(userId) {
   return [user.email, demoPasswords[userId] ?? COLLEAGUE_PASSWORD];
 }
 
-export async function withChat(run) {
-  const server = createServer({ testHooks: true });
+// `options` go to createServer beside the test hooks.
+export async function withChat(run, options = {}) {
+  const server = createServer({ testHooks: true, ...options });
   const port = await server.listen(0);
   const base = `http://127.0.0.1:${port}`;
   const sockets = [];

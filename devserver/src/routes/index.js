@@ -6,5 +6,6 @@ import * as restHooks from './restHooks.js';
 import * as realtimeHooks from './realtimeHooks.js';
 import * as chat from './chat.js';
 import * as mediaHooks from './mediaHooks.js';
+import * as calls from './calls.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls];
