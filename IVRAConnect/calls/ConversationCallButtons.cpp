@@ -94,9 +94,12 @@ void ConversationCallButtons::refresh()
     const std::optional<Conversation> conversation = conversationOf(m_chat, m_conversationId);
     const bool shown = m_calls && m_calls->enabled() && conversation && conversation->kind != ConversationKind::channel
                        && conversation->memberCount >= 2 && conversation->memberCount <= 16;
-    setVisible(shown);
-    if (!shown)
+    // The widget stays in the header's row; with nothing to offer it has no size.
+    if (!shown) {
+        for (QWidget *part : std::initializer_list<QWidget *> {m_join, m_voice, m_video, m_error})
+            part->hide();
         return;
+    }
     const auto &view = m_calls->view();
     const auto open = m_calls->open().constFind(m_conversationId);
     const bool join = open != m_calls->open().constEnd() && (!view || view->call.id != open->id);
