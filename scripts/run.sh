@@ -23,6 +23,8 @@ echo "run.sh: stand-in server on http://127.0.0.1:$port"
 export IVRA_API_URL="http://127.0.0.1:$port/api/v1"
 export IVRA_REALTIME_URL="http://127.0.0.1:$port"
 export IVRA_WEBSITE_URL="http://127.0.0.1:$port" IVRA_DOWNLOADS_URL="http://127.0.0.1:$port/downloads/desktop"
+# Calls with the local server stay on this machine: media goes over loopback only.
+export IVRA_MEDIA_ICE_ADDRESSES="${IVRA_MEDIA_ICE_ADDRESSES:-127.0.0.1}"
 client="$root/build/IVRAConnect/ivra-connect"
 # Stored accounts live in the Secret Service; without one, a private keyring stands in.
 keyring=(bash "$root/scripts/with-keyring.sh")
