@@ -386,6 +386,16 @@ GstMediaEngine::GstMediaEngine(const MediaEngineConfig &config, MediaEngineDeleg
         if (!address.trimmed().isEmpty())
             m_iceAddresses << address.trimmed();
     }
+    m_windowWatch.setInterval(500);
+    connect(&m_windowWatch, &QTimer::timeout, this, [this] {
+        if (X11Windows::size(m_windowId))
+            return;
+        // The shared window went away: its capture is over.
+        m_windowWatch.stop();
+        m_screenCapture->stop();
+        refresh();
+        m_delegate->localVideoStateChanged(3, 12, 2);
+    });
     m_cameraCapture = std::make_unique<Capture>(this, 0);
     m_microphoneCapture = std::make_unique<Capture>(this, -1);
     m_screenCapture = std::make_unique<Capture>(this, 2);
@@ -1505,6 +1515,7 @@ int GstMediaEngine::startScreenCaptureByDisplayId(quint32 displayId, QRect regio
               .arg(area.bottom())
               .arg(parameters.captureMouseCursor ? QStringLiteral("true") : QStringLiteral("false"));
     m_screenWindow = false;
+    m_windowWatch.stop();
     return startScreenCapture(source + scaledTo(fitted(area.size(), parameters.dimensions), parameters.frameRate));
 }
 
@@ -1523,7 +1534,12 @@ int GstMediaEngine::startScreenCaptureByWindowId(quint32 windowId, QRect regionR
                                .arg(windowId)
                                .arg(parameters.captureMouseCursor ? QStringLiteral("true") : QStringLiteral("false"));
     m_screenWindow = true;
-    return startScreenCapture(source + scaledTo(fitted(*size, parameters.dimensions), parameters.frameRate));
+    const int result = startScreenCapture(source + scaledTo(fitted(*size, parameters.dimensions), parameters.frameRate));
+    if (result == 0) {
+        m_windowId = windowId;
+        m_windowWatch.start();
+    }
+    return result;
 }
 
 int GstMediaEngine::startScreenCapture(const QString &description)
@@ -1536,6 +1552,7 @@ int GstMediaEngine::startScreenCapture(const QString &description)
 
 int GstMediaEngine::stopScreenCapture()
 {
+    m_windowWatch.stop();
     m_screenCapture->stop();
     refresh();
     return 0;

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
+#include <QTimer>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -142,6 +144,9 @@ private:
     bool m_videoMuted = false;
     int m_dualStreamMode = 0;
     bool m_screenWindow = false;
+    quint32 m_windowId = 0;
+    // While a window is captured: whether it still exists.
+    QTimer m_windowWatch;
     bool m_closing = false;
     QString m_microphone;
     QString m_speaker;

@@ -102,23 +102,24 @@ QImage imageOf(XImage *image)
 
 }
 
-int ignoreWindowErrors(Display *display, XErrorEvent *event);
-
 namespace {
-XErrorHandler previousHandler = nullptr;
+
+// Xlib's own handler ends the process; a capture of a window that went away meets errors about
+// it (the window, its damage record) at any time.
+int logError(Display *display, XErrorEvent *event)
+{
+    char text[256] = {};
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    qWarning("X error ignored: %s (request %d.%d)", text, int(event->request_code), int(event->minor_code));
+    return 0;
 }
 
-int ignoreWindowErrors(Display *display, XErrorEvent *event)
-{
-    if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadMatch)
-        return 0;
-    return previousHandler ? previousHandler(display, event) : 0;
 }
 
 void X11Windows::guardErrors()
 {
     static std::once_flag once;
-    std::call_once(once, [] { previousHandler = XSetErrorHandler(ignoreWindowErrors); });
+    std::call_once(once, [] { XSetErrorHandler(logError); });
 }
 
 QList<X11Window> X11Windows::list()

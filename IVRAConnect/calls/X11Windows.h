@@ -24,6 +24,7 @@ std::optional<QSize> size(quint32 window);
 // A picture of the window (or, for window 0, of `area` of the root window) scaled to fit `size`;
 // a null image when it cannot be read.
 QImage grab(quint32 window, QRect area, QSize size);
-// From now on, X errors about windows that went away are ignored instead of ending the process.
+// From now on, Xlib errors are logged instead of ending the process (a captured window may go
+// away at any time).
 void guardErrors();
 }

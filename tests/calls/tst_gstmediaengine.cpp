@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -12,6 +13,15 @@
 #include "support/ServerHooks.h"
 #include "support/TestMain.h"
 #include "support/XvfbDisplay.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Xlib's macros that collide with Qt's names.
+#undef Bool
+#undef None
+#undef Status
+#undef Unsorted
 
 namespace {
 
@@ -334,6 +344,60 @@ private Q_SLOTS:
         QCOMPARE(ana.engine->leaveChannelEx({QStringLiteral("call-5"), screenUid}), 0);
         QCOMPARE(ana.engine->stopScreenCapture(), 0);
         QTRY_VERIFY(bo.recorder.read(&Recorder::offline).contains(screenUid));
+    }
+
+    // A top-level window is offered with its class, title, program and thumbnail; capturing it
+    // fails once the window goes away.
+    void windowShare()
+    {
+        TestSupport::XvfbDisplay x(QSize(800, 600));
+        if (!x.started())
+            QSKIP("Xvfb could not be started");
+        Display *display = XOpenDisplay(x.name().constData());
+        QVERIFY(display);
+        const Window root = DefaultRootWindow(display);
+        const Window window = XCreateSimpleWindow(display, root, 10, 10, 320, 240, 0, 0, 0xffffff);
+        char name[] = "notes";
+        char className[] = "Notes";
+        XClassHint hint {name, className};
+        XSetClassHint(display, window, &hint);
+        const QByteArray title = QStringLiteral("Shopping list").toUtf8();
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(title.constData()), int(title.size()));
+        const long pid = long(QCoreApplication::applicationPid());
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&pid), 1);
+        XMapWindow(display, window);
+        // What a window manager would publish.
+        const long clients[] = {long(window)};
+        XChangeProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(clients), 1);
+        XSync(display, False);
+
+        Party ana(relay());
+        const QList<ScreenCaptureSource> sources = ana.engine->getScreenCaptureSources({320, 200}, {32, 32}, false);
+        QCOMPARE(sources.size(), 1);
+        const ScreenCaptureSource &source = sources.first();
+        QCOMPARE(source.type, 0);
+        QCOMPARE(source.sourceId, quint32(window));
+        QCOMPARE(source.sourceName, QStringLiteral("Notes"));
+        QCOMPARE(source.sourceTitle, QStringLiteral("Shopping list"));
+        QCOMPARE(source.processPath, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        QCOMPARE(source.thumbImage.size(), QSize(266, 200));
+        QCOMPARE(qGray(source.thumbImage.pixel(100, 100)), 255);
+
+        VideoView preview;
+        ana.engine->setupLocalVideo({&preview, 0, 2, 2, 0});
+        QCOMPARE(ana.engine->startScreenCaptureByWindowId(quint32(window), {}, {}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(preview.framesShown() > 0, 10000);
+        QCOMPARE(preview.frame().size(), QSize(320, 240));
+        QCOMPARE(preview.mode(), VideoView::Mode::fit);
+
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        QTRY_VERIFY_WITH_TIMEOUT(ana.recorder.read(&Recorder::local).contains(std::pair(3, 2)), 10000);
+        XCloseDisplay(display);
     }
 
     void noScreenWithoutX11()
