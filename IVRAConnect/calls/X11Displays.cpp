@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -38,8 +39,10 @@ QList<X11Display> X11Displays::list()
 {
     QList<X11Display> displays;
     const DisplayHandle display = open();
-    if (!display)
+    if (!display) {
+        qWarning("cannot open the X display %s", X11Displays::displayName().constData());
         return displays;
+    }
     const Window root = DefaultRootWindow(display.get());
     int count = 0;
     XRRMonitorInfo *monitors = XRRGetMonitors(display.get(), root, True, &count);
@@ -53,6 +56,9 @@ QList<X11Display> X11Displays::list()
     }
     if (monitors)
         XRRFreeMonitors(monitors);
+    // Without an output marked primary, the first monitor is the main one, as desktops take it.
+    if (!displays.isEmpty() && std::none_of(displays.cbegin(), displays.cend(), [](const X11Display &d) { return d.primary; }))
+        displays.first().primary = true;
     if (displays.isEmpty()) {
         // A server without monitor information: its one screen.
         const int screen = DefaultScreen(display.get());

@@ -18,6 +18,7 @@ private Q_SLOTS:
         QCOMPARE(displays.size(), 1);
         QCOMPARE(displays[0].id, 1u);
         QCOMPARE(displays[0].bounds, QRect(0, 0, 1024, 768));
+        QVERIFY(displays[0].primary);  // the only monitor is the main one, marked or not
         QCOMPARE(X11Displays::find(1), displays[0]);
         QCOMPARE(X11Displays::find(2), std::nullopt);
     }
