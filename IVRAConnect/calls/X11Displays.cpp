@@ -5,20 +5,16 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-struct DisplayCloser {
-    void operator()(Display *display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-
-DisplayHandle open()
+void X11Displays::Closer::operator()(_XDisplay *display) const
 {
-    if (!X11Displays::available())
-        return nullptr;
-    return DisplayHandle(XOpenDisplay(X11Displays::displayName().constData()));
+    XCloseDisplay(display);
 }
 
+X11Displays::Connection X11Displays::connect()
+{
+    if (!available())
+        return nullptr;
+    return Connection(XOpenDisplay(displayName().constData()));
 }
 
 bool X11Displays::available()
@@ -38,7 +34,7 @@ QByteArray X11Displays::displayName()
 QList<X11Display> X11Displays::list()
 {
     QList<X11Display> displays;
-    const DisplayHandle display = open();
+    const Connection display = connect();
     if (!display) {
         qWarning("cannot open the X display %s", X11Displays::displayName().constData());
         return displays;

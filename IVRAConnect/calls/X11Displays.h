@@ -6,7 +6,10 @@
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 #include <optional>
+
+struct _XDisplay;
 
 struct X11Display {
     quint32 id = 0;
@@ -18,11 +21,19 @@ struct X11Display {
 };
 
 namespace X11Displays {
+struct Closer {
+    void operator()(_XDisplay *display) const;
+};
+// A connection of its own to the session's X display.
+using Connection = std::unique_ptr<_XDisplay, Closer>;
+
 // Whether this is an X11 session whose display can be opened; screen sharing and remote control
 // are unavailable otherwise (on Wayland, say).
 bool available();
 // The X display name to open, as $DISPLAY gives it.
 QByteArray displayName();
+// A new connection; none without an X11 session or when the display cannot be opened.
+Connection connect();
 QList<X11Display> list();
 std::optional<X11Display> find(quint32 id);
 }

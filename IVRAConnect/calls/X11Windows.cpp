@@ -12,17 +12,14 @@
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display *display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+using DisplayHandle = X11Displays::Connection;
 
 DisplayHandle open()
 {
     if (!X11Displays::available())
         return nullptr;
     X11Windows::guardErrors();
-    return DisplayHandle(XOpenDisplay(X11Displays::displayName().constData()));
+    return X11Displays::connect();
 }
 
 // A property's items of `format` bits each, or nothing.
