@@ -928,6 +928,8 @@ struct PromiseTag {
 // The offer or answer a peer connection made, handed to the engine's thread to be set and sent.
 void onDescription(GstPromise *promise, gpointer data)
 {
+    // The promise is ours to release once it has an outcome, a reply or not.
+    const std::unique_ptr<GstPromise, decltype(&gst_promise_unref)> owned(promise, &gst_promise_unref);
     const auto *tag = static_cast<const PromiseTag *>(data);
     if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED)
         return;

@@ -1,5 +1,7 @@
 #include "calls/X11Displays.h"
 
+#include <QThread>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <algorithm>
@@ -14,7 +16,14 @@ X11Displays::Connection X11Displays::connect()
 {
     if (!available())
         return nullptr;
-    return Connection(XOpenDisplay(displayName().constData()));
+    // A busy server can turn a connection away for a moment; a few quick tries ride that out.
+    for (int attempt = 1;; ++attempt) {
+        if (Display *display = XOpenDisplay(displayName().constData()))
+            return Connection(display);
+        if (attempt == 4)
+            return nullptr;
+        QThread::msleep(25 * attempt);
+    }
 }
 
 bool X11Displays::available()

@@ -294,11 +294,16 @@ private Q_SLOTS:
         rig.timers->advance(1s);
         QTRY_COMPARE(rig.count(QStringLiteral("POST /messaging/calls/k1/join")), 2);
         QCOMPARE(rig.count(beat), 1);
+        // The next beat is one interval after this one was answered.
+        QTRY_VERIFY(rig.timers->pending().contains(15s));
 
         rig.fail(beat, status);
         rig.timers->advance(15s);
         QTRY_COMPARE(rig.count(beat), 2);
-        QTest::qWait(5);
+        if (closes)
+            QTRY_VERIFY(!rig.store->view());
+        else
+            QTRY_VERIFY(rig.timers->pending().contains(15s));
         QCOMPARE(!rig.store->view(), closes);
         rig.timers->advance(15s);
         QTest::qWait(5);

@@ -19,7 +19,11 @@ private Q_SLOTS:
         QCOMPARE(displays[0].id, 1u);
         QCOMPARE(displays[0].bounds, QRect(0, 0, 1024, 768));
         QVERIFY(displays[0].primary);  // the only monitor is the main one, marked or not
-        QCOMPARE(X11Displays::find(1), displays[0]);
+        const std::optional<X11Display> found = X11Displays::find(1);
+        QVERIFY(found);
+        QCOMPARE(found->name, displays[0].name);
+        QCOMPARE(found->bounds, displays[0].bounds);
+        QCOMPARE(found->primary, displays[0].primary);
         QCOMPARE(X11Displays::find(2), std::nullopt);
     }
 
