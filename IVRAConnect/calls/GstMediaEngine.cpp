@@ -1095,11 +1095,10 @@ void GstMediaEngine::applyStream(Peer *peer)
 
 namespace {
 
-// Only these local addresses become candidates.
+// No port mapping on the router (UPnP), and, when a setting names them, only these local
+// addresses become candidates.
 void limitIce(GstElement *webrtc, const QStringList &addresses)
 {
-    if (addresses.isEmpty())
-        return;
     GObject *ice = nullptr;
     g_object_get(webrtc, "ice-agent", &ice, nullptr);
     if (!ice)
@@ -1108,6 +1107,7 @@ void limitIce(GstElement *webrtc, const QStringList &addresses)
     if (hasProperty(ice, "agent"))
         g_object_get(ice, "agent", &agent, nullptr);
     if (agent) {
+        g_object_set(agent, "upnp", FALSE, nullptr);
         for (const QString &text : addresses) {
             NiceAddress address;
             nice_address_init(&address);
@@ -1117,7 +1117,7 @@ void limitIce(GstElement *webrtc, const QStringList &addresses)
                 qCWarning(lcMedia) << "not an address:" << text;
         }
         g_object_unref(agent);
-    } else {
+    } else if (!addresses.isEmpty()) {
         qCWarning(lcMedia) << "the ICE agent takes no local addresses";
     }
     g_object_unref(ice);
