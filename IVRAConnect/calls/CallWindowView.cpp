@@ -474,7 +474,9 @@ void CallWindowView::refreshTiles(const CallStore::View &view)
     }
     const QList<TileItem> items = CallTiles::tileList(view, CallTiles::cameras(view), media, m_calls->me());
     QHash<QString, Tile *> kept;
+    m_tileOrder.clear();
     for (const TileItem &item : items) {
+        m_tileOrder << item.id;
         Tile *tile = m_tiles.take(item.id);
         if (!tile) {
             tile = new Tile(media, m_images, m_grid);
@@ -493,31 +495,28 @@ void CallWindowView::refreshTiles(const CallStore::View &view)
 
 void CallWindowView::layoutTiles()
 {
-    if (!m_calls || !m_calls->view())
-        return;
-    const QList<TileItem> items =
-        CallTiles::tileList(*m_calls->view(), CallTiles::cameras(*m_calls->view()), m_calls->media(), m_calls->me());
     const QSizeF area = m_grid->size();
     if (m_stage->isVisible()) {
         // The small tiles under the stage, in a row.
         double x = 0;
-        for (const TileItem &item : items) {
-            if (Tile *tile = m_tiles.value(item.id)) {
+        for (const QString &id : std::as_const(m_tileOrder)) {
+            if (Tile *tile = m_tiles.value(id)) {
                 tile->setCell(QRectF(x, (area.height() - 96) / 2, 171, 96));
                 x += 171 + 8;
             }
         }
         return;
     }
-    const CallTiles::Grid grid = CallTiles::grid(int(items.size()), area);
+    const int count = int(m_tileOrder.size());
+    const CallTiles::Grid grid = CallTiles::grid(count, area);
     const QSizeF cell = grid.cell;
     const double top = (area.height() - (grid.rows * cell.height() + 8 * (grid.rows - 1))) / 2;
-    for (int index = 0; index < items.size(); ++index) {
+    for (int index = 0; index < count; ++index) {
         const int row = index / grid.columns;
-        const int inRow = std::min<int>(grid.columns, int(items.size()) - row * grid.columns);
+        const int inRow = std::min<int>(grid.columns, count - row * grid.columns);
         const double left = (area.width() - (inRow * cell.width() + 8 * (inRow - 1))) / 2;
         const int position = index % grid.columns;
-        if (Tile *tile = m_tiles.value(items[index].id))
+        if (Tile *tile = m_tiles.value(m_tileOrder[index]))
             tile->setCell(QRectF(left + position * (cell.width() + 8), top + row * (cell.height() + 8), cell.width(),
                                  cell.height()));
     }

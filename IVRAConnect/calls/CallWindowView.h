@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -97,6 +98,7 @@ private:
     QLabel *m_problem;
     QWidget *m_grid;
     QHash<QString, Tile *> m_tiles;
+    QStringList m_tileOrder;  // the tiles' ids in the order they are laid out
     QWidget *m_stage;
     QLabel *m_stageStrip;
     QPushButton *m_stripStop;

@@ -388,7 +388,7 @@ GstMediaEngine::GstMediaEngine(const MediaEngineConfig &config, MediaEngineDeleg
     }
     m_windowWatch.setInterval(500);
     connect(&m_windowWatch, &QTimer::timeout, this, [this] {
-        if (X11Windows::size(m_windowId))
+        if (X11Windows::size(x11(), m_windowId))
             return;
         // The shared window went away: its capture is over.
         m_windowWatch.stop();
@@ -1443,6 +1443,16 @@ void GstMediaEngine::refresh()
 
 // Screens and windows.
 
+_XDisplay *GstMediaEngine::x11()
+{
+    if (!m_x11 && X11Displays::available()) {
+        // A shared window may go away at any time; errors about it must not end the program.
+        X11Windows::guardErrors();
+        m_x11 = X11Displays::connect();
+    }
+    return m_x11.get();
+}
+
 QList<ScreenCaptureSource> GstMediaEngine::getScreenCaptureSources(QSize thumbSize, QSize iconSize, bool includeScreen)
 {
     Q_UNUSED(iconSize)
@@ -1450,24 +1460,24 @@ QList<ScreenCaptureSource> GstMediaEngine::getScreenCaptureSources(QSize thumbSi
     if (!X11Displays::available())
         return sources;
     if (includeScreen) {
-        for (const X11Display &display : X11Displays::list()) {
+        for (const X11Display &display : X11Displays::list(x11())) {
             ScreenCaptureSource source;
             source.type = 1;
             source.sourceId = display.id;
             source.sourceName = display.name;
             source.primaryMonitor = display.primary;
-            source.thumbImage = X11Windows::grab(0, display.bounds, thumbSize);
+            source.thumbImage = X11Windows::grab(x11(), 0, display.bounds, thumbSize);
             sources << source;
         }
     }
-    for (const X11Window &window : X11Windows::list()) {
+    for (const X11Window &window : X11Windows::list(x11())) {
         ScreenCaptureSource source;
         source.type = 0;
         source.sourceId = window.id;
         source.sourceName = window.className;
         source.sourceTitle = window.title;
         source.processPath = window.processPath;
-        source.thumbImage = X11Windows::grab(window.id, {}, thumbSize);
+        source.thumbImage = X11Windows::grab(x11(), window.id, {}, thumbSize);
         sources << source;
     }
     return sources;
@@ -1500,7 +1510,7 @@ int GstMediaEngine::startScreenCaptureByDisplayId(quint32 displayId, QRect regio
 {
     if (!X11Displays::available())
         return -1;
-    const std::optional<X11Display> display = X11Displays::find(displayId);
+    const std::optional<X11Display> display = X11Displays::find(x11(), displayId);
     if (!display)
         return -2;
     QRect area = display->bounds;
@@ -1527,10 +1537,9 @@ int GstMediaEngine::startScreenCaptureByWindowId(quint32 windowId, QRect regionR
     Q_UNUSED(regionRect)
     if (!X11Displays::available())
         return -1;
-    const std::optional<QSize> size = X11Windows::size(windowId);
+    const std::optional<QSize> size = X11Windows::size(x11(), windowId);
     if (!size || size->isEmpty())
         return -2;
-    X11Windows::guardErrors();
     const QString source = QStringLiteral("ximagesrc display-name=%1 xid=%2 use-damage=false show-pointer=%3")
                                .arg(quoted(QString::fromUtf8(X11Displays::displayName())))
                                .arg(windowId)

@@ -19,6 +19,7 @@
 
 #include "calls/MediaEngine.h"
 #include "calls/MediaRelay.h"
+#include "calls/X11Displays.h"
 
 class GstMediaEngine : public QObject, public MediaEngine {
     Q_OBJECT
@@ -129,6 +130,8 @@ private:
     QString cameraSource() const;
     QString microphoneSource() const;
     QString speakerSink() const;
+    // The engine's connection to the X display, opened on first use; null without X11.
+    _XDisplay *x11();
 
     MediaEngineConfig m_config;
     MediaEngineDelegate *m_delegate;
@@ -145,6 +148,7 @@ private:
     int m_dualStreamMode = 0;
     bool m_screenWindow = false;
     quint32 m_windowId = 0;
+    X11Displays::Connection m_x11;
     // While a window is captured: whether it still exists.
     QTimer m_windowWatch;
     bool m_closing = false;

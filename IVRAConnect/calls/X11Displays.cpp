@@ -42,18 +42,23 @@ QByteArray X11Displays::displayName()
 
 QList<X11Display> X11Displays::list()
 {
-    QList<X11Display> displays;
     const Connection display = connect();
-    if (!display) {
+    if (!display)
         qWarning("cannot open the X display %s", X11Displays::displayName().constData());
+    return list(display.get());
+}
+
+QList<X11Display> X11Displays::list(_XDisplay *display)
+{
+    QList<X11Display> displays;
+    if (!display)
         return displays;
-    }
-    const Window root = DefaultRootWindow(display.get());
+    const Window root = DefaultRootWindow(display);
     int count = 0;
-    XRRMonitorInfo *monitors = XRRGetMonitors(display.get(), root, True, &count);
+    XRRMonitorInfo *monitors = XRRGetMonitors(display, root, True, &count);
     for (int i = 0; i < count; ++i) {
         const XRRMonitorInfo &monitor = monitors[i];
-        char *name = XGetAtomName(display.get(), monitor.name);
+        char *name = XGetAtomName(display, monitor.name);
         displays << X11Display {quint32(i + 1), QString::fromUtf8(name ? name : ""),
                                 QRect(monitor.x, monitor.y, monitor.width, monitor.height), monitor.primary != 0};
         if (name)
@@ -66,19 +71,32 @@ QList<X11Display> X11Displays::list()
         displays.first().primary = true;
     if (displays.isEmpty()) {
         // A server without monitor information: its one screen.
-        const int screen = DefaultScreen(display.get());
+        const int screen = DefaultScreen(display);
         displays << X11Display {1, QStringLiteral("screen"),
-                                QRect(0, 0, DisplayWidth(display.get(), screen), DisplayHeight(display.get(), screen)),
-                                true};
+                                QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)), true};
     }
     return displays;
 }
 
-std::optional<X11Display> X11Displays::find(quint32 id)
+namespace {
+
+std::optional<X11Display> withId(const QList<X11Display> &displays, quint32 id)
 {
-    for (const X11Display &display : list()) {
+    for (const X11Display &display : displays) {
         if (display.id == id)
             return display;
     }
     return std::nullopt;
+}
+
+}
+
+std::optional<X11Display> X11Displays::find(_XDisplay *connection, quint32 id)
+{
+    return withId(list(connection), id);
+}
+
+std::optional<X11Display> X11Displays::find(quint32 id)
+{
+    return withId(list(), id);
 }

@@ -34,6 +34,9 @@ bool available();
 QByteArray displayName();
 // A new connection; none without an X11 session or when the display cannot be opened.
 Connection connect();
+// The monitors, through `connection` or through a connection of their own.
+QList<X11Display> list(_XDisplay *connection);
 QList<X11Display> list();
+std::optional<X11Display> find(_XDisplay *connection, quint32 id);
 std::optional<X11Display> find(quint32 id);
 }

@@ -21,13 +21,6 @@ qint64 nowMs()
     return QDeadlineTimer::current().deadline();
 }
 
-Display *openDisplay()
-{
-    if (!X11Displays::available())
-        return nullptr;
-    return XOpenDisplay(X11Displays::displayName().constData());
-}
-
 }
 
 bool X11Input::compositing()
@@ -57,7 +50,7 @@ bool EscapeClassifier::isLocal(bool fromXTest, qint64 now)
 }
 
 EscapeWatch::EscapeWatch(std::function<void()> onEscape, QObject *parent)
-    : QObject(parent), m_onEscape(std::move(onEscape)), m_display(openDisplay())
+    : QObject(parent), m_onEscape(std::move(onEscape)), m_display(X11Displays::connect())
 {
     if (!m_display)
         return;
@@ -65,35 +58,33 @@ EscapeWatch::EscapeWatch(std::function<void()> onEscape, QObject *parent)
     int error = 0;
     int major = 2;
     int minor = 2;
-    if (!XQueryExtension(m_display, "XInputExtension", &m_opcode, &event, &error)
-        || XIQueryVersion(m_display, &major, &minor) != Success || major < 2)
+    if (!XQueryExtension(m_display.get(), "XInputExtension", &m_opcode, &event, &error)
+        || XIQueryVersion(m_display.get(), &major, &minor) != Success || major < 2)
         return;
     // Raw events reach us whichever window has the focus or a grab; through the master devices
     // each carries the slave it came from as its source.
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XIEventMask mask {XIAllMasterDevices, int(sizeof bits), bits};
-    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
-    XSync(m_display, False);
-    m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
+    XISelectEvents(m_display.get(), DefaultRootWindow(m_display.get()), &mask, 1);
+    XSync(m_display.get(), False);
+    m_notifier = new QSocketNotifier(ConnectionNumber(m_display.get()), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &EscapeWatch::readEvents);
 }
 
 EscapeWatch::~EscapeWatch()
 {
     delete m_notifier;
-    if (m_display)
-        XCloseDisplay(m_display);
 }
 
 void EscapeWatch::readEvents()
 {
     // Xlib may already hold read events in its queue; take everything there is.
-    while (XPending(m_display) > 0) {
+    while (XPending(m_display.get()) > 0) {
         XEvent event;
-        XNextEvent(m_display, &event);
+        XNextEvent(m_display.get(), &event);
         XGenericEventCookie *cookie = &event.xcookie;
-        if (cookie->type != GenericEvent || cookie->extension != m_opcode || !XGetEventData(m_display, cookie))
+        if (cookie->type != GenericEvent || cookie->extension != m_opcode || !XGetEventData(m_display.get(), cookie))
             continue;
         int keyCode = 0;
         int source = 0;
@@ -102,7 +93,7 @@ void EscapeWatch::readEvents()
             keyCode = raw->detail;
             source = raw->sourceid;
         }
-        XFreeEventData(m_display, cookie);
+        XFreeEventData(m_display.get(), cookie);
         if (keyCode && isEscape(keyCode) && m_classifier.isLocal(isXTestDevice(source), nowMs()))
             m_onEscape();
     }
@@ -111,12 +102,12 @@ void EscapeWatch::readEvents()
 bool EscapeWatch::isEscape(int keyCode)
 {
     // The physical Escape key, or the key that the layout makes Escape.
-    return keyCode == escapeKeyCode || XkbKeycodeToKeysym(m_display, KeyCode(keyCode), 0, 0) == XK_Escape;
+    return keyCode == escapeKeyCode || XkbKeycodeToKeysym(m_display.get(), KeyCode(keyCode), 0, 0) == XK_Escape;
 }
 
 bool EscapeWatch::isXTestDevice(int deviceId)
 {
-    const Atom property = XInternAtom(m_display, "XTEST Device", True);
+    const Atom property = XInternAtom(m_display.get(), "XTEST Device", True);
     if (property == None)
         return false;
     Atom type = None;
@@ -125,7 +116,7 @@ bool EscapeWatch::isXTestDevice(int deviceId)
     unsigned long after = 0;
     unsigned char *data = nullptr;
     bool xtest = false;
-    if (XIGetProperty(m_display, deviceId, property, 0, 1, False, AnyPropertyType, &type, &format, &items,
+    if (XIGetProperty(m_display.get(), deviceId, property, 0, 1, False, AnyPropertyType, &type, &format, &items,
                       &after, &data)
             == Success
         && data) {
@@ -140,22 +131,20 @@ XTestInjector::XTestInjector() = default;
 XTestInjector::~XTestInjector()
 {
     m_watch.reset();
-    if (m_display)
-        XCloseDisplay(m_display);
 }
 
 Display *XTestInjector::connection()
 {
     if (!m_opened) {
         m_opened = true;
-        m_display = openDisplay();
+        m_display = X11Displays::connect();
         int event = 0;
         int error = 0;
         int major = 0;
         int minor = 0;
-        m_xtest = m_display && XTestQueryExtension(m_display, &event, &error, &major, &minor);
+        m_xtest = m_display && XTestQueryExtension(m_display.get(), &event, &error, &major, &minor);
     }
-    return m_xtest ? m_display : nullptr;
+    return m_xtest ? m_display.get() : nullptr;
 }
 
 bool XTestInjector::available()
@@ -165,7 +154,7 @@ bool XTestInjector::available()
 
 std::optional<QRect> XTestInjector::bounds(quint32 display)
 {
-    const std::optional<X11Display> found = X11Displays::find(display);
+    const std::optional<X11Display> found = X11Displays::find(m_display.get(), display);
     if (!found)
         return std::nullopt;
     return found->bounds;

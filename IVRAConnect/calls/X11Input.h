@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "calls/ScreenControlHost.h"
+#include "calls/X11Displays.h"
 
 class QSocketNotifier;
 struct _XDisplay;
@@ -56,7 +57,7 @@ private:
     bool isEscape(int keyCode);
 
     std::function<void()> m_onEscape;
-    _XDisplay *m_display = nullptr;
+    X11Displays::Connection m_display;
     int m_opcode = 0;
     QSocketNotifier *m_notifier = nullptr;
     EscapeClassifier m_classifier;
@@ -78,7 +79,7 @@ public:
 private:
     _XDisplay *connection();
 
-    _XDisplay *m_display = nullptr;
+    X11Displays::Connection m_display;
     bool m_opened = false;
     bool m_xtest = false;
     std::unique_ptr<EscapeWatch> m_watch;

@@ -4,23 +4,11 @@
 #include <memory>
 #include <mutex>
 
-#include "calls/X11Displays.h"
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
-
-using DisplayHandle = X11Displays::Connection;
-
-DisplayHandle open()
-{
-    if (!X11Displays::available())
-        return nullptr;
-    X11Windows::guardErrors();
-    return X11Displays::connect();
-}
 
 // A property's items of `format` bits each, or nothing.
 QByteArray property(Display *display, Window window, const char *name, Atom type, int format, unsigned long *items)
@@ -119,30 +107,29 @@ void X11Windows::guardErrors()
     std::call_once(once, [] { XSetErrorHandler(logError); });
 }
 
-QList<X11Window> X11Windows::list()
+QList<X11Window> X11Windows::list(Display *display)
 {
     QList<X11Window> windows;
-    const DisplayHandle display = open();
     if (!display)
         return windows;
     unsigned long count = 0;
     const QByteArray ids
-        = property(display.get(), DefaultRootWindow(display.get()), "_NET_CLIENT_LIST", XA_WINDOW, 32, &count);
+        = property(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW, 32, &count);
     const auto *list = reinterpret_cast<const long *>(ids.constData());
     for (unsigned long i = 0; i < count; ++i) {
         const Window window = Window(list[i]);
         X11Window entry;
         entry.id = quint32(window);
         XClassHint hint {};
-        if (XGetClassHint(display.get(), window, &hint)) {
+        if (XGetClassHint(display, window, &hint)) {
             entry.className = QString::fromLocal8Bit(hint.res_class ? hint.res_class : hint.res_name);
             if (hint.res_name)
                 XFree(hint.res_name);
             if (hint.res_class)
                 XFree(hint.res_class);
         }
-        entry.title = title(display.get(), window);
-        entry.processPath = processPath(display.get(), window);
+        entry.title = title(display, window);
+        entry.processPath = processPath(display, window);
         if (entry.className.isEmpty() && !entry.processPath.isEmpty())
             entry.className = QFileInfo(entry.processPath).fileName();
         windows << entry;
@@ -150,30 +137,28 @@ QList<X11Window> X11Windows::list()
     return windows;
 }
 
-std::optional<QSize> X11Windows::size(quint32 window)
+std::optional<QSize> X11Windows::size(Display *display, quint32 window)
 {
-    const DisplayHandle display = open();
     XWindowAttributes attributes {};
-    if (!display || !XGetWindowAttributes(display.get(), Window(window), &attributes))
+    if (!display || !XGetWindowAttributes(display, Window(window), &attributes))
         return std::nullopt;
     return QSize(attributes.width, attributes.height);
 }
 
-QImage X11Windows::grab(quint32 window, QRect area, QSize size)
+QImage X11Windows::grab(Display *display, quint32 window, QRect area, QSize size)
 {
-    const DisplayHandle display = open();
     if (!display)
         return {};
-    Window drawable = window == 0 ? DefaultRootWindow(display.get()) : Window(window);
+    Window drawable = window == 0 ? DefaultRootWindow(display) : Window(window);
     if (window != 0) {
         XWindowAttributes attributes {};
-        if (!XGetWindowAttributes(display.get(), drawable, &attributes) || attributes.map_state != IsViewable)
+        if (!XGetWindowAttributes(display, drawable, &attributes) || attributes.map_state != IsViewable)
             return {};
         area = QRect(0, 0, attributes.width, attributes.height);
     }
     if (area.isEmpty())
         return {};
-    const QImage image = imageOf(XGetImage(display.get(), drawable, area.x(), area.y(), unsigned(area.width()),
+    const QImage image = imageOf(XGetImage(display, drawable, area.x(), area.y(), unsigned(area.width()),
                                            unsigned(area.height()), AllPlanes, ZPixmap));
     if (image.isNull() || !size.isValid() || size.isEmpty())
         return image;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+struct _XDisplay;
+
 struct X11Window {
     quint32 id = 0;
     QString className;    // WM_CLASS's class, or the program's name
@@ -17,13 +19,15 @@ struct X11Window {
 };
 
 namespace X11Windows {
-// The windows of _NET_CLIENT_LIST, in its order; empty without X11 or a window manager.
-QList<X11Window> list();
+// Each reads through `connection` (from X11Displays::connect()); a null connection reads nothing.
+
+// The windows of _NET_CLIENT_LIST, in its order; empty without a window manager.
+QList<X11Window> list(_XDisplay *connection);
 // The window's size, when it exists.
-std::optional<QSize> size(quint32 window);
+std::optional<QSize> size(_XDisplay *connection, quint32 window);
 // A picture of the window (or, for window 0, of `area` of the root window) scaled to fit `size`;
 // a null image when it cannot be read.
-QImage grab(quint32 window, QRect area, QSize size);
+QImage grab(_XDisplay *connection, quint32 window, QRect area, QSize size);
 // From now on, Xlib errors are logged instead of ending the process (a captured window may go
 // away at any time).
 void guardErrors();

@@ -125,6 +125,17 @@ public:
         store->join(call, QStringLiteral("Launch"), true);
         QTRY_VERIFY(store->media());
     }
+    // In the live `call`: shares display 7 and lets bo control it; the record that grants it.
+    Call grantControl(const Call &call)
+    {
+        store->startShare(ShareSource::display(7));
+        Call granted = call;
+        granted.control = Call::Control {me, bo, {}, std::nullopt};
+        on(QStringLiteral("POST /messaging/calls/%1/control/approve").arg(call.id), callData(granted));
+        store->allowControl(bo);
+        [&] { QTRY_COMPARE(store->controlledBy(), bo); }();
+        return granted;
+    }
 
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     APIClient api;

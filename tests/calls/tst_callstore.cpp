@@ -430,12 +430,7 @@ private Q_SLOTS:
         CallRig rig;
         Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
         rig.live(call);
-        rig.store->startShare(ShareSource::display(7));
-        Call granted = call;
-        granted.control = Call::Control {me, bo, {}, std::nullopt};
-        rig.on(QStringLiteral("POST /messaging/calls/k1/control/approve"), callData(granted));
-        rig.store->allowControl(bo);
-        QTRY_COMPARE(rig.store->controlledBy(), bo);
+        rig.grantControl(call);
         QVERIFY(rig.host->log.contains(QStringLiteral("start 7 Bo")));
 
         rig.store->controlInput(ControlDelivery {callId, event, from});
@@ -451,12 +446,7 @@ private Q_SLOTS:
         CallRig rig;
         Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
         rig.live(call);
-        rig.store->startShare(ShareSource::display(7));
-        Call granted = call;
-        granted.control = Call::Control {me, bo, {}, std::nullopt};
-        rig.on(QStringLiteral("POST /messaging/calls/k1/control/approve"), callData(granted));
-        rig.store->allowControl(bo);
-        QTRY_VERIFY(rig.store->controlledBy());
+        const Call granted = rig.grantControl(call);
         rig.store->update(granted);
         QVERIFY(rig.store->controlledBy());
         Call other = granted;

@@ -18,8 +18,11 @@ public:
         m_previous = qgetenv("DISPLAY");
         m_hadPrevious = qEnvironmentVariableIsSet("DISPLAY");
         // -displayfd 1: the server picks a free display and writes its number once it accepts clients.
+        // -noreset: by default the server resets whenever its last client goes, which takes a
+        // moment, turns away clients that connect meanwhile and can leave one waiting for ever.
+        m_server.setStandardErrorFile(QProcess::nullDevice());
         m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                         QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())});
         if (!m_server.waitForStarted(5000))
