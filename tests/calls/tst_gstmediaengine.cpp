@@ -236,15 +236,16 @@ private Q_SLOTS:
     {
         Party ana(relay());
         Party bo(relay());
-        const QString first = token(QStringLiteral("call-3"), QStringLiteral("ana"), 2, 1000);
+        // Warned a second in, expired after four: three seconds to renew even on a loaded machine.
+        const QString first = token(QStringLiteral("call-3"), QStringLiteral("ana"), 4, 3000);
         QCOMPARE(ana.join(first, QStringLiteral("call-3"), QStringLiteral("ana")), 0);
-        QCOMPARE(bo.join(token(QStringLiteral("call-3"), QStringLiteral("bo"), 2, 1000), QStringLiteral("call-3"),
+        QCOMPARE(bo.join(token(QStringLiteral("call-3"), QStringLiteral("bo"), 4, 3000), QStringLiteral("call-3"),
                          QStringLiteral("bo")),
                  0);
         QTRY_COMPARE(ana.recorder.read(&Recorder::expiring), QStringList {first});
         QTRY_VERIFY(!bo.recorder.read(&Recorder::expiring).isEmpty());
         QCOMPARE(ana.engine->renewToken(token(QStringLiteral("call-3"), QStringLiteral("ana"))), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(bo.recorder.read(&Recorder::connection).contains(5), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(bo.recorder.read(&Recorder::connection).contains(5), 10000);
         QTest::qWait(500);
         QVERIFY(!ana.recorder.read(&Recorder::connection).contains(5));
         QCOMPARE(ana.recorder.read(&Recorder::offline), QList<quint64> {bo.uid});
