@@ -44,10 +44,11 @@ public:
         return process.waitForStarted(10000);
     }
 
-    // Waits until the log has shown `line` `times` times.
+    // Waits until the log has shown `line` `times` times; a program built with the sanitizers on a
+    // busy machine can take a while to start.
     bool waitForLog(const QString &line, int times = 1)
     {
-        return QTest::qWaitFor([&] { return log.count(line) >= times; }, 10000);
+        return QTest::qWaitFor([&] { return log.count(line) >= times; }, 30000);
     }
 
     bool terminatesCleanly()
