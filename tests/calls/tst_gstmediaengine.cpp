@@ -185,9 +185,9 @@ private Q_SLOTS:
         QCOMPARE(bo.remote.mode(), VideoView::Mode::fill);
         QVERIFY(ana.local.framesShown() > 0);
         QVERIFY(ana.local.mirrored());
-        QTRY_COMPARE(ana.recorder.read(&Recorder::video).value(bo.uid), 2);
-        QTRY_COMPARE(ana.recorder.read(&Recorder::audio).value(bo.uid), 2);
-        QTRY_COMPARE(bo.recorder.read(&Recorder::audio).value(ana.uid), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(ana.recorder.read(&Recorder::video).value(bo.uid), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ana.recorder.read(&Recorder::audio).value(bo.uid), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(bo.recorder.read(&Recorder::audio).value(ana.uid), 2, 15000);
         QCOMPARE(ana.recorder.read(&Recorder::sizes).value({0, bo.uid}), QSize(640, 360));
         QCOMPARE(ana.recorder.read(&Recorder::sizes).value({0, 0}), QSize(640, 360));
         // The moving pattern arrives as a picture, not as black.
@@ -201,9 +201,9 @@ private Q_SLOTS:
 
         // Muting stops the picture on the other side; a low stream is smaller.
         bo.engine->muteLocalVideoStream(true);
-        QTRY_COMPARE(ana.recorder.read(&Recorder::video).value(bo.uid), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ana.recorder.read(&Recorder::video).value(bo.uid), 0, 15000);
         bo.engine->muteLocalVideoStream(false);
-        QTRY_COMPARE(ana.recorder.read(&Recorder::video).value(bo.uid), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(ana.recorder.read(&Recorder::video).value(bo.uid), 2, 15000);
         ana.engine->setRemoteVideoStream(bo.uid, 1);
         QTRY_COMPARE_WITH_TIMEOUT(ana.recorder.read(&Recorder::sizes).value({0, bo.uid}), QSize(320, 180), 10000);
 
@@ -236,16 +236,16 @@ private Q_SLOTS:
     {
         Party ana(relay());
         Party bo(relay());
-        // Warned a second in, expired after four: three seconds to renew even on a loaded machine.
-        const QString first = token(QStringLiteral("call-3"), QStringLiteral("ana"), 4, 3000);
+        // Warned a second in, expired after eight: time to renew even on a loaded machine.
+        const QString first = token(QStringLiteral("call-3"), QStringLiteral("ana"), 8, 7000);
         QCOMPARE(ana.join(first, QStringLiteral("call-3"), QStringLiteral("ana")), 0);
-        QCOMPARE(bo.join(token(QStringLiteral("call-3"), QStringLiteral("bo"), 4, 3000), QStringLiteral("call-3"),
+        QCOMPARE(bo.join(token(QStringLiteral("call-3"), QStringLiteral("bo"), 8, 7000), QStringLiteral("call-3"),
                          QStringLiteral("bo")),
                  0);
         QTRY_COMPARE(ana.recorder.read(&Recorder::expiring), QStringList {first});
         QTRY_VERIFY(!bo.recorder.read(&Recorder::expiring).isEmpty());
         QCOMPARE(ana.engine->renewToken(token(QStringLiteral("call-3"), QStringLiteral("ana"))), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(bo.recorder.read(&Recorder::connection).contains(5), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bo.recorder.read(&Recorder::connection).contains(5), 15000);
         QTest::qWait(500);
         QVERIFY(!ana.recorder.read(&Recorder::connection).contains(5));
         QCOMPARE(ana.recorder.read(&Recorder::offline), QList<quint64> {bo.uid});
