@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -74,11 +73,11 @@ CallsTab::CallsTab(CallStore *calls, ChatStore *chat, std::function<void()> show
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setObjectName(QStringLiteral("divider"));
-    column->addWidget(divider);
+    m_divider = new QWidget(this);
+    m_divider->setObjectName(QStringLiteral("divider"));
+    m_divider->setFixedHeight(1);
+    m_divider->setAutoFillBackground(true);
+    column->addWidget(m_divider);
 
     m_content = new QStackedWidget(this);
     m_content->addWidget(buildPlaceholder());
@@ -93,9 +92,15 @@ CallsTab::CallsTab(CallStore *calls, ChatStore *chat, std::function<void()> show
     m_content->addWidget(buildList());
     column->addWidget(m_content, 1);
 
-    // Over the text background; set once the parts exist, as it reaches changeEvent.
+    // Over the text background; set once the parts exist, as it reaches changeEvent. The parts
+    // keep the window's roles, so that their texts take the window text colour and its shades.
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+    for (QWidget *part : std::initializer_list<QWidget *> {m_header, m_content, m_list->widget()})
+        part->setBackgroundRole(QPalette::Window);
+    m_list->viewport()->setBackgroundRole(QPalette::Base);
+    m_list->viewport()->setAutoFillBackground(true);
+    Shade::refresh(this);
     connect(m_history, &CallHistory::changed, this, &CallsTab::refresh);
     refresh();
 }
@@ -103,6 +108,7 @@ CallsTab::CallsTab(CallStore *calls, ChatStore *chat, std::function<void()> show
 QWidget *CallsTab::buildHeader()
 {
     auto *header = new QWidget(this);
+    m_header = header;
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(10);
@@ -229,6 +235,9 @@ void CallsTab::refresh()
     const bool enabled = m_calls && m_calls->enabled();
     const bool inCall = m_calls && m_calls->hasView();
     m_newCall->setEnabled(enabled && !inCall);
+    QPalette line = m_divider->palette();
+    line.setColor(QPalette::Window, Theme::separator(palette()));
+    m_divider->setPalette(line);
     const QList<CallHistoryItem> shown = m_history->shown();
 
     QString placeholder;
@@ -353,7 +362,7 @@ QWidget *CallsTab::row(const CallHistoryItem &item)
     texts->addLayout(top);
     texts->addLayout(bottom);
 
-    const QString timeText = QLocale().toString(item.createdAt.toLocalTime().time(), QLocale::ShortFormat);
+    const QString timeText = Format::skeleton(item.createdAt, "jmm");
     auto *time = textLabel(timeText, line);
     time->setObjectName(QStringLiteral("time"));
     time->setFont(Theme::font(Theme::TextStyle::caption));

@@ -59,6 +59,8 @@ private:
     bool m_started = false;
     QPointer<NewCallSheet> m_sheet;
 
+    QWidget *m_header;
+    QWidget *m_divider;
     QAbstractButton *m_all;
     QAbstractButton *m_missed;
     QPushButton *m_newCall;
