@@ -2,6 +2,7 @@
 #include "chat/ChatStore.h"
 #include "shell/AppModel.h"
 #include "shell/CallParts.h"
+#include "shell/CallsTabParts.h"
 #include "shell/ChatParts.h"
 #include "shell/IVRAConnectApp.h"
 #include "shell/NotificationParts.h"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
         installChatParts(parts);
         installNotificationParts(parts);
         installSearchParts(parts);
+        installCallsTabParts(parts);
         app.setMainViewParts(std::move(parts));
         installSettingsParts(app);
         installCallParts(app);

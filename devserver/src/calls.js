@@ -26,8 +26,8 @@ export const callsEnabled = (ctx) => ctx.callsEnabled !== false;
 
 // byId: call id -> entry, ended calls included; running: conversation id -> entry of its running call.
 // An entry is {record (the wire shape), organizationId, beats (user id -> ms), emails (guest id ->
-// address), ring and sweep (timers)}.
-function book(ctx) {
+// address), joined (every user who was ever connected), ring and sweep (timers)}.
+export function book(ctx) {
   ctx.calls ??= { byId: new Map(), running: new Map() };
   return ctx.calls;
 }
@@ -178,6 +178,7 @@ export function startCall(ctx, user, organizationId, conversationId, input) {
     organizationId,
     beats: new Map([[user.id, Date.now()]]),
     emails: new Map(),
+    joined: new Set([user.id]),
     ring: null,
     sweep: null,
   };
@@ -206,6 +207,7 @@ export function joinCall(ctx, user, organizationId, callId) {
     entry.ring = null;
   }
   if (!connected(record, user.id)) record.connectedUserIds.push(user.id);
+  entry.joined.add(user.id);
   record.declinedUserIds = without(record.declinedUserIds, user.id);
   entry.beats.set(user.id, Date.now());
   publish(ctx, entry);

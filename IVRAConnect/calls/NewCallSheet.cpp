@@ -1,0 +1,228 @@
+#include "calls/NewCallSheet.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QToolButton>
+
+#include "calls/CallStore.h"
+#include "chat/ChatStore.h"
+#include "chat/SheetLayout.h"
+#include "service/APIClient.h"
+#include "viewkit/Avatar.h"
+#include "viewkit/ErrorText.h"
+#include "viewkit/FailureText.h"
+#include "viewkit/Icons.h"
+#include "viewkit/Theme.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto searchDelay = 200ms;
+
+QToolButton *callButton(const QString &symbol, const QString &label, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setAccessibleName(label);
+    button->setToolTip(label);
+    button->setIconSize(QSize(16, 16));
+    Icons::apply(button, symbol);
+    return button;
+}
+
+} // namespace
+
+NewCallSheet::NewCallSheet(CallStore *calls, ChatStore *chat, std::function<void()> showCallWindow,
+                           ImageCache *images, QWidget *parent)
+    : QDialog(parent), m_calls(calls), m_chat(chat), m_showCallWindow(std::move(showCallWindow)), m_images(images)
+{
+    setObjectName(QStringLiteral("newCallSheet"));
+    setWindowTitle(QStringLiteral("New call"));
+    QVBoxLayout *stack = SheetLayout::stack(this, sheetWidth, 20, 10);
+
+    auto *title = new QLabel(QStringLiteral("New call"), this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
+    stack->addWidget(title);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("searchPeople"));
+    m_search->setPlaceholderText(QStringLiteral("Search people"));
+    m_search->setAccessibleName(QStringLiteral("Search people"));
+    connect(m_search, &QLineEdit::textChanged, this, &NewCallSheet::setQuery);
+    stack->addWidget(m_search);
+
+    m_list = SheetLayout::list(listHeight, m_rows, this);
+    m_list->setObjectName(QStringLiteral("people"));
+    stack->addWidget(m_list);
+
+    m_errorLine = new ErrorText(QString(), this);
+    m_errorLine->setObjectName(QStringLiteral("error"));
+    m_errorLine->hide();
+    stack->addWidget(m_errorLine);
+
+    auto *buttons = new QHBoxLayout();
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    stack->addLayout(buttons);
+
+    if (chat)
+        connect(chat, &ChatStore::presenceChanged, this, &NewCallSheet::rebuildRows);
+}
+
+NewCallSheet::~NewCallSheet()
+{
+    if (m_timers)
+        m_timers->cancel(m_searchTimer);
+}
+
+void NewCallSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown && !event->spontaneous()) {
+        m_shown = true;
+        m_search->setFocus(Qt::OtherFocusReason);
+        scheduleSearch();
+    }
+}
+
+void NewCallSheet::setQuery(const QString &query)
+{
+    if (m_query == query)
+        return;
+    m_query = query;
+    if (m_shown)
+        scheduleSearch();
+}
+
+void NewCallSheet::scheduleSearch()
+{
+    const quint64 generation = ++m_searchGeneration;
+    if (m_timers)
+        m_timers->cancel(m_searchTimer);
+    m_timers = m_chat ? m_chat->timers() : nullptr;
+    if (!m_timers)
+        return;
+    QPointer<NewCallSheet> self(this);
+    m_searchTimer = m_timers->after(searchDelay, [self, generation] {
+        if (self && generation == self->m_searchGeneration)
+            self->search(generation, self->m_query);
+    });
+}
+
+QCoro::Task<> NewCallSheet::search(quint64 generation, QString query)
+{
+    QPointer<NewCallSheet> self(this);
+    if (!m_chat)
+        co_return;
+    APIClient::Query entries;
+    if (!query.isEmpty())
+        entries.insert(QStringLiteral("q"), query);
+    const QString path = QStringLiteral("/messaging/directory");
+    QList<DirectoryPerson> found;
+    try {
+        found = (co_await m_chat->api().get<std::optional<QList<DirectoryPerson>>>(path, entries))
+                    .value_or(QList<DirectoryPerson>());
+    } catch (const std::exception &) {
+        // A failed search empties the list without a word.
+    }
+    if (!self || generation != m_searchGeneration)
+        co_return;
+    m_people = found;
+    rebuildRows();
+    if (!m_chat)
+        co_return;
+    QStringList ids;
+    for (const DirectoryPerson &person : std::as_const(m_people))
+        ids.append(person.userId);
+    m_chat->askStatus(ids);
+}
+
+void NewCallSheet::rebuildRows()
+{
+    while (m_rows->count() > 1) {
+        QLayoutItem *item = m_rows->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    QWidget *content = m_list->widget();
+    for (const DirectoryPerson &person : std::as_const(m_people)) {
+        auto *row = new QWidget(content);
+        row->setObjectName(QStringLiteral("person"));
+        row->setProperty("userId", person.userId);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(6, 4, 4, 4);
+        line->setSpacing(8);
+        std::optional<PresenceState> status;
+        if (m_chat) {
+            const auto state = m_chat->presence().constFind(person.userId);
+            if (state != m_chat->presence().constEnd())
+                status = *state;
+        }
+        auto *avatar = new Avatar(person.name, std::nullopt, 24, status, m_images, row);
+        auto *name = new QLabel(person.name, row);
+        name->setTextFormat(Qt::PlainText);
+        QToolButton *voice = callButton(QStringLiteral("phone"), QStringLiteral("Voice call ") + person.name, row);
+        voice->setObjectName(QStringLiteral("voiceCall"));
+        QToolButton *video = callButton(QStringLiteral("video"), QStringLiteral("Video call ") + person.name, row);
+        video->setObjectName(QStringLiteral("videoCall"));
+        connect(voice, &QToolButton::clicked, this, [this, person] { call(person, QStringLiteral("audio")); });
+        connect(video, &QToolButton::clicked, this, [this, person] { call(person, QStringLiteral("video")); });
+        line->addWidget(avatar, 0, Qt::AlignVCenter);
+        line->addWidget(name, 1, Qt::AlignVCenter);
+        line->addWidget(voice, 0, Qt::AlignVCenter);
+        line->addWidget(video, 0, Qt::AlignVCenter);
+        m_rows->insertWidget(m_rows->count() - 1, row);
+    }
+}
+
+void NewCallSheet::call(const DirectoryPerson &person, const QString &kind)
+{
+    callTask(this, m_calls, m_chat, m_showCallWindow, person.userId, kind);
+}
+
+QCoro::Task<> NewCallSheet::callTask(QPointer<NewCallSheet> sheet, QPointer<CallStore> calls, QPointer<ChatStore> chat,
+                                     std::function<void()> showCallWindow, QString userId, QString kind)
+{
+    if (!chat)
+        co_return;
+    const QString path = QStringLiteral("/messaging/conversations/direct");
+    const JSONValue body = JSONValue::Object {{QStringLiteral("userId"), userId}};
+    std::optional<Conversation> conversation;
+    QString failure;
+    try {
+        conversation = co_await chat->api().post<Conversation>(path, body);
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!conversation) {
+        if (sheet) {
+            sheet->m_error = failure;
+            sheet->m_errorLine->setText(failure);
+            sheet->m_errorLine->show();
+        }
+        co_return;
+    }
+    if (chat)
+        chat->upsert(*conversation);
+    if (sheet)
+        sheet->accept();
+    if (showCallWindow)
+        showCallWindow();
+    if (!calls)
+        co_return;
+    try {
+        co_await calls->start(conversation->id, conversation->title(), kind);
+    } catch (const std::exception &) {
+        // The sheet has closed; the call engine shows its own failures.
+    }
+}
