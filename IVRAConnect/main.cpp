@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
         installChatParts(parts);
         installNotificationParts(parts);
         installSearchParts(parts);
+        installCallPill(parts);
         app.setMainViewParts(std::move(parts));
         installSettingsParts(app);
         installCallParts(app);
