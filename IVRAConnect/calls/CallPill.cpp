@@ -113,6 +113,8 @@ protected:
 QLabel *rowLabel(QLabel *label, const QFont &font)
 {
     label->setFont(font);
+    // Inside a button a label would take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);

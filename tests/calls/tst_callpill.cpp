@@ -1,4 +1,5 @@
 // The call pill over a call store with scripted media.
+#include <QLabel>
 #include <QTest>
 
 #include "CallRig.h"
@@ -89,6 +90,12 @@ private Q_SLOTS:
         QCOMPARE(rig.pill.title(), QStringLiteral("Launch plan"));
         QCOMPARE(rig.pill.time(), QString());
         QCOMPARE(rig.pill.button()->accessibleName(), QStringLiteral("In a call with Launch plan. Return to call"));
+        // White on green, whatever the palette's button text.
+        QPalette dark = rig.pill.palette();
+        dark.setColor(QPalette::ButtonText, Qt::black);
+        rig.pill.setPalette(dark);
+        for (const QLabel *label : rig.pill.findChildren<QLabel *>())
+            QCOMPARE(label->palette().color(label->foregroundRole()), QColor(Qt::white));
     }
 
     // The time follows the clock once a second.
