@@ -18,6 +18,7 @@ int main(int argc, char *argv[])
         installNotificationParts(parts);
         installSearchParts(parts);
         installCallsTabParts(parts);
+        installCallPill(parts);
         app.setMainViewParts(std::move(parts));
         installSettingsParts(app);
         installCallParts(app);

@@ -1,8 +1,10 @@
 #include "shell/CallParts.h"
 
+#include "calls/CallPill.h"
 #include "calls/CallStore.h"
 #include "calls/CallWindowView.h"
 #include "calls/GstMediaEngine.h"
+#include "calls/IncomingCallPanel.h"
 #include "calls/ProviderMedia.h"
 #include "calls/ScreenControlHost.h"
 #include "calls/ToneSounds.h"
@@ -10,6 +12,7 @@
 #include "session/AppSettings.h"
 #include "shell/AppModel.h"
 #include "shell/IVRAConnectApp.h"
+#include "shell/MainViewParts.h"
 
 namespace {
 
@@ -41,4 +44,35 @@ void installCallParts(IVRAConnectApp &app)
     app.setCallScreen([model](QWidget *parent) -> QWidget * {
         return new CallWindowView(dynamic_cast<CallStore *>(model->calls().get()), model->images(), parent);
     });
+    installIncomingCallPanel(model);
+}
+
+IncomingCallPanel *installIncomingCallPanel(AppModel *model)
+{
+    auto *panel = new IncomingCallPanel([model = QPointer<AppModel>(model)] {
+        if (model)
+            model->showCallWindow();
+    }, model);
+    model->showIncomingCall = [model, panel = QPointer<IncomingCallPanel>(panel)](const CallStoreInterface::Ringing &ring) {
+        if (panel)
+            panel->show(ring, model->calls(), model->images());
+    };
+    model->hideIncomingCall = [panel = QPointer<IncomingCallPanel>(panel)] {
+        if (panel)
+            panel->hide();
+    };
+    return panel;
+}
+
+void installCallPill(MainViewParts &parts)
+{
+    parts.callPill = [](AppModel *model, QWidget *parent) -> QWidget * {
+        auto *pill = new CallPill(dynamic_cast<CallStore *>(model->calls().get()), [model = QPointer<AppModel>(model)] {
+            if (model)
+                model->showCallWindow();
+        }, parent);
+        QObject::connect(model, &AppModel::callsChanged, pill,
+                         [pill, model] { pill->setStore(dynamic_cast<CallStore *>(model->calls().get())); });
+        return pill;
+    };
 }

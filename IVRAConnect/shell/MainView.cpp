@@ -524,9 +524,10 @@ void MainView::placeOverlay()
         m_overlay->hide();
         return;
     }
-    // Over the top of the whole row, centred; the search results 6 points below its edge.
+    // Over the top of the whole row, centred, 6 points below its edge (the search results and
+    // the call pill alike, so that the gap above the pill takes no clicks).
     const QSize wanted = layout->itemAt(0)->widget()->sizeHint().boundedTo(size());
-    const int top = m_titleBar->geometry().bottom() + 2 + (m_overlayIsSearch ? 6 : 0);
+    const int top = m_titleBar->geometry().bottom() + 2 + 6;
     m_overlay->setGeometry((width() - wanted.width()) / 2, top, wanted.width(), wanted.height());
     m_overlay->raise();
 }

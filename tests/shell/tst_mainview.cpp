@@ -317,6 +317,9 @@ private Q_SLOTS:
         QVERIFY(search);
         QCOMPARE(search->attachedTo, shown.model);
         QCOMPARE(titleShown(view->overlay()), "pill");
+        // The pill too: centred, 6 points below the title bar, clear of its controls.
+        QCOMPARE(view->overlay()->x() * 2 + view->overlay()->width(), view->width());
+        QCOMPARE(view->overlay()->y(), 52 + 1 + 6);
         QVERIFY(!search->isOpen());
         QCOMPARE(view->searchField()->placeholderText(), "Search people, chats and messages");
         QCOMPARE(view->searchField()->toolTip(), "Search (Ctrl+E)");
