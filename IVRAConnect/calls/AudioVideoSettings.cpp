@@ -23,6 +23,7 @@ constexpr int spacing = 14;
 constexpr int rowInset = 10;
 constexpr int rowHeight = 30;
 constexpr int levelSteps = 1000;
+constexpr int pickerWidth = 250;
 
 // A rounded card of rows with hairlines between them, as the other settings tabs draw theirs.
 class DeviceGroup : public QWidget {
@@ -179,8 +180,8 @@ QComboBox *AudioVideoSettings::addPicker(MediaDevice::Kind kind, const QString &
 {
     auto *box = new QComboBox(this);
     box->setObjectName(name);
-    box->setMinimumWidth(200);
-    box->setMaximumWidth(260);
+    // Long device names are elided rather than widen the row.
+    box->setFixedWidth(pickerWidth);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_pickers << Picker {kind, box, {}};
     connect(box, &QComboBox::currentIndexChanged, this, [this, kind, box](int index) {
