@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "calls/AudioVideoSettings.h"
 #include "settings/SettingsView.h"
 #include "settings/Updater.h"
 #include "shell/AppModel.h"
@@ -81,6 +82,9 @@ SettingsHooks settingsHooks(AppModel *model)
     hooks.checkForUpdates = [] { Updater::shared()->checkNow(); };
     hooks.readNotificationPermission = readNotificationPermission;
     hooks.openNotificationSettings = notificationSettingsOpener();
+    hooks.audioVideo = [settings = model->settings()](QWidget *parent) -> QWidget * {
+        return new AudioVideoSettings(settings, parent);
+    };
     return hooks;
 }
 
