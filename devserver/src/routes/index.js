@@ -7,5 +7,6 @@ import * as realtimeHooks from './realtimeHooks.js';
 import * as chat from './chat.js';
 import * as mediaHooks from './mediaHooks.js';
 import * as calls from './calls.js';
+import * as calendar from './calendar.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, calendar];
