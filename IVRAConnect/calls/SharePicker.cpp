@@ -50,8 +50,8 @@ ShareChoiceButton::ShareChoiceButton(const ProviderMedia::ShareChoice &choice, Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(entryPadding, entryPadding, entryPadding, entryPadding);
     column->setSpacing(6);
-    // The picture is painted; this keeps its place in the column.
-    column->addSpacing(entryPictureHeight);
+    // The picture is painted; this keeps its place in the column (no spacing follows a spacer).
+    column->addSpacing(entryPictureHeight + 6);
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setFont(Theme::font(Theme::TextStyle::caption));
