@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "calls/ScheduleCall.h"
 #include "chat/ChatStore.h"
 #include "service/APIError.h"
+#include "session/SessionStore.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -37,9 +39,10 @@ QToolButton *iconButton(const QString &symbol, const QString &label, QWidget *pa
 
 } // namespace
 
-ConversationCallButtons::ConversationCallButtons(CallStore *calls, ChatStore *chat, QString conversationId,
-                                                 std::function<void()> showCallWindow, QWidget *parent)
-    : QWidget(parent), m_calls(calls), m_chat(chat), m_conversationId(std::move(conversationId)),
+ConversationCallButtons::ConversationCallButtons(CallStore *calls, ChatStore *chat, SessionStore *session,
+                                                 QString conversationId, std::function<void()> showCallWindow,
+                                                 QWidget *parent)
+    : QWidget(parent), m_calls(calls), m_chat(chat), m_session(session), m_conversationId(std::move(conversationId)),
       m_showCallWindow(std::move(showCallWindow))
 {
     setObjectName(QStringLiteral("callButtons"));
@@ -56,6 +59,8 @@ ConversationCallButtons::ConversationCallButtons(CallStore *calls, ChatStore *ch
     m_voice->setObjectName(QStringLiteral("voiceCall"));
     m_video = iconButton(QStringLiteral("video"), QStringLiteral("Video call"), this);
     m_video->setObjectName(QStringLiteral("videoCall"));
+    m_schedule = iconButton(QStringLiteral("calendar.badge.plus"), QStringLiteral("Schedule a call"), this);
+    m_schedule->setObjectName(QStringLiteral("scheduleCall"));
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("callError"));
     m_error->setTextFormat(Qt::PlainText);
@@ -64,10 +69,12 @@ ConversationCallButtons::ConversationCallButtons(CallStore *calls, ChatStore *ch
     row->addWidget(m_join);
     row->addWidget(m_voice);
     row->addWidget(m_video);
+    row->addWidget(m_schedule);
     row->addWidget(m_error);
 
     connect(m_voice, &QToolButton::clicked, this, [this] { start(QStringLiteral("audio")); });
     connect(m_video, &QToolButton::clicked, this, [this] { start(QStringLiteral("video")); });
+    connect(m_schedule, &QToolButton::clicked, this, &ConversationCallButtons::schedule);
     connect(m_join, &QPushButton::clicked, this, [this] {
         if (!m_calls)
             return;
@@ -86,6 +93,8 @@ ConversationCallButtons::ConversationCallButtons(CallStore *calls, ChatStore *ch
     }
     if (chat)
         connect(chat, &ChatStore::conversationsChanged, this, &ConversationCallButtons::refresh);
+    if (session)
+        connect(session, &SessionStore::contextChanged, this, &ConversationCallButtons::refresh);
     refresh();
 }
 
@@ -96,7 +105,7 @@ void ConversationCallButtons::refresh()
                        && conversation->memberCount >= 2 && conversation->memberCount <= 16;
     // The widget stays in the header's row; with nothing to offer it has no size.
     if (!shown) {
-        for (QWidget *part : std::initializer_list<QWidget *> {m_join, m_voice, m_video, m_error})
+        for (QWidget *part : std::initializer_list<QWidget *> {m_join, m_voice, m_video, m_schedule, m_error})
             part->hide();
         return;
     }
@@ -110,7 +119,30 @@ void ConversationCallButtons::refresh()
         Icons::apply(m_join, open->kind == QLatin1StringView("video") ? QStringLiteral("video.fill") : QStringLiteral("phone.fill"));
     for (QWidget *button : std::initializer_list<QWidget *> {m_join, m_voice, m_video})
         button->setEnabled(!view);
+    m_schedule->setVisible(m_session && m_session->context()
+                           && m_session->context()->permissions.contains(QLatin1StringView("calendar.use")));
     m_error->setVisible(!m_error->text().isEmpty());
+}
+
+ScheduleCall *ConversationCallButtons::scheduling() const
+{
+    return m_scheduling;
+}
+
+void ConversationCallButtons::schedule()
+{
+    const std::optional<Conversation> conversation = conversationOf(m_chat, m_conversationId);
+    if (!m_calls || !conversation)
+        return;
+    if (m_scheduling) {
+        m_scheduling->raise();
+        m_scheduling->activateWindow();
+        return;
+    }
+    m_scheduling = new ScheduleCall(*conversation, m_calls->api(), m_session, window());
+    m_scheduling->setAttribute(Qt::WA_DeleteOnClose);
+    m_scheduling->setWindowModality(Qt::WindowModal);
+    m_scheduling->open();
 }
 
 void ConversationCallButtons::start(const QString &kind)

@@ -51,7 +51,7 @@ QWidget *AppChatNavigation::callButtons(const QString &conversationId, QWidget *
     auto *calls = dynamic_cast<CallStore *>(m_model->calls().get());
     if (!calls)
         return nullptr;
-    return new ConversationCallButtons(calls, chat(), conversationId, [model = QPointer<AppModel>(m_model)] {
+    return new ConversationCallButtons(calls, chat(), session(), conversationId, [model = QPointer<AppModel>(m_model)] {
         if (model)
             model->showCallWindow();
     }, parent);

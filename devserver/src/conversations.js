@@ -109,6 +109,12 @@ function create(ctx, user, organizationId, kind, fields, memberIds) {
 
 // ---- Starting ----------------------------------------------------------------------------------
 
+// The meeting chat of a scheduled call: a group of the organizer and the attendees, named after
+// the event (cut to the name limit).
+export function createMeetingConversation(ctx, user, organizationId, title, memberIds) {
+  return create(ctx, user, organizationId, 'group', { name: [...title].slice(0, NAME_LIMIT).join('').trim() }, memberIds);
+}
+
 // The direct conversation with one person of the organization, the existing one when there is one.
 export function startDirect(ctx, user, organizationId, input) {
   const userId = input?.userId;

@@ -1,11 +1,14 @@
 // The call controls of a conversation's header over a chat store and a call store.
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include "CallRig.h"
+#include "SignedInSession.h"
 #include "calls/ConversationCallButtons.h"
+#include "calls/ScheduleCall.h"
 #include "chat/ChatFixture.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
@@ -13,21 +16,26 @@
 namespace {
 
 struct ButtonsRig {
-    explicit ButtonsRig(Conversation conversation, bool enabled = true)
+    // `permissions`: the user's in the organization; none: no organization context.
+    explicit ButtonsRig(Conversation conversation, bool enabled = true,
+                        std::optional<QStringList> permissions = QStringList {QStringLiteral("calendar.use")})
+        : session(permissions)
     {
         calls.on(QStringLiteral("GET /messaging/calls/config"),
                  data(QJsonObject {{QStringLiteral("enabled"), enabled}}));
         TestSupport::awaitTask(calls.store->loadConfig());
         chat.startWith({conversation});
-        buttons = std::make_unique<ConversationCallButtons>(calls.store.get(), chat.store.get(), conversation.id,
-                                                            [this] { ++shown; });
+        buttons = std::make_unique<ConversationCallButtons>(calls.store.get(), chat.store.get(), session.store(),
+                                                            conversation.id, [this] { ++shown; });
         buttons->show();
     }
     QToolButton *voice() const { return buttons->findChild<QToolButton *>(QStringLiteral("voiceCall")); }
     QToolButton *video() const { return buttons->findChild<QToolButton *>(QStringLiteral("videoCall")); }
     QPushButton *join() const { return buttons->findChild<QPushButton *>(QStringLiteral("joinCall")); }
+    QToolButton *schedule() const { return buttons->findChild<QToolButton *>(QStringLiteral("scheduleCall")); }
     QLabel *error() const { return buttons->findChild<QLabel *>(QStringLiteral("callError")); }
 
+    SignedInSession session;
     CallRig calls;
     ChatHarness chat;
     std::unique_ptr<ConversationCallButtons> buttons;
@@ -45,6 +53,7 @@ Conversation conversationOf(ConversationKind kind, qint64 members)
 } // namespace
 
 Q_DECLARE_METATYPE(ConversationKind)
+Q_DECLARE_METATYPE(std::optional<QStringList>)
 
 class TestConversationCallButtons : public QObject {
     Q_OBJECT
@@ -71,11 +80,42 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         ButtonsRig rig(conversationOf(kind, members), enabled);
         QCOMPARE(rig.voice()->isVisible() || rig.join()->isVisible(), shown);
+        QCOMPARE(rig.schedule()->isVisible(), shown);
         if (shown) {
             QVERIFY(rig.voice()->isVisible() && rig.voice()->isEnabled());
             QVERIFY(rig.video()->isVisible());
             QVERIFY(!rig.join()->isVisible());
         }
+    }
+
+    void scheduleButton_data()
+    {
+        QTest::addColumn<std::optional<QStringList>>("permissions");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("calendar.use") << std::optional(QStringList {"messaging.use", "calendar.use"}) << true;
+        QTest::newRow("without calendar.use") << std::optional(QStringList {"messaging.use"}) << false;
+        QTest::newRow("no organization context") << std::optional<QStringList>() << false;
+    }
+    void scheduleButton()
+    {
+        QFETCH(std::optional<QStringList>, permissions);
+        QFETCH(bool, shown);
+        ButtonsRig rig(conversationOf(ConversationKind::group, 3), true, permissions);
+        QCOMPARE(rig.schedule()->isVisible(), shown);
+        QVERIFY(rig.voice()->isVisible());
+        if (!shown)
+            return;
+        QCOMPARE(rig.schedule()->property("symbol").toString(), QStringLiteral("calendar.badge.plus"));
+        QCOMPARE(rig.schedule()->toolTip(), QStringLiteral("Schedule a call"));
+        // In a call elsewhere it stays enabled; it opens the sheet for this conversation, once.
+        rig.calls.live(makeCall(QStringLiteral("k2"), QStringLiteral("active"), bo, QStringLiteral("c2")));
+        QVERIFY(rig.schedule()->isEnabled());
+        rig.schedule()->click();
+        rig.schedule()->click();
+        QVERIFY(rig.buttons->scheduling());
+        QCOMPARE(rig.buttons->window()->findChildren<ScheduleCall *>().size(), 1);
+        QCOMPARE(rig.buttons->scheduling()->findChild<QLineEdit *>(QStringLiteral("title"))->text(),
+                 QStringLiteral("Call: Launch"));
     }
 
     // A call running in the conversation is joined, with the camera; in it, the buttons rest.

@@ -8,5 +8,6 @@ import * as chat from './chat.js';
 import * as mediaHooks from './mediaHooks.js';
 import * as calls from './calls.js';
 import * as callHistory from './callHistory.js';
+import * as calendar from './calendar.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar];
