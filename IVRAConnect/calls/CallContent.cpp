@@ -180,9 +180,10 @@ void CallContent::buildStage()
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setWidgetResizable(false);
+    m_strip->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_strip->viewport()->setAutoFillBackground(false);
     m_stripRow = new QWidget;
-    m_stripRow->setAttribute(Qt::WA_TranslucentBackground);
+    m_stripRow->setAutoFillBackground(false);
     m_strip->setWidget(m_stripRow);
     column->addWidget(m_strip);
 }

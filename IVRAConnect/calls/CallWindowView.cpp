@@ -169,6 +169,7 @@ QWidget *CallWindowView::buildHeader(QWidget *parent)
     row->setSpacing(10);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
+    lines->addStretch();
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("callTitle"));
     m_title->setTextFormat(Qt::PlainText);
@@ -192,6 +193,7 @@ QWidget *CallWindowView::buildHeader(QWidget *parent)
     }
     status->addStretch();
     lines->addLayout(status);
+    lines->addStretch();
     row->addLayout(lines, 1);
     m_people = new PeopleButton(m_chat, [this](const QString &id) {
         return m_calls && m_calls->view() ? CallTiles::name(id, *m_calls->view(), m_calls->me()) : QString();

@@ -35,7 +35,6 @@ QRegion rounded(const QRectF &box, qreal radius)
 
 TileLabel::TileLabel(const QString &text, QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     set(text);
 }
@@ -99,7 +98,6 @@ void TileLabel::paintEvent(QPaintEvent *)
 Tile::Tile(CallMedia *media, ImageCache *images, QWidget *parent)
     : QWidget(parent), m_media(media), m_images(images), m_label(new TileLabel({}, this))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void Tile::setItem(const TileItem &item)

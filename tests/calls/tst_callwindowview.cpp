@@ -628,6 +628,7 @@ private Q_SLOTS:
             const QString suffix = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
             WindowRig rig;
             rig.window->resize(980, 660);
+            rig.window->now = [] { return QDateTime(QDate(2024, 5, 1), QTime(9, 17, 42), QTimeZone::utc()); };
             Call call = rig.goLive();
             call.connectedUserIds = {me, bo};
             rig.calls.store->update(call);
