@@ -15,6 +15,7 @@
 #include "calls/InviteGuests.h"
 #include "calls/PeopleButton.h"
 #include "calls/SharePicker.h"
+#include "chat/ChatStore.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
