@@ -1,118 +1,114 @@
-// CallWindowView: the call window's content: the open call's header, its video tiles or the shared
-// screen with the remote-control strips and banners, and the bar of call controls; "The call has
-// ended" once the call view is gone.
+// CallWindowView: the call window's content: the open call's header with its length and the
+// people in it, the content area, the bar of call controls and, on demand, the call's conversation
+// beside them; "The call has ended" once the call view is gone. It opens the guest invitation and
+// share picker sheets and asks before anyone may control this computer.
 #pragma once
 
-#include <QAbstractButton>
-#include <QHash>
-#include <QStringList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
+#include "calls/Banner.h"
+#include "calls/CallContent.h"
 #include "calls/CallStore.h"
 #include "calls/CallTiles.h"
+#include "calls/InviteGuests.h"
+#include "calls/RoundButton.h"
+#include "calls/SharePicker.h"
+#include "calls/Tile.h"
 
-class ControlSurface;
+class ChatStore;
+class DevicesMenu;
 class ImageCache;
+class PeopleButton;
 class QLabel;
-class QPushButton;
 class QStackedLayout;
 class QTimer;
-class QVBoxLayout;
-class VideoView;
-
-// A circular toggle of the control bar: a light symbol on a dark disc when on, a dark symbol on a
-// faint disc when off; a tint fills it whatever its state.
-class RoundButton : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    explicit RoundButton(QWidget *parent = nullptr);
-    void set(const QString &label, const QString &symbol, bool on, std::optional<QColor> tint = std::nullopt);
-    bool isOn() const { return m_on; }
-    QSize sizeHint() const override { return {44, 44}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_symbol;
-    bool m_on = false;
-    std::optional<QColor> m_tint;
-};
-
-// One participant: the video fitted in its cell, or the avatar, with the name badge.
-class Tile : public QWidget {
-    Q_OBJECT
-
-public:
-    Tile(CallMedia *media, ImageCache *images, QWidget *parent = nullptr);
-    void setItem(const TileItem &item);
-    const TileItem &item() const { return m_item; }
-    void setCell(QRectF cell);
-
-private:
-    void placeParts();
-
-    CallMedia *m_media;
-    ImageCache *m_images;
-    TileItem m_item;
-    QRectF m_cell;
-    VideoView *m_video = nullptr;
-    QWidget *m_avatar = nullptr;
-    QLabel *m_badge;
-};
 
 class CallWindowView : public QWidget {
     Q_OBJECT
 
 public:
-    CallWindowView(CallStore *calls, ImageCache *images, QWidget *parent = nullptr);
+    // Makes the view of a conversation for the chat side panel; the shell supplies it.
+    using ChatPanel = std::function<QWidget *(const QString &conversationId, QWidget *parent)>;
 
-    // The header's status: "Calling…", "Connecting…" or the time since the call went live.
-    static QString status(const CallStore::View &view, const QString &me, const QDateTime &now);
+    static constexpr int chatWidth = 360;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
+    // Without a chat store the people list shows no presence; without a panel factory the chat
+    // button shows an empty panel.
+    CallWindowView(CallStore *calls, ChatStore *chat, ImageCache *images, ChatPanel chatPanel = {},
+                   QWidget *parent = nullptr);
+
+    // "Video call ·" or "Voice call ·".
+    static QString kindText(const Call &call);
+    // "Calling…" to whoever rings the others, "Connecting…" until live, then the call's length.
+    static QString statusText(const CallStore::View &view, const QString &me, const QDateTime &now);
+    // Whole minutes and seconds since `liveAt` ("0:00" before it, "75:02", no hours).
+    static QString elapsed(const QDateTime &liveAt, const QDateTime &now);
+
+    // The view state, which outlasts a call while the window stays open.
+    bool showChat() const { return m_showChat; }
+    bool inviting() const { return m_inviting; }
+    bool picking() const { return m_picking; }
+    std::optional<QString> confirmControl() const { return m_confirmControl; }
+
+    CallContent *content() const { return m_content; }
+    QWidget *chatPanel() const { return m_chatPanel; }
+    InviteGuests *inviteSheet() const { return m_inviteSheet; }
+    SharePicker *sharePicker() const { return m_picker; }
+    QMessageBox *controlAlert() const { return m_alert; }
+
+    // The clock the header's time reads; tests set their own.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
 private:
-    void refresh();
-    void refreshTiles(const CallStore::View &view);
-    void refreshStage(const CallStore::View &view);
-    void refreshBanners(const CallStore::View &view);
-    void layoutTiles();
-    void startShare();
-    void confirmControl(const QString &userId);
-    QWidget *buildCallPage();
     QWidget *buildEndedPage();
+    QWidget *buildCallPage();
+    QWidget *buildHeader(QWidget *parent);
+    QWidget *buildControls(QWidget *parent);
+    void refresh();
+    void refreshControls(const CallStore::View &view);
+    void refreshChat(const CallStore::View *view);
+    void tick();
+    void setShowChat(bool show);
+    void openInvite();
+    void openPicker();
+    void askControl(const QString &userId);
+    void closeSheets();
 
     QPointer<CallStore> m_calls;
+    QPointer<ChatStore> m_chat;
     ImageCache *m_images;
-    CallMedia *m_renderedWith = nullptr;
+    ChatPanel m_makeChatPanel;
+
+    bool m_showChat = false;
+    bool m_inviting = false;
+    bool m_picking = false;
+    std::optional<QString> m_confirmControl;
+
     QStackedLayout *m_pages;
     QWidget *m_ended;
     QWidget *m_call;
     QLabel *m_title;
+    QLabel *m_kind;
     QLabel *m_status;
-    QLabel *m_problem;
-    QWidget *m_grid;
-    QHash<QString, Tile *> m_tiles;
-    QStringList m_tileOrder;  // the tiles' ids in the order they are laid out
-    QWidget *m_stage;
-    QLabel *m_stageStrip;
-    QPushButton *m_stripStop;
-    QWidget *m_askRow;
-    QLabel *m_askNote;
-    QPushButton *m_ask;
-    VideoView *m_screen;
-    std::optional<VideoTarget> m_screenTarget;
-    ControlSurface *m_surface = nullptr;
-    QLabel *m_screenLabel;
-    QVBoxLayout *m_banners;
+    QLabel *m_length;
+    PeopleButton *m_people;
+    CallContent *m_content;
     RoundButton *m_mute;
     RoundButton *m_camera;
+    DevicesMenu *m_devices;
     RoundButton *m_share;
+    RoundButton *m_invite;
+    RoundButton *m_chatButton;
     RoundButton *m_leave;
+    QWidget *m_chatSide;
+    QPointer<QWidget> m_chatPanel;
+    QString m_chatPanelId;
+    QPointer<InviteGuests> m_inviteSheet;
+    QPointer<SharePicker> m_picker;
+    QPointer<QMessageBox> m_alert;
     QTimer *m_clock;
 };

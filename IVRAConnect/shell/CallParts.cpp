@@ -8,9 +8,12 @@
 #include "calls/ProviderMedia.h"
 #include "calls/ScreenControlHost.h"
 #include "calls/ToneSounds.h"
+#include "chat/ChatStore.h"
+#include "chat/ConversationView.h"
 #include "service/Config.h"
 #include "session/AppSettings.h"
 #include "shell/AppModel.h"
+#include "shell/ChatParts.h"
 #include "shell/IVRAConnectApp.h"
 #include "shell/MainViewParts.h"
 
@@ -42,7 +45,15 @@ void installCallParts(IVRAConnectApp &app)
     AppModel *model = app.model();
     model->setCallStoreFactory(makeCallStore);
     app.setCallScreen([model](QWidget *parent) -> QWidget * {
-        return new CallWindowView(dynamic_cast<CallStore *>(model->calls().get()), model->images(), parent);
+        // The chat side panel: the conversation's view over a navigation of its own, which goes with it.
+        auto chatPanel = [model](const QString &conversationId, QWidget *panelParent) -> QWidget * {
+            auto *navigation = new AppChatNavigation(model, nullptr);
+            auto *view = new ConversationView(navigation, conversationId, panelParent);
+            navigation->setParent(view);
+            return view;
+        };
+        return new CallWindowView(dynamic_cast<CallStore *>(model->calls().get()),
+                                  dynamic_cast<ChatStore *>(model->chat().get()), model->images(), chatPanel, parent);
     });
     installIncomingCallPanel(model);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoroSignal>
+#include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -32,6 +33,9 @@ struct MediaScript {
     std::optional<APIError> shareFailure;
     QList<MediaPermission> missing;
     QList<RemoteParticipant> participants;
+    QList<MediaDevice> devices;                     // every kind, in the engine's order
+    QMap<MediaDevice::Kind, QString> current;       // the device in use per kind
+    QList<VideoTarget> rendered;                    // every target a view asked for
     CallGate connectGate;
     CallGate shareGate;
 };
@@ -72,10 +76,25 @@ public:
         m_left = true;
         m_script->log << QStringLiteral("leave");
     }
-    void render(const VideoTarget &, VideoView *) override { }
-    QList<MediaDevice> devices(MediaDevice::Kind) const override { return {}; }
-    void selectDevice(const MediaDevice &) override { }
-    std::optional<QString> currentDeviceId(MediaDevice::Kind) const override { return std::nullopt; }
+    void render(const VideoTarget &target, VideoView *) override { m_script->rendered << target; }
+    QList<MediaDevice> devices(MediaDevice::Kind kind) const override
+    {
+        QList<MediaDevice> list;
+        for (const MediaDevice &device : m_script->devices)
+            if (device.kind == kind)
+                list << device;
+        return list;
+    }
+    void selectDevice(const MediaDevice &device) override
+    {
+        m_script->log << QStringLiteral("selectDevice ") + device.id;
+        m_script->current.insert(device.kind, device.id);
+    }
+    std::optional<QString> currentDeviceId(MediaDevice::Kind kind) const override
+    {
+        const auto found = m_script->current.constFind(kind);
+        return found != m_script->current.cend() ? std::optional(*found) : std::nullopt;
+    }
     void useLowCameraStreams(bool low) override { m_script->log << QStringLiteral("useLow %1").arg(low); }
     QSize videoSize(quint64) const override { return {}; }
 
