@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include "calls/DigitsLabel.h"
+#include "calls/OneLineLabel.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Theme.h"
 
@@ -15,68 +17,6 @@ namespace {
 constexpr int symbolSize = 14;
 // A long title gives way before the pill grows over the whole window.
 constexpr int titleWidth = 320;
-
-// One line shortened with "…" to the width it gets.
-class TitleLabel : public QLabel {
-public:
-    explicit TitleLabel(QWidget *parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setMaximumWidth(titleWidth);
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
-
-// Draws every digit in a cell as wide as the widest digit, so that a ticking time keeps its width.
-class DigitsLabel : public QLabel {
-public:
-    explicit DigitsLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-
-    QSize sizeHint() const override
-    {
-        int width = 0;
-        for (const QChar c : text())
-            width += advance(c);
-        return {width, fontMetrics().height()};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        const QFontMetrics metrics = fontMetrics();
-        int x = 0;
-        for (const QChar c : text()) {
-            const int cell = advance(c);
-            const int offset = (cell - metrics.horizontalAdvance(c)) / 2;
-            painter.drawText(QPoint(x + offset, (height() - metrics.height()) / 2 + metrics.ascent()), QString(c));
-            x += cell;
-        }
-    }
-
-private:
-    int advance(QChar c) const
-    {
-        const QFontMetrics metrics = fontMetrics();
-        if (!c.isDigit())
-            return metrics.horizontalAdvance(c);
-        int widest = 0;
-        for (char digit = '0'; digit <= '9'; ++digit)
-            widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
-        return widest;
-    }
-};
 
 // The capsule: its row of labels on the system green's gradient, without button chrome.
 class PillButton : public QAbstractButton {
@@ -140,7 +80,8 @@ CallPill::CallPill(CallStore *calls, std::function<void()> showCallWindow, QWidg
     const QFont callout = Theme::font(Theme::TextStyle::callout);
     m_symbol = rowLabel(new QLabel(m_button), callout);
     m_symbol->setFixedSize(symbolSize, symbolSize);
-    m_title = rowLabel(new TitleLabel(m_button), callout);
+    m_title = rowLabel(new OneLineLabel({}, m_button), callout);
+    m_title->setMaximumWidth(titleWidth);
     m_time = rowLabel(new DigitsLabel(m_button), callout);
     auto *back = rowLabel(new QLabel(QStringLiteral("Return to call"), m_button),
                           Theme::font(Theme::TextStyle::callout, QFont::DemiBold));
@@ -175,8 +116,7 @@ void CallPill::setClock(std::function<QDateTime()> now)
 
 QString CallPill::elapsed(const QDateTime &liveAt, const QDateTime &now)
 {
-    const qint64 seconds = std::max<qint64>(liveAt.msecsTo(now) / 1000, 0);
-    return QStringLiteral("\u00B7 %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("\u00B7 ") + DigitsLabel::elapsed(liveAt, now);
 }
 
 QString CallPill::symbol() const

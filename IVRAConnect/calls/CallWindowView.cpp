@@ -17,54 +17,13 @@
 #include "calls/SharePicker.h"
 #include "chat/ChatStore.h"
 #include "viewkit/Icons.h"
+#include "calls/DigitsLabel.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 
 namespace {
 
 constexpr int mainMinimumWidth = 520;
-
-// A label whose digits all take the width of the widest, so a running time does not jitter.
-class DigitsLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        int width = 0;
-        for (const QChar c : text())
-            width += advance(metrics, c);
-        return {width, metrics.height()};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        const QFontMetrics metrics(font());
-        int x = 0;
-        for (const QChar c : text()) {
-            const int width = advance(metrics, c);
-            painter.drawText(QRect(x, 0, width, height()), Qt::AlignCenter, QString(c));
-            x += width;
-        }
-    }
-
-private:
-    static int advance(const QFontMetrics &metrics, QChar c)
-    {
-        if (!c.isDigit())
-            return metrics.horizontalAdvance(c);
-        int widest = 0;
-        for (char digit = '0'; digit <= '9'; ++digit)
-            widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
-        return widest;
-    }
-};
 
 QFrame *divider(Qt::Orientation orientation, QWidget *parent)
 {
@@ -269,8 +228,7 @@ QString CallWindowView::statusText(const CallStore::View &view, const QString &m
 
 QString CallWindowView::elapsed(const QDateTime &liveAt, const QDateTime &now)
 {
-    const qint64 seconds = std::max<qint64>(liveAt.msecsTo(now) / 1000, 0);
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return DigitsLabel::elapsed(liveAt, now);
 }
 
 void CallWindowView::refresh()

@@ -12,31 +12,13 @@
 #include <QWindow>
 
 #include "calls/X11Workspaces.h"
+#include "calls/OneLineLabel.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 
 namespace {
-
-// A label that shortens its one line with "…" to the width it gets.
-class OneLineLabel : public QLabel {
-public:
-    OneLineLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
 
 // The floating window: the window colour with a hairline edge, moved by dragging its background.
 class PanelWindow : public QWidget {
@@ -108,6 +90,7 @@ IncomingCallView::IncomingCallView(Ringing ring, const std::shared_ptr<CallStore
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto *heading = new OneLineLabel(this->heading(), this);
+    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     heading->setObjectName(QStringLiteral("callHeading"));
     heading->setFont(Theme::font(Theme::TextStyle::headline));
     auto *kind = new QLabel(isVideo() ? QStringLiteral("Incoming video call") : QStringLiteral("Incoming voice call"), this);
