@@ -39,7 +39,7 @@ start_x() {
 
 node "$root/devserver/src/main.js" 0 >"$work/server.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do grep -q 'listening on' "$work/server.log" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q "listening on" "$work/server.log" && break; sleep 0.1; done
 port=$(sed -n 's/.*listening on \([0-9]*\).*/\1/p' "$work/server.log")
 [ -n "$port" ] || fail "the stand-in server did not start"
 export IVRA_API_URL="http://127.0.0.1:$port/api/v1" IVRA_REALTIME_URL="http://127.0.0.1:$port"
@@ -85,4 +85,77 @@ sign_in grace grace@example.com demo-pass-2
 sleep 5
 shot ada 01-ada-signed-in
 shot grace 01-grace-signed-in
-echo "check-calls: both signed in; screenshots in $shots"
+
+# window_at <who> <title> <dx> <dy>: moves to and clicks the point of that window.
+click_in() {
+  local who=$1 title=$2 dx=$3 dy=$4 gx gy gw gh
+  read -r gx gy gw gh <<<"$(geometry "$who" "$title")"
+  (( dx < 0 )) && dx=$((gw + dx))
+  (( dy < 0 )) && dy=$((gh + dy))
+  x "$who" mousemove $((gx + dx)) $((gy + dy)) sleep 0.3 click 1
+}
+
+# Ada calls back the first entry of her call history: a video call with Grace.
+x ada key ctrl+3
+sleep 2
+shot ada 02-ada-calls
+click_in ada "IVRA Connect" -50 179
+# Grace answers with the camera from the incoming-call panel, 20 px from the screen's top right.
+sleep 4
+shot grace 03-grace-ringing
+x grace mousemove $((1600 - 380 + 292)) $((20 + 114)) sleep 0.3 click 1
+x ada search --sync --onlyvisible --name "^Call\$" >/dev/null
+x grace search --sync --onlyvisible --name "^Call\$" >/dev/null
+sleep 8
+
+# Both call windows show moving video: the tile area changes within a second.
+for who in ada grace; do
+  read -r gx gy gw gh <<<"$(geometry "$who" Call)"
+  area="$((gw - 40))x$((gh - 200))+$((gx + 20))+$((gy + 80))"
+  shot "$who" "04-$who-call-a"
+  sleep 1
+  shot "$who" "04-$who-call-b"
+  changed=$(compare -metric AE -crop "$area" "$shots/04-$who-call-a.png" "$shots/04-$who-call-b.png" null: 2>&1 || true)
+  echo "check-calls: $who's tiles: $changed pixels changed in a second"
+  [ "${changed%%.*}" -gt 500 ] || fail "$who's call window shows no moving video"
+done
+
+# Ada shares her main display through the share picker (the middle button of the bar).
+read -r gx gy gw gh <<<"$(geometry ada Call)"
+x ada mousemove $((gx + gw / 2)) $((gy + gh - 34)) sleep 0.3 click 1
+x ada search --sync --onlyvisible --name "^Share your screen\$" >/dev/null
+sleep 2
+shot ada 05-ada-picker
+click_in ada "Share your screen" 120 140
+sleep 6
+shot grace 06-grace-sees-share
+# Grace asks for control (the button above the stage, at the right), Ada allows it and confirms.
+click_in grace Call -70 75
+sleep 3
+shot ada 07-ada-request
+click_in ada Call -120 560
+x ada search --sync --onlyvisible --name "^Remote control\$" >/dev/null
+sleep 1
+shot ada 08-ada-confirm
+click_in ada "Remote control" 151 105
+sleep 3
+shot grace 09-grace-controls
+# Grace clicks the middle of the shared picture: Ada's pointer goes to the middle of her screen.
+x ada mousemove 1500 900
+read -r gx gy gw gh <<<"$(geometry grace Call)"
+stage_top=$((gy + 107)) stage_bottom=$((gy + gh - 193))
+x grace mousemove $((gx + gw / 2 - 10)) $(((stage_top + stage_bottom) / 2)) sleep 0.3 \
+  mousemove $((gx + gw / 2)) $(((stage_top + stage_bottom) / 2)) sleep 0.3 click 1
+sleep 2
+pointer=$(x ada getmouselocation --shell | awk -F= '/^X=|^Y=/ {printf "%s ", $2}')
+read -r px py <<<"$pointer"
+echo "check-calls: Ada's pointer after Grace's click: $px,$py"
+(( px > 700 && px < 900 && py > 400 && py < 600 )) || fail "Grace's click did not move Ada's pointer"
+
+# Grace leaves with the red button; her call window closes soon after.
+click_in grace Call $((980 / 2 + 173)) -34
+sleep 4
+shot grace 10-grace-left
+[ -z "$(x grace search --onlyvisible --name "^Call\$" 2>/dev/null)" ] || fail "Grace's call window is still open"
+shot ada 10-ada-after
+echo "check-calls: call, answer, video both ways, share, control and leave all worked; screenshots in $shots"
