@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "calls/AudioVideoSettings.h"
+#include "settings/AudioVideoSettings.h"
 #include "settings/SettingsView.h"
 #include "settings/Updater.h"
 #include "shell/AppModel.h"

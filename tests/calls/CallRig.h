@@ -83,6 +83,9 @@ public:
     }
     ~CallRig()
     {
+        // Held connections finish first, so that no task of the store stays suspended for ever.
+        media->connectGate.open();
+        media->shareGate.open();
         store.reset();
         QTest::qWait(5);
     }

@@ -1,6 +1,6 @@
 // AudioVideoSettings: the tab's rows, its pickers over the settings, and the device check that
 // runs while it is on screen.
-#include "calls/AudioVideoSettings.h"
+#include "settings/AudioVideoSettings.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -14,72 +14,13 @@
 #include "calls/MultimediaDevices.h"
 #include "calls/VideoView.h"
 #include "session/AppSettings.h"
+#include "settings/SettingsForm.h"
 #include "viewkit/Theme.h"
 
 namespace {
 
-constexpr int margin = 20;
-constexpr int spacing = 14;
-constexpr int rowInset = 10;
-constexpr int rowHeight = 30;
 constexpr int levelSteps = 1000;
 constexpr int pickerWidth = 250;
-
-// A rounded card of rows with hairlines between them, as the other settings tabs draw theirs.
-class DeviceGroup : public QWidget {
-public:
-    explicit DeviceGroup(QWidget *parent) : QWidget(parent), m_rows(new QVBoxLayout(this))
-    {
-        m_rows->setContentsMargins(0, 2, 0, 2);
-        m_rows->setSpacing(1);
-    }
-
-    void addRow(const QString &title, QWidget *control)
-    {
-        auto *row = new QWidget(this);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(rowInset, 5, rowInset, 5);
-        line->setSpacing(12);
-        auto *label = new QLabel(title, row);
-        label->setTextFormat(Qt::PlainText);
-        label->setBuddy(control);
-        line->addWidget(label, 1);
-        control->setParent(row);
-        control->setAccessibleName(title);
-        line->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
-        row->setMinimumHeight(rowHeight);
-        m_rows->addWidget(row);
-    }
-
-    void addRow(QWidget *content)
-    {
-        content->setParent(this);
-        content->setMinimumHeight(rowHeight);
-        m_rows->addWidget(content);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPalette colors = palette();
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CameraPreview::radius,
-                            CameraPreview::radius);
-        painter.fillPath(card, Theme::isDark(colors) ? QColor(255, 255, 255, 14) : QColor(255, 255, 255, 200));
-        painter.setPen(QPen(Theme::separator(colors), 1));
-        painter.drawPath(card);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        for (int i = 1; i < m_rows->count(); ++i) {
-            const int y = m_rows->itemAt(i)->geometry().top() - 1;
-            painter.drawLine(rowInset, y, width() - rowInset - 1, y);
-        }
-    }
-
-private:
-    QVBoxLayout *m_rows;
-};
 
 } // namespace
 
@@ -125,10 +66,10 @@ AudioVideoSettings::AudioVideoSettings(AppSettings *settings, DeviceCheck *check
     setObjectName(QStringLiteral("audioVideoSettings"));
     m_check->setParent(this);
     auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(margin, margin, margin, margin);
-    stack->setSpacing(spacing);
+    stack->setContentsMargins(SettingsForm::margin, SettingsForm::margin, SettingsForm::margin, SettingsForm::margin);
+    stack->setSpacing(SettingsForm::spacing);
 
-    auto *devices = new DeviceGroup(this);
+    auto *devices = new FormGroup(this);
     devices->addRow(QStringLiteral("Microphone"), addPicker(MediaDevice::Kind::microphone, QStringLiteral("microphone")));
     m_level = new QProgressBar(this);
     m_level->setObjectName(QStringLiteral("level"));
@@ -145,13 +86,13 @@ AudioVideoSettings::AudioVideoSettings(AppSettings *settings, DeviceCheck *check
     stack->addWidget(m_preview);
 
     // Nothing on this desktop grants a refused device, so the row names the problem alone.
-    auto *problemGroup = new DeviceGroup(this);
+    auto *problemGroup = new FormGroup(this);
     m_problem = new QLabel(problemGroup);
     m_problem->setObjectName(QStringLiteral("deviceProblem"));
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);
     m_problem->setFont(Theme::font(Theme::TextStyle::caption));
-    m_problem->setContentsMargins(rowInset, 4, rowInset, 4);
+    m_problem->setContentsMargins(FormGroup::rowInset, 4, FormGroup::rowInset, 4);
     problemGroup->addRow(m_problem);
     m_problemGroup = problemGroup;
     stack->addWidget(m_problemGroup);

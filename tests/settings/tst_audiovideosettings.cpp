@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "calls/AudioVideoSettings.h"
+#include "settings/AudioVideoSettings.h"
 #include "session/AppSettings.h"
-#include "DeviceFakes.h"
+#include "calls/DeviceFakes.h"
 #include "support/TestMain.h"
 
 namespace {
