@@ -89,14 +89,27 @@ public:
     }
 };
 
-// A check over the fakes, which it owns; the access answers outlive it.
+// A check over the fakes, which it owns once made; the access answers outlive it.
 struct CheckRig {
     FakeAccess access;
     FakeCamera *camera = new FakeCamera;
     FakeMeter *meter = new FakeMeter;
+    bool made = false;
+
+    CheckRig() = default;
+    CheckRig(const CheckRig &) = delete;
+    CheckRig &operator=(const CheckRig &) = delete;
+    ~CheckRig()
+    {
+        if (!made) {
+            delete camera;
+            delete meter;
+        }
+    }
 
     DeviceCheck *make(QObject *parent = nullptr)
     {
+        made = true;
         FakeAccess *answers = &access;
         return new DeviceCheck({[answers](MediaDevice::Kind kind) { return answers->ask(kind); }, camera, meter},
                                parent);
