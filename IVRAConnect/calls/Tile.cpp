@@ -69,9 +69,12 @@ QSize TileLabel::minimumSizeHint() const
 QString TileLabel::shownText() const
 {
     const QFontMetrics metrics(badgeFont());
-    int room = int(width() - badgePadding.left() - badgePadding.right());
+    int room = int(std::ceil(width() - badgePadding.left() - badgePadding.right()));
     if (m_muted)
         room -= iconSide() + badgeSpacing;
+    // A badge as wide as its text asked for shows it whole (eliding measures a little differently).
+    if (metrics.horizontalAdvance(m_text) <= room)
+        return m_text;
     return metrics.elidedText(m_text, Qt::ElideRight, std::max(room, 0));
 }
 

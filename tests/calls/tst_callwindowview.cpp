@@ -608,6 +608,16 @@ private Q_SLOTS:
         item.muted = false;
         tile.setItem(item);
         QVERIFY(tile.label()->property("symbol").toString().isEmpty());
+        // A name with room for it shows whole, with or without the muted mark.
+        tile.setCell(QRectF(0, 0, 411, 231));
+        for (const QString &name : {QStringLiteral("Grace Hopper"), QStringLiteral("Ada Lovelace"), QStringLiteral("Bo")}) {
+            for (const bool muted : {false, true}) {
+                item.label = name;
+                item.muted = muted;
+                tile.setItem(item);
+                QCOMPARE(tile.label()->shownText(), name);
+            }
+        }
 
         const QPalette palette;
         const QColor red(Qt::red);
