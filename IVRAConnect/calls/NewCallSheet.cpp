@@ -10,6 +10,7 @@
 
 #include "calls/CallStore.h"
 #include "chat/ChatStore.h"
+#include "chat/DirectorySearch.h"
 #include "chat/SheetLayout.h"
 #include "service/APIClient.h"
 #include "viewkit/Avatar.h"
@@ -18,11 +19,7 @@
 #include "viewkit/Icons.h"
 #include "viewkit/Theme.h"
 
-using namespace std::chrono_literals;
-
 namespace {
-
-constexpr auto searchDelay = 200ms;
 
 QToolButton *callButton(const QString &symbol, const QString &label, QWidget *parent)
 {
@@ -39,9 +36,20 @@ QToolButton *callButton(const QString &symbol, const QString &label, QWidget *pa
 
 NewCallSheet::NewCallSheet(CallStore *calls, ChatStore *chat, std::function<void()> showCallWindow,
                            ImageCache *images, QWidget *parent)
-    : QDialog(parent), m_calls(calls), m_chat(chat), m_showCallWindow(std::move(showCallWindow)), m_images(images)
+    : QDialog(parent), m_calls(calls), m_chat(chat), m_showCallWindow(std::move(showCallWindow)), m_images(images),
+      m_directory(new DirectorySearch(this))
 {
     setObjectName(QStringLiteral("newCallSheet"));
+    // A failed search empties the list without a word.
+    connect(m_directory, &DirectorySearch::finished, this, [this](const QList<DirectoryPerson> &people) {
+        m_people = people;
+        rebuildRows();
+        QStringList ids;
+        for (const DirectoryPerson &person : std::as_const(m_people))
+            ids.append(person.userId);
+        if (m_chat)
+            m_chat->askStatus(ids);
+    });
     setWindowTitle(QStringLiteral("New call"));
     QVBoxLayout *stack = SheetLayout::stack(this, sheetWidth, 20, 10);
 
@@ -79,12 +87,6 @@ NewCallSheet::NewCallSheet(CallStore *calls, ChatStore *chat, std::function<void
         connect(chat, &ChatStore::presenceChanged, this, &NewCallSheet::rebuildRows);
 }
 
-NewCallSheet::~NewCallSheet()
-{
-    if (m_timers)
-        m_timers->cancel(m_searchTimer);
-}
-
 void NewCallSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -106,45 +108,7 @@ void NewCallSheet::setQuery(const QString &query)
 
 void NewCallSheet::scheduleSearch()
 {
-    const quint64 generation = ++m_searchGeneration;
-    if (m_timers)
-        m_timers->cancel(m_searchTimer);
-    m_timers = m_chat ? m_chat->timers() : nullptr;
-    if (!m_timers)
-        return;
-    QPointer<NewCallSheet> self(this);
-    m_searchTimer = m_timers->after(searchDelay, [self, generation] {
-        if (self && generation == self->m_searchGeneration)
-            self->search(generation, self->m_query);
-    });
-}
-
-QCoro::Task<> NewCallSheet::search(quint64 generation, QString query)
-{
-    QPointer<NewCallSheet> self(this);
-    if (!m_chat)
-        co_return;
-    APIClient::Query entries;
-    if (!query.isEmpty())
-        entries.insert(QStringLiteral("q"), query);
-    const QString path = QStringLiteral("/messaging/directory");
-    QList<DirectoryPerson> found;
-    try {
-        found = (co_await m_chat->api().get<std::optional<QList<DirectoryPerson>>>(path, entries))
-                    .value_or(QList<DirectoryPerson>());
-    } catch (const std::exception &) {
-        // A failed search empties the list without a word.
-    }
-    if (!self || generation != m_searchGeneration)
-        co_return;
-    m_people = found;
-    rebuildRows();
-    if (!m_chat)
-        co_return;
-    QStringList ids;
-    for (const DirectoryPerson &person : std::as_const(m_people))
-        ids.append(person.userId);
-    m_chat->askStatus(ids);
+    m_directory->schedule(m_chat, m_query);
 }
 
 void NewCallSheet::rebuildRows()

@@ -12,10 +12,10 @@
 #include <optional>
 
 #include "service/ChatRecords.h"
-#include "service/Timers.h"
 
 class CallStore;
 class ChatStore;
+class DirectorySearch;
 class ErrorText;
 class ImageCache;
 class QLineEdit;
@@ -28,7 +28,6 @@ class NewCallSheet : public QDialog {
 public:
     NewCallSheet(CallStore *calls, ChatStore *chat, std::function<void()> showCallWindow, ImageCache *images,
                  QWidget *parent = nullptr);
-    ~NewCallSheet() override;
 
     const QString &query() const { return m_query; }
     const QList<DirectoryPerson> &people() const { return m_people; }
@@ -46,7 +45,6 @@ protected:
 private:
     void setQuery(const QString &query);
     void scheduleSearch();
-    QCoro::Task<> search(quint64 generation, QString query);
     static QCoro::Task<> callTask(QPointer<NewCallSheet> sheet, QPointer<CallStore> calls, QPointer<ChatStore> chat,
                                   std::function<void()> showCallWindow, QString userId, QString kind);
     void rebuildRows();
@@ -61,10 +59,7 @@ private:
     std::optional<QString> m_error;
 
     bool m_shown = false;
-    // A reply to a search of an older text is dropped.
-    quint64 m_searchGeneration = 0;
-    std::shared_ptr<Timers> m_timers;
-    Timers::Id m_searchTimer = 0;
+    DirectorySearch *m_directory;
 
     QLineEdit *m_search;
     QScrollArea *m_list;

@@ -14,6 +14,7 @@
 
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
+#include "chat/DirectorySearch.h"
 #include "chat/NewConversationParts.h"
 #include "chat/SheetLayout.h"
 #include "chat/SheetTasks.h"
@@ -31,7 +32,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString staffKind = QStringLiteral("staff");
-constexpr auto searchDelay = 200ms;
 
 bool isBlank(QChar c)
 {
@@ -49,9 +49,17 @@ QLabel *captionLabel(const QString &text, QWidget *parent)
 } // namespace
 
 NewConversation::NewConversation(ChatNavigation *navigation, bool startAsChannel, QWidget *parent)
-    : QDialog(parent), m_navigation(navigation), m_tasks(std::make_shared<SheetTasks>(navigation))
+    : QDialog(parent), m_navigation(navigation), m_tasks(std::make_shared<SheetTasks>(navigation)),
+      m_directory(new DirectorySearch(this))
 {
     setObjectName(QStringLiteral("newConversation"));
+    connect(m_directory, &DirectorySearch::finished, this,
+            [this](const QList<DirectoryPerson> &people, const std::optional<QString> &failure) {
+                m_people = people;
+                m_searchError = failure;
+                rebuildRows();
+                refresh();
+            });
     m_channel = startAsChannel && isStaff();
 
     QVBoxLayout *stack = SheetLayout::stack(this, sheetWidth, margin, 12);
@@ -79,8 +87,6 @@ NewConversation::NewConversation(ChatNavigation *navigation, bool startAsChannel
 
 NewConversation::~NewConversation()
 {
-    if (m_searchTimers)
-        m_searchTimers->cancel(m_searchTimer);
     m_tasks->sheetGone(this);
 }
 
@@ -324,48 +330,7 @@ void NewConversation::changeEvent(QEvent *event)
 
 void NewConversation::scheduleSearch()
 {
-    const quint64 generation = ++m_searchGeneration;
-    if (m_searchTimers)
-        m_searchTimers->cancel(m_searchTimer);
-    ChatStore *store = m_navigation ? m_navigation->chat() : nullptr;
-    m_searchTimers = store ? store->timers() : nullptr;
-    if (!m_searchTimers)
-        return;
-    QPointer<NewConversation> self(this);
-    m_searchTimer = m_searchTimers->after(searchDelay, [self, generation] {
-        if (self && generation == self->m_searchGeneration) {
-            QCoro::Task<> running = self->search(generation, self->m_query);
-            Q_UNUSED(running);
-        }
-    });
-}
-
-QCoro::Task<> NewConversation::search(quint64 generation, QString query)
-{
-    QPointer<NewConversation> self(this);
-    ChatStore *store = m_navigation ? m_navigation->chat() : nullptr;
-    if (!store)
-        co_return;
-    APIClient::Query entries;
-    if (!query.isEmpty())
-        entries.insert(QStringLiteral("q"), query);
-    std::optional<QList<DirectoryPerson>> found;
-    std::optional<QString> failure;
-    try {
-        found = (co_await store->api().get<std::optional<QList<DirectoryPerson>>>(
-                     QStringLiteral("/messaging/directory"), entries))
-                    .value_or(QList<DirectoryPerson>());
-    } catch (const RequestCancelled &) {
-        co_return;
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self || generation != m_searchGeneration)
-        co_return;
-    m_people = found.value_or(QList<DirectoryPerson>());
-    m_searchError = failure;
-    rebuildRows();
-    refresh();
+    m_directory->schedule(m_navigation ? m_navigation->chat() : nullptr, m_query);
 }
 
 void NewConversation::start()

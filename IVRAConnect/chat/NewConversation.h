@@ -13,10 +13,10 @@
 #include "service/APIError.h"
 #include "service/ChatRecords.h"
 #include "service/JSONValue.h"
-#include "service/Timers.h"
 
 class ChatNavigation;
 class ChatStore;
+class DirectorySearch;
 class ErrorText;
 class FlowChips;
 class ProminentButton;
@@ -80,7 +80,6 @@ private:
 
     // The directory search, 0.2 s after the query last changed; a later query supersedes it.
     void scheduleSearch();
-    QCoro::Task<> search(quint64 generation, QString query);
     static QCoro::Task<> create(QPointer<NewConversation> sheet, std::shared_ptr<SheetTasks> tasks,
                                 QPointer<ChatStore> store, QString path, JSONValue body);
     void createFailed(std::optional<APIError> error);
@@ -102,9 +101,7 @@ private:
     bool m_pending = false;
 
     bool m_shown = false;
-    quint64 m_searchGeneration = 0;
-    std::shared_ptr<Timers> m_searchTimers;
-    Timers::Id m_searchTimer = 0;
+    DirectorySearch *m_directory;
 
     QLabel *m_title;
     QWidget *m_modePicker;
