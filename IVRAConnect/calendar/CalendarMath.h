@@ -53,6 +53,20 @@ public:
     // ends shares its lane.
     static Lanes lanes(const QList<std::pair<int, int>> &spans);
 
+    // The editor's working copy of a stored event; `me` is left out of the attendees.
+    CalendarDraft draft(const CalendarEvent &event, const QString &me) const;
+    // The last moment of a series as the client shows it: the rule's end, or the event's end when
+    // that text cannot be read; an all-day event's as its local day.
+    QDateTime untilOf(const CalendarEvent &event, const CalendarRecurrence &rule) const;
+    // The draft with its end moved after its start when an edit left it before.
+    CalendarDraft keepEndAfterStart(CalendarDraft draft) const;
+    // The create and update body of a draft.
+    CalendarEventInput input(const CalendarDraft &draft) const;
+    // `date`'s local day at hour:minute:00; a time that the day skips gives the next that exists.
+    QDateTime at(const QDateTime &date, int hour, int minute) const;
+    // Local midnight of `date`'s day.
+    QDateTime startOfDay(const QDateTime &date) const;
+
 private:
     QDateTime midnight(QDate date) const;
 
