@@ -1,7 +1,10 @@
 #include "calendar/CalendarMath.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
+
+#include "service/JSON.h"
 
 CalendarMath::CalendarMath() : CalendarMath(QTimeZone::systemTimeZone(), QLocale()) { }
 
@@ -110,4 +113,125 @@ CalendarMath::Lanes CalendarMath::lanes(const QList<std::pair<int, int>> &spans)
     }
     result.count = std::max<int>(int(ends.size()), 1);
     return result;
+}
+
+QDateTime CalendarMath::startOfDay(const QDateTime &date) const
+{
+    return midnight(date.toTimeZone(m_zone).date());
+}
+
+QDateTime CalendarMath::at(const QDateTime &date, int hour, int minute) const
+{
+    const QDate day = date.toTimeZone(m_zone).date();
+    const QTime time(hour, minute);
+    const QDateTime wall(day, time, m_zone);
+    if (wall.isValid() && wall.date() == day && wall.time() == time)
+        return wall;
+    // A wall time that a daylight-saving gap skips becomes the first time after the gap.
+    const QTimeZone::OffsetData gap = m_zone.nextTransition(midnight(day));
+    return gap.atUtc.isValid() ? gap.atUtc.toTimeZone(m_zone) : wall;
+}
+
+CalendarDraft CalendarMath::draft(const CalendarEvent &event, const QString &me) const
+{
+    CalendarDraft draft;
+    if (event.allDay) {
+        draft.start = at(utcDate(event.start), 9, 0);
+        draft.end = at(utcDate(event.end).addDays(-1), 10, 0);
+    } else {
+        draft.start = event.start;
+        draft.end = event.end;
+    }
+    draft.title = event.title;
+    draft.description = event.description;
+    draft.location = event.location;
+    draft.meetingUrl = event.meetingUrl;
+    draft.reminders = event.reminders;
+    draft.color = event.color;
+    draft.allDay = event.allDay;
+    for (const CalendarAttendee &attendee : event.attendees) {
+        if (attendee.userId != me)
+            draft.attendeeUserIds.append(attendee.userId);
+    }
+    draft.call = event.callConversationId.has_value();
+    draft.guests = event.guestEmails.join(QStringLiteral(", "));
+    if (event.recurrence) {
+        draft.frequency = event.recurrence->frequency;
+        draft.interval = event.recurrence->interval;
+        draft.weekdays = event.recurrence->weekdays;
+        draft.until = startOfDay(untilOf(event, *event.recurrence));
+    }
+    return draft;
+}
+
+QDateTime CalendarMath::untilOf(const CalendarEvent &event, const CalendarRecurrence &rule) const
+{
+    QDateTime until;
+    try {
+        until = JSON::detail::readDate(rule.until);
+    } catch (const DecodeError &) {
+        until = event.end;
+    }
+    return event.allDay ? utcDate(until) : until;
+}
+
+CalendarDraft CalendarMath::keepEndAfterStart(CalendarDraft draft) const
+{
+    if (draft.allDay) {
+        const QDate startDay = draft.start.toTimeZone(m_zone).date();
+        const QDateTime end = draft.end.toTimeZone(m_zone);
+        if (end.date() < startDay)
+            draft.end = at(draft.start, end.time().hour(), end.time().minute());
+    } else if (draft.end <= draft.start) {
+        draft.end = draft.start.addSecs(3600);
+    }
+    return draft;
+}
+
+CalendarEventInput CalendarMath::input(const CalendarDraft &draft) const
+{
+    CalendarEventInput input;
+    input.allDay = draft.allDay && !draft.call;
+    if (draft.frequency) {
+        const QDate base = (draft.until ? *draft.until : draft.start).toTimeZone(m_zone).date();
+        CalendarRecurrence rule;
+        rule.frequency = *draft.frequency;
+        rule.interval = draft.interval;
+        if (*draft.frequency == QLatin1String("weekly"))
+            rule.weekdays = draft.weekdays;
+        if (input.allDay) {
+            rule.until = QStringLiteral("%1-%2-%3T23:59:59.999Z")
+                             .arg(base.year(), 4, 10, QLatin1Char('0'))
+                             .arg(base.month(), 2, 10, QLatin1Char('0'))
+                             .arg(base.day(), 2, 10, QLatin1Char('0'));
+        } else {
+            rule.until = JSON::writeDate(at(midnight(base), 23, 59).addMSecs(59999));
+        }
+        input.recurrence = rule;
+    }
+    if (draft.call) {
+        static const QRegularExpression separators(QStringLiteral("[,;\\s]+"),
+                                                   QRegularExpression::UseUnicodePropertiesOption);
+        input.guestEmails = draft.guests.split(separators, Qt::SkipEmptyParts);
+    } else {
+        input.meetingUrl = draft.meetingUrl;
+    }
+    input.timeZone = QString::fromUtf8(m_zone.id());
+    if (input.allDay) {
+        const QDate first = draft.start.toTimeZone(m_zone).date();
+        const QDate afterLast = draft.end.toTimeZone(m_zone).date().addDays(1);
+        input.start = JSON::writeDate(first.startOfDay(QTimeZone::utc()));
+        input.end = JSON::writeDate(afterLast.startOfDay(QTimeZone::utc()));
+    } else {
+        input.start = JSON::writeDate(draft.start);
+        input.end = JSON::writeDate(draft.end);
+    }
+    input.title = draft.title;
+    input.description = draft.description;
+    input.location = draft.location;
+    input.reminders = draft.reminders;
+    input.color = draft.color;
+    input.attendeeUserIds = draft.attendeeUserIds;
+    input.call = draft.call;
+    return input;
 }
