@@ -124,10 +124,20 @@ QDateTime CalendarMath::at(const QDateTime &date, int hour, int minute) const
 {
     const QDate day = date.toTimeZone(m_zone).date();
     const QTime time(hour, minute);
-    const QDateTime wall(day, time, m_zone);
-    if (wall.isValid() && wall.date() == day && wall.time() == time)
-        return wall;
+    // The wall time read as UTC, less each offset in force around it; of the readings that show
+    // that wall time again, the earliest wins (the first of the two in an autumn change).
+    const QDateTime naive(day, time, QTimeZone::utc());
+    QDateTime first;
+    for (const qint64 probe : {-86400, 0, 86400}) {
+        const int offset = m_zone.offsetFromUtc(naive.addSecs(probe));
+        const QDateTime candidate = naive.addSecs(-offset).toTimeZone(m_zone);
+        if (candidate.date() == day && candidate.time() == time && (!first.isValid() || candidate < first))
+            first = candidate;
+    }
+    if (first.isValid())
+        return first;
     // A wall time that a daylight-saving gap skips becomes the first time after the gap.
+    const QDateTime wall(day, time, m_zone);
     const QTimeZone::OffsetData gap = m_zone.nextTransition(midnight(day));
     return gap.atUtc.isValid() ? gap.atUtc.toTimeZone(m_zone) : wall;
 }

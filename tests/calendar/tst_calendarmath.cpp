@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "calendar/CalendarMath.h"
+#include "service/JSON.h"
 #include "support/TestMain.h"
 
 namespace {
@@ -162,6 +163,34 @@ private Q_SLOTS:
         QCOMPARE((QList<int> {slots[0].lane, slots[1].lane, slots[2].lane}), (QList<int> {0, 1, 0}));
         for (const CalendarMath::Slot &slot : slots)
             QCOMPARE(slot.lanes, 2);
+    }
+
+    // A wall time on a day: a time that occurs twice (autumn) gives the first of the two, a time
+    // that the spring change skips gives the first time after the gap.
+    void wallTime_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("utc");
+        QTest::newRow("ordinary") << "Europe/Berlin" << QDate(2024, 5, 15) << QTime(9, 30) << "2024-05-15T07:30:00.000Z";
+        QTest::newRow("twice, Berlin") << "Europe/Berlin" << QDate(2024, 10, 27) << QTime(2, 30) << "2024-10-27T00:30:00.000Z";
+        QTest::newRow("after the repeat") << "Europe/Berlin" << QDate(2024, 10, 27) << QTime(3, 0) << "2024-10-27T02:00:00.000Z";
+        QTest::newRow("twice, New York") << "America/New_York" << QDate(2024, 11, 3) << QTime(1, 15) << "2024-11-03T05:15:00.000Z";
+        QTest::newRow("twice, Sydney") << "Australia/Sydney" << QDate(2024, 4, 7) << QTime(2, 45) << "2024-04-06T15:45:00.000Z";
+        QTest::newRow("skipped, Berlin") << "Europe/Berlin" << QDate(2024, 3, 31) << QTime(2, 30) << "2024-03-31T01:00:00.000Z";
+    }
+    void wallTime()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, time);
+        QFETCH(QString, utc);
+        const QTimeZone tz(zone.toUtf8());
+        const CalendarMath math(tz, QLocale());
+        // Any instant of the day names the day, its evening included.
+        const QDateTime date = day.startOfDay(tz).addSecs(22 * 3600);
+        QCOMPARE(JSON::writeDate(math.at(date, time.hour(), time.minute())), utc);
     }
 };
 
