@@ -38,16 +38,21 @@ std::optional<QUrl> httpURL(const QString &text);
 std::optional<QUrl> joinURL(const CalendarEvent &event);
 // A call or a meeting link, from ten minutes before the start until the end.
 bool joinable(const CalendarItem &item, const QDateTime &now);
-// The occurrence's dates: "Mon 3 Jun, all day" or "Mon 3 Jun 09:00 – 10:00".
+// The occurrence's dates in the math's locale and zone, the parts both ends share written once:
+// "Mon, 3 Jun, all day", "Mon 3 – Wed 5 Jun, all day" or "Mon, 3 Jun, 09:00–10:00".
 QString when(const CalendarItem &item, const CalendarMath &math);
-// The time in the event's own zone with the zone's name, when that zone is not the viewer's.
+// The time in the event's own zone with the zone's name in the user's locale ("09:00–10:00
+// Eastern Daylight Time"); none for an all-day event, an event in the viewer's zone or an unknown
+// zone.
 std::optional<QString> zoneTime(const CalendarItem &item, const QTimeZone &viewer);
-// "Every 2 weeks on Mon, Wed until 30 Jun 2026"; empty without a rule.
+// "Every 2 weeks on Mon, Wed until 30 Jun 2026" (weekdays only for a weekly rule with two or more,
+// Monday first); empty without a rule.
 QString repeats(const CalendarEvent &event, const CalendarMath &math);
-// The copied summary: title, dates, zone time, repetition, location, video call link.
+// The copied summary, one line each when present: title, dates, zone time, repetition,
+// "Location: …", "Video call: …" (the meeting link field only).
 QString details(const CalendarItem &item, const CalendarMath &math);
 
-// `date` by an ICU skeleton ("EEEE d MMMM y") in the math's zone and locale.
+// `date` by an ICU skeleton ("EEEEdMMMMy"; blanks are ignored) in the math's zone and locale.
 QString date(const QDateTime &date, const QString &skeleton, const CalendarMath &math);
 // The interval from `from` to `to` by an ICU skeleton, the parts both share written once.
 QString interval(const QDateTime &from, const QDateTime &to, const QString &skeleton, const CalendarMath &math);
