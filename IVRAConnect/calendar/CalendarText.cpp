@@ -159,7 +159,6 @@ std::optional<QUrl> linkIn(const QString &text)
 
 } // namespace
 
-
 const QMap<QString, QString> &responseLabel()
 {
     static const QMap<QString, QString> labels {
@@ -254,10 +253,7 @@ std::optional<QString> zoneTime(const CalendarItem &item, const QTimeZone &viewe
 {
     if (item.event.allDay || item.event.timeZone == QString::fromUtf8(viewer.id()))
         return std::nullopt;
-    const QByteArray id = item.event.timeZone.toUtf8();
-    if (!QTimeZone::isTimeZoneIdAvailable(id))
-        return std::nullopt;
-    const QTimeZone zone(id);
+    const QTimeZone zone(item.event.timeZone.toUtf8());
     if (!zone.isValid())
         return std::nullopt;
     const QLocale locale;
@@ -322,7 +318,7 @@ QString date(const QDateTime &date, const QString &skeleton, const CalendarMath 
 
 QString interval(const QDateTime &from, const QDateTime &to, const QString &skeleton, const CalendarMath &math)
 {
-    return formatInterval(from, to, bare(skeleton), math.locale(), math.zone());
+    return formatInterval(from, to, skeleton, math.locale(), math.zone());
 }
 
 } // namespace CalendarText
