@@ -54,13 +54,6 @@ QColor responseTint(const QString &response, const QPalette &palette)
     return Theme::secondaryText(palette);
 }
 
-QColor blend(const QColor &over, const QColor &under, qreal amount)
-{
-    return QColor::fromRgbF(float(over.redF() * amount + under.redF() * (1 - amount)),
-                            float(over.greenF() * amount + under.greenF() * (1 - amount)),
-                            float(over.blueF() * amount + under.blueF() * (1 - amount)));
-}
-
 bool isWeb(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
@@ -365,6 +358,7 @@ QWidget *EventDetails::buildTitleRow()
         m_deleting = true;
         m_deleteConfirm->show();
         m_confirmDelete->setFocus();
+        adjustSize();
     });
     for (QToolButton *button : {m_copy, m_download, m_duplicate, m_edit, m_delete})
         buttons->addWidget(button);
@@ -409,6 +403,7 @@ QWidget *EventDetails::buildDeleteConfirm()
     connect(cancel, &QPushButton::clicked, this, [this] {
         m_deleting = false;
         m_deleteConfirm->hide();
+        adjustSize();
     });
     m_confirmDelete = new QPushButton(QStringLiteral("Delete"), m_deleteConfirm);
     m_confirmDelete->setObjectName(QStringLiteral("confirmDelete"));
@@ -492,6 +487,10 @@ void EventDetails::updateTitleRow(const CalendarEvent &event)
                                   : QStringLiteral("Delete this event"))
                           + QStringLiteral(" from everyone\u2019s calendar?"));
     m_deleteConfirm->setVisible(m_deleting);
+    // The destructive button reads in red.
+    QPalette destructive = palette();
+    destructive.setColor(QPalette::ButtonText, Theme::color(Theme::SystemColor::red, destructive));
+    m_confirmDelete->setPalette(destructive);
 }
 
 void EventDetails::updateAnswers(const CalendarEvent &event)
@@ -506,15 +505,13 @@ void EventDetails::updateAnswers(const CalendarEvent &event)
         button->setChecked(chosen);
         button->setProperty("selected", chosen);
         QPalette colors = base;
+        const QColor label = chosen ? base.color(QPalette::Active, QPalette::HighlightedText) : base.color(QPalette::ButtonText);
         if (chosen) {
-            // Bordered and tinted: a wash of the accent with the label in the accent.
-            const QColor wash = blend(accent, base.color(QPalette::Button), 0.22);
-            colors.setColor(QPalette::Button, wash);
-            colors.setColor(QPalette::ButtonText, accent);
+            colors.setColor(QPalette::Button, accent);
+            colors.setColor(QPalette::ButtonText, label);
         }
         button->setPalette(colors);
-        button->setIcon(Icons::icon(button->property("symbol").toString(),
-                                    chosen ? accent : base.color(QPalette::ButtonText)));
+        button->setIcon(Icons::icon(button->property("symbol").toString(), label));
     }
 }
 
@@ -632,13 +629,16 @@ QWidget *EventDetails::buildJoin(const CalendarEvent &event)
     QFont bold = m_join->font();
     bold.setWeight(QFont::DemiBold);
     m_join->setFont(bold);
+    m_join->setMinimumSize(m_join->sizeHint() + QSize(16, 4));
     connect(m_join, &QPushButton::clicked, this, &EventDetails::join);
     m_joinHint = plain(QString(), section);
     m_joinHint->setObjectName(QStringLiteral("joinHint"));
+    m_joinHint->setWordWrap(false);
     m_joinHint->setFont(Theme::font(Theme::TextStyle::caption));
     Shade::set(m_joinHint, Shade::secondary);
     line->addWidget(m_join);
-    line->addWidget(m_joinHint, 1);
+    line->addWidget(m_joinHint);
+    line->addStretch(1);
     return section;
 }
 

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 #include "calendar/EventDetails.h"
 #include "support/TestMain.h"
 #include "viewkit/ErrorText.h"
+#include "viewkit/SuiteFiles.h"
 
 namespace {
 
@@ -516,6 +518,33 @@ private Q_SLOTS:
         QCOMPARE(sheet.part(QStringLiteral("copy"))->property("symbol").toString(), QStringLiteral("checkmark"));
         QTRY_COMPARE_WITH_TIMEOUT(sheet.part(QStringLiteral("copy"))->toolTip(), QStringLiteral("Copy details"), 3000);
         QCOMPARE(sheet.part(QStringLiteral("copy"))->property("symbol").toString(), QStringLiteral("doc.on.clipboard"));
+    }
+
+    void downloadExportsTheEventOnce()
+    {
+        QTemporaryDir folder;
+        const SuiteFiles::Dialogs before = SuiteFiles::dialogs();
+        SuiteFiles::Dialogs dialogs = before;
+        QString proposed;
+        dialogs.chooseSaveLocation = [&](QWidget *, const QString &name) -> std::optional<QString> {
+            proposed = name;
+            return folder.filePath(name);
+        };
+        SuiteFiles::setDialogs(dialogs);
+        Sheet sheet(meeting());
+        sheet.rig.serve(QStringLiteral("GET /calendar/events/m1/ics"),
+                        [](const HTTPRequest &) { return FakeTransport::reply(200, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"); });
+        sheet.rig.transport->hold = [](const HTTPRequest &request) { return request.url.path().endsWith(QLatin1String("/ics")); };
+        sheet.click(QStringLiteral("download"));
+        QCOMPARE(proposed, QStringLiteral("Design review.ics"));
+        QTRY_COMPARE(sheet.rig.transport->held(), 1);
+        QVERIFY(!sheet.part(QStringLiteral("download"))->isEnabled());
+        sheet.rig.transport->hold = {};
+        sheet.rig.transport->release();
+        QTRY_VERIFY(sheet.part(QStringLiteral("download"))->isEnabled());
+        QVERIFY(QFile::exists(folder.filePath(proposed)));
+        QVERIFY(sheet.details->isVisible());
+        SuiteFiles::setDialogs(before);
     }
 
     void closeAndEscapeDismiss()
