@@ -44,11 +44,13 @@ public:
     {
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
     }
     ~LinkCatcher() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
     QList<QUrl> opened;
 
@@ -427,6 +429,20 @@ private Q_SLOTS:
         QVERIFY(sheet.joined.isEmpty());
         QVERIFY(sheet.details->isVisible());
         QVERIFY(sheet.sheetOpen());
+    }
+
+    void onlyWebLinksLeaveTheSheet()
+    {
+        NEED_TEXTS();
+        LinkCatcher catcher;
+        CalendarEvent event = meeting();
+        event.description = QStringLiteral("See https://wiki.example.com/a");
+        Sheet sheet(event);
+        QLabel *description = sheet.part<QLabel>(QStringLiteral("descriptionText"));
+        // Whatever a link claims, only http and https with a host are handed on.
+        for (const char *link : {"file:///etc/passwd", "javascript:alert(1)", "https://", "https://wiki.example.com/a"})
+            Q_EMIT description->linkActivated(QString::fromLatin1(link));
+        QCOMPARE(catcher.opened, (QList<QUrl> {QUrl(QStringLiteral("https://wiki.example.com/a"))}));
     }
 
     void descriptionLinksOnlyTheWeb_data()
