@@ -1,6 +1,5 @@
 #include "calendar/EventDetails.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -8,7 +7,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -233,6 +231,7 @@ EventDetails::EventDetails(CalendarModel *model, CalendarItem item, Hooks hooks,
         refresh();
     });
     connect(m_model, &CalendarModel::nowChanged, this, &EventDetails::updateJoin);
+    m_ready = true;
     refresh();
 }
 
@@ -316,7 +315,7 @@ void EventDetails::reject()
 void EventDetails::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (Shade::isPaletteChange(event) && m_rows) {
+    if (Shade::isPaletteChange(event) && m_ready) {
         Shade::refresh(this);
         m_built.reset();
         refresh();

@@ -80,6 +80,7 @@ private:
     const CalendarItem m_item;
     const Hooks m_hooks;
 
+    bool m_ready = false;  // every part is built
     bool m_deleting = false;
     bool m_busy = false;
     bool m_downloading = false;
