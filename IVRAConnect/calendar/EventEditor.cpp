@@ -221,6 +221,7 @@ EventEditor::EventEditor(CalendarModel *model, const CalendarModel::Editing &edi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(buildForm());
     stack->addWidget(scroll, 1);
 
@@ -435,7 +436,8 @@ QWidget *EventEditor::buildRepeats()
         day->setObjectName(QStringLiteral("weekday%1").arg(weekday));
         day->setCheckable(true);
         day->setAutoDefault(false);
-        day->setMinimumWidth(0);
+        // Seven share the row; the style's least width for text buttons would overflow it.
+        day->setMinimumWidth(36);
         day->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         connect(day, &QPushButton::clicked, this, [this, weekday] { toggleWeekday(weekday); });
         days->addWidget(day);
@@ -856,8 +858,8 @@ void EventEditor::refreshReminders()
         item->setData(minutes);
         connect(item, &QAction::triggered, this, [this, minutes] { addReminder(minutes); });
     }
-    // The chips come before the menu button in the tab order.
-    QWidget *previous = m_reminderRow;
+    // New chips join the tab order after the location field, before the menu button.
+    QWidget *previous = m_location;
     for (QAbstractButton *chip : std::as_const(m_reminderChips)) {
         setTabOrder(previous, chip);
         previous = chip;
@@ -924,6 +926,7 @@ void EventEditor::refreshMatches()
         }
         delete item;
     }
+    QWidget *previous = m_queryField;
     for (const CalendarPerson &person : std::as_const(found)) {
         auto *match = new LinkButton(person.name, m_matches);
         match->setObjectName(QStringLiteral("match"));
@@ -931,6 +934,8 @@ void EventEditor::refreshMatches()
         connect(match, &QPushButton::clicked, this, [this, id = person.userId] { invite(id); });
         m_matchList->addWidget(match, 0, Qt::AlignLeft);
         match->show();
+        setTabOrder(previous, match);
+        previous = match;
     }
 }
 
@@ -1044,10 +1049,14 @@ bool EventEditor::holdsSheet() const
 
 void EventEditor::done(int result)
 {
+    const QPointer<CalendarModel> model = m_model;
+    const QUuid id = m_editing.id;
     QDialog::done(result);
-    // Cancel and Escape dismiss the store's sheet with the dialog.
-    if (holdsSheet())
-        m_model->setSheet(std::nullopt);
+    // Cancel and Escape dismiss the store's sheet with the dialog, which its owner may have
+    // deleted by now: only the copies above are used.
+    const CalendarModel::Editing *shown = model && model->sheet() ? model->sheet()->editor() : nullptr;
+    if (shown && shown->id == id)
+        model->setSheet(std::nullopt);
 }
 
 void EventEditor::showEvent(QShowEvent *event)
