@@ -269,6 +269,8 @@ EventEditor::EventEditor(CalendarModel *model, const CalendarModel::Editing &edi
 QWidget *EventEditor::buildForm()
 {
     auto *form = new QWidget(this);
+    // The form takes the sheet's width; nothing inside widens it past the visible area.
+    form->setMinimumWidth(1);
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(editorMargin, 8, editorMargin, 8);
     column->setSpacing(12);
@@ -568,10 +570,13 @@ QWidget *EventEditor::buildReminders()
     m_addReminder->setObjectName(QStringLiteral("addReminder"));
     m_addReminder->setAutoDefault(false);
     m_addReminder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_addReminder->setFont(Theme::font(Theme::TextStyle::subheadline));
     m_reminderMenu = new QMenu(m_addReminder);
     m_addReminder->setMenu(m_reminderMenu);
     line->addWidget(m_addReminder);
     line->addStretch(1);
+    // Three long chips may not fit a narrow sheet: they are cut rather than the whole form.
+    m_reminderRow->setMinimumWidth(1);
     column->addWidget(editorRow(QStringLiteral("Reminders"), m_reminderRow, section));
     column->addWidget(fieldErrorLine(CalendarField::reminders, section));
     return section;
@@ -842,7 +847,7 @@ void EventEditor::refreshReminders()
         auto *chip = new TrailingIconButton(label, QStringLiteral("xmark"), m_reminderRow);
         chip->setObjectName(QStringLiteral("reminder%1").arg(minutes));
         chip->setAccessibleName(QStringLiteral("Remove reminder ") + label);
-        chip->setFont(Theme::font(Theme::TextStyle::callout));
+        chip->setFont(Theme::font(Theme::TextStyle::subheadline));
         connect(chip, &QPushButton::clicked, this, [this, minutes] { removeReminder(minutes); });
         line->insertWidget(at++, chip);
         chip->show();

@@ -7,30 +7,30 @@
 #include <QtMath>
 
 #include "viewkit/Icons.h"
+#include "viewkit/Theme.h"
 
 namespace TrailingIcon {
 
-QFont iconFont(const QFont &text)
+QFont iconFont()
 {
-    QFont font = text;
+    QFont font = Theme::font(Theme::TextStyle::body, QFont::Bold);
     if (font.pointSizeF() > 0)
         font.setPointSizeF(font.pointSizeF() * 8.0 / 13.0);
     else
         font.setPixelSize(qMax(1, qRound(font.pixelSize() * 8.0 / 13.0)));
-    font.setBold(true);
     return font;
 }
 
-qreal iconSide(const QFont &text)
+qreal iconSide()
 {
     // The drawn symbol takes about half of its square.
-    return qCeil(QFontMetricsF(iconFont(text)).height());
+    return qCeil(QFontMetricsF(iconFont()).height());
 }
 
 Geometry layout(const QString &title, const QFont &font)
 {
     const QFontMetricsF metrics(font);
-    const qreal side = iconSide(font);
+    const qreal side = iconSide();
     const QSizeF text(metrics.horizontalAdvance(title), metrics.height());
     const qreal height = qMax(text.height(), side);
     Geometry geometry;

@@ -13,9 +13,9 @@ namespace TrailingIcon {
 constexpr qreal spacing = 4;
 
 // The symbol's face: the system font at 8 points of a 13-point body, bold.
-QFont iconFont(const QFont &text);
+QFont iconFont();
 // The side of the square the symbol is drawn in.
-qreal iconSide(const QFont &text);
+qreal iconSide();
 
 struct Geometry {
     QRectF title;
