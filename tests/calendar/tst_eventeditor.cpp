@@ -540,6 +540,17 @@ private Q_SLOTS:
         location->clear();
         QVERIFY(sheet.shown(QStringLiteral("location")));
         QCOMPARE(location->placeholderText(), QStringLiteral("Room or address"));
+
+        // The description shows three lines at least and eight at most.
+        auto *description = sheet.find<QPlainTextEdit>(QStringLiteral("description"));
+        const auto heightFor = [description](int lines) {
+            description->setPlainText(QStringList(lines, QStringLiteral("line")).join(QLatin1Char('\n')));
+            return description->height();
+        };
+        QCOMPARE(heightFor(1), heightFor(3));
+        QVERIFY(heightFor(5) > heightFor(3));
+        QVERIFY(heightFor(8) > heightFor(5));
+        QCOMPARE(heightFor(20), heightFor(8));
     }
 
     void suggestsALinkFromTheDescription()
