@@ -70,10 +70,10 @@ class Problems {
 
 const refuse = (path, message) => new ChatError(400, 'VALIDATION_ERROR', message, [{ path, message }]);
 
-function text(value, path, limit, what) {
+function text(value, path, limit, what, { trim = true } = {}) {
   if (value === undefined || value === null) return '';
   if (typeof value !== 'string') throw refuse(path, `${what} must be text.`);
-  const trimmed = value.trim();
+  const trimmed = trim ? value.trim() : value;
   if ([...trimmed].length > limit) throw refuse(path, `${what} can be at most ${limit} characters.`);
   return trimmed;
 }
@@ -209,7 +209,7 @@ function checkedInput(ctx, organizerId, organizationId, input, current = null) {
 
   const problems = new Problems();
   const title = problems.field(() => validTitle(fields.title));
-  const description = problems.field(() => text(fields.description, 'description', DESCRIPTION_LIMIT, 'The description'), '');
+  const description = problems.field(() => text(fields.description, 'description', DESCRIPTION_LIMIT, 'The description', { trim: false }), '');
   const location = problems.field(() => text(fields.location, 'location', LOCATION_LIMIT, 'The location'), '');
   const call = problems.field(() => validFlag(fields.call, 'call'), false);
   const meetingUrl = call ? '' : problems.field(() => validMeetingUrl(fields.meetingUrl), '');
