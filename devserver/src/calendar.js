@@ -20,7 +20,8 @@ const REMINDER_MINUTES_LIMIT = 4 * 7 * 24 * 60;
 const INTERVAL_LIMIT = 12;
 const DAY = 24 * 60 * 60 * 1000;
 const EVENT_LENGTH_LIMIT = 366 * DAY;
-const SERIES_LENGTH_LIMIT = 731 * DAY;
+// Two years from the start's day to the end of the last day, which the editor offers.
+const SERIES_LENGTH_LIMIT = 732 * DAY;
 const RANGE_LIMIT = 400 * DAY;
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 const ISO_DATE_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:\d{2})$/;
@@ -28,6 +29,7 @@ const ISO_DATE_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{
 export const COLORS = ['blue', 'green', 'amber', 'red', 'violet', 'pink', 'teal', 'slate'];
 export const FREQUENCIES = ['daily', 'weekly', 'monthly'];
 export const ANSWERS = ['accepted', 'tentative', 'declined'];
+const UNITS = { daily: 'days', weekly: 'weeks', monthly: 'months' };
 
 // ctx.state.calendar = { events: Map(event id -> stored event) }. A stored event:
 // {id, organizationId, title, description, location, meetingUrl, reminders, color (or null),
@@ -169,7 +171,7 @@ function validRecurrence(problems, value, start) {
   });
   const interval = problems.field(() => {
     if (!Number.isInteger(value.interval) || value.interval < 1 || value.interval > INTERVAL_LIMIT)
-      throw refuse('recurrence.interval', `Repeat every 1 to ${INTERVAL_LIMIT} ${frequency === 'weekly' ? 'weeks' : frequency === 'monthly' ? 'months' : 'days'}.`);
+      throw refuse('recurrence.interval', `Repeat every 1 to ${INTERVAL_LIMIT} ${UNITS[frequency] ?? 'days'}.`);
     return value.interval;
   });
   const weekdays = problems.field(() => {
@@ -209,7 +211,8 @@ function checkedInput(ctx, organizerId, organizationId, input, current = null) {
 
   const problems = new Problems();
   const title = problems.field(() => validTitle(fields.title));
-  const description = problems.field(() => text(fields.description, 'description', DESCRIPTION_LIMIT, 'The description', { trim: false }), '');
+  const description = problems.field(
+    () => text(fields.description, 'description', DESCRIPTION_LIMIT, 'The description', { trim: false }), '');
   const location = problems.field(() => text(fields.location, 'location', LOCATION_LIMIT, 'The location'), '');
   const call = problems.field(() => validFlag(fields.call, 'call'), false);
   const meetingUrl = call ? '' : problems.field(() => validMeetingUrl(fields.meetingUrl), '');

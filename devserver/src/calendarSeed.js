@@ -51,7 +51,7 @@ export function seedCalendar(now = Date.now()) {
   }, {
     title: 'Team standup', start: standup, minutes: 15, color: 'teal', reminders: [5],
     description: 'Yesterday, today, blockers. Fifteen minutes, standing.',
-    recurrence: { frequency: 'weekly', interval: 1, weekdays: [3, 5], until: iso(at(63, 23, 59).plus({ seconds: 59, milliseconds: 999 })) },
+    recurrence: { frequency: 'weekly', interval: 1, weekdays: [3, 5], until: iso(at(64, 0).minus({ milliseconds: 1 })) },
   });
 
   // The call of the launch group, tomorrow at 10:00 (Ada's calendar notification).
@@ -97,7 +97,9 @@ export function seedCalendar(now = Date.now()) {
 
   // An all-day freeze on Friday, by its date.
   const friday = DateTime.fromObject({ year: week.year, month: week.month, day: week.day }, { zone: 'UTC' }).plus({ days: 4 });
-  add('ev-code-freeze', 'user-omar', { 'user-ada': 'accepted', 'user-ravi': 'accepted', 'user-jonas': 'accepted', 'user-felix': 'needs_action' }, {
+  add('ev-code-freeze', 'user-omar', {
+    'user-ada': 'accepted', 'user-ravi': 'accepted', 'user-jonas': 'accepted', 'user-felix': 'needs_action',
+  }, {
     title: 'Release 4.2 code freeze', allDay: true, start: friday, end: friday.plus({ days: 1 }), color: 'slate', reminders: [],
   });
 

@@ -60,7 +60,9 @@ test('a scheduled call is stored with its meeting conversation and returns the e
 
 test('refused events name every field at fault', async () => {
   await withChat(async ({ as }) => {
-    const rule = (fields) => ({ frequency: 'weekly', interval: 1, weekdays: [3], until: berlin('2026-04-30T23:59:59.999'), ...fields });
+    const rule = (fields) => ({
+      frequency: 'weekly', interval: 1, weekdays: [3], until: berlin('2026-04-30T23:59:59.999'), ...fields,
+    });
     const cases = [
       [body({ title: ' \t ' }), ['title']],
       [body({ title: 'x'.repeat(201) }), ['title']],
@@ -95,6 +97,9 @@ test('refused events name every field at fault', async () => {
       assert.deepEqual(reply.body.error.details.map((d) => d.path), fields);
       assert.ok(reply.body.error.details.every((d) => d.message.length > 0));
     }
+    // The furthest end of a series that the editor offers, 731 days after the start's day, is taken.
+    const longest = await as('user-ada', 'POST', '/calendar/events', input({ recurrence: rule({ until: berlin('2028-03-16T23:59:59.999') }) }));
+    assert.equal(longest.status, 200, JSON.stringify(longest.body));
 
     for (const [query, field] of [
       ['/calendar/events?to=2026-03-23T00:00:00Z', 'from'],
@@ -138,7 +143,8 @@ test('a range expands series at their wall-clock time, across a change of daylig
       until: berlin('2026-04-08T23:59:59.999') } });
     const fortnightly = await create({ title: 'Fortnightly', start: berlin('2026-03-20T16:30'), end: berlin('2026-03-20T17:00'),
       recurrence: { frequency: 'weekly', interval: 2, weekdays: [], until: berlin('2026-06-30T23:59:59.999') } });
-    const everyOtherDay = await create({ title: 'Every other day', start: berlin('2026-03-27T08:00'), end: berlin('2026-03-27T08:15'),
+    const everyOtherDay = await create({
+      title: 'Every other day', start: berlin('2026-03-27T08:00'), end: berlin('2026-03-27T08:15'),
       recurrence: { frequency: 'daily', interval: 2, weekdays: [1], until: berlin('2026-03-31T23:59:59.999') } });
     const monthEnd = await create({ title: 'Month end', start: berlin('2026-01-31T12:00'), end: berlin('2026-01-31T13:00'),
       recurrence: { frequency: 'monthly', interval: 1, weekdays: [], until: berlin('2026-06-30T23:59:59.999') } });
