@@ -23,7 +23,7 @@ const EVENT_LENGTH_LIMIT = 366 * DAY;
 // Two years from the start's day to the end of the last day, which the editor offers.
 const SERIES_LENGTH_LIMIT = 732 * DAY;
 const RANGE_LIMIT = 400 * DAY;
-const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+const EMAIL = /^[^\s\p{Cc}@]+@[^\s\p{Cc}@]+\.[^\s\p{Cc}@]+$/u;
 const ISO_DATE_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:\d{2})$/;
 
 export const COLORS = ['blue', 'green', 'amber', 'red', 'violet', 'pink', 'teal', 'slate'];
@@ -97,7 +97,8 @@ function validMeetingUrl(value) {
   } catch {
     // refused below
   }
-  if (!url || !['http:', 'https:'].includes(url.protocol) || url.hostname === '')
+  // The parser skips line breaks and tabs; the stored link must not hold them.
+  if (!url || /[\s\p{Cc}]/u.test(link) || !['http:', 'https:'].includes(url.protocol) || url.hostname === '')
     throw refuse('meetingUrl', 'Enter a web address that starts with https://.');
   return link;
 }

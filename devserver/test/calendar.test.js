@@ -75,6 +75,7 @@ test('refused events name every field at fault', async () => {
       [input({ description: 7 }), ['description']],
       [input({ location: 'x'.repeat(501) }), ['location']],
       [input({ meetingUrl: 'ftp://files.example.com' }), ['meetingUrl']],
+      [input({ meetingUrl: 'https://meet.example.com/x\r\nEND:VEVENT' }), ['meetingUrl']],
       [input({ reminders: [15, -5] }), ['reminders']],
       [input({ reminders: [0, 5, 10, 15] }), ['reminders']],
       [input({ color: 'orange' }), ['color']],
