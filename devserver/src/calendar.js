@@ -51,7 +51,10 @@ export function assertCalendar(user, organizationId) {
 
 // Gathers the problems of one request, so that a reply names every field at fault at once.
 class Problems {
-  constructor() { this.details = []; }
+  constructor(summary = 'Some details of the event need a change.') {
+    this.summary = summary;
+    this.details = [];
+  }
   add(path, message) { this.details.push({ path, message }); }
   // Runs `check`; a refusal it throws for one field is noted, and `fallback` stands in.
   field(check, fallback = null) {
@@ -65,7 +68,7 @@ class Problems {
   }
   throwIfAny() {
     if (this.details.length === 0) return;
-    const message = this.details.length === 1 ? this.details[0].message : 'Some details of the event need a change.';
+    const message = this.details.length === 1 ? this.details[0].message : this.summary;
     throw new ChatError(400, 'VALIDATION_ERROR', message, this.details);
   }
 }
@@ -310,7 +313,7 @@ export function eventForExport(ctx, user, organizationId, id) {
 // in order of start.
 export function eventsInRange(ctx, user, organizationId, query) {
   assertCalendar(user, organizationId);
-  const problems = new Problems();
+  const problems = new Problems('Ask for a range of dates: from and to.');
   const from = problems.field(() => validDate(query.from, 'from', 'from'));
   const to = problems.field(() => validDate(query.to, 'to', 'to'));
   if (from && to && to <= from) problems.add('to', 'to must be after from.');
@@ -369,7 +372,8 @@ function withoutCallFields(fields) {
   return rest;
 }
 
-const timing = (e) => JSON.stringify([e.start, e.end, e.allDay, e.timeZone, e.recurrence]);
+// What makes an answer stale: the instants, and for a series also the zone its times are kept in.
+const timing = (e) => JSON.stringify([e.start, e.end, e.allDay, e.recurrence, e.recurrence ? e.timeZone : null]);
 
 // Changes the whole event (the series, for a repeating one). A change of its time asks everyone
 // to answer again; people invited afresh join the meeting chat of a call.

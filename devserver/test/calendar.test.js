@@ -263,6 +263,9 @@ test('the invited answer for the whole event; a new time asks them again', async
     assert.deepEqual(await answers(), { 'user-ada': 'accepted', 'user-grace': 'declined', 'user-alan': 'tentative' });
     await as('user-ada', 'PATCH', `/calendar/events/${id}`, { attendeeUserIds: ['user-alan', 'user-nia'] });
     assert.deepEqual(await answers(), { 'user-ada': 'accepted', 'user-alan': 'tentative', 'user-nia': 'needs_action' });
+    // Saved from another zone, a single event keeps its instants, and so its answers.
+    await as('user-ada', 'PATCH', `/calendar/events/${id}`, { timeZone: 'Europe/London' });
+    assert.deepEqual(await answers(), { 'user-ada': 'accepted', 'user-alan': 'tentative', 'user-nia': 'needs_action' });
     await as('user-ada', 'PATCH', `/calendar/events/${id}`, { start: berlin('2026-03-16T11:00'), end: berlin('2026-03-16T12:00') });
     assert.deepEqual(await answers(), { 'user-ada': 'accepted', 'user-alan': 'needs_action', 'user-nia': 'needs_action' });
     // Grace, no longer invited, cannot answer any more.
