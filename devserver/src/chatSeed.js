@@ -3,6 +3,7 @@
 // from the moment the server starts.
 
 import { SUNSET_JPEG, pdf, seatingPlan, welcomeBoard } from './seedFiles.js';
+import { designReviewStart, launchSyncStart } from './calendarSeed.js';
 
 const minute = 60_000;
 
@@ -231,7 +232,8 @@ export function seedChat(now = Date.now()) {
       body: 'Thanks @Ada Lovelace, I added the release checklist.', link: '/messages/grp-launch/grp-launch-m3', readAt: null,
       createdAt: new Date(now - 60 * minute).toISOString() },
     { id: 'ntf-2', userId: 'user-ada', organizationId: 'org-demo', type: 'calendar', title: 'Launch sync',
-      body: 'Tomorrow at 10:00', link: null, readAt: null, createdAt: new Date(now - 30 * minute).toISOString() },
+      body: 'Tomorrow at 10:00', link: calendarLink('ev-launch-sync', launchSyncStart(now)), readAt: null,
+      createdAt: new Date(now - 30 * minute).toISOString() },
     { id: 'ntf-3', userId: 'user-grace', organizationId: 'org-demo', type: 'mention', title: 'Alan Turing mentioned everyone',
       body: 'Please review the checklist.', link: '/messages/grp-launch/grp-launch-m7', readAt: null,
       createdAt: new Date(now - 50 * minute).toISOString() },
@@ -242,11 +244,16 @@ export function seedChat(now = Date.now()) {
   return { conversations: [adaGrace, graceAlan, launch, general, ...colleagues], chat };
 }
 
+// The link of a notification to one appearance of a seeded calendar event.
+function calendarLink(eventId, start) {
+  return `/suite/calendar?event=${eventId}&at=${start.replace('.000Z', 'Z')}`;
+}
+
 // Ada's older notifications, all read, so that her list runs over more than one page.
 function earlierNotifications(now) {
   const kinds = [
     ['assignment', 'Task assigned: review the launch checklist', 'Grace Hopper assigned you a task in "Launch plan".', '/messages/grp-launch'],
-    ['invitation', 'Invitation: Design review', 'Thursday 14:00–15:00 · Meeting room 2', '/suite/calendar?event=ev-design-review&at=2024-05-02T14:00:00Z'],
+    ['invitation', 'Invitation: Design review', 'Thursday 14:00–15:00 · Meeting room 2', calendarLink('ev-design-review', designReviewStart(now))],
     ['update', 'Q3 review.pdf was shared in #general', 'Alan Turing shared a file.', '/messages/ch-general'],
     ['mention', 'Mira Okafor mentioned you', 'Could @Ada Lovelace look at the onboarding notes before Friday?', '/messages/ch-engineering'],
     ['update', 'Your password was changed', 'If this was not you, contact your administrator.', null],

@@ -1,9 +1,11 @@
 // The server's in-memory state, made fresh from the seed on every start.
 import { seed } from './seed.js';
 import { seedChat } from './chatSeed.js';
+import { seedCalendar } from './calendarSeed.js';
 
 export function createState(data = seed) {
-  const { conversations, chat } = seedChat();
+  const now = Date.now();
+  const { conversations, chat } = seedChat(now);
   return {
     organizations: structuredClone(data.organizations),
     users: structuredClone(data.users),
@@ -13,5 +15,6 @@ export function createState(data = seed) {
     // Conversations as realtime.js and the chat routes read them: {id, organizationId, kind, members: [{userId, ...}], ...}.
     conversations,
     chat, // messages by conversation, own statuses, notifications, attachments, presence of connections
+    calendar: seedCalendar(now), // events by id (calendar.js)
   };
 }
