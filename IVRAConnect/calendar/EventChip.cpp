@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
 
 #include "calendar/CalendarColors.h"
 #include "calendar/CalendarText.h"
@@ -47,6 +49,13 @@ QPixmap callMark(const QColor &color)
     return marks.insert(key, pixmap).value();
 }
 
+// Relative luminance of an sRGB colour, 0 for black to 1 for white.
+qreal luminance(const QColor &color)
+{
+    const auto linear = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
 const QString &joinText()
 {
     static const QString text = QStringLiteral("Join");
@@ -87,7 +96,8 @@ EventChip::Style EventChip::style(const QString &response, const QColor &color, 
     Style style;
     if (response == QLatin1String("accepted")) {
         style.fill = color;
-        style.text = Qt::white;
+        // White, except on the pale shades of the dark appearance where it could not be read.
+        style.text = luminance(color) > 0.4 ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white);
     } else if (response == QLatin1String("tentative")) {
         style.fill = background;
         style.stripes = faded(color, 0.3);
@@ -153,19 +163,49 @@ void EventChip::place(const QRectF &frame)
     }
     const qreal width = qMax<qreal>(0, right - left);
     m_font = textFont(look.struck);
-    const QFont &font = m_font;
-    m_text = QStaticText();
-    m_text.setTextFormat(Qt::PlainText);
-    m_text.setPerformanceHint(QStaticText::AggressiveCaching);
-    if (tall) {
-        m_text.setText(text);
-        m_text.setTextWidth(width);
+    const QFontMetricsF metrics(m_font);
+    m_lineSpacing = metrics.lineSpacing();
+    // A tall chip shows the lines that fit its frame, the last one elided; the others keep to one.
+    const int fit = tall ? qMax(1, int((content.height() + metrics.leading()) / m_lineSpacing)) : 1;
+    QList<QString> lines;
+    if (fit == 1) {
+        lines.append(metrics.elidedText(text, Qt::ElideRight, width));
     } else {
-        m_text.setText(QFontMetricsF(font).elidedText(text, Qt::ElideRight, width));
+        QTextLayout wrapped(text, m_font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        wrapped.setTextOption(option);
+        wrapped.beginLayout();
+        // The badge narrows the first line only; the lines under it take the whole width. When
+        // not even the first word fits beside the badge, the text starts under it.
+        const qreal fullWidth = qMax<qreal>(0, content.right() - left);
+        const qsizetype space = text.indexOf(QLatin1Char(' '));
+        if (join && metrics.horizontalAdvance(space < 0 ? text : text.left(space)) > width)
+            lines.append(QString());
+        for (QTextLine line = wrapped.createLine(); line.isValid(); line = wrapped.createLine()) {
+            const qreal lineWidth = lines.isEmpty() ? width : fullWidth;
+            if (lines.size() >= fit)
+                break;
+            line.setLineWidth(lineWidth);
+            if (lines.size() + 1 == fit) {
+                // The last line that fits takes the rest of the text, elided.
+                lines.append(metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, lineWidth));
+                break;
+            }
+            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        wrapped.endLayout();
     }
-    m_text.prepare(QTransform(), font);
+    m_lines.clear();
+    for (const QString &line : lines) {
+        QStaticText prepared(line);
+        prepared.setTextFormat(Qt::PlainText);
+        prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+        prepared.prepare(QTransform(), m_font);
+        m_lines.append(prepared);
+    }
     m_textAt = QPointF(left, content.top());
-    m_textClip = QRectF(left, content.top(), width, qMax<qreal>(0, frame.bottom() - content.top()));
+    m_textClip = QRectF(left, content.top(), qMax<qreal>(0, content.right() - left), qMax<qreal>(0, frame.bottom() - content.top()));
 }
 
 void EventChip::paint(QPainter &painter, bool hovered) const
@@ -202,7 +242,8 @@ void EventChip::paint(QPainter &painter, bool hovered) const
     painter.setClipRect(m_textClip, Qt::IntersectClip);
     painter.setPen(look.text);
     painter.setFont(m_font);
-    painter.drawStaticText(m_textAt, m_text);
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        painter.drawStaticText(m_textAt + QPointF(0, i * m_lineSpacing), m_lines.at(i));
     painter.restore();
 
     if (join && m_badge.isValid()) {

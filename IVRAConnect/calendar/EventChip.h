@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QList>
 #include <QPalette>
 #include <QPixmap>
 #include <QRectF>
@@ -74,7 +75,8 @@ private:
     QRectF m_badge;
     QPointF m_textAt;
     QRectF m_textClip;
-    QStaticText m_text;
+    QList<QStaticText> m_lines;
+    qreal m_lineSpacing = 0;
     QFont m_font;
     QFont m_badgeFont;
     QPixmap m_mark;

@@ -261,7 +261,7 @@ void MonthGrid::paintEvent(QPaintEvent *)
         painter.restore();
     }
 
-    if (hasFocus() && m_focus.part != Part::none) {
+    if (hasFocus() && m_keyboard && m_focus.part != Part::none) {
         const QRectF ring = rectOf(m_focus).adjusted(-1.5, -1.5, 1.5, 1.5);
         painter.setPen(QPen(accent(pal), 2));
         painter.setBrush(Qt::NoBrush);
@@ -323,6 +323,7 @@ void MonthGrid::leaveEvent(QEvent *event)
 
 void MonthGrid::mousePressEvent(QMouseEvent *event)
 {
+    m_keyboard = false;
     m_pressed = event->button() == Qt::LeftButton ? hit(currentLayout(), event->position()) : Target {};
     event->accept();
 }
@@ -402,6 +403,9 @@ void MonthGrid::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
     currentLayout();
+    // The ring shows only for the keyboard, not after a click or when the window opens.
+    m_keyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
     const QList<Target> all = targets();
     if (all.isEmpty())
         return;
@@ -437,6 +441,7 @@ bool MonthGrid::focusNextPrevChild(bool next)
         const qsizetype at = all.indexOf(m_focus);
         const qsizetype to = at + (next ? 1 : -1);
         if (at >= 0 && to >= 0 && to < all.size()) {
+            m_keyboard = true;
             setFocusTarget(all.at(to));
             return true;
         }
@@ -447,6 +452,7 @@ bool MonthGrid::focusNextPrevChild(bool next)
 void MonthGrid::keyPressEvent(QKeyEvent *event)
 {
     currentLayout();
+    m_keyboard = true;
     const int cell = m_focus.cell < 0 ? 0 : m_focus.cell;
     int step = 0;
     switch (event->key()) {

@@ -96,4 +96,5 @@ private:
     Target m_hover;
     Target m_pressed;
     Target m_focus;
+    bool m_keyboard = false;
 };

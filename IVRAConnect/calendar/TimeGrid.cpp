@@ -79,7 +79,7 @@ protected:
         m_grid->currentLayout();
         QPainter painter(this);
         paintPart(painter);
-        if (hasFocus() && m_focus >= 0 && m_focus < count()) {
+        if (hasFocus() && m_keyboard && m_focus >= 0 && m_focus < count()) {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QPen(accent(palette()), 2));
             painter.setBrush(Qt::NoBrush);
@@ -121,6 +121,7 @@ protected:
     }
     void mousePressEvent(QMouseEvent *event) override
     {
+        m_keyboard = false;
         m_grid->currentLayout();
         m_pressed = event->button() == Qt::LeftButton ? hitTarget(event->position()) : -2;
         event->accept();
@@ -143,6 +144,9 @@ protected:
     {
         QWidget::focusInEvent(event);
         m_grid->currentLayout();
+        // The ring shows only for the keyboard, not after a click or when the window opens.
+        m_keyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+            || event->reason() == Qt::ShortcutFocusReason;
         if (count() > 0) {
             if (event->reason() == Qt::BacktabFocusReason)
                 setFocusTarget(count() - 1);
@@ -162,6 +166,7 @@ protected:
             m_grid->currentLayout();
             const int to = m_focus + (next ? 1 : -1);
             if (m_focus >= 0 && to >= 0 && to < count()) {
+                m_keyboard = true;
                 setFocusTarget(to);
                 return true;
             }
@@ -171,6 +176,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         m_grid->currentLayout();
+        m_keyboard = true;
+        update();
         switch (event->key()) {
         case Qt::Key_Left:
         case Qt::Key_Up:
@@ -210,7 +217,7 @@ protected:
     void setFocusTarget(int target)
     {
         m_focus = target;
-        setAccessibleDescription(describe(target));
+            setAccessibleDescription(describe(target));
         focusMoved(target);
         update();
     }
@@ -219,6 +226,7 @@ protected:
     int m_hover = -1;
     int m_pressed = -2;
     int m_focus = -1;
+    bool m_keyboard = false;
 };
 
 // The days across the top; a click starts a new event on that day.

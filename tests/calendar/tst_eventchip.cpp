@@ -89,6 +89,9 @@ private Q_SLOTS:
             QVERIFY(!style.stripes.isValid() && !style.border.isValid());
             QCOMPARE(style.text, QColor(Qt::white));
             QVERIFY(!style.struck);
+            // The pale shades of the dark appearance take dark text instead of unreadable white.
+            for (const QRgb pale : {0x93C5FD, 0xFCD34D, 0x5EEAD4, 0xA5B4FC})
+                QCOMPARE(EventChip::style(response, QColor(pale), palette).text, QColor(0x11, 0x18, 0x27));
         } else if (response == QLatin1String("tentative")) {
             QCOMPARE(style.fill, base);
             QCOMPARE(style.stripes, faded(color, 0.3));
