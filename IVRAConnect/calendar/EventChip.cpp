@@ -140,6 +140,10 @@ EventChip::EventChip(CalendarItem shown, const QDateTime &now, bool tallChip, co
                         : math.locale().toString(item.start.toTimeZone(math.zone()).time(), QLocale::ShortFormat)
             + QLatin1Char(' ') + event.title;
     m_accent = palette.color(QPalette::Active, QPalette::Highlight);
+    m_hover = faded(look.text, 0.14);
+    m_border = QPen(look.border, 1);
+    if (look.dashed)
+        m_border.setDashPattern({3, 2});
     if (call)
         m_mark = callMark(look.text);
 }
@@ -147,7 +151,11 @@ EventChip::EventChip(CalendarItem shown, const QDateTime &now, bool tallChip, co
 void EventChip::place(const QRectF &frame)
 {
     rect = frame;
+    m_shape = QPainterPath();
+    if (look.stripes.isValid())
+        m_shape.addRoundedRect(frame, chipRadius, chipRadius);
     const QRectF content = frame.adjusted(padX, padY, -padX, -padY);
+    m_markRect = QRectF(content.left(), content.top() + 2, markSize, markSize);
     qreal left = content.left();
     if (call)
         left += markSize + chipSpacing;
@@ -214,50 +222,45 @@ void EventChip::paint(QPainter &painter, bool hovered) const
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(rect, chipRadius, chipRadius);
-    if (look.fill.isValid())
-        painter.fillPath(shape, look.fill);
+    painter.setPen(Qt::NoPen);
+    if (look.fill.isValid()) {
+        painter.setBrush(look.fill);
+        painter.drawRoundedRect(rect, chipRadius, chipRadius);
+    }
     if (look.stripes.isValid()) {
         painter.save();
-        painter.setClipPath(shape, Qt::IntersectClip);
+        painter.setClipPath(m_shape, Qt::IntersectClip);
         Stripes::paint(painter, rect, look.stripes);
         painter.restore();
     }
     if (look.border.isValid()) {
-        QPen pen(look.border, 1);
-        if (look.dashed)
-            pen.setDashPattern({3, 2});
-        painter.setPen(pen);
+        painter.setPen(m_border);
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), chipRadius - 0.5, chipRadius - 0.5);
     }
-    if (hovered)
-        painter.fillPath(shape, faded(look.text, 0.14));
-
-    const QRectF content = rect.adjusted(padX, padY, -padX, -padY);
+    if (hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_hover);
+        painter.drawRoundedRect(rect, chipRadius, chipRadius);
+    }
     if (call)
-        painter.drawPixmap(QRectF(content.left(), content.top() + 2, markSize, markSize), m_mark, QRectF(m_mark.rect()));
-
-    painter.setClipRect(m_textClip, Qt::IntersectClip);
-    painter.setPen(look.text);
-    painter.setFont(m_font);
-    for (qsizetype i = 0; i < m_lines.size(); ++i)
-        painter.drawStaticText(m_textAt + QPointF(0, i * m_lineSpacing), m_lines.at(i));
-    painter.restore();
-
+        painter.drawPixmap(m_markRect, m_mark, QRectF(m_mark.rect()));
     if (join && m_badge.isValid()) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipRect(rect, Qt::IntersectClip);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_accent);
         painter.drawRoundedRect(m_badge, m_badge.height() / 2, m_badge.height() / 2);
         painter.setPen(Qt::white);
         painter.setFont(m_badgeFont);
         painter.drawText(m_badge, Qt::AlignCenter, joinText());
-        painter.restore();
     }
+    // A tall chip shorter than one line cuts its text at its bottom edge.
+    if (tall)
+        painter.setClipRect(m_textClip, Qt::IntersectClip);
+    painter.setPen(look.text);
+    painter.setFont(m_font);
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        painter.drawStaticText(m_textAt + QPointF(0, i * m_lineSpacing), m_lines.at(i));
+    painter.restore();
 }
 
 QString EventChip::accessibleText(const CalendarMath &math) const

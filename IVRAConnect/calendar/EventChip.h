@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QFont>
 #include <QList>
+#include <QPainterPath>
 #include <QPalette>
+#include <QPen>
 #include <QPixmap>
 #include <QRectF>
 #include <QStaticText>
@@ -81,4 +83,8 @@ private:
     QFont m_badgeFont;
     QPixmap m_mark;
     QColor m_accent;
+    QColor m_hover;
+    QPen m_border;
+    QPainterPath m_shape;  // only for clipping the stripes
+    QRectF m_markRect;
 };
