@@ -3,6 +3,7 @@
 #include "CalendarRig.h"
 #include "calendar/MonthGrid.h"
 #include "support/TestMain.h"
+#include "viewkit/Theme.h"
 
 namespace {
 
@@ -178,6 +179,24 @@ private Q_SLOTS:
         QCOMPARE(rig.model->view(), CalendarViewKind::day);
         QCOMPARE(rig.model->cursor(), local(5, 22));
         QVERIFY(!rig.model->sheet());
+    }
+
+    void followsThePaletteAtRunTime()
+    {
+        CalendarRig rig;
+        CalendarEvent blue = makeEvent(QStringLiteral("blue"), local(5, 16, 9), local(5, 16, 10));
+        blue.color = QStringLiteral("blue");
+        serve(rig, {blue});
+        MonthGrid grid(rig.model.get());
+        grid.setPalette(Theme::lightPalette());
+        grid.resize(sizeFor(100).toSize());
+        const auto colour = [&] {
+            const MonthGrid::Layout &layout = grid.currentLayout();
+            return layout.cells.at(cellOf(layout, local(5, 16))).chips.first().color.rgb() & 0xFFFFFF;
+        };
+        QCOMPARE(colour(), QRgb(0x2563EB));
+        grid.setPalette(Theme::darkPalette());
+        QCOMPARE(colour(), QRgb(0x93C5FD));
     }
 
     void tooltipsAndKeyboard()

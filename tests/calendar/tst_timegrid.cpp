@@ -5,6 +5,7 @@
 #include "CalendarRig.h"
 #include "calendar/TimeGrid.h"
 #include "support/TestMain.h"
+#include "viewkit/Theme.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ private Q_SLOTS:
         }
         // The row grows with the busiest day: two one-line chips, 2 px apart, padded 3 px.
         QCOMPARE(layout.allDayHeight, 3 + 2 * EventChip::lineHeight + 2 + 3);
+        QCOMPARE(layout.columns.at(1).allDay.first().color.rgb() & 0xFFFFFF, QRgb(0x4F46E5));
         const EventChip &second = layout.columns.at(3).allDay.at(1);
         QCOMPARE(second.rect.top(), 3 + EventChip::lineHeight + 2);
         QVERIFY(!second.tall);
@@ -185,6 +187,22 @@ private Q_SLOTS:
         QCOMPARE(layout.hours.first().top, hour - 7);
         QCOMPARE(layout.hours.at(1).text, at2);
         QCOMPARE(layout.hours.last().text, QStringLiteral("23:00"));
+    }
+
+    void newItemsAndPaletteRelayTheGrid()
+    {
+        CalendarRig rig;
+        TimeGrid grid(rig.model.get(), weekOf(local(5, 13)), hour, gutter);
+        grid.setPalette(Theme::lightPalette());
+        grid.resize(760, 600);
+        QCOMPARE(grid.allDayRow()->height(), 28 + 1);
+        serve(rig, {allDayEvent(QStringLiteral("a"), QDate(2024, 5, 14), QDate(2024, 5, 15)),
+                    allDayEvent(QStringLiteral("b"), QDate(2024, 5, 14), QDate(2024, 5, 15))});
+        // Two all-day chips on one day: the row grows with them.
+        QCOMPARE(grid.allDayRow()->height(), int(std::ceil(3 + 2 * EventChip::lineHeight + 2 + 3)) + 1);
+        QCOMPARE(grid.currentLayout().columns.at(1).allDay.first().color.rgb() & 0xFFFFFF, QRgb(0x4F46E5));
+        grid.setPalette(Theme::darkPalette());
+        QCOMPARE(grid.currentLayout().columns.at(1).allDay.first().color.rgb() & 0xFFFFFF, QRgb(0xA5B4FC));
     }
 
     void opensAt0730AndKeepsTheScrollOnNewDays()
