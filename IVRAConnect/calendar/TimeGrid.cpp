@@ -406,9 +406,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override
     {
         Part::mouseMoveEvent(event);
-        // Empty hour rows are clickable too.
-        if (m_hover < 0 && event->position().x() >= m_grid->m_layout.gutter)
-            setCursor(Qt::PointingHandCursor);
+        // Empty hour rows are clickable too; the gutter is not.
+        if (m_hover < 0) {
+            if (event->position().x() >= m_grid->m_layout.gutter)
+                setCursor(Qt::PointingHandCursor);
+            else
+                unsetCursor();
+        }
     }
     void paintPart(QPainter &painter) override
     {
@@ -601,6 +605,7 @@ void TimeGrid::invalidate()
     m_dirty = true;
     if (!m_columns)
         return;  // still being built
+    setAccessibleName(m_model->title());
     // The all-day row's height depends on the chips, so the layout cannot wait for a paint.
     currentLayout();
     m_header->update();
