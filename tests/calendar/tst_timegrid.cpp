@@ -97,6 +97,17 @@ private Q_SLOTS:
         const EventChip &chip = layout.columns.at(1).timed.first();
         QTest::mouseClick(grid.hourArea(), Qt::LeftButton, {}, chip.rect.center().toPoint());
         QCOMPARE(rig.model->open(), std::optional<CalendarItem>(chip.item));
+        rig.model->setSheet(std::nullopt);
+
+        // The keyboard reaches the same: a day of the header, then a chip.
+        grid.header()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid.header(), Qt::Key_Right);
+        QTest::keyClick(grid.header(), Qt::Key_Space);
+        QCOMPARE(rig.model->sheet()->editor()->draft.start, local(5, 14, 9));
+        grid.hourArea()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid.hourArea(), Qt::Key_Return);
+        QCOMPARE(rig.model->open(), std::optional<CalendarItem>(chip.item));
+        QVERIFY(grid.hourArea()->accessibleDescription().startsWith(QLatin1String("review, ")));
     }
 
     void overlappingEventsShareTheDayInLanes()
