@@ -6,12 +6,14 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 #include "calendar/EventEditor.h"
 #include "calendar/Legend.h"
 #include "calendar/MonthGrid.h"
 #include "calendar/TimeGrid.h"
+#include "calls/OneLineLabel.h"
 #include "chat/NewConversationParts.h"
 #include "service/JSON.h"
 #include "viewkit/ErrorText.h"
@@ -25,16 +27,23 @@ constexpr qreal hourHeight = 48;
 constexpr qreal gutterWidth = 56;
 
 // A hairline between parts: one pixel of the separator colour.
-QWidget *rule(QWidget *parent, Qt::Orientation orientation)
-{
-    auto *line = new QWidget(parent);
-    line->setAutoFillBackground(true);
-    if (orientation == Qt::Horizontal)
-        line->setFixedHeight(1);
-    else
-        line->setFixedSize(1, 18);
-    return line;
-}
+class Rule : public QWidget {
+public:
+    Rule(QWidget *parent, Qt::Orientation orientation) : QWidget(parent)
+    {
+        if (orientation == Qt::Horizontal)
+            setFixedHeight(1);
+        else
+            setFixedSize(1, 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::separator(palette()));
+    }
+};
 
 QString kindName(CalendarViewKind kind)
 {
@@ -59,9 +68,8 @@ CalendarContent::CalendarContent(APIClient *api, const QString &me, EventDetails
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    QWidget *divider = rule(this, Qt::Horizontal);
+    auto *divider = new Rule(this, Qt::Horizontal);
     divider->setObjectName(QStringLiteral("divider"));
-    m_rules.append(divider);
     column->addWidget(divider);
 
     m_errorLine = new QWidget(this);
@@ -130,9 +138,8 @@ QWidget *CalendarContent::buildHeader()
     row->addWidget(title);
 
     row->addSpacing(4);
-    QWidget *separator = rule(m_header, Qt::Vertical);
+    auto *separator = new Rule(m_header, Qt::Vertical);
     separator->setObjectName(QStringLiteral("separator"));
-    m_rules.append(separator);
     row->addWidget(separator);
     row->addSpacing(4);
 
@@ -152,9 +159,8 @@ QWidget *CalendarContent::buildHeader()
         row->addWidget(button);
     }
 
-    m_title = new QLabel(m_header);
+    m_title = new OneLineLabel(QString(), m_header);
     m_title->setObjectName(QStringLiteral("rangeTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Theme::font(Theme::TextStyle::headline));
     m_title->setContentsMargins(4, 0, 0, 0);
     row->addWidget(m_title);
@@ -204,12 +210,6 @@ QWidget *CalendarContent::buildHeader()
 
 void CalendarContent::paintParts()
 {
-    const QColor line = Theme::separator(palette());
-    for (QWidget *part : std::as_const(m_rules)) {
-        QPalette colors = part->palette();
-        colors.setColor(QPalette::Window, line);
-        part->setPalette(colors);
-    }
     // The bordered prominent look: the accent fill with white text and symbol.
     const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
     m_newEvent->setIcon(Icons::icon(QStringLiteral("plus"), Qt::white));

@@ -85,7 +85,6 @@ private:
     Legend *m_legend = nullptr;
     QList<std::pair<CalendarViewKind, ModeSegment *>> m_segments;
     QPushButton *m_newEvent = nullptr;
-    QList<QWidget *> m_rules;
     QWidget *m_errorLine = nullptr;
     ErrorText *m_error = nullptr;
     QWidget *m_gridArea = nullptr;

@@ -93,8 +93,8 @@ QList<Legend::Entry> Legend::entries(qreal height) const
                      QRectF(x + swatch.width() + labelGap, middle - textHeight / 2, width, textHeight), text});
         x += swatch.width() + labelGap + width + entryGap;
     }
-    // The call mark: the symbol about as tall as the capitals, then its title.
-    const qreal side = std::round(metrics.ascent());
+    // The call mark: the symbol in a square as tall as the line (the camera fills its middle).
+    const qreal side = std::round(textHeight);
     const QString call = QStringLiteral("Video call");
     laid.append({QString(), QRectF(x, std::floor(middle - side / 2), side, side),
                  QRectF(x + side + labelGap, middle - textHeight / 2, std::ceil(metrics.horizontalAdvance(call)),
