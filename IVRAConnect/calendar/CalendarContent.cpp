@@ -45,11 +45,6 @@ protected:
     }
 };
 
-QString kindName(CalendarViewKind kind)
-{
-    return toWire(kind);
-}
-
 } // namespace
 
 CalendarContent::CalendarContent(APIClient *api, const QString &me, EventDetails::Hooks hooks, QWidget *parent)
@@ -185,10 +180,10 @@ QWidget *CalendarContent::buildHeader()
     segments->setSpacing(0);
     auto *group = new QButtonGroup(views);
     for (CalendarViewKind kind : {CalendarViewKind::day, CalendarViewKind::week, CalendarViewKind::month}) {
-        QString label = kindName(kind);
+        QString label = toWire(kind);
         label[0] = label[0].toUpper();
         auto *segment = new ModeSegment(label, views);
-        segment->setObjectName(kindName(kind));
+        segment->setObjectName(toWire(kind));
         group->addButton(segment, int(kind));
         segments->addWidget(segment);
         m_segments.append({kind, segment});
@@ -225,7 +220,7 @@ void CalendarContent::paintParts()
 
 void CalendarContent::refreshHeader()
 {
-    const QString kind = kindName(m_model->view());
+    const QString kind = toWire(m_model->view());
     const QString previous = QStringLiteral("Previous ") + kind;
     const QString next = QStringLiteral("Next ") + kind;
     m_previous->setToolTip(previous);
