@@ -63,6 +63,25 @@ private Q_SLOTS:
         QCOMPARE(shown.screen(), screen.data());
         QCOMPARE(screen->content(), content.data());
     }
+
+    // Nobody to show it to: the link waits, and no request goes out.
+    void linkWaitsWithoutAUser()
+    {
+        AppFixture::Fixture fixture;
+        AppModel *model = fixture.make();
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::signedOut));
+        ImageCache cache;
+        MainView view(model, calendarParts(), &cache);
+        view.show();
+        model->setCalendarLink(AppModel::CalendarLink {QStringLiteral("e4"), std::nullopt});
+        model->go(Place {Section::calendar, std::nullopt});
+        auto *screen = view.findChild<CalendarScreen *>();
+        QVERIFY(screen);
+        QVERIFY(!screen->content());
+        QTest::qWait(20);
+        QVERIFY(model->calendarLink());
+        QCOMPARE(fixture.transport->count(QStringLiteral("/calendar/events/e4")), 0);
+    }
 };
 
 IVRA_TEST(TestCalendarParts)
