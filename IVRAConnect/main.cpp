@@ -1,6 +1,7 @@
 // Entry point of the IVRA Connect desktop client.
 #include "chat/ChatStore.h"
 #include "shell/AppModel.h"
+#include "shell/CalendarParts.h"
 #include "shell/CallParts.h"
 #include "shell/CallsTabParts.h"
 #include "shell/ChatParts.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
         installNotificationParts(parts);
         installSearchParts(parts);
         installCallsTabParts(parts);
+        installCalendarParts(parts);
         installCallPill(parts);
         app.setMainViewParts(std::move(parts));
         installSettingsParts(app);
