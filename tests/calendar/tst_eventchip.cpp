@@ -199,9 +199,6 @@ private Q_SLOTS:
         CalendarItem item = timedItem();
         item.event.callConversationId = QStringLiteral("c-1");
         const EventChip chip(item, now, false, Theme::lightPalette(), math);
-        QCOMPARE(chip.join, CalendarText::joinable(item, now));
-        if (CalendarText::response(QStringLiteral("accepted")).isEmpty())
-            QSKIP("the calendar texts are not in this build yet");
         QCOMPARE(chip.join, join);
         CalendarItem plain = timedItem();
         QVERIFY(!EventChip(plain, now, false, Theme::lightPalette(), math).join);

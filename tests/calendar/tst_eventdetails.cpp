@@ -19,17 +19,6 @@
 
 namespace {
 
-// Several rows depend on the link and label rules of the calendar texts.
-bool textsReady()
-{
-    return CalendarText::httpURL(QStringLiteral("https://example.com")).has_value()
-        && !CalendarText::responseLabel().isEmpty();
-}
-
-#define NEED_TEXTS()                                                                                                   \
-    if (!textsReady())                                                                                                 \
-    QSKIP("needs the calendar texts")
-
 CalendarAttendee attendee(const QString &id, const QString &name, const QString &response)
 {
     return CalendarAttendee {id, name, response};
@@ -151,9 +140,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<CalendarEvent>("event");
         QTest::addColumn<QStringList>("sections");
-        QTest::addColumn<bool>("needsTexts");
 
-        QTest::newRow("bare") << meeting() << QStringList {"when", "people"} << false;
+        QTest::newRow("bare") << meeting() << QStringList {"when", "people"};
 
         CalendarEvent rich = meeting();
         rich.recurrence = weekly;
@@ -164,32 +152,28 @@ private Q_SLOTS:
         rich.description = QStringLiteral("Agenda at https://wiki.example.com/agenda.");
         QTest::newRow("everything")
             << rich
-            << QStringList {"join", "when", "repeats", "videoLink", "location", "reminders", "description", "people"}
-            << true;
+            << QStringList {"join", "when", "repeats", "videoLink", "location", "reminders", "description", "people"};
 
         CalendarEvent call = meeting();
         call.callConversationId = QStringLiteral("c-1");
         call.reminders = {15};
-        QTest::newRow("call without a link") << call << QStringList {"join", "when", "reminders", "people"} << false;
+        QTest::newRow("call without a link") << call << QStringList {"join", "when", "reminders", "people"};
 
         CalendarEvent linkInLocation = meeting();
         linkInLocation.location = QStringLiteral("https://meet.example.com/room");
         QTest::newRow("link in the location") << linkInLocation
-                                              << QStringList {"join", "when", "videoLink", "location", "people"} << true;
+                                              << QStringList {"join", "when", "videoLink", "location", "people"};
 
         // A meeting field that is no web link gives no join section.
         CalendarEvent badLink = meeting();
         badLink.meetingUrl = QStringLiteral("ftp://files.example.com/x");
         badLink.description = QStringLiteral("Notes");
-        QTest::newRow("no web link") << badLink << QStringList {"when", "description", "people"} << false;
+        QTest::newRow("no web link") << badLink << QStringList {"when", "description", "people"};
     }
     void sectionsFollowTheEvent()
     {
         QFETCH(CalendarEvent, event);
         QFETCH(QStringList, sections);
-        QFETCH(bool, needsTexts);
-        if (needsTexts)
-            NEED_TEXTS();
         Sheet sheet(event);
         QCOMPARE(sheet.sections(), sections);
         QCOMPARE(sheet.text(QStringLiteral("title")), event.title);
@@ -204,7 +188,6 @@ private Q_SLOTS:
 
     void rowsShowTheirTexts()
     {
-        NEED_TEXTS();
         CalendarEvent event = meeting();
         event.reminders = {15, 0, 45};
         event.location = QStringLiteral("Room <4>");
@@ -403,7 +386,6 @@ private Q_SLOTS:
 
     void joinOpensDuringTheMeeting()
     {
-        NEED_TEXTS();
         CalendarEvent event = meeting();
         event.callConversationId = QStringLiteral("c-1");
         Sheet sheet(event);
@@ -418,7 +400,6 @@ private Q_SLOTS:
 
     void aMeetingLinkOpensInTheBrowser()
     {
-        NEED_TEXTS();
         LinkCatcher catcher;
         CalendarEvent event = meeting();
         event.location = QStringLiteral("Online: https://meet.example.com/room-7.");
@@ -433,7 +414,6 @@ private Q_SLOTS:
 
     void onlyWebLinksLeaveTheSheet()
     {
-        NEED_TEXTS();
         LinkCatcher catcher;
         CalendarEvent event = meeting();
         event.description = QStringLiteral("See https://wiki.example.com/a");
@@ -449,26 +429,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("links");
-        QTest::addColumn<bool>("needsTexts");
-        QTest::newRow("end of a sentence") << "Notes: https://wiki.example.com/a." << QStringList {"https://wiki.example.com/a"}
-                                           << true;
+        QTest::newRow("end of a sentence") << "Notes: https://wiki.example.com/a." << QStringList {"https://wiki.example.com/a"};
         QTest::newRow("in parentheses and with ?!") << "(see http://x.example.com/p) or HTTPS://Y.example.com?!"
-                                                    << QStringList {"http://x.example.com/p", "https://y.example.com"} << true;
+                                                    << QStringList {"http://x.example.com/p", "https://y.example.com"};
         QTest::newRow("other schemes") << "ftp://files.example.com/a mailto:a@example.com javascript:alert(1) file:///etc/passwd"
-                                       << QStringList {} << false;
-        QTest::newRow("no host") << "http:// and https:///path" << QStringList {} << false;
-        QTest::newRow("markup stays text") << "<a href=\"javascript:alert(1)\">x</a> <b>bold</b> &amp;" << QStringList {}
-                                           << false;
+                                       << QStringList {};
+        QTest::newRow("no host") << "http:// and https:///path" << QStringList {};
+        QTest::newRow("markup stays text") << "<a href=\"javascript:alert(1)\">x</a> <b>bold</b> &amp;" << QStringList {};
         QTest::newRow("quotes end a link") << "Go to \"https://q.example.com/x\" & back"
-                                           << QStringList {"https://q.example.com/x"} << true;
+                                           << QStringList {"https://q.example.com/x"};
     }
     void descriptionLinksOnlyTheWeb()
     {
         QFETCH(QString, text);
         QFETCH(QStringList, links);
-        QFETCH(bool, needsTexts);
-        if (needsTexts)
-            NEED_TEXTS();
         CalendarEvent event = meeting();
         event.description = text;
         Sheet sheet(event);
@@ -480,7 +454,6 @@ private Q_SLOTS:
 
     void peopleAreCountedAndListed()
     {
-        NEED_TEXTS();
         CalendarEvent event = invitation();
         event.attendees = {attendee("u-bo", "Bo", "accepted"), attendee("u-cy", "Cy", "declined"),
                            attendee("u-ada", "Ada", "needs_action"), attendee("u-di", "Di", "accepted"),

@@ -555,8 +555,6 @@ private Q_SLOTS:
 
     void suggestsALinkFromTheDescription()
     {
-        if (!CalendarText::httpURL(QStringLiteral("https://meet.test/x")))
-            QSKIP("needs the calendar's link rules");
         CalendarRig rig;
         rig.model->create(local(5, 20), 14);
         Sheet sheet(rig);
