@@ -169,6 +169,7 @@ QWidget *CalendarContent::buildHeader()
 
     m_legend = new Legend(m_header);
     m_legend->setObjectName(QStringLiteral("legend"));
+    m_header->installEventFilter(this);
     row->addWidget(m_legend);
 
     auto *views = new ModeFrame(m_header);
@@ -230,11 +231,28 @@ void CalendarContent::refreshHeader()
     m_title->setText(m_model->title());
     for (const auto &[segmentKind, segment] : std::as_const(m_segments))
         segment->setChecked(segmentKind == m_model->view());
+    fitHeader();
+}
+
+// In a narrow window the legend gives way before the range title is shortened.
+void CalendarContent::fitHeader()
+{
+    const int legend = m_legend->sizeHint().width() + m_header->layout()->spacing();
+    const int rest = m_header->sizeHint().width() - (m_legend->isVisibleTo(m_header) ? legend : 0);
+    m_legend->setVisible(m_header->width() >= rest + legend);
+}
+
+bool CalendarContent::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header && event->type() == QEvent::Resize)
+        fitHeader();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CalendarContent::refreshBusy()
 {
     m_busy->setVisible(m_model->loading());
+    fitHeader();
 }
 
 void CalendarContent::refreshError()

@@ -58,11 +58,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildHeader();
     void paintParts();
     void refreshHeader();
+    void fitHeader();
     void refreshBusy();
     void refreshError();
     void refreshGrid();

@@ -116,11 +116,9 @@ EventChip::Style EventChip::style(const QString &response, const QColor &color, 
     return style;
 }
 
-QFont EventChip::textFont(bool struck)
+QFont EventChip::textFont()
 {
-    QFont font = scaled(11, QFont::Medium);
-    font.setStrikeOut(struck);
-    return font;
+    return scaled(11, QFont::Medium);
 }
 
 QFont EventChip::smallFont(bool bold)
@@ -137,7 +135,7 @@ EventChip::EventChip(CalendarItem shown, const QDateTime &now, bool tallChip, co
     call = event.callConversationId.has_value() || CalendarText::joinURL(event).has_value();
     join = CalendarText::joinable(item, now);
     text = event.allDay ? event.title
-                        : math.locale().toString(item.start.toTimeZone(math.zone()).time(), QLocale::ShortFormat)
+                        : CalendarText::date(item.start, QStringLiteral("jmm"), math)
             + QLatin1Char(' ') + event.title;
     m_accent = palette.color(QPalette::Active, QPalette::Highlight);
     m_hover = faded(look.text, 0.14);
@@ -170,9 +168,10 @@ void EventChip::place(const QRectF &frame)
         m_badge = QRectF();
     }
     const qreal width = qMax<qreal>(0, right - left);
-    m_font = textFont(look.struck);
+    m_font = textFont();
     const QFontMetricsF metrics(m_font);
     m_lineSpacing = metrics.lineSpacing();
+    m_strike = metrics.ascent() - metrics.strikeOutPos();
     // A tall chip shows the lines that fit its frame, the last one elided; the others keep to one.
     const int fit = tall ? qMax(1, int((content.height() + metrics.leading()) / m_lineSpacing)) : 1;
     QList<QString> lines;
@@ -258,8 +257,13 @@ void EventChip::paint(QPainter &painter, bool hovered) const
         painter.setClipRect(m_textClip, Qt::IntersectClip);
     painter.setPen(look.text);
     painter.setFont(m_font);
-    for (qsizetype i = 0; i < m_lines.size(); ++i)
-        painter.drawStaticText(m_textAt + QPointF(0, i * m_lineSpacing), m_lines.at(i));
+    // Static text draws a font's strike-out line out of place, so the line is drawn here.
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QPointF at = m_textAt + QPointF(0, i * m_lineSpacing);
+        painter.drawStaticText(at, m_lines.at(i));
+        if (look.struck && !m_lines.at(i).text().isEmpty())
+            painter.fillRect(QRectF(at.x(), at.y() + m_strike, m_lines.at(i).size().width(), 1), look.text);
+    }
     painter.restore();
 }
 

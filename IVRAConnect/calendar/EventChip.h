@@ -61,7 +61,7 @@ struct EventChip {
     QString accessibleText(const CalendarMath &math) const;
 
     // The fonts of the text and of the call mark and badge.
-    static QFont textFont(bool struck = false);
+    static QFont textFont();
     static QFont smallFont(bool bold = false);
 
     CalendarItem item;
@@ -79,6 +79,7 @@ private:
     QRectF m_textClip;
     QList<QStaticText> m_lines;
     qreal m_lineSpacing = 0;
+    qreal m_strike = 0;  // from a line's top to its strike-out line
     QFont m_font;
     QFont m_badgeFont;
     QPixmap m_mark;

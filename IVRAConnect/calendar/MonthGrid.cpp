@@ -8,6 +8,7 @@
 #include <QToolTip>
 
 #include "calendar/CalendarModel.h"
+#include "calendar/CalendarText.h"
 #include "viewkit/Theme.h"
 
 using namespace CalendarPaint;
@@ -49,7 +50,7 @@ MonthGrid::Metrics MonthGrid::Metrics::fromFonts()
 
 QString MonthGrid::newEventText(const QDateTime &day, const CalendarMath &math)
 {
-    return QStringLiteral("New event on ") + math.locale().toString(day.toTimeZone(math.zone()).date(), QLocale::LongFormat);
+    return QStringLiteral("New event on ") + CalendarText::date(day, QStringLiteral("yMMMMEEEEd"), math);
 }
 
 MonthGrid::Layout MonthGrid::layout(const CalendarModel &model, const QSizeF &size, const QPalette &palette,
@@ -63,8 +64,7 @@ MonthGrid::Layout MonthGrid::layout(const CalendarModel &model, const QSizeF &si
 
     const qreal width = size.width() / 7;
     for (int c = 0; c < 7; ++c) {
-        const QDate date = from.addDays(c).toTimeZone(math.zone()).date();
-        layout.headings.append(math.locale().dayName(date.dayOfWeek(), QLocale::ShortFormat));
+        layout.headings.append(CalendarText::date(from.addDays(c), QStringLiteral("EEE"), math));
         layout.headingRects.append(QRectF(c * width + 6, 5, width - 12, metrics.heading - 10));
     }
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "calendar/CalendarModel.h"
+#include "calendar/CalendarText.h"
 #include "calendar/MonthGrid.h"
 #include "viewkit/Theme.h"
 
@@ -277,7 +278,7 @@ protected:
             painter.setFont(weekday);
             painter.setPen(Theme::secondaryText(pal));
             painter.drawText(QRectF(cell.left(), 5, cell.width(), weekdayHeight), Qt::AlignCenter,
-                             math.locale().dayName(date.dayOfWeek(), QLocale::ShortFormat));
+                             CalendarText::date(column.day, QStringLiteral("EEE"), math));
             const QRectF circle(cell.center().x() - headerNumberSize / 2, 5 + weekdayHeight + 1, headerNumberSize, headerNumberSize);
             if (column.today) {
                 painter.setPen(Qt::NoPen);
@@ -581,7 +582,7 @@ TimeGrid::Layout TimeGrid::layout(const CalendarModel &model, const QList<QDateT
             // A day the zone cannot form the hour on gets no label for it.
             if (!at.isValid())
                 continue;
-            layout.hours.append({h * hour - 7, math.locale().toString(at.toTimeZone(math.zone()).time(), QLocale::ShortFormat)});
+            layout.hours.append({h * hour - 7, CalendarText::date(at, QStringLiteral("jmm"), math)});
         }
     }
     return layout;

@@ -202,6 +202,27 @@ private Q_SLOTS:
         QCOMPARE(rig.find<QLabel>(QStringLiteral("rangeTitle"))->text(), rig.model()->title());
     }
 
+    // A narrow window drops the legend before the range title is shortened.
+    void legendGivesWayToTheTitle()
+    {
+        ScreenRig rig;
+        rig.signIn(QStringLiteral("u1"));
+        rig.show();
+        rig.model()->go(CalendarViewKind::day);
+        auto *legend = rig.find<QWidget>(QStringLiteral("legend"));
+        auto *title = rig.find<QLabel>(QStringLiteral("rangeTitle"));
+        QTRY_VERIFY(legend->isVisible());
+        QVERIFY(title->width() >= title->sizeHint().width());
+
+        rig.screen->resize(900, 720);
+        QTRY_VERIFY(!legend->isVisible());
+        QTRY_VERIFY(title->width() >= title->sizeHint().width());
+
+        rig.screen->resize(1400, 720);
+        QTRY_VERIFY(legend->isVisible());
+        QVERIFY(title->width() >= title->sizeHint().width());
+    }
+
     // "Today" goes to the day of the model's time as the last tick left it, in the same view.
     void todayUsesTheTickedTime()
     {

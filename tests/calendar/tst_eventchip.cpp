@@ -141,6 +141,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("timed, 24-hour locale") << QStringLiteral("en_GB") << false << QStringLiteral("09:30 Standup");
         QTest::newRow("timed, 12-hour locale") << QStringLiteral("en_US") << false << QStringLiteral("9:30\u202FAM Standup");
+        QTest::newRow("timed, C locale has no seconds") << QStringLiteral("C") << false << QStringLiteral("9:30\u202FAM Standup");
         QTest::newRow("all day") << QStringLiteral("en_GB") << true << QStringLiteral("Standup");
     }
     void textOfTimedAndAllDayItems()
