@@ -22,6 +22,7 @@
 #include "viewkit/Icons.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
+#include "viewkit/TintedPanel.h"
 
 namespace {
 
@@ -99,24 +100,6 @@ protected:
 
 private:
     QColor m_color;
-};
-
-// The delete confirmation's ground: a rounded rectangle of faint red.
-class ConfirmPanel final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor red = Theme::color(Theme::SystemColor::red, palette());
-        red.setAlphaF(0.08f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(red);
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
 };
 
 // A scroll area as tall as its content, so that the sheet grows with it up to its limit.
@@ -385,7 +368,7 @@ QToolButton *EventDetails::icon(const QString &name, const QString &symbol, cons
 
 QWidget *EventDetails::buildDeleteConfirm()
 {
-    m_deleteConfirm = new ConfirmPanel(this);
+    m_deleteConfirm = new TintedPanel(Theme::SystemColor::red, 0.08, this);
     m_deleteConfirm->setObjectName(QStringLiteral("deleteConfirm"));
     auto *column = new QVBoxLayout(m_deleteConfirm);
     column->setContentsMargins(10, 10, 10, 10);

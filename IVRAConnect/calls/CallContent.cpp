@@ -17,6 +17,7 @@
 #include "viewkit/Icons.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
+#include "viewkit/TintedPanel.h"
 
 namespace {
 
@@ -28,24 +29,6 @@ QString withoutScreen(const QString &account)
 {
     return account.chopped(int(QLatin1StringView("-screen").size()));
 }
-
-// Paints orange at 12 % behind the problem row.
-class ProblemRow : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Theme::color(Theme::SystemColor::orange, palette());
-        fill.setAlphaF(0.12);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
 
 } // namespace
 
@@ -99,7 +82,7 @@ CallContent::CallContent(CallStore *calls, ImageCache *images, QWidget *parent)
 
 void CallContent::buildProblem()
 {
-    m_problem = new ProblemRow(this);
+    m_problem = new TintedPanel(Theme::SystemColor::orange, 0.12, this);
     m_problem->setObjectName(QStringLiteral("callProblem"));
     auto *row = new QHBoxLayout(m_problem);
     row->setContentsMargins(10, 10, 10, 10);
