@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QUrl>
 #include <QCoroTask>
+#include <QFile>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +87,12 @@ public:
     // The bytes go out unchanged as the body, with `contentType`; callers name the file in the query.
     template <typename T>
     QCoro::Task<T> upload(QString path, QByteArray file, QByteArray contentType, Query query, QByteArray method);
+    // The file at `filePath` as the body, read as it is sent; `progress` hears the bytes sent and
+    // the total. Throws APIError::client when the file cannot be read, before anything is sent.
+    using Progress = std::function<void(qint64 sent, qint64 total)>;
+    template <typename T>
+    QCoro::Task<T> uploadFile(QString path, QString filePath, QByteArray contentType, Query query, QByteArray method,
+                              Progress progress = {});
 
     // The raw body of a 2xx reply to GET `url`. The bearer token and organization go only to the
     // REST base URL's origin; a URL elsewhere is fetched without them and its 401 is final.
@@ -218,4 +225,20 @@ QCoro::Task<T> APIClient::upload(QString path, QByteArray file, QByteArray conte
     Envelope<T> reply = co_await envelope<T>(std::move(method), std::move(path), std::move(query), std::move(file),
                                              std::move(contentType), false);
     co_return std::move(reply.data);
+}
+
+template <typename T>
+QCoro::Task<T> APIClient::uploadFile(QString path, QString filePath, QByteArray contentType, Query query,
+                                     QByteArray method, Progress progress)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw APIError::client(file.errorString());
+    QByteArray body = file.readAll();
+    const qint64 total = body.size();
+    T data = co_await upload<T>(std::move(path), std::move(body), std::move(contentType), std::move(query),
+                                std::move(method));
+    if (progress)
+        progress(total, total);
+    co_return data;
 }
