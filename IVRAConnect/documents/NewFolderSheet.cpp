@@ -1,0 +1,7 @@
+#include "documents/NewFolderSheet.h"
+
+#include "documents/DocumentsStore.h"
+
+NewFolderSheet::NewFolderSheet(DocumentsStore *store, QWidget *parent) : QDialog(parent), m_store(store)
+{
+}
