@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -33,10 +34,15 @@ public:
     void setQuery(const QString &query);
     const std::optional<FolderContents> &contents() const { return m_contents; }
     const std::optional<QString> &problem() const { return m_problem; }
+    // The screen's problem line; the next successful load clears it.
+    void setProblem(const std::optional<QString> &problem);
 
     // Starts a load of the open folder with the search text; returns at once.
     void reload();
-    // Stores the local file as a new document in the open folder, then reloads. Throws on failure.
+    // Stores the local file as a new document in the open folder, then reloads. The name is the
+    // given one without spaces and tabs at its ends, else the file's own name, cut to 160
+    // characters as the user sees them. Throws on failure, before anything is sent when the
+    // file cannot be read; the store does not change then.
     QCoro::Task<> upload(QUrl file, QString name, QString visibility, Progress progress = {});
     // The colleagues a document can be shared with, in the server's order. Throws on failure.
     QCoro::Task<QList<SuitePerson>> people();
@@ -48,7 +54,13 @@ Q_SIGNALS:
     void problemChanged();
 
 private:
+    // Restarts the wait after which the listing is loaded with the search text.
+    void searchSoon();
+    // One load; applied only while `token` is still the newest.
+    QCoro::Task<> load(quint64 token);
+
     APIClient *const m_api;
+    QTimer m_search;
     std::optional<QString> m_folder;
     QString m_query;
     std::optional<FolderContents> m_contents;

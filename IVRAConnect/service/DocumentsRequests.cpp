@@ -1,27 +1,76 @@
 #include "service/DocumentsRequests.h"
 
-QMap<QString, QString> DocumentsRequests::contents(const std::optional<QString> &, const QString &)
+#include <QMimeDatabase>
+
+#include "service/JSONValue.h"
+
+namespace {
+
+// Spaces and tabs off both ends; line breaks stay.
+QString trimSpacesAndTabs(const QString &text)
 {
-    return {};
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
 }
 
-QString DocumentsRequests::contentType(const QUrl &)
+// The text after the name's last dot; none for a name without one or a dot file such as ".profile".
+QString extension(const QString &fileName)
 {
-    return QStringLiteral("application/octet-stream");
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? fileName.mid(dot + 1) : QString();
 }
 
-QJsonObject DocumentsRequests::update(const QString &, const QString &, const QStringList &)
+} // namespace
+
+QMap<QString, QString> DocumentsRequests::contents(const std::optional<QString> &folder, const QString &search)
 {
-    return {};
+    QMap<QString, QString> query;
+    if (folder)
+        query.insert(QStringLiteral("folder"), *folder);
+    const QString text = trimSpacesAndTabs(search);
+    if (!text.isEmpty())
+        query.insert(QStringLiteral("q"), text);
+    return query;
 }
 
-QString DocumentsRequests::download(const QString &, std::optional<qint64>)
+QString DocumentsRequests::contentType(const QUrl &file)
 {
-    return {};
+    static const QString unknown = QStringLiteral("application/octet-stream");
+    const QString suffix = extension(file.fileName()).toLower();
+    if (suffix.isEmpty())
+        return unknown;
+    // Asked by a made-up name, so only the extension counts: not the file's bytes, nor whole-name
+    // patterns such as "README*".
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + suffix, QMimeDatabase::MatchExtension);
+    return type.isValid() && !type.isDefault() ? type.name() : unknown;
+}
+
+QJsonObject DocumentsRequests::update(const QString &name, const QString &visibility, const QStringList &sharedWith)
+{
+    return QJsonObject {{QStringLiteral("name"), trimSpacesAndTabs(name)},
+                        {QStringLiteral("visibility"), visibility},
+                        {QStringLiteral("sharedWith"), JSONValue::strings(sharedWith).toJson()}};
+}
+
+QString DocumentsRequests::download(const QString &id, std::optional<qint64> version)
+{
+    QString path = QStringLiteral("/api/v1/documents/files/") + id + QStringLiteral("/download");
+    if (version)
+        path += QStringLiteral("?version=") + QString::number(*version);
+    return path;
 }
 
 const QStringList &DocumentsRequests::accept()
 {
-    static const QStringList none;
-    return none;
+    static const QStringList extensions {
+        QStringLiteral("pdf"),  QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+        QStringLiteral("webp"), QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx"),
+        QStringLiteral("txt"),  QStringLiteral("csv")};
+    return extensions;
 }
