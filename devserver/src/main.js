@@ -1,6 +1,6 @@
 // Command line: node src/main.js <port> [--test-hooks] [--access-ttl=<seconds>]
 // [--refresh-grace=<seconds>] [--ping-interval=<ms>] [--ping-timeout=<ms>] [--release=<version>]
-// [--exit-with-stdin]. Port 0
+// [--document-upload-limit=<bytes>] [--exit-with-stdin]. Port 0
 // takes any free port. --exit-with-stdin stops the server when its standard input ends, so that a
 // launcher holding a pipe to it takes the server along however the launcher ends.
 import { createServer } from './app.js';
@@ -30,6 +30,7 @@ const server = createServer({
   pingInterval: option('ping-interval'),
   pingTimeout: option('ping-timeout'),
   releaseVersion: args.find((a) => a.startsWith('--release='))?.slice('--release='.length),
+  documentUploadLimit: option('document-upload-limit'),
 });
 
 const actual = await server.listen(port);
