@@ -18,6 +18,12 @@ void DocumentsStore::setQuery(const QString &query)
     Q_EMIT queryChanged();
 }
 
+void DocumentsStore::setProblem(std::optional<QString> problem)
+{
+    m_problem = std::move(problem);
+    Q_EMIT problemChanged();
+}
+
 void DocumentsStore::reload()
 {
 }

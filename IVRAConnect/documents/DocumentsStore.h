@@ -33,6 +33,8 @@ public:
     void setQuery(const QString &query);
     const std::optional<FolderContents> &contents() const { return m_contents; }
     const std::optional<QString> &problem() const { return m_problem; }
+    // The browser's own failures (an open, a download, a folder delete) show here too.
+    void setProblem(std::optional<QString> problem);
 
     // Starts a load of the open folder with the search text; returns at once.
     void reload();
