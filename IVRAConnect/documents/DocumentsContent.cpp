@@ -90,6 +90,55 @@ protected:
     }
 };
 
+// The bar's main action: filled with the accent colour, its symbol and title in the accent's text colour.
+class AccentButton : public QPushButton {
+public:
+    AccentButton(const QString &title, QWidget *parent) : QPushButton(title, parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        // As tall as the bar's other buttons.
+        return {metrics.horizontalAdvance(text()) + 16 + 6 + 24, QPushButton::sizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Active, QPalette::Highlight);
+        if (!isEnabled())
+            fill.setAlphaF(0.4);
+        else if (isDown())
+            fill = fill.darker(118);
+        else if (underMouse())
+            fill = fill.lighter(108);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(frame, 6, 6);
+        if (hasFocus()) {
+            QColor ring = fill;
+            ring.setAlphaF(0.5);
+            painter.setPen(QPen(ring, 3));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 5, 5);
+        }
+        const QColor ink = palette().color(QPalette::Active, QPalette::HighlightedText);
+        const QFontMetrics metrics(font());
+        const int width = 16 + 6 + metrics.horizontalAdvance(text());
+        const int left = (this->width() - width) / 2;
+        Icons::icon(property("symbol").toString(), ink).paint(&painter, QRect(left, (height() - 16) / 2, 16, 16));
+        painter.setPen(ink);
+        painter.drawText(QRect(left + 22, 0, width - 22, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
 } // namespace
 
 DocumentsPath::DocumentsPath(QWidget *parent) : QWidget(parent)
@@ -180,6 +229,9 @@ DocumentsContent::DocumentsContent(APIClient *api, QWidget *parent)
     connect(&m_transferDelay, &QTimer::timeout, this, &DocumentsContent::showTransfers);
 
     m_body = new QStackedWidget(this);
+    // The loading and empty states lie on the list's ground.
+    m_body->setBackgroundRole(QPalette::Base);
+    m_body->setAutoFillBackground(true);
     auto *loading = new QWidget(m_body);
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->addWidget(new ProgressSpinner(ProgressSpinner::Size::regular, loading), 0, Qt::AlignCenter);
@@ -256,7 +308,7 @@ QWidget *DocumentsContent::buildBar()
     connect(newFolder, &QPushButton::clicked, this, &DocumentsContent::newFolder);
     row->addWidget(newFolder);
 
-    auto *upload = new QPushButton(QStringLiteral("Upload"), bar);
+    auto *upload = new AccentButton(QStringLiteral("Upload"), bar);
     upload->setObjectName(QStringLiteral("upload"));
     upload->setProperty("symbol", QStringLiteral("square.and.arrow.up"));
     upload->setProperty("prominent", true);
@@ -395,17 +447,6 @@ void DocumentsContent::paintSymbols()
     const QPalette colors = palette();
     if (auto *newFolder = findChild<QPushButton *>(QStringLiteral("newFolder")))
         newFolder->setIcon(Icons::icon(newFolder->property("symbol").toString()));
-    if (auto *upload = findChild<QPushButton *>(QStringLiteral("upload"))) {
-        QPalette accent = colors;
-        const QColor highlight = colors.color(QPalette::Active, QPalette::Highlight);
-        const QColor ink = colors.color(QPalette::Active, QPalette::HighlightedText);
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            accent.setColor(group, QPalette::Button, highlight);
-            accent.setColor(group, QPalette::ButtonText, ink);
-        }
-        upload->setPalette(accent);
-        upload->setIcon(Icons::icon(upload->property("symbol").toString(), ink));
-    }
     const QString symbol = m_emptySymbol->property("symbol").toString();
     if (!symbol.isEmpty()) {
         const int size = QFontMetrics(Theme::font(Theme::TextStyle::largeTitle)).height() + 8;

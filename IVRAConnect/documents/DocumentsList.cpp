@@ -126,10 +126,13 @@ DocumentsDelegate::Geometry DocumentsDelegate::geometry(const QRect &rect, const
     const int left = parts.symbol.right() + 1 + spacing;
     const int available = std::max(0, parts.owner.left() - spacing - left);
     const QFontMetrics small(captionFont(font));
-    const int block = metrics.height() + 2 + small.height();
+    // Without notes the name alone is centred.
+    const bool noted = !DocumentsContent::notes(*file).isEmpty();
+    const int block = noted ? metrics.height() + 2 + small.height() : metrics.height();
     const int top = middle - block / 2;
     parts.name = QRect(left, top, std::min(metrics.horizontalAdvance(file->name) + 2, available), metrics.height());
-    parts.notes = QRect(left, top + metrics.height() + 2, available, small.height());
+    if (noted)
+        parts.notes = QRect(left, top + metrics.height() + 2, available, small.height());
     return parts;
 }
 
