@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -452,6 +453,60 @@ private Q_SLOTS:
         QVERIFY(!browser.confirmation());
     }
 
+    void uploadSheetFromPickOrDrop_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("picked") << "pick" << 1 << true;
+        QTest::newRow("pick cancelled") << "pick" << 0 << false;
+        QTest::newRow("one dropped") << "drop" << 1 << true;
+        QTest::newRow("three dropped") << "drop" << 3 << true;
+        QTest::newRow("no local file dropped") << "drop" << 0 << false;
+    }
+    void uploadSheetFromPickOrDrop()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, files);
+        QFETCH(bool, sheet);
+        QTemporaryDir folder;
+        QList<QUrl> urls;
+        for (int i = 0; i < files; ++i) {
+            QFile file(folder.filePath(QStringLiteral("file%1.bin").arg(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            urls.append(QUrl::fromLocalFile(file.fileName()));
+        }
+        const SuiteFiles::Dialogs before = SuiteFiles::dialogs();
+        SuiteFiles::Dialogs dialogs = before;
+        dialogs.chooseFileToOpen = [&](QWidget *, const QStringList &) -> std::optional<QString> {
+            return urls.isEmpty() ? std::nullopt : std::optional(urls.first().toLocalFile());
+        };
+        SuiteFiles::setDialogs(dialogs);
+        Browser browser;
+        browser.content->show();
+        if (how == QStringLiteral("pick")) {
+            browser.content->findChild<QPushButton *>(QStringLiteral("upload"))->click();
+        } else {
+            QMimeData data;
+            data.setUrls(urls.isEmpty() ? QList<QUrl> {QUrl(QStringLiteral("https://example.com/a.pdf"))} : urls);
+            const QPoint at = browser.content->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(browser.content.get(), &enter);
+            QCOMPARE(enter.isAccepted(), !urls.isEmpty());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(browser.content.get(), &drop);
+        }
+        SuiteFiles::setDialogs(before);
+        QCOMPARE(bool(browser.content->uploadSheet()), sheet);
+        QTest::qWait(10);
+        int shown = 0;
+        for (const UploadSheet *one : browser.content->findChildren<UploadSheet *>())
+            shown += one->isVisible();
+        // Of several dropped files one sheet is offered.
+        QCOMPARE(shown, sheet ? 1 : 0);
+    }
+
     void screenNeedsASession()
     {
         DocumentsScreen screen(nullptr);
@@ -522,6 +577,32 @@ private Q_SLOTS:
         QTRY_COMPARE(browser.count(QStringLiteral("GET /documents")), before + 1);
         QCOMPARE(QUrlQuery(browser.sent(QStringLiteral("GET /documents")).last().url).queryItemValue("folder"),
                  QStringLiteral("f1"));
+    }
+
+    void documentRowParts()
+    {
+        SaveDialog dialog;
+        Browser browser;
+        FolderContents contents;
+        DocFile theirs = document("d1", "Theirs.pdf");
+        theirs.canManage = false;
+        contents.documents = {theirs};
+        browser.listing = Browser::json(contents);
+        REQUIRE_LISTING(browser);
+        QListView *list = browser.content->list();
+        const QRect rect = list->visualRect(browser.content->rows()->index(0));
+        const DocumentsDelegate::Geometry parts = DocumentsDelegate::geometry(rect, theirs, list->font());
+        // A document the user cannot manage still opens its sheet, for the versions.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, parts.manage.center());
+        QVERIFY(browser.content->manageSheet());
+        browser.content->manageSheet()->close();
+        QSignalSpy ended(browser.content.get(), &DocumentsContent::transferEnded);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, parts.download.center());
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(dialog.proposed, QStringLiteral("Theirs.pdf"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, parts.name.center());
+        QTRY_VERIFY(browser.content->preview());
+        QCOMPARE(browser.content->preview()->title(), QStringLiteral("Theirs.pdf"));
     }
 };
 
