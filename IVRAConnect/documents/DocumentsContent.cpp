@@ -147,10 +147,10 @@ DocumentsPath::DocumentsPath(QWidget *parent) : QWidget(parent)
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(6);
-    show(std::nullopt, std::nullopt);
+    setPath(std::nullopt, std::nullopt);
 }
 
-void DocumentsPath::show(const std::optional<FolderContents> &contents, const std::optional<QString> &folder)
+void DocumentsPath::setPath(const std::optional<FolderContents> &contents, const std::optional<QString> &folder)
 {
     while (QLayoutItem *item = m_row->takeAt(0)) {
         delete item->widget();
@@ -398,7 +398,7 @@ QString DocumentsContent::transfer() const
 void DocumentsContent::showContents()
 {
     const std::optional<FolderContents> &contents = m_store->contents();
-    m_path->show(contents, m_store->folder());
+    m_path->setPath(contents, m_store->folder());
     if (!contents) {
         m_model->setRows({});
         m_body->setCurrentIndex(0);
@@ -459,7 +459,7 @@ void DocumentsContent::paintSymbols()
     divider.setColor(QPalette::WindowText, Theme::separator(colors));
     if (auto *line = findChild<QFrame *>(QStringLiteral("divider")))
         line->setPalette(divider);
-    m_path->show(m_store->contents(), m_store->folder());
+    m_path->setPath(m_store->contents(), m_store->folder());
 }
 
 void DocumentsContent::showEvent(QShowEvent *event)

@@ -35,7 +35,7 @@ class DocumentsPath : public QWidget {
 public:
     explicit DocumentsPath(QWidget *parent = nullptr);
 
-    void show(const std::optional<FolderContents> &contents, const std::optional<QString> &folder);
+    void setPath(const std::optional<FolderContents> &contents, const std::optional<QString> &folder);
     // The texts shown, "/" included, in order.
     QStringList texts() const;
 
@@ -90,6 +90,8 @@ public:
     ManageDocument *manageSheet() const { return m_manage; }
     // What the body shows: "loading", "list" or "empty".
     QString body() const;
+    // Files are dragged over the browser: it is washed with the accent colour.
+    bool isDropping() const { return m_dropping; }
     // The running downloads' line, while one runs for longer than a moment.
     QString transfer() const;
 

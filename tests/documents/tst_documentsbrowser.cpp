@@ -283,7 +283,7 @@ private Q_SLOTS:
         contents.path = {folder("f1", "Projects"), folder("f2", "Plans", true, "f1")};
         DocumentsPath path;
         QSignalSpy opened(&path, &DocumentsPath::opened);
-        path.show(listed ? std::optional(contents) : std::nullopt, open.isEmpty() ? std::nullopt : std::optional(open));
+        path.setPath(listed ? std::optional(contents) : std::nullopt, open.isEmpty() ? std::nullopt : std::optional(open));
         QCOMPARE(path.texts(), texts);
         QStringList bold;
         for (const QPushButton *button : path.findChildren<QPushButton *>())
@@ -494,8 +494,10 @@ private Q_SLOTS:
             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
             QCoreApplication::sendEvent(browser.content.get(), &enter);
             QCOMPARE(enter.isAccepted(), !urls.isEmpty());
+            QCOMPARE(browser.content->isDropping(), !urls.isEmpty());
             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
             QCoreApplication::sendEvent(browser.content.get(), &drop);
+            QVERIFY(!browser.content->isDropping());
         }
         SuiteFiles::setDialogs(before);
         QCOMPARE(bool(browser.content->uploadSheet()), sheet);
