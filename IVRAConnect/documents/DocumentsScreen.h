@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class DocumentsContent;
 class SessionStore;
 
 class DocumentsScreen : public QWidget {
@@ -12,6 +13,10 @@ class DocumentsScreen : public QWidget {
 public:
     explicit DocumentsScreen(SessionStore *session, QWidget *parent = nullptr);
 
+    // None without a session.
+    DocumentsContent *content() const { return m_content; }
+
 private:
     SessionStore *const m_session;
+    DocumentsContent *m_content = nullptr;
 };
