@@ -160,10 +160,6 @@ struct SaveDialog {
     QString proposed;
 };
 
-#define REQUIRE_LISTING(browser)                                                                             \
-    if (!(browser).shown())                                                                                  \
-        QSKIP("the store does not list folders yet");
-
 } // namespace
 
 class TestDocumentsBrowser : public QObject {
@@ -524,7 +520,7 @@ private Q_SLOTS:
         contents.folders = {folder("f1", "Projects"), folder("f2", "Theirs", false)};
         contents.documents = {document("d1", "Plan.pdf")};
         browser.listing = Browser::json(contents);
-        REQUIRE_LISTING(browser);
+        QVERIFY(browser.shown());
         QCOMPARE(browser.content->body(), QStringLiteral("list"));
         QCOMPARE(browser.content->rows()->rowCount(), 3);
         QCOMPARE(browser.content->rows()->index(2).data().toString(), QStringLiteral("Plan.pdf"));
@@ -549,7 +545,7 @@ private Q_SLOTS:
         QFETCH(QString, headline);
         QFETCH(QString, text);
         Browser browser;
-        REQUIRE_LISTING(browser);
+        QVERIFY(browser.shown());
         browser.content->store()->setQuery(query);
         QTRY_COMPARE(browser.content->body(), QStringLiteral("empty"));
         QCOMPARE(browser.content->findChild<QLabel *>(QStringLiteral("emptySymbol"))->property("symbol").toString(), symbol);
@@ -563,7 +559,7 @@ private Q_SLOTS:
         FolderContents contents;
         contents.folders = {folder("f1", "Projects")};
         browser.listing = Browser::json(contents);
-        REQUIRE_LISTING(browser);
+        QVERIFY(browser.shown());
         QListView *list = browser.content->list();
         const QRect rect = list->visualRect(browser.content->rows()->index(0));
         const DocumentsDelegate::Geometry parts = DocumentsDelegate::geometry(rect, contents.folders.first(), list->font());
@@ -590,7 +586,7 @@ private Q_SLOTS:
         theirs.canManage = false;
         contents.documents = {theirs};
         browser.listing = Browser::json(contents);
-        REQUIRE_LISTING(browser);
+        QVERIFY(browser.shown());
         QListView *list = browser.content->list();
         const QRect rect = list->visualRect(browser.content->rows()->index(0));
         const DocumentsDelegate::Geometry parts = DocumentsDelegate::geometry(rect, theirs, list->font());
