@@ -43,6 +43,15 @@ QByteArray failure(const QString &message, const QJsonArray &details = {})
     return QJsonDocument(QJsonObject {{"error", error}}).toJson(QJsonDocument::Compact);
 }
 
+// The offscreen platform warns about every fixed-size sheet it shows; that says nothing here.
+QtMessageHandler previousHandler = nullptr;
+void quietSizeHints(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    previousHandler(type, context, message);
+}
+
 // A store over a fake server that answers by "METHOD /path"; anything else gets {"data": null}.
 struct Rig {
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
@@ -156,6 +165,9 @@ class TestDocumentSheets : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { previousHandler = qInstallMessageHandler(quietSizeHints); }
+    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
+
     void newFolderNeedsAName_data()
     {
         QTest::addColumn<QString>("typed");
@@ -510,7 +522,7 @@ private Q_SLOTS:
         if (requestsAreStandIns())
             QSKIP("the download path is still a stand-in");
         QCOMPARE(rig.transport->requests.size(), 1);
-        QCOMPARE(rig.transport->requests.first().url.path(), QStringLiteral("/api/v1/documents/files/d%2F1/download"));
+        QCOMPARE(rig.transport->requests.first().url.path(QUrl::FullyEncoded), QStringLiteral("/api/v1/documents/files/d%2F1/download"));
         QCOMPARE(rig.transport->requests.first().url.query(), QStringLiteral("version=1"));
     }
 
