@@ -108,6 +108,11 @@ ManageDocument::ManageDocument(DocumentsStore *store, DocFile doc, QWidget *pare
     doneRow->addStretch(1);
     doneRow->addWidget(done);
     stack->addLayout(doneRow);
+    // The first field, not the first version link, takes the keyboard.
+    if (m_name)
+        m_name->setFocus();
+    else
+        done->setFocus();
 
     Shade::refresh(this);
     refresh();
