@@ -276,6 +276,8 @@ void ManageDocument::makePicker()
         return store->people();
     };
     AccessSharePicker::Save onSave = [self = QPointer<ManageDocument>(this)](QList<AccessSharePicker::Share> shares) {
+        if (!self)
+            return patch({}, {}, {}, {}, {});  // nothing to save into any more
         return self->saveSharing(std::move(shares));
     };
     m_picker = new AccessSharePicker(QStringLiteral("People you share this document with can see and download it."),
@@ -400,7 +402,8 @@ QCoro::Task<> ManageDocument::versionTask(QPointer<ManageDocument> self, QPointe
     self->m_uploading = false;
     self->m_progress->hide();
     if (!failure) {
-        self->accept();
+        if (self->isVisible())  // not when the user already closed it
+            self->accept();
         co_return;
     }
     self->m_problem = failure;
@@ -422,7 +425,8 @@ QCoro::Task<> ManageDocument::deleteTask(QPointer<ManageDocument> self, QPointer
     if (!self)
         co_return;
     if (!failure) {
-        self->accept();
+        if (self->isVisible())  // not when the user already closed it
+            self->accept();
         co_return;
     }
     self->m_problem = failure;

@@ -95,7 +95,8 @@ QCoro::Task<> NewFolderSheet::createTask(QPointer<NewFolderSheet> self, QPointer
         co_return;
     }
     self->m_busy = false;
-    self->accept();
+    if (self->isVisible())  // not when the user already closed it
+        self->accept();
 }
 
 void NewFolderSheet::fail(const APIError &error)

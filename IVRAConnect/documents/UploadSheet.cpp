@@ -117,7 +117,8 @@ QCoro::Task<> UploadSheet::uploadTask(QPointer<UploadSheet> self, QPointer<Docum
         co_return;
     self->m_busy = false;
     if (!failure) {
-        self->accept();
+        if (self->isVisible())  // not when the user already closed it
+            self->accept();
         co_return;
     }
     self->m_problem = failure;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -263,6 +264,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet.isVisible());
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
         QCOMPARE(rig.count(foldersKey), 1);
+        if (storeIsStandIn())
+            QSKIP("the store's reload is still a stand-in");
+        QTRY_COMPARE(rig.count(QStringLiteral("GET /documents")), loadsBefore + 1);
+    }
+
+    // Cancelled while its request runs: the folder is still made and listed, the sheet stays cancelled.
+    void newFolderCancelledWhileCreating()
+    {
+        Rig rig;
+        rig.holdAll();
+        NewFolderSheet sheet(&rig.store);
+        sheet.show();
+        QTest::keyClicks(child<QLineEdit>(sheet, QStringLiteral("name")), QStringLiteral("Plans"));
+        child<QPushButton>(sheet, QStringLiteral("create"))->click();
+        QTRY_COMPARE(rig.transport->held(), 1);
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        QVERIFY(!sheet.isVisible());
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+
+        const int loadsBefore = rig.count(QStringLiteral("GET /documents"));
+        QSignalSpy accepted(&sheet, &QDialog::accepted);
+        rig.transport->release();
+        QTRY_VERIFY(!sheet.busy());
+        QCOMPARE(accepted.size(), 0);
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
         if (storeIsStandIn())
             QSKIP("the store's reload is still a stand-in");
         QTRY_COMPARE(rig.count(QStringLiteral("GET /documents")), loadsBefore + 1);
