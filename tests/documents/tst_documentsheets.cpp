@@ -379,6 +379,29 @@ private Q_SLOTS:
         QCOMPARE(picker->access(QStringLiteral("u-zed")), QStringLiteral("none"));
     }
 
+    // The picker's choices are the sheet's shares; hiding the picker for "everyone" keeps them.
+    void manageKeepsSharingChoices()
+    {
+        Rig rig;
+        ManageDocument sheet(&rig.store, document());
+        sheet.show();
+        sheet.sharePicker()->choose(QStringLiteral("u-cy"), QStringLiteral("none"));
+        sheet.sharePicker()->choose(QStringLiteral("u-di"), QStringLiteral("edit"));
+        QCOMPARE(sheet.shared(), (QStringList {QStringLiteral("u-bo"), QStringLiteral("u-di")}));
+
+        auto *visibility = child<QComboBox>(sheet, QStringLiteral("visibility"));
+        for (const QString &value : {QStringLiteral("organization"), QStringLiteral("private")}) {
+            visibility->setCurrentIndex(visibility->findData(value));
+            Q_EMIT visibility->activated(visibility->currentIndex());
+        }
+        QTest::qWait(20);
+        AccessSharePicker *picker = sheet.sharePicker();
+        QVERIFY(picker && picker->isVisible());
+        QCOMPARE(picker->access(QStringLiteral("u-di")), QStringLiteral("edit"));
+        QCOMPARE(picker->access(QStringLiteral("u-cy")), QStringLiteral("none"));
+        QCOMPARE(sheet.shared(), (QStringList {QStringLiteral("u-bo"), QStringLiteral("u-di")}));
+    }
+
     // Newest first, each with its size and uploader.
     void manageListsTheVersions()
     {
