@@ -1,0 +1,104 @@
+#include "documents/SheetParts.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "documents/DocumentsStore.h"
+#include "viewkit/Theme.h"
+
+namespace SheetParts {
+
+QString trimmedOfBlanks(const QString &text)
+{
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.sliced(start, end - start);
+}
+
+QString openFolderName(const DocumentsStore &store)
+{
+    if (store.contents() && store.contents()->folder)
+        return store.contents()->folder->name;
+    return QStringLiteral("All files");
+}
+
+const QList<Visibility> &visibilities()
+{
+    static const QList<Visibility> all {
+        {QStringLiteral("Everyone with Documents"), QStringLiteral("organization")},
+        {QStringLiteral("Only me and people I share with"), QStringLiteral("private")},
+    };
+    return all;
+}
+
+QComboBox *visibilityPicker(const QString &value, QWidget *parent)
+{
+    auto *picker = new QComboBox(parent);
+    picker->setObjectName(QStringLiteral("visibility"));
+    for (const Visibility &choice : visibilities())
+        picker->addItem(choice.label, choice.value);
+    picker->setCurrentIndex(qMax(0, picker->findData(value)));
+    return picker;
+}
+
+QLabel *headline(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("headline"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
+    return label;
+}
+
+QHBoxLayout *buttonRow(QDialog *sheet, QPushButton *main)
+{
+    auto *row = new QHBoxLayout();
+    row->setSpacing(8);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), sheet);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    main->setDefault(true);
+    const int height = qMax(cancel->sizeHint().height(), 28);
+    cancel->setFixedHeight(height);
+    main->setFixedHeight(height);
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(main);
+    return row;
+}
+
+QProgressBar *uploadProgress(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(QStringLiteral("progress"));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(6);
+    bar->setRange(0, 0);
+    bar->hide();
+    return bar;
+}
+
+void showProgress(QProgressBar *bar, qint64 sent, qint64 total)
+{
+    // Per mille keeps files past 2 GB inside the bar's int range.
+    if (total > 0) {
+        bar->setRange(0, 1000);
+        bar->setValue(int(qBound(qint64(0), sent * 1000 / total, qint64(1000))));
+    } else {
+        bar->setRange(0, 0);
+    }
+    bar->show();
+}
+
+} // namespace SheetParts
