@@ -2,6 +2,7 @@
 
 #include <QMimeDatabase>
 
+#include "service/APIClient.h"
 #include "service/JSONValue.h"
 
 namespace {
@@ -60,7 +61,7 @@ QJsonObject DocumentsRequests::update(const QString &name, const QString &visibi
 
 QString DocumentsRequests::download(const QString &id, std::optional<qint64> version)
 {
-    QString path = QStringLiteral("/api/v1/documents/files/") + id + QStringLiteral("/download");
+    QString path = QStringLiteral("/api/v1/documents/files/") + APIClient::segment(id) + QStringLiteral("/download");
     if (version)
         path += QStringLiteral("?version=") + QString::number(*version);
     return path;

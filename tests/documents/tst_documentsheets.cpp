@@ -91,21 +91,6 @@ struct Rig {
     }
 };
 
-// The store and request helpers are built apart from these sheets; while their bodies are still
-// stand-ins (a reload that sends nothing, an update body that is empty) the checks that need the
-// real ones are skipped.
-bool storeIsStandIn()
-{
-    Rig rig;
-    rig.store.reload();
-    QTest::qWait(20);
-    return rig.transport->requests.isEmpty();
-}
-bool requestsAreStandIns()
-{
-    return DocumentsRequests::download(QStringLiteral("d")).isEmpty();
-}
-
 template <typename T>
 T *child(QWidget &parent, const QString &name)
 {
@@ -264,8 +249,6 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet.isVisible());
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
         QCOMPARE(rig.count(foldersKey), 1);
-        if (storeIsStandIn())
-            QSKIP("the store's reload is still a stand-in");
         QTRY_COMPARE(rig.count(QStringLiteral("GET /documents")), loadsBefore + 1);
     }
 
@@ -289,15 +272,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet.busy());
         QCOMPARE(accepted.size(), 0);
         QCOMPARE(sheet.result(), int(QDialog::Rejected));
-        if (storeIsStandIn())
-            QSKIP("the store's reload is still a stand-in");
         QTRY_COMPARE(rig.count(QStringLiteral("GET /documents")), loadsBefore + 1);
     }
 
     void uploadSendsNameAndVisibility()
     {
-        if (storeIsStandIn())
-            QSKIP("the store's upload is still a stand-in");
         QTemporaryDir dir;
         const QString path = writeFile(dir, QStringLiteral("notes.txt"), "hello");
         Rig rig;
@@ -343,8 +322,6 @@ private Q_SLOTS:
         QFETCH(bool, fileExists);
         QFETCH(QString, shown);
         QFETCH(int, sends);
-        if (storeIsStandIn())
-            QSKIP("the store's upload is still a stand-in");
         QTemporaryDir dir;
         const QString path = fileExists ? writeFile(dir, QStringLiteral("big.pdf"), QByteArray(64, 'x'))
                                         : dir.filePath(QStringLiteral("gone.pdf"));
@@ -474,8 +451,6 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet.message(), std::optional<QString>(QStringLiteral("Saved.")));
         QCOMPARE(child<QLabel>(sheet, QStringLiteral("message"))->text(), QStringLiteral("Saved."));
         QVERIFY(sheet.isVisible());
-        if (requestsAreStandIns())
-            QSKIP("the update body is still a stand-in");
         QCOMPARE(rig.body(QStringLiteral("PATCH ") + fileKey), body);
     }
 
@@ -568,8 +543,6 @@ private Q_SLOTS:
         QCOMPARE(dialogs.proposedNames, QStringList {QStringLiteral("Budget.pdf")});
         QVERIFY(!QFile::exists(*dialogs.saveAnswer));
         QVERIFY(sheet.isVisible());
-        if (requestsAreStandIns())
-            QSKIP("the download path is still a stand-in");
         QCOMPARE(rig.transport->requests.size(), 1);
         QCOMPARE(rig.transport->requests.first().url.path(QUrl::FullyEncoded), QStringLiteral("/api/v1/documents/files/d%2F1/download"));
         QCOMPARE(rig.transport->requests.first().url.query(), QStringLiteral("version=1"));

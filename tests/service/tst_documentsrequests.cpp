@@ -94,16 +94,19 @@ private Q_SLOTS:
 
     void downloadPath_data()
     {
+        QTest::addColumn<QString>("id");
         QTest::addColumn<Version>("version");
         QTest::addColumn<QString>("path");
-        QTest::newRow("current") << Version() << "/api/v1/documents/files/doc-7/download";
-        QTest::newRow("version 3") << Version(3) << "/api/v1/documents/files/doc-7/download?version=3";
+        QTest::newRow("current") << "doc-7" << Version() << "/api/v1/documents/files/doc-7/download";
+        QTest::newRow("version 3") << "doc-7" << Version(3) << "/api/v1/documents/files/doc-7/download?version=3";
+        QTest::newRow("id as one segment") << "a/../b?c" << Version() << "/api/v1/documents/files/a%2F..%2Fb%3Fc/download";
     }
     void downloadPath()
     {
+        QFETCH(QString, id);
         QFETCH(Version, version);
         QFETCH(QString, path);
-        QCOMPARE(DocumentsRequests::download(QStringLiteral("doc-7"), version), path);
+        QCOMPARE(DocumentsRequests::download(id, version), path);
     }
 };
 
