@@ -47,7 +47,7 @@ AppTile::AppTile(IVRAApp app, bool ready, QWidget *parent)
     setObjectName(QStringLiteral("tile-") + m_app.key);
     setProperty("symbol", m_app.symbol);
     setEnabled(m_ready);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setText(m_app.label);

@@ -1,5 +1,6 @@
 #include "settings/AppsView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +40,16 @@ QHBoxLayout *headerRow(QWidget *header)
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
     return row;
+}
+
+// On the dark page the field's own fill would match the page and its frame vanish; a lighter well
+// keeps it visible, as the title bar's field is.
+void fitFieldToPage(QLineEdit *field, const QPalette &page)
+{
+    QPalette colours = page;
+    if (Theme::isDark(page))
+        colours.setColor(QPalette::Base, page.color(QPalette::Window));
+    field->setPalette(colours);
 }
 
 QString noMatchText(const QString &query)
@@ -153,6 +164,7 @@ QWidget *AppsView::buildList()
 {
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("appsList"));
+    page->setFocusPolicy(Qt::ClickFocus);
     page->setBackgroundRole(QPalette::Base);
     page->setAutoFillBackground(true);
     auto *column = new QVBoxLayout(page);
@@ -172,6 +184,7 @@ QWidget *AppsView::buildList()
     m_search->setAccessibleName(QStringLiteral("Search apps"));
     m_search->setClearButtonEnabled(true);
     m_search->setFixedWidth(240);
+    fitFieldToPage(m_search, palette());
     row->addWidget(m_search);
     column->addWidget(header);
     column->addWidget(new Divider(page));
@@ -197,6 +210,7 @@ QWidget *AppsView::buildAppPage()
 {
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("appPage"));
+    page->setFocusPolicy(Qt::ClickFocus);
     m_appColumn = new QVBoxLayout(page);
     m_appColumn->setContentsMargins(0, 0, 0, 0);
     m_appColumn->setSpacing(0);
@@ -236,13 +250,21 @@ void AppsView::setOpen(const std::optional<QString> &key)
     delete m_screen;
     if (key)
         m_screen = AppScreens::screen(*key, m_session, m_appPage);
+    QWidget *shown = m_screen ? m_appPage : m_list;
     if (m_screen) {
         m_appColumn->addWidget(m_screen, 1);
         m_screen->show();
-        m_pages->setCurrentWidget(m_appPage);
-        return;
     }
-    m_pages->setCurrentWidget(m_list);
+    // The keyboard focus goes with the page rather than to its first button, whose focus frame
+    // would greet a pointer user; the app's screen takes it when it wants it.
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+    m_pages->setCurrentWidget(shown);
+    if (hadFocus || shown->isAncestorOf(QApplication::focusWidget())) {
+        if (m_screen && m_screen->focusPolicy() != Qt::NoFocus)
+            m_screen->setFocus(Qt::OtherFocusReason);
+        else
+            shown->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void AppsView::refreshTiles()
@@ -317,6 +339,8 @@ void AppsView::hideEvent(QHideEvent *event)
 void AppsView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (Shade::isPaletteChange(event))
+    if (Shade::isPaletteChange(event)) {
+        fitFieldToPage(m_search, palette());
         Shade::refresh(this);
+    }
 }
