@@ -1,6 +1,7 @@
 // Entry point of the IVRA Connect desktop client.
 #include "chat/ChatStore.h"
 #include "shell/AppModel.h"
+#include "shell/AppsParts.h"
 #include "shell/CalendarParts.h"
 #include "shell/CallParts.h"
 #include "shell/CallsTabParts.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
         installSearchParts(parts);
         installCallsTabParts(parts);
         installCalendarParts(parts);
+        installAppsParts(parts);
         installCallPill(parts);
         app.setMainViewParts(std::move(parts));
         installSettingsParts(app);

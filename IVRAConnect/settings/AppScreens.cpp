@@ -1,0 +1,77 @@
+#include "settings/AppScreens.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+#include "documents/DocumentsScreen.h"
+#include "settings/IVRAApps.h"
+#include "viewkit/Theme.h"
+
+namespace {
+
+using Factory = std::function<QWidget *(SessionStore *session, QWidget *parent)>;
+
+// The screen of an app that is not built yet: its name alone, in the middle.
+QWidget *titleScreen(const QString &key, QWidget *parent)
+{
+    QString title = key;
+    for (const IVRAApp &app : IVRAApps::all())
+        if (app.key == key)
+            title = app.label;
+    auto *screen = new QWidget(parent);
+    auto *centre = new QVBoxLayout(screen);
+    auto *label = new QLabel(title, screen);
+    label->setObjectName(QStringLiteral("appTitle"));
+    label->setFont(Theme::font(Theme::TextStyle::title2, QFont::DemiBold));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    centre->addWidget(label, 0, Qt::AlignCenter);
+    return screen;
+}
+
+Factory titleOnly(const char *key)
+{
+    return [key = QString::fromLatin1(key)](SessionStore *, QWidget *parent) { return titleScreen(key, parent); };
+}
+
+struct Row {
+    QString key;
+    Factory make;
+};
+
+const QList<Row> &table()
+{
+    static const QList<Row> rows {
+        {QStringLiteral("notebook"), titleOnly("notebook")},
+        {QStringLiteral("documents"),
+         [](SessionStore *session, QWidget *parent) -> QWidget * { return new DocumentsScreen(session, parent); }},
+        {QStringLiteral("vault"), titleOnly("vault")},
+        {QStringLiteral("writer"), titleOnly("writer")},
+        {QStringLiteral("slides"), titleOnly("slides")},
+        {QStringLiteral("sheets"), titleOnly("sheets")},
+    };
+    return rows;
+}
+
+} // namespace
+
+namespace AppScreens {
+
+QWidget *screen(const QString &key, SessionStore *session, QWidget *parent)
+{
+    for (const Row &row : table())
+        if (row.key == key) {
+            QWidget *made = row.make(session, parent);
+            made->setProperty("appKey", key);
+            return made;
+        }
+    return nullptr;
+}
+
+bool has(const QString &key)
+{
+    return std::any_of(table().cbegin(), table().cend(), [&](const Row &row) { return row.key == key; });
+}
+
+} // namespace AppScreens
