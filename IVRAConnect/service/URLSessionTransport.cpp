@@ -1,6 +1,7 @@
 #include "service/URLSessionTransport.h"
 
 #include <QCoroNetworkReply>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -49,6 +50,36 @@ private:
     const QByteArray m_bytes;
 };
 
+// The same refusal for a body read from a file as it is sent.
+class OnceFile final : public QFile {
+public:
+    explicit OnceFile(const QString &name) : QFile(name) { }
+    bool seek(qint64 position) override { return position == pos() && QFile::seek(position); }
+    bool reset() override { return false; }
+};
+
+// The body device of a request, parented to its reply once sent; none for a request without one.
+QIODevice *bodyDevice(const HTTPRequest &request, bool once)
+{
+    if (request.body)
+        return once ? new OnceBody(*request.body, nullptr) : nullptr;
+    if (request.bodyFile.isEmpty())
+        return once ? new OnceBody(QByteArray(), nullptr) : nullptr;
+    std::unique_ptr<QFile> file = once ? std::make_unique<OnceFile>(request.bodyFile)
+                                       : std::make_unique<QFile>(request.bodyFile);
+    if (!file->open(QIODevice::ReadOnly))
+        throw TransportError(("the body's file cannot be read: " + file->errorString()).toStdString());
+    return file.release();
+}
+
+bool isSuccess(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status <= 299;
+}
+
+constexpr qint64 sinkPiece = 256 * 1024;
+
 } // namespace
 
 // Hands the reply back to the event loop for deletion, unless its manager has deleted it already.
@@ -95,19 +126,25 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     QNetworkReply *raw = nullptr;
-    if (repeatable(request.method)) {
-        raw = request.body ? m_session->sendCustomRequest(outgoing, request.method, *request.body)
-                           : m_session->sendCustomRequest(outgoing, request.method);
-    } else {
+    const bool once = !repeatable(request.method);
+    QIODevice *body = bodyDevice(request, once);
+    QNetworkAccessManager *session = m_session;
+    if (once) {
         // Sent once, on a new connection that closes after the reply: an idle connection that
         // the server is closing just then would lose it for nothing. HTTP/1.1, where
         // "Connection: close" has its meaning.
         outgoing.setRawHeader("Connection", "close");
         outgoing.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        QIODevice *body = new OnceBody(request.body.value_or(QByteArray()), nullptr);
-        raw = onceSession()->sendCustomRequest(outgoing, request.method, body);
-        body->setParent(raw);
+        session = onceSession();
     }
+    if (body)
+        raw = session->sendCustomRequest(outgoing, request.method, body);
+    else if (request.body)
+        raw = session->sendCustomRequest(outgoing, request.method, *request.body);
+    else
+        raw = session->sendCustomRequest(outgoing, request.method);
+    if (body)
+        body->setParent(raw);
     const ReplyGuard guard {raw};
 
     // An idle time-out: restarted whenever bytes move, so a large upload is not cut short.
@@ -123,14 +160,48 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, qOverload<>(&QTimer::start));
     idle.start();
 
+    if (request.sent)
+        QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [sent = request.sent](qint64 done, qint64 total) {
+            // The network layer ends with a (0, 0) of its own.
+            if (done > 0 || total > 0)
+                sent(done, total);
+        });
+    if (request.received)
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [raw, received = request.received](qint64 done, qint64 total) {
+                             if (isSuccess(raw))
+                                 received(done, total);
+                         });
+    // A body that goes to the sink is taken as it arrives, so no more than a read buffer of it
+    // is ever held here.
+    bool refused = false;
+    const std::function<void()> drain = [raw, &request, &refused] {
+        while (!refused && raw->bytesAvailable() > 0)
+            if (!request.sink(raw->read(sinkPiece)))
+                refused = true;
+    };
+    if (request.sink) {
+        raw->setReadBufferSize(4 * sinkPiece);
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &drain, &refused] {
+            if (!isSuccess(raw))
+                return;
+            drain();
+            if (refused)
+                raw->abort();
+        });
+    }
+
     ++m_running;
     co_await raw;
     --m_running;
     idle.stop();
+    raw->disconnect(raw);  // the handlers above refer to this frame
 
     const QNetworkReply::NetworkError error = raw->error();
     if (timedOut)
         throw TransportError("the request timed out");
+    if (refused)
+        throw TransportError("the reply's body was not taken");
     if (error == QNetworkReply::OperationCanceledError)
         throw RequestCancelled();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -141,6 +212,12 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     result.status = status.toInt();
     for (const auto &[name, value] : raw->rawHeaderPairs())
         result.headers.append({name, value});
-    result.body = raw->readAll();
+    if (request.sink && isSuccess(raw)) {
+        drain();
+        if (refused)
+            throw TransportError("the reply's body was not taken");
+    } else {
+        result.body = raw->readAll();
+    }
     co_return result;
 }
