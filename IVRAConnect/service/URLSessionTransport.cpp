@@ -166,7 +166,8 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
             if (done > 0 || total > 0)
                 sent(done, total);
         });
-    if (request.received)
+    // The network layer reports progress at most every 100 ms; a sink hears of every piece.
+    if (request.received && !request.sink)
         QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
                          [raw, received = request.received](qint64 done, qint64 total) {
                              if (isSuccess(raw))
@@ -175,10 +176,20 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     // A body that goes to the sink is taken as it arrives, so no more than a read buffer of it
     // is ever held here.
     bool refused = false;
-    const std::function<void()> drain = [raw, &request, &refused] {
-        while (!refused && raw->bytesAvailable() > 0)
-            if (!request.sink(raw->read(sinkPiece)))
+    qint64 taken = 0;
+    const std::function<void()> drain = [raw, &request, &refused, &taken] {
+        while (!refused && raw->bytesAvailable() > 0) {
+            const QByteArray piece = raw->read(sinkPiece);
+            if (!request.sink(piece)) {
                 refused = true;
+                return;
+            }
+            taken += piece.size();
+            if (request.received) {
+                const QVariant total = raw->header(QNetworkRequest::ContentLengthHeader);
+                request.received(taken, total.isValid() ? total.toLongLong() : -1);
+            }
+        }
     };
     if (request.sink) {
         raw->setReadBufferSize(4 * sinkPiece);
