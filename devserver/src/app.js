@@ -9,22 +9,24 @@ import { attachRealtime } from './realtime.js';
 import { attachMediaRelay } from './mediaRelay.js';
 import { registerWeb } from './web.js';
 import { registerDownloads } from './downloads.js';
+import { rawUploadPath } from './routes/documents.js';
 
 // accessTtl: lifetime of access tokens in seconds (default 15 minutes). refreshGrace: seconds in
 // which a refresh token just rotated is answered once more (default 30; 0 turns that off).
 // pingInterval and pingTimeout (ms) shorten the realtime heartbeat for tests; socket.io's defaults
 // otherwise. releaseVersion: the version the downloads location publishes. callHeartbeatMs and
 // callRingMs (ms) shorten the calls' heartbeat interval and ring time for tests; callsEnabled false
-// turns calls off.
+// turns calls off. documentUploadLimit: the largest document upload in bytes (512 MB otherwise).
 export function createServer({
   testHooks = false, accessTtl, refreshGrace, pingInterval = 25_000, pingTimeout = 20_000, releaseVersion,
-  callHeartbeatMs, callRingMs, callsEnabled,
+  callHeartbeatMs, callRingMs, callsEnabled, documentUploadLimit,
 } = {}) {
   const state = createState();
   const app = express();
   app.disable('x-powered-by');
   // An uploaded file keeps its bytes, whatever content type it has.
-  const rawUpload = (req) => req.method === 'POST' && /^\/api\/v1\/messaging\/conversations\/[^/]+\/attachments$/.test(req.path);
+  const rawUpload = (req) => req.method === 'POST'
+    && (/^\/api\/v1\/messaging\/conversations\/[^/]+\/attachments$/.test(req.path) || rawUploadPath.test(req.path));
   app.use(express.json({ limit: '20mb', type: (req) => !rawUpload(req) && Boolean(req.is('application/json')) }));
 
   const httpServer = http.createServer(app);
@@ -33,7 +35,9 @@ export function createServer({
   httpServer.keepAliveTimeout = 75_000;
   httpServer.headersTimeout = 80_000;
   const io = new SocketServer(httpServer, { transports: ['websocket'], serveClient: false, pingInterval, pingTimeout });
-  const ctx = { state, io, testHooks, accessTtl, refreshGrace, callHeartbeatMs, callRingMs, callsEnabled };
+  const ctx = {
+    state, io, testHooks, accessTtl, refreshGrace, callHeartbeatMs, callRingMs, callsEnabled, documentUploadLimit,
+  };
 
   const api = express.Router();
   for (const module of routeModules) module.register(api, ctx);

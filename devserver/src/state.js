@@ -2,6 +2,7 @@
 import { seed } from './seed.js';
 import { seedChat } from './chatSeed.js';
 import { seedCalendar } from './calendarSeed.js';
+import { seedDocuments } from './documentsSeed.js';
 
 export function createState(data = seed) {
   const now = Date.now();
@@ -16,5 +17,6 @@ export function createState(data = seed) {
     conversations,
     chat, // messages by conversation, own statuses, notifications, attachments, presence of connections
     calendar: seedCalendar(now), // events by id (calendar.js)
+    documents: seedDocuments(now), // folders and files by id (documents.js)
   };
 }

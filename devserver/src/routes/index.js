@@ -9,5 +9,6 @@ import * as mediaHooks from './mediaHooks.js';
 import * as calls from './calls.js';
 import * as callHistory from './callHistory.js';
 import * as calendar from './calendar.js';
+import * as documents from './documents.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents];
