@@ -78,6 +78,15 @@ bool isSuccess(QNetworkReply *reply)
     return status >= 200 && status <= 299;
 }
 
+// The length of the body as it reaches us, when the server gave it: none for a body that the
+// network layer unpacks, whose declared length is that of the packed bytes.
+qint64 plainLength(QNetworkReply *reply)
+{
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return (encoding.isEmpty() || encoding == "identity") && length.isValid() ? length.toLongLong() : -1;
+}
+
 constexpr qint64 sinkPiece = 256 * 1024;
 
 } // namespace
@@ -185,10 +194,8 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
                 return;
             }
             taken += piece.size();
-            if (request.received) {
-                const QVariant total = raw->header(QNetworkRequest::ContentLengthHeader);
-                request.received(taken, total.isValid() ? total.toLongLong() : -1);
-            }
+            if (request.received)
+                request.received(taken, plainLength(raw));
         }
     };
     if (request.sink) {
@@ -227,6 +234,9 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
         drain();
         if (refused)
             throw TransportError("the reply's body was not taken");
+        // What went to the sink cannot be taken back: a body sent again in part would show here.
+        if (plainLength(raw) >= 0 && taken != plainLength(raw))
+            throw TransportError("the reply's body does not have its declared length");
     } else {
         result.body = raw->readAll();
     }
