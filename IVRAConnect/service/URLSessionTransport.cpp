@@ -169,15 +169,18 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, qOverload<>(&QTimer::start));
     idle.start();
 
+    // The context of the handlers below, which refer to this frame: they go with it, also when
+    // the task is dropped before the reply ends.
+    const QObject scope;
     if (request.sent)
-        QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [sent = request.sent](qint64 done, qint64 total) {
+        QObject::connect(raw, &QNetworkReply::uploadProgress, &scope, [sent = request.sent](qint64 done, qint64 total) {
             // The network layer ends with a (0, 0) of its own.
             if (done > 0 || total > 0)
                 sent(done, total);
         });
     // The network layer reports progress at most every 100 ms; a sink hears of every piece.
     if (request.received && !request.sink)
-        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+        QObject::connect(raw, &QNetworkReply::downloadProgress, &scope,
                          [raw, received = request.received](qint64 done, qint64 total) {
                              if (isSuccess(raw))
                                  received(done, total);
@@ -200,12 +203,12 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     };
     if (request.sink) {
         raw->setReadBufferSize(4 * sinkPiece);
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &drain, &refused] {
+        QObject::connect(raw, &QNetworkReply::readyRead, &scope, [raw, &drain, &refused] {
             if (!isSuccess(raw))
                 return;
             drain();
             if (refused)
-                raw->abort();
+                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
         });
     }
 
@@ -213,7 +216,6 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     co_await raw;
     --m_running;
     idle.stop();
-    raw->disconnect(raw);  // the handlers above refer to this frame
 
     const QNetworkReply::NetworkError error = raw->error();
     if (timedOut)
