@@ -1,6 +1,7 @@
 #include "service/APIClient.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <coroutine>
 #include <exception>
@@ -54,6 +55,24 @@ std::optional<SessionTokens> refreshedTokens(const QByteArray &body)
     } catch (const DecodeError &) {
         return std::nullopt;
     }
+}
+
+APIError saveError(const QString &reason)
+{
+    return APIError::client(QStringLiteral("Couldn't save the file (%1).").arg(reason));
+}
+
+// Writes every byte of `piece`; the reason when it cannot.
+std::optional<QString> writeAll(QSaveFile &file, const QByteArray &piece)
+{
+    qint64 done = 0;
+    while (done < piece.size()) {
+        const qint64 written = file.write(piece.constData() + done, piece.size() - done);
+        if (written <= 0)
+            return file.errorString();
+        done += written;
+    }
+    return std::nullopt;
 }
 
 // Awaits one of the session's handlers. They are not meant to fail: whatever one throws is
@@ -180,7 +199,11 @@ QCoro::Task<HTTPReply> APIClient::request(QByteArray method, QString path, Query
 
     // A 401 under /auth/ is the answer itself (a wrong password, a refused ticket), and so is
     // one to a request that carried no session.
-    const bool refreshable = !anonymous && !path.startsWith(QLatin1StringView("/auth/"));
+    co_return co_await exchange(std::move(call), !anonymous && !path.startsWith(QLatin1StringView("/auth/")));
+}
+
+QCoro::Task<HTTPReply> APIClient::exchange(Call call, bool refreshable)
+{
     const SessionMark sentIn = sessionMark();
     HTTPReply reply = co_await perform(call);
     if (reply.status == 401 && refreshable)
@@ -195,7 +218,15 @@ QCoro::Task<HTTPReply> APIClient::perform(Call call)
     HTTPRequest request;
     request.url = call.url;
     request.method = call.method;
-    request.timeout = call.body && call.body->size() > largeBody ? 300s : 30s;
+    if (!call.bodyFile.isEmpty()) {
+        // Checked before each sending, so a file gone since the first one fails as itself too.
+        QFile file(call.bodyFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw APIError::client(QStringLiteral("Couldn't read %1.").arg(QFileInfo(call.bodyFile).fileName()));
+        request.timeout = file.size() > largeBody ? 300s : 30s;
+    } else {
+        request.timeout = call.body && call.body->size() > largeBody ? 300s : 30s;
+    }
     request.headers = {{"Accept", "application/json"},
                        {"x-ivra-client", "mobile"},
                        {"User-Agent", userAgent().toUtf8()}};
@@ -209,6 +240,10 @@ QCoro::Task<HTTPReply> APIClient::perform(Call call)
             request.headers.append({"x-ivra-org", m_organizationId->toUtf8()});
     }
     request.body = call.body;
+    request.bodyFile = call.bodyFile;
+    request.sent = call.sent;
+    request.received = call.received;
+    request.sink = call.sink;
 
     try {
         co_return co_await m_transport->send(std::move(request));
@@ -317,11 +352,8 @@ QCoro::Task<std::optional<SessionTokens>> APIClient::refresh(SessionTokens token
     co_return refreshedTokens(reply.body);
 }
 
-QCoro::Task<QByteArray> APIClient::download(QUrl url)
+QCoro::Task<HTTPReply> APIClient::fetch(Call call)
 {
-    Call call;
-    call.method = "GET";
-    call.url = std::move(url);
     const SessionMark sentIn = sessionMark();
     HTTPReply reply = co_await perform(call);
     // Another host's 401 says nothing about our session.
@@ -329,13 +361,45 @@ QCoro::Task<QByteArray> APIClient::download(QUrl url)
         reply = co_await afterUnauthorized(call, std::move(reply), sentIn);
     if (reply.status < 200 || reply.status > 299)
         throw APIError::fromReply(reply.body, reply.status);
+    co_return reply;
+}
+
+QCoro::Task<QByteArray> APIClient::download(QUrl url)
+{
+    Call call;
+    call.method = "GET";
+    call.url = std::move(url);
+    const HTTPReply reply = co_await fetch(std::move(call));
     co_return reply.body;
 }
 
-QCoro::Task<> APIClient::download(QUrl url, QString filePath)
+QCoro::Task<> APIClient::download(QUrl url, QString filePath, Progress progress)
 {
-    const QByteArray bytes = co_await download(std::move(url));
+    // Unbuffered, so a short write (a full disk, a size limit) shows at once rather than at commit().
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw APIError::client(QStringLiteral("Couldn't save the file."));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw saveError(file.errorString());
+
+    std::optional<QString> writeFailure;
+    Call call;
+    call.method = "GET";
+    call.url = std::move(url);
+    call.received = std::move(progress);
+    call.sink = [&file, &writeFailure](const QByteArray &piece) {
+        writeFailure = writeAll(file, piece);
+        return !writeFailure;
+    };
+    try {
+        co_await fetch(std::move(call));
+    } catch (const APIError &) {
+        file.cancelWriting();
+        if (writeFailure)
+            throw saveError(*writeFailure);
+        throw;
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!file.commit())
+        throw saveError(file.errorString());
 }

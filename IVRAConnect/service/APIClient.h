@@ -87,9 +87,10 @@ public:
     // The bytes go out unchanged as the body, with `contentType`; callers name the file in the query.
     template <typename T>
     QCoro::Task<T> upload(QString path, QByteArray file, QByteArray contentType, Query query, QByteArray method);
-    // The file at `filePath` as the body, read as it is sent; `progress` hears the bytes sent and
-    // the total. Throws APIError::client when the file cannot be read, before anything is sent.
-    using Progress = std::function<void(qint64 sent, qint64 total)>;
+    // The file at `filePath` as the body, read from the disk as it is sent (and read again for
+    // the retry after a refresh); `progress` hears the bytes sent and the total. Throws
+    // APIError::client when the file cannot be read, before anything is sent.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
     template <typename T>
     QCoro::Task<T> uploadFile(QString path, QString filePath, QByteArray contentType, Query query, QByteArray method,
                               Progress progress = {});
@@ -97,8 +98,10 @@ public:
     // The raw body of a 2xx reply to GET `url`. The bearer token and organization go only to the
     // REST base URL's origin; a URL elsewhere is fetched without them and its 401 is final.
     QCoro::Task<QByteArray> download(QUrl url);
-    // The same, written to `filePath` through a save file; throws APIError when it cannot be written.
-    QCoro::Task<> download(QUrl url, QString filePath);
+    // The same, written to `filePath` as it arrives through a save file that replaces the file
+    // only once the whole body is in; `progress` hears the bytes received and the total (-1 when
+    // the server does not say). Throws APIError when it cannot be written; the old file then stays.
+    QCoro::Task<> download(QUrl url, QString filePath, Progress progress = {});
     // A path or URL text resolved against the base URL ("/x" replaces its whole path); an
     // unparsable text gives the base URL.
     QUrl url(const QString &pathOrURL) const;
@@ -110,9 +113,13 @@ private:
         QByteArray method;
         QUrl url;
         std::optional<QByteArray> body;
+        QString bodyFile;  // the body read from this file as it is sent, when `body` is none
         QByteArray contentType;
         bool noOrganization = false;
         bool anonymous = false;  // no bearer token either
+        Progress sent;
+        Progress received;
+        HTTPSink sink;
     };
     struct Refresh;
 
@@ -122,12 +129,16 @@ private:
     // The central routine: a reply of status 200 to 299, or an APIError.
     QCoro::Task<HTTPReply> request(QByteArray method, QString path, Query query, std::optional<QByteArray> body,
                                    QByteArray contentType, bool noOrganization, bool anonymous = false);
+    QCoro::Task<HTTPReply> exchange(Call call, bool refreshable);
+    // A GET of `call.url` under the download rules: credentials and the 401 rule on our origin only.
+    QCoro::Task<HTTPReply> fetch(Call call);
     template <typename T>
     QCoro::Task<Envelope<T>> envelope(QByteArray method, QString path, Query query, std::optional<QByteArray> body,
                                       QByteArray contentType, bool noOrganization, bool anonymous = false);
     template <typename T>
     static Envelope<T> decode(const HTTPReply &reply);
-    // One request with the headers of this moment; transport failures become APIError::network().
+    // One request with the headers of this moment; transport failures become APIError::network(),
+    // a body file that cannot be read APIError::client().
     QCoro::Task<HTTPReply> perform(Call call);
     // The 401 rule: keep the reply, or refresh once and retry once.
     QCoro::Task<HTTPReply> afterUnauthorized(Call call, HTTPReply reply, SessionMark sentIn);
@@ -231,14 +242,12 @@ template <typename T>
 QCoro::Task<T> APIClient::uploadFile(QString path, QString filePath, QByteArray contentType, Query query,
                                      QByteArray method, Progress progress)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw APIError::client(file.errorString());
-    QByteArray body = file.readAll();
-    const qint64 total = body.size();
-    T data = co_await upload<T>(std::move(path), std::move(body), std::move(contentType), std::move(query),
-                                std::move(method));
-    if (progress)
-        progress(total, total);
-    co_return data;
+    Call call;
+    call.method = std::move(method);
+    call.url = endpoint(path, query);
+    call.bodyFile = std::move(filePath);
+    call.contentType = contentType.isEmpty() ? QByteArray("application/octet-stream") : std::move(contentType);
+    call.sent = std::move(progress);
+    const HTTPReply reply = co_await exchange(std::move(call), !path.startsWith(QLatin1StringView("/auth/")));
+    co_return std::move(decode<T>(reply).data);
 }

@@ -1,6 +1,7 @@
 #include "service/URLSessionTransport.h"
 
 #include <QCoroNetworkReply>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -49,6 +50,45 @@ private:
     const QByteArray m_bytes;
 };
 
+// The same refusal for a body read from a file as it is sent.
+class OnceFile final : public QFile {
+public:
+    explicit OnceFile(const QString &name) : QFile(name) { }
+    bool seek(qint64 position) override { return position == pos() && QFile::seek(position); }
+    bool reset() override { return false; }
+};
+
+// The body device of a request, parented to its reply once sent; none for a request without one.
+QIODevice *bodyDevice(const HTTPRequest &request, bool once)
+{
+    if (request.body)
+        return once ? new OnceBody(*request.body, nullptr) : nullptr;
+    if (request.bodyFile.isEmpty())
+        return once ? new OnceBody(QByteArray(), nullptr) : nullptr;
+    std::unique_ptr<QFile> file = once ? std::make_unique<OnceFile>(request.bodyFile)
+                                       : std::make_unique<QFile>(request.bodyFile);
+    if (!file->open(QIODevice::ReadOnly))
+        throw TransportError(("the body's file cannot be read: " + file->errorString()).toStdString());
+    return file.release();
+}
+
+bool isSuccess(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status <= 299;
+}
+
+// The length of the body as it reaches us, when the server gave it: none for a body that the
+// network layer unpacks, whose declared length is that of the packed bytes.
+qint64 plainLength(QNetworkReply *reply)
+{
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return (encoding.isEmpty() || encoding == "identity") && length.isValid() ? length.toLongLong() : -1;
+}
+
+constexpr qint64 sinkPiece = 256 * 1024;
+
 } // namespace
 
 // Hands the reply back to the event loop for deletion, unless its manager has deleted it already.
@@ -95,19 +135,25 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     QNetworkReply *raw = nullptr;
-    if (repeatable(request.method)) {
-        raw = request.body ? m_session->sendCustomRequest(outgoing, request.method, *request.body)
-                           : m_session->sendCustomRequest(outgoing, request.method);
-    } else {
+    const bool once = !repeatable(request.method);
+    QIODevice *body = bodyDevice(request, once);
+    QNetworkAccessManager *session = m_session;
+    if (once) {
         // Sent once, on a new connection that closes after the reply: an idle connection that
         // the server is closing just then would lose it for nothing. HTTP/1.1, where
         // "Connection: close" has its meaning.
         outgoing.setRawHeader("Connection", "close");
         outgoing.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        QIODevice *body = new OnceBody(request.body.value_or(QByteArray()), nullptr);
-        raw = onceSession()->sendCustomRequest(outgoing, request.method, body);
-        body->setParent(raw);
+        session = onceSession();
     }
+    if (body)
+        raw = session->sendCustomRequest(outgoing, request.method, body);
+    else if (request.body)
+        raw = session->sendCustomRequest(outgoing, request.method, *request.body);
+    else
+        raw = session->sendCustomRequest(outgoing, request.method);
+    if (body)
+        body->setParent(raw);
     const ReplyGuard guard {raw};
 
     // An idle time-out: restarted whenever bytes move, so a large upload is not cut short.
@@ -123,6 +169,49 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, qOverload<>(&QTimer::start));
     idle.start();
 
+    // The context of the handlers below, which refer to this frame: they go with it, also when
+    // the task is dropped before the reply ends.
+    const QObject scope;
+    if (request.sent)
+        QObject::connect(raw, &QNetworkReply::uploadProgress, &scope, [sent = request.sent](qint64 done, qint64 total) {
+            // The network layer ends with a (0, 0) of its own.
+            if (done > 0 || total > 0)
+                sent(done, total);
+        });
+    // The network layer reports progress at most every 100 ms; a sink hears of every piece.
+    if (request.received && !request.sink)
+        QObject::connect(raw, &QNetworkReply::downloadProgress, &scope,
+                         [raw, received = request.received](qint64 done, qint64 total) {
+                             if (isSuccess(raw))
+                                 received(done, total);
+                         });
+    // A body that goes to the sink is taken as it arrives, so no more than a read buffer of it
+    // is ever held here.
+    bool refused = false;
+    qint64 taken = 0;
+    const std::function<void()> drain = [raw, &request, &refused, &taken] {
+        while (!refused && raw->bytesAvailable() > 0) {
+            const QByteArray piece = raw->read(sinkPiece);
+            if (!request.sink(piece)) {
+                refused = true;
+                return;
+            }
+            taken += piece.size();
+            if (request.received)
+                request.received(taken, plainLength(raw));
+        }
+    };
+    if (request.sink) {
+        raw->setReadBufferSize(4 * sinkPiece);
+        QObject::connect(raw, &QNetworkReply::readyRead, &scope, [raw, &drain, &refused] {
+            if (!isSuccess(raw))
+                return;
+            drain();
+            if (refused)
+                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
+
     ++m_running;
     co_await raw;
     --m_running;
@@ -131,6 +220,8 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     const QNetworkReply::NetworkError error = raw->error();
     if (timedOut)
         throw TransportError("the request timed out");
+    if (refused)
+        throw TransportError("the reply's body was not taken");
     if (error == QNetworkReply::OperationCanceledError)
         throw RequestCancelled();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -141,6 +232,15 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     result.status = status.toInt();
     for (const auto &[name, value] : raw->rawHeaderPairs())
         result.headers.append({name, value});
-    result.body = raw->readAll();
+    if (request.sink && isSuccess(raw)) {
+        drain();
+        if (refused)
+            throw TransportError("the reply's body was not taken");
+        // What went to the sink cannot be taken back: a body sent again in part would show here.
+        if (plainLength(raw) >= 0 && taken != plainLength(raw))
+            throw TransportError("the reply's body does not have its declared length");
+    } else {
+        result.body = raw->readAll();
+    }
     co_return result;
 }

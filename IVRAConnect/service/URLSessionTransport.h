@@ -14,7 +14,7 @@ public:
     explicit URLSessionTransport(QNetworkAccessManager *session = nullptr);
     ~URLSessionTransport() override;
 
-    // Waits for the whole body. The time-out counts from the last byte that moved either way.
+    // Waits for the whole reply; a body read from a file or taken by a sink streams through. The time-out counts from the last byte that moved either way.
     // Redirects are followed only within the origin of the request's URL. A request whose
     // repetition could do harm (POST, PATCH, DELETE, ...) is sent at most once, on a connection of
     // its own: when its reply is lost it fails, where a GET or PUT would be sent again.

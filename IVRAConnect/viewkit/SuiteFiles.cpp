@@ -202,25 +202,23 @@ std::optional<QUrl> pick(const QStringList &types, QWidget *parent)
     return QUrl::fromLocalFile(*file);
 }
 
-QCoro::Task<QUrl> temporary(APIClient &api, QString path, QString name)
+QCoro::Task<QUrl> temporary(APIClient &api, QString path, QString name, Progress progress)
 {
     const QString folder = QDir(privateFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     makePrivateDirectory(folder, true);
     const QString file = fileIn(folder, name);
-    const QByteArray bytes = co_await api.download(api.url(path));
-    writeFile(file, bytes);
+    co_await api.download(api.url(path), file, std::move(progress));
     co_return QUrl::fromLocalFile(file);
 }
 
-QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent)
+QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent, Progress progress)
 {
     const std::optional<QString> target = dialogs().chooseSaveLocation(parent, cleanName(name));
     if (!target || target->isEmpty())
         co_return;
     const QString file = *target;
     // The place is chosen before anything is fetched.
-    const QByteArray bytes = co_await api.download(api.url(path));
-    writeFile(file, bytes);
+    co_await api.download(api.url(path), file, std::move(progress));
 }
 
 void writeFile(const QString &filePath, const QByteArray &bytes)

@@ -50,14 +50,18 @@ bool isPlainFile(const QString &path);
 // Runs the open dialog for one file of `types`; the chosen file, or none when the user cancels.
 std::optional<QUrl> pick(const QStringList &types, QWidget *parent = nullptr);
 
-// Downloads `path` (resolved by APIClient::url) into a new folder of its own inside the private
-// folder under the cleaned `name`, and gives the written file. Throws the download's APIError or
-// an APIError for a file that cannot be written; nothing half-written is left.
-QCoro::Task<QUrl> temporary(APIClient &api, QString path, QString name);
+// Bytes received so far and the whole (-1 when the server does not say), as a download goes on.
+using Progress = std::function<void(qint64 received, qint64 total)>;
 
-// Asks where to save `name`, then downloads `path` and replaces the chosen file in one step.
-// Cancelling the dialog sends nothing and is no failure.
-QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent = nullptr);
+// Downloads `path` (resolved by APIClient::url) into a new folder of its own inside the private
+// folder under the cleaned `name`, and gives the written file. The bytes go to the disk as they
+// arrive. Throws the download's APIError or an APIError for a file that cannot be written;
+// nothing half-written is left.
+QCoro::Task<QUrl> temporary(APIClient &api, QString path, QString name, Progress progress = {});
+
+// Asks where to save `name`, then downloads `path` and replaces the chosen file in one step once
+// the whole file is in. Cancelling the dialog sends nothing and is no failure.
+QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent = nullptr, Progress progress = {});
 
 // Writes `bytes` to `filePath` through a save file: aside first, then renamed over the old file.
 // Throws APIError when it cannot; the old file is then untouched.

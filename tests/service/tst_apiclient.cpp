@@ -1,11 +1,14 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "service/APIClient.h"
 #include "service/Config.h"
 #include "support/FakeTransport.h"
+#include "support/FileSizeLimit.h"
+#include "support/Files.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
@@ -64,6 +67,16 @@ template <typename T>
 Outcome<T> settle(QCoro::Task<T> &&task)
 {
     return settle(task);
+}
+
+std::optional<APIError> failureOf(QCoro::Task<> task)
+{
+    try {
+        TestSupport::awaitTask(task);
+    } catch (const APIError &error) {
+        return error;
+    }
+    return std::nullopt;
 }
 
 template <typename T>
@@ -673,6 +686,156 @@ private Q_SLOTS:
             QCOMPARE(headerList(rig.transport->requests.last()), "Accept: application/json|x-ivra-client: mobile|User-Agent: UA");
         }
         QCOMPARE(rig.transport->count("/auth/refresh"), 1);
+    }
+
+    // The file goes out from the disk, whole, also the second time after a refresh.
+    void fileUploadsAreSentAgainAfterARefresh()
+    {
+        Rig rig;
+        rig.client.use(tokensNamed("old"), QStringLiteral("org-1"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        QByteArray bytes(1000001, 'x');
+        bytes.replace(0, 5, "%PDF-");
+        TestSupport::writeText(path, bytes);
+        QList<std::pair<qint64, qint64>> progress;
+
+        const auto sent = settle(rig.client.uploadFile<QString>(
+            "/documents/files", path, "application/pdf", {{"name", "report.pdf"}, {"visibility", "private"}}, "POST",
+            [&progress](qint64 done, qint64 total) { progress.append({done, total}); }));
+        QCOMPARE(sent.value, QStringLiteral("/api/v1/documents/files"));
+        QCOMPARE(rig.transport->count("/auth/refresh"), 1);
+        QCOMPARE(rig.transport->count("/documents/files"), 2);
+        for (const HTTPRequest &request : std::as_const(rig.transport->requests)) {
+            if (request.url.path().endsWith("/auth/refresh"))
+                continue;
+            QCOMPARE(request.method, QByteArray("POST"));
+            QCOMPARE(request.url.query(), "name=report.pdf&visibility=private");
+            QCOMPARE(request.bodyFile, path);
+            QCOMPARE(request.body, std::optional(bytes));
+            QCOMPARE(request.header("Content-Type"), QByteArray("application/pdf"));
+            QCOMPARE(request.header("x-ivra-org"), QByteArray("org-1"));
+            QCOMPARE(request.timeout, std::chrono::milliseconds(300000));
+        }
+        QCOMPARE(rig.transport->requests.last().header("Authorization"), QByteArray("Bearer a-new"));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), (std::pair<qint64, qint64>(bytes.size(), bytes.size())));
+    }
+
+    void anUnreadableFileIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("missing") << "gone.txt" << false;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("no permission") << "secret.txt" << true;
+    }
+
+    void anUnreadableFileIsNeverSent()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, locked);
+        if (locked && ::geteuid() == 0)
+            QSKIP("permissions do not stop root");
+        Rig rig;
+        rig.client.use(tokensNamed("new"), std::nullopt);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        TestSupport::writeText(dir.filePath("secret.txt"), "secret");
+        QVERIFY(QFile::setPermissions(dir.filePath("secret.txt"), QFile::WriteOwner));
+
+        const auto sent = settle(rig.client.uploadFile<JSONValue>("/documents/files", dir.filePath(name), "text/plain", {}, "POST"));
+        QCOMPARE(sent.error, APIError::client(QStringLiteral("Couldn't read %1.").arg(name)));
+        QVERIFY(rig.transport->requests.isEmpty());
+    }
+
+    // The file removed while the first sending met a 401: the retry fails as the file, not as the network.
+    void aFileGoneBeforeTheRetryFailsAsItself()
+    {
+        Rig rig;
+        rig.client.use(tokensNamed("old"), std::nullopt);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.txt"));
+        TestSupport::writeText(path, "notes");
+        rig.transport->handler = [&rig, &path](const HTTPRequest &request) {
+            if (request.bodyFile == path)
+                QFile::remove(path);
+            return rig.answer(request);
+        };
+        const auto sent = settle(rig.client.uploadFile<JSONValue>("/documents/files", path, "text/plain", {}, "POST"));
+        QCOMPARE(sent.error, APIError::client(QStringLiteral("Couldn't read notes.txt.")));
+        QCOMPARE(rig.transport->count("/documents/files"), 1);
+        QCOMPARE(rig.transport->count("/auth/refresh"), 1);
+    }
+
+    // The body reaches the disk piece by piece; the old file is replaced only by a whole new one.
+    void downloadsToAFile_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("sizeLimit");  // 0: none
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("written") << 200 << qint64(0) << "";
+        QTest::newRow("refused") << 403 << qint64(0) << "Not yours.";
+        QTest::newRow("disk full") << 200 << qint64(100000) << "Couldn't save the file (File too large).";
+    }
+
+    void downloadsToAFile()
+    {
+        QFETCH(int, status);
+        QFETCH(qint64, sizeLimit);
+        QFETCH(QString, failure);
+        Rig rig;
+        rig.client.use(tokensNamed("old"), std::nullopt);
+        rig.transport->sinkPiece = 4096;
+        QByteArray bytes;
+        for (int i = 0; i < 30000; ++i)
+            bytes += QByteArray::number(i) + ' ';
+        rig.transport->handler = [&rig, &bytes, status](const HTTPRequest &request) {
+            if (request.url.path().endsWith("/auth/refresh") || request.header("Authorization") != "Bearer a-new")
+                return rig.answer(request);
+            if (status != 200)
+                return FakeTransport::reply(status, R"({"error":{"code":"FORBIDDEN","message":"Not yours."}})");
+            return FakeTransport::reply(200, bytes);
+        };
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("report.txt"));
+        TestSupport::writeText(target, "old contents");
+        QList<std::pair<qint64, qint64>> progress;
+
+        std::optional<APIError> error;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (sizeLimit)
+                limit.emplace(rlim_t(sizeLimit));
+            error = failureOf(rig.client.download(rig.client.url("/api/v1/documents/files/d1/download"), target,
+                                                  [&progress](qint64 done, qint64 total) { progress.append({done, total}); }));
+        }
+        QCOMPARE(rig.transport->count("/auth/refresh"), 1);
+        QCOMPARE(TestSupport::entries(dir.path()), QStringList {QStringLiteral("report.txt")});
+        if (failure.isEmpty()) {
+            QCOMPARE(error, std::nullopt);
+            QCOMPARE(TestSupport::contents(target), bytes);
+            QVERIFY(progress.size() > 1);
+            for (qsizetype i = 1; i < progress.size(); ++i)
+                QVERIFY(progress.at(i).first > progress.at(i - 1).first);
+            QCOMPARE(progress.last(), (std::pair<qint64, qint64>(bytes.size(), bytes.size())));
+        } else {
+            QVERIFY(error);
+            QCOMPARE(error->message, failure);
+            QCOMPARE(TestSupport::contents(target), QByteArray("old contents"));
+            if (status != 200)
+                QVERIFY(progress.isEmpty());  // an error reply is no progress of the file
+        }
+    }
+
+    void aDownloadToAPlaceThatCannotBeWrittenSendsNothing()
+    {
+        Rig rig;
+        QTemporaryDir dir;
+        const auto error = failureOf(rig.client.download(rig.client.url("/f"), dir.filePath("missing/report.txt")));
+        QVERIFY(error);
+        QVERIFY2(error->message.startsWith("Couldn't save the file ("), qPrintable(error->message));
+        QVERIFY(rig.transport->requests.isEmpty());
     }
 
     void urlForPath_data()

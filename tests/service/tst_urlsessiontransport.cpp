@@ -1,9 +1,18 @@
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 #include "service/APIClient.h"
 #include "service/URLSessionTransport.h"
+#include "support/Files.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
@@ -82,7 +91,140 @@ private:
     int m_connections = 0;
 };
 
+// A loopback server that keeps no body: an upload is hashed as it arrives, and the body of a GET
+// goes out in two halves with a pause between them that lasts until `goOn` says so (or 10 s).
+// Every request comes on a connection of its own.
+class StreamServer : public QObject {
+public:
+    StreamServer()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(m_server.serverPort())); }
+
+    QCryptographicHash hash {QCryptographicHash::Sha256};
+    qint64 contentLength = -1;
+    qint64 bodyBytes = 0;
+    std::function<void(qint64 bodyBytes)> onBody;
+    QByteArray download;
+    std::function<bool()> goOn;
+    bool heldTooLong = false;
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        socket->setParent(this);
+        auto head = std::make_shared<QByteArray>();
+        auto method = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, head, method] {
+            if (method->isEmpty()) {
+                head->append(socket->readAll());
+                const qsizetype end = head->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                const QList<QByteArray> lines = head->left(end).split('\n');
+                *method = lines.first().split(' ').value(0);
+                const QByteArray path = lines.first().split(' ').value(1);
+                for (const QByteArray &line : lines)
+                    if (line.trimmed().toLower().startsWith("content-length:"))
+                        contentLength = line.trimmed().mid(15).trimmed().toLongLong();
+                if (*method == "GET") {
+                    sendDownload(socket, path.endsWith("/missing"));
+                    return;
+                }
+                take(socket, head->mid(end + 4));
+            } else {
+                take(socket, socket->readAll());
+            }
+        });
+    }
+
+    void take(QTcpSocket *socket, const QByteArray &piece)
+    {
+        hash.addData(piece);
+        bodyBytes += piece.size();
+        if (onBody)
+            onBody(bodyBytes);
+        if (bodyBytes < contentLength)
+            return;
+        const QByteArray body = R"({"data":{"size":)" + QByteArray::number(bodyBytes) + "}}";
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    void sendDownload(QTcpSocket *socket, bool missing)
+    {
+        if (missing) {
+            const QByteArray body = R"({"error":{"code":"NOT_FOUND","message":"No such file."}})";
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            return;
+        }
+        const qsizetype half = download.size() / 2;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: "
+                      + QByteArray::number(download.size()) + "\r\n\r\n");
+        socket->write(download.left(half));
+        auto *wait = new QTimer(socket);
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        connect(wait, &QTimer::timeout, socket, [this, socket, wait, started, half] {
+            const bool late = started->elapsed() > 10000;
+            if (!late && goOn && !goOn())
+                return;
+            heldTooLong = late;
+            wait->stop();
+            socket->write(download.mid(half));
+            socket->disconnectFromHost();
+        });
+        wait->start(10);
+    }
+
+    QTcpServer m_server;
+};
+
+// The bytes of files open in this process whose path lies in `folder`, a file being written
+// through a save file included (a file without a name yet shows as "<folder>/#<n> (deleted)").
+qint64 openBytesIn(const QString &folder)
+{
+    qint64 bytes = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = fds.filePath(fd);
+        if (!QFile::symLinkTarget(path).startsWith(folder + QLatin1Char('/')))
+            continue;
+        struct stat status {};
+        if (::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode))
+            bytes += status.st_size;
+    }
+    return bytes;
+}
+
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(18);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
 std::optional<APIError> failureOf(QCoro::Task<JSONValue> task)
+{
+    try {
+        TestSupport::awaitTask(task);
+    } catch (const APIError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<APIError> failureOf(QCoro::Task<> task)
 {
     try {
         TestSupport::awaitTask(task);
@@ -113,6 +255,83 @@ class TestURLSessionTransport : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void fileUploadsAreReadAsTheyAreSent_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("POST, sent once") << QByteArray("POST");
+        QTest::newRow("PUT") << QByteArray("PUT");
+    }
+
+    // The file's end is changed on the disk once the server has the first megabyte: a client that
+    // read the file ahead of sending it would send the old end.
+    void fileUploadsAreReadAsTheyAreSent()
+    {
+        QFETCH(QByteArray, method);
+        constexpr qsizetype size = 32 * 1024 * 1024;
+        constexpr qsizetype tail = 1024 * 1024;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.bin"));
+        QByteArray bytes = noise(size);
+        TestSupport::writeText(path, bytes);
+        bytes.replace(size - tail, tail, QByteArray(tail, 'Z'));
+
+        StreamServer server;
+        bool changed = false;
+        server.onBody = [&](qint64 received) {
+            if (changed || received < tail)
+                return;
+            changed = true;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(size - tail));
+            QCOMPARE(file.write(QByteArray(tail, 'Z')), tail);
+        };
+        APIClient client(server.url(), std::make_shared<URLSessionTransport>());
+        QList<std::pair<qint64, qint64>> progress;
+        auto upload = client.uploadFile<JSONValue>(
+            "/documents/files", path, "application/octet-stream", {{"name", "big.bin"}}, method,
+            [&progress](qint64 done, qint64 total) { progress.append({done, total}); });
+        QCOMPARE(failureOf(std::move(upload)), std::nullopt);
+
+        QVERIFY(changed);
+        QCOMPARE(server.contentLength, size);
+        QCOMPARE(server.bodyBytes, size);
+        QCOMPARE(server.hash.result(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), (std::pair<qint64, qint64>(size, size)));
+    }
+
+    // The server holds back the second half until the first is on the disk: a client that kept
+    // the body in memory until the end would never get there.
+    void downloadsReachTheDiskAsTheyArrive()
+    {
+        constexpr qsizetype size = 16 * 1024 * 1024;
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("big.bin"));
+        TestSupport::writeText(target, "old");
+        StreamServer server;
+        server.download = noise(size);
+        const QString folder = QDir(dir.path()).canonicalPath();
+        server.goOn = [&folder] { return openBytesIn(folder) >= 4 * 1024 * 1024; };
+        APIClient client(server.url(), std::make_shared<URLSessionTransport>());
+        QList<std::pair<qint64, qint64>> progress;
+
+        QCOMPARE(failureOf(client.download(client.url("/api/v1/documents/files/d1/download"), target,
+                                           [&progress](qint64 done, qint64 total) { progress.append({done, total}); })),
+                 std::nullopt);
+        QVERIFY(!server.heldTooLong);
+        QVERIFY(TestSupport::contents(target) == server.download);
+        QVERIFY(progress.size() > 2);
+        for (const auto &[done, total] : std::as_const(progress))
+            QCOMPARE(total, size);
+        QCOMPARE(progress.last().first, size);
+
+        // An error reply keeps its message, and the file stays as it was.
+        const std::optional<APIError> missing = failureOf(client.download(client.url("/missing"), target));
+        QCOMPARE(missing, APIError(404, "NOT_FOUND", "No such file."));
+        QVERIFY(TestSupport::contents(target) == server.download);
+        QCOMPARE(TestSupport::entries(dir.path()), QStringList {QStringLiteral("big.bin")});
+    }
+
     void aLostReplyIsSentAgainOnlyWhenThatIsHarmless_data()
     {
         QTest::addColumn<QByteArray>("method");

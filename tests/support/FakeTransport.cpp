@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QFile>
 #include <QPointer>
 #include <algorithm>
 
@@ -11,6 +12,15 @@ using namespace std::chrono_literals;
 
 QCoro::Task<HTTPReply> FakeTransport::send(HTTPRequest request)
 {
+    // A body file is "sent" by reading it now, as the network layer would, into the recorded copy.
+    if (!request.body && !request.bodyFile.isEmpty()) {
+        QFile file(request.bodyFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw TransportError("the body's file cannot be read");
+        request.body = file.readAll();
+        if (request.sent)
+            request.sent(request.body->size(), request.body->size());
+    }
     requests.append(request);
     // A test may drop the transport while a request is on its way: it ends as cancelled.
     const QPointer<FakeTransport> self(this);
@@ -24,7 +34,17 @@ QCoro::Task<HTTPReply> FakeTransport::send(HTTPRequest request)
             throw RequestCancelled();
         --m_held;
     }
-    co_return handler ? handler(request) : data("null");
+    HTTPReply reply = handler ? handler(request) : data("null");
+    if (request.sink && reply.status >= 200 && reply.status <= 299) {
+        const QByteArray body = std::exchange(reply.body, QByteArray());
+        for (qsizetype at = 0; at < body.size(); at += sinkPiece) {
+            if (!request.sink(body.mid(at, sinkPiece)))
+                throw TransportError("the reply's body was not taken");
+            if (request.received)
+                request.received(std::min(at + sinkPiece, body.size()), body.size());
+        }
+    }
+    co_return reply;
 }
 
 void FakeTransport::release()

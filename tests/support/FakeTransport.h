@@ -1,5 +1,8 @@
 // FakeTransport: an HTTPTransport for tests that records every request and answers it from a
 // handler, one turn of the event loop later, so requests started together are in flight together.
+// A body file is read when the request is sent: the recorded request (and the one the handler
+// sees) carries its contents in `body` and its path in `bodyFile`. A sink gets a 2xx reply's body
+// in pieces of `sinkPiece` bytes.
 #pragma once
 
 #include <QObject>
@@ -18,6 +21,7 @@ public:
     // Requests for which this is true wait until release().
     std::function<bool(const HTTPRequest &)> hold;
     QList<HTTPRequest> requests;  // every request, in the order sent
+    qsizetype sinkPiece = 64 * 1024;
 
     QCoro::Task<HTTPReply> send(HTTPRequest request) override;
 

@@ -219,10 +219,13 @@ private Q_SLOTS:
         QVERIFY(::link(QFile::encodeName(target).constData(), QFile::encodeName(dir.filePath("old")).constData()) == 0);
         rig.saveAnswer = target;
 
-        awaitTask(SuiteFiles::save(rig.api, QStringLiteral("/api/v1/files/f1/download"), QStringLiteral("report.pdf")));
+        QList<std::pair<qint64, qint64>> progress;
+        awaitTask(SuiteFiles::save(rig.api, QStringLiteral("/api/v1/files/f1/download"), QStringLiteral("report.pdf"),
+                                   nullptr, [&progress](qint64 received, qint64 total) { progress.append({received, total}); }));
         QCOMPARE(rig.requestsWhenAsked, 0);  // the place is chosen before the download
         QCOMPARE(rig.transport->requests.size(), 1);
         QCOMPARE(contents(target), QByteArray("new contents"));
+        QCOMPARE(progress, (QList<std::pair<qint64, qint64>> {{12, 12}}));
         QCOMPARE(contents(dir.filePath("old")), QByteArray("old contents"));
         QCOMPARE(entries(dir.path()), (QStringList {QStringLiteral("old"), QStringLiteral("report.pdf")}));
     }
