@@ -565,11 +565,13 @@ QCoro::Task<> DocumentsContent::runOpen(DocFile doc)
 {
     QPointer<DocumentsContent> self(this);
     APIClient *api = m_store->api();
-    const int transfer = startTransfer(QStringLiteral("Opening “%1”…").arg(doc.name));
+    const QString text = QStringLiteral("Opening “%1”…").arg(doc.name);
+    const int transfer = startTransfer(text);
     std::exception_ptr failure;
     QUrl file;
     try {
-        file = co_await SuiteFiles::temporary(*api, DocumentsRequests::download(doc.id), doc.name);
+        file = co_await SuiteFiles::temporary(*api, DocumentsRequests::download(doc.id), doc.name,
+                                              transferProgress(transfer, text));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -600,10 +602,12 @@ QCoro::Task<> DocumentsContent::runDownload(DocFile doc)
 {
     QPointer<DocumentsContent> self(this);
     APIClient *api = m_store->api();
-    const int transfer = startTransfer(QStringLiteral("Downloading “%1”…").arg(doc.name));
+    const QString text = QStringLiteral("Downloading “%1”…").arg(doc.name);
+    const int transfer = startTransfer(text);
     std::exception_ptr failure;
     try {
-        co_await SuiteFiles::save(*api, DocumentsRequests::download(doc.id), doc.name, this);
+        co_await SuiteFiles::save(*api, DocumentsRequests::download(doc.id), doc.name, this,
+                                  transferProgress(transfer, text));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -759,6 +763,19 @@ void DocumentsContent::endTransfer(int id)
         m_transferDelay.stop();
     showTransfers();
     Q_EMIT transferEnded();
+}
+
+SuiteFiles::Progress DocumentsContent::transferProgress(int id, const QString &text)
+{
+    return [self = QPointer<DocumentsContent>(this), id, text](qint64 received, qint64 total) {
+        if (!self || total <= 0)
+            return;
+        for (std::pair<int, QString> &entry : self->m_transfers)
+            if (entry.first == id)
+                entry.second = text + QStringLiteral(" %1 %").arg(received * 100 / total);
+        if (self->m_transferRow->isVisibleTo(self))
+            self->showTransfers();
+    };
 }
 
 void DocumentsContent::showTransfers()

@@ -15,6 +15,7 @@
 #include "documents/ManageDocument.h"
 #include "documents/NewFolderSheet.h"
 #include "documents/UploadSheet.h"
+#include "viewkit/SuiteFiles.h"
 #include "service/DocumentRecords.h"
 #include "viewkit/FilePreview.h"
 
@@ -126,6 +127,8 @@ private:
 
     int startTransfer(const QString &text);
     void endTransfer(int id);
+    // Adds the share received so far to a running transfer's line.
+    SuiteFiles::Progress transferProgress(int id, const QString &text);
     void showTransfers();
 
     QCoro::Task<> runOpen(DocFile doc);
