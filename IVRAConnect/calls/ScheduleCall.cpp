@@ -15,6 +15,7 @@
 #include "chat/Graphemes.h"
 #include "chat/SheetLayout.h"
 #include "service/APIClient.h"
+#include "service/Blanks.h"
 #include "session/SessionStore.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
@@ -33,18 +34,6 @@ const QString titleField = QStringLiteral("title");
 QString isoUtc(const QDateTime &date)
 {
     return date.toUTC().toString(Qt::ISODateWithMs);
-}
-
-QString trimmedOfBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.sliced(start, end - start);
 }
 
 QLabel *wrappingLabel(const QString &text, QWidget *parent)
@@ -93,7 +82,7 @@ JSONValue ScheduleCall::body(const QString &title, const QDateTime &start, int m
                              const QStringList &guests)
 {
     return JSONValue::Object {
-        {QStringLiteral("title"), trimmedOfBlanks(title)},
+        {QStringLiteral("title"), Blanks::trimmed(title)},
         {QStringLiteral("start"), isoUtc(start)},
         {QStringLiteral("end"), isoUtc(start.addSecs(qint64(minutes) * 60))},
         {QStringLiteral("timeZone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())},
@@ -235,7 +224,7 @@ void ScheduleCall::fitGuests()
 
 void ScheduleCall::refresh()
 {
-    m_schedule->setEnabled(!m_busy && !trimmedOfBlanks(m_title->text()).isEmpty());
+    m_schedule->setEnabled(!m_busy && !Blanks::trimmed(m_title->text()).isEmpty());
     m_schedule->setBusy(m_busy);
     const QString fieldError = m_error ? m_error->fieldErrors.value(titleField) : QString();
     m_titleError->setText(fieldError);
@@ -247,7 +236,7 @@ void ScheduleCall::refresh()
 
 void ScheduleCall::save()
 {
-    if (m_busy || trimmedOfBlanks(m_title->text()).isEmpty() || !m_confirmed->isHidden())
+    if (m_busy || Blanks::trimmed(m_title->text()).isEmpty() || !m_confirmed->isHidden())
         return;
     // An earlier error stays until this save ends.
     m_busy = true;

@@ -20,6 +20,7 @@
 #include "documents/UploadSheet.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
+#include "service/Blanks.h"
 #include "service/DocumentsRequests.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ConfirmingButton.h"
@@ -32,17 +33,6 @@
 #include "viewkit/Theme.h"
 
 namespace {
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
 
 // The MIME types of the extensions offered for upload; extensions the database does not know
 // are left out.
@@ -419,7 +409,7 @@ void DocumentsContent::showEmpty()
     const QString query = m_store->query();
     const bool searching = !query.isEmpty();
     m_emptySymbol->setProperty("symbol", searching ? QStringLiteral("magnifyingglass") : QStringLiteral("folder"));
-    m_emptyHeadline->setText(searching ? QStringLiteral("No files match “") + trimmedBlanks(query) + QStringLiteral("”")
+    m_emptyHeadline->setText(searching ? QStringLiteral("No files match “") + Blanks::trimmed(query) + QStringLiteral("”")
                                        : QStringLiteral("This folder is empty"));
     m_emptyText->setText(searching ? QStringLiteral("Try another name.")
                                    : QStringLiteral("Upload a file or make a folder to get started. You can also drop "

@@ -4,6 +4,7 @@
 
 #include "chat/Graphemes.h"
 #include "service/APIClient.h"
+#include "service/Blanks.h"
 #include "service/DocumentsRequests.h"
 #include "service/JSONValue.h"
 #include "viewkit/FailureText.h"
@@ -12,18 +13,6 @@ namespace {
 
 constexpr int searchDelayMs = 300;
 constexpr qsizetype nameLimit = 160;
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
 
 } // namespace
 
@@ -90,7 +79,7 @@ QCoro::Task<> DocumentsStore::load(quint64 token)
 QCoro::Task<> DocumentsStore::upload(QUrl file, QString name, QString visibility, Progress progress)
 {
     const QPointer<DocumentsStore> self(this);
-    QString title = trimSpacesAndTabs(name);
+    QString title = Blanks::trimmed(name);
     if (title.isEmpty())
         title = file.fileName();
     APIClient::Query query;

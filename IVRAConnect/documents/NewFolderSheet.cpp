@@ -8,6 +8,7 @@
 #include "chat/SheetLayout.h"
 #include "documents/DocumentsStore.h"
 #include "documents/SheetParts.h"
+#include "service/Blanks.h"
 #include "service/APIClient.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
@@ -23,7 +24,7 @@ const QString nameField = QStringLiteral("name");
 JSONValue NewFolderSheet::body(const QString &name, const std::optional<QString> &parent)
 {
     return JSONValue::Object {
-        {QStringLiteral("name"), SheetParts::trimmedOfBlanks(name)},
+        {QStringLiteral("name"), Blanks::trimmed(name)},
         {QStringLiteral("parentId"), parent ? JSONValue(*parent) : JSONValue(nullptr)},
     };
 }
@@ -68,7 +69,7 @@ QString NewFolderSheet::name() const
 
 void NewFolderSheet::create()
 {
-    if (m_busy || !m_store || SheetParts::trimmedOfBlanks(name()).isEmpty())
+    if (m_busy || !m_store || Blanks::trimmed(name()).isEmpty())
         return;
     m_busy = true;
     refresh();
@@ -109,7 +110,7 @@ void NewFolderSheet::fail(const APIError &error)
 void NewFolderSheet::refresh()
 {
     m_headline->setText(m_store ? headline(*m_store) : QString());
-    m_create->setEnabled(!m_busy && !SheetParts::trimmedOfBlanks(name()).isEmpty());
+    m_create->setEnabled(!m_busy && !Blanks::trimmed(name()).isEmpty());
     m_create->setBusy(m_busy);
     const QString text = m_problem ? m_problem->fieldErrors.value(nameField, m_problem->message) : QString();
     m_problemText->setText(text);

@@ -12,18 +12,6 @@
 
 namespace SheetParts {
 
-QString trimmedOfBlanks(const QString &text)
-{
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.sliced(start, end - start);
-}
-
 QString openFolderName(const DocumentsStore &store)
 {
     if (store.contents() && store.contents()->folder)

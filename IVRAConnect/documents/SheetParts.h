@@ -16,8 +16,6 @@ class QWidget;
 
 namespace SheetParts {
 
-// The text without spaces and tabs at its ends (line breaks stay).
-QString trimmedOfBlanks(const QString &text);
 // The open folder's name, or "All files" at the top and before the first listing.
 QString openFolderName(const DocumentsStore &store);
 

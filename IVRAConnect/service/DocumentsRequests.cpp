@@ -3,22 +3,10 @@
 #include <QMimeDatabase>
 
 #include "service/APIClient.h"
+#include "service/Blanks.h"
 #include "service/JSONValue.h"
 
 namespace {
-
-// Spaces and tabs off both ends; line breaks stay.
-QString trimSpacesAndTabs(const QString &text)
-{
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
 
 // The text after the name's last dot; none for a name without one or a dot file such as ".profile".
 QString extension(const QString &fileName)
@@ -34,7 +22,7 @@ QMap<QString, QString> DocumentsRequests::contents(const std::optional<QString> 
     QMap<QString, QString> query;
     if (folder)
         query.insert(QStringLiteral("folder"), *folder);
-    const QString text = trimSpacesAndTabs(search);
+    const QString text = Blanks::trimmed(search);
     if (!text.isEmpty())
         query.insert(QStringLiteral("q"), text);
     return query;
@@ -54,7 +42,7 @@ QString DocumentsRequests::contentType(const QUrl &file)
 
 QJsonObject DocumentsRequests::update(const QString &name, const QString &visibility, const QStringList &sharedWith)
 {
-    return QJsonObject {{QStringLiteral("name"), trimSpacesAndTabs(name)},
+    return QJsonObject {{QStringLiteral("name"), Blanks::trimmed(name)},
                         {QStringLiteral("visibility"), visibility},
                         {QStringLiteral("sharedWith"), JSONValue::strings(sharedWith).toJson()}};
 }
