@@ -10,6 +10,7 @@ import { attachMediaRelay } from './mediaRelay.js';
 import { registerWeb } from './web.js';
 import { registerDownloads } from './downloads.js';
 import { rawUploadPath } from './routes/documents.js';
+import { rawUploadPath as rawNoteFilePath } from './routes/notebook.js';
 
 // accessTtl: lifetime of access tokens in seconds (default 15 minutes). refreshGrace: seconds in
 // which a refresh token just rotated is answered once more (default 30; 0 turns that off).
@@ -26,7 +27,7 @@ export function createServer({
   app.disable('x-powered-by');
   // An uploaded file keeps its bytes, whatever content type it has.
   const rawUpload = (req) => req.method === 'POST'
-    && (/^\/api\/v1\/messaging\/conversations\/[^/]+\/attachments$/.test(req.path) || rawUploadPath.test(req.path));
+    && (/^\/api\/v1\/messaging\/conversations\/[^/]+\/attachments$/.test(req.path) || rawUploadPath.test(req.path) || rawNoteFilePath.test(req.path));
   app.use(express.json({ limit: '20mb', type: (req) => !rawUpload(req) && Boolean(req.is('application/json')) }));
 
   const httpServer = http.createServer(app);

@@ -3,6 +3,7 @@ import { seed } from './seed.js';
 import { seedChat } from './chatSeed.js';
 import { seedCalendar } from './calendarSeed.js';
 import { seedDocuments } from './documentsSeed.js';
+import { seedNotebook } from './notebookSeed.js';
 
 export function createState(data = seed) {
   const now = Date.now();
@@ -18,5 +19,6 @@ export function createState(data = seed) {
     chat, // messages by conversation, own statuses, notifications, attachments, presence of connections
     calendar: seedCalendar(now), // events by id (calendar.js)
     documents: seedDocuments(now), // folders and files by id (documents.js)
+    notebook: seedNotebook(now), // notes and notebooks by id (notebook.js)
   };
 }

@@ -10,5 +10,6 @@ import * as calls from './calls.js';
 import * as callHistory from './callHistory.js';
 import * as calendar from './calendar.js';
 import * as documents from './documents.js';
+import * as notebook from './notebook.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents, notebook];

@@ -1,0 +1,75 @@
+// The notebook routes (notebook.js holds their rules). Attachments come as the raw request body,
+// like document uploads; a public link is read without signing in.
+import { fail, ok } from '../http.js';
+import { requireOrganization } from '../auth.js';
+import { ChatError } from '../chat.js';
+import {
+  FILE_LIMIT, addAttachment, attachment, checkAttachment, createBook, createNote, deleteBook, deleteNote,
+  emptyTrash, listBooks, listNotes, listRevisions, listTags, notebookPeople, publicNote, readNote,
+  removeAttachment, restoreRevision, setPublicLink, shareBook, shareNote, updateBook, updateNote,
+} from '../notebook.js';
+import { contentDisposition, readBody } from './documents.js';
+
+const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
+
+// The path whose POST body is a file's bytes; app.js keeps it away from the JSON parser.
+export const rawUploadPath = /^\/api\/v1\/notebook\/notes\/[^/]+\/files$/;
+
+function reply(handler) {
+  return async (req, res) => {
+    try {
+      await handler(req, res);
+    } catch (error) {
+      if (!(error instanceof ChatError)) throw error;
+      fail(res, error.status, error.code, error.message, error.details);
+    }
+  };
+}
+
+const answer = (handler) => reply(async (req, res) => ok(res, await handler(req)));
+
+export function register(router, ctx) {
+  const member = requireOrganization(ctx);
+  const as = (req) => [ctx, req.user, req.organizationId];
+
+  router.get('/notebook/notes', member, answer((req) => listNotes(...as(req), req.query)));
+  router.post('/notebook/notes', member, answer((req) => createNote(...as(req), bodyOf(req))));
+  router.get('/notebook/notes/:id', member, answer((req) => readNote(...as(req), req.params.id)));
+  router.patch('/notebook/notes/:id', member, answer((req) => updateNote(...as(req), req.params.id, bodyOf(req))));
+  router.delete('/notebook/notes/:id', member, answer((req) => deleteNote(...as(req), req.params.id)));
+  router.put('/notebook/notes/:id/shares', member, answer((req) => shareNote(...as(req), req.params.id, bodyOf(req))));
+  router.put('/notebook/notes/:id/public', member, answer((req) => setPublicLink(...as(req), req.params.id, bodyOf(req))));
+  router.get('/notebook/notes/:id/revisions', member, answer((req) => listRevisions(...as(req), req.params.id)));
+  router.post('/notebook/notes/:id/revisions/:revision/restore', member,
+    answer((req) => restoreRevision(...as(req), req.params.id, req.params.revision, bodyOf(req))));
+
+  router.post('/notebook/notes/:id/files', member, answer(async (req) => {
+    const name = checkAttachment(...as(req), req.params.id, req.query, req.get('content-type'));
+    const bytes = await readBody(req, ctx.notebookFileLimit ?? FILE_LIMIT);
+    return addAttachment(...as(req), req.params.id, name, req.get('content-type'), bytes);
+  }));
+  router.get('/notebook/notes/:id/files/:file', member, reply((req, res) => {
+    const file = attachment(...as(req), req.params.id, req.params.file);
+    res.setHeader('cache-control', 'private, no-store');
+    res.setHeader('x-content-type-options', 'nosniff');
+    res.setHeader('content-type', file.contentType);
+    res.setHeader('content-length', String(file.bytes.length));
+    res.setHeader('content-disposition', contentDisposition(file.name));
+    res.end(file.bytes);
+  }));
+  router.delete('/notebook/notes/:id/files/:file', member,
+    answer((req) => removeAttachment(...as(req), req.params.id, req.params.file)));
+
+  router.get('/notebook/notebooks', member, answer((req) => listBooks(...as(req))));
+  router.post('/notebook/notebooks', member, answer((req) => createBook(...as(req), bodyOf(req))));
+  router.patch('/notebook/notebooks/:id', member, answer((req) => updateBook(...as(req), req.params.id, bodyOf(req))));
+  router.put('/notebook/notebooks/:id/shares', member, answer((req) => shareBook(...as(req), req.params.id, bodyOf(req))));
+  router.delete('/notebook/notebooks/:id', member, answer((req) => deleteBook(...as(req), req.params.id)));
+
+  router.get('/notebook/tags', member, answer((req) => listTags(...as(req))));
+  router.delete('/notebook/trash', member, answer((req) => emptyTrash(...as(req))));
+  router.get('/notebook/people', member, answer((req) => notebookPeople(...as(req))));
+
+  // A public link: read-only, for anyone who has it.
+  router.get('/public/notes/:token', answer((req) => publicNote(ctx, req.params.token)));
+}
