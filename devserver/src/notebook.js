@@ -42,7 +42,7 @@ export const CONFLICT_MESSAGE = 'Someone else saved this note in the meantime. L
 // A stored note: {id, organizationId, ownerId, kind, title, body, items [{text, done}],
 //  attachments [{id, name, contentType, size, uploadedAt, bytes}], color, tags, pinned, archived,
 //  trashedAt, reminderAt, notebookId, shares [{userId, access}], publicToken, version, updatedAt,
-//  revisions [{id, savedAt, savedById, title, body, items}] oldest first}.
+//  revisions [{id, startedAt (its first save), savedAt, savedById, title, body, items}] oldest first}.
 // A stored notebook: {id, organizationId, ownerId, name, color, shares [{userId, access}]}.
 function store(ctx) {
   ctx.state.notebook ??= { notes: new Map(), books: new Map() };
@@ -172,7 +172,8 @@ function bookView(ctx, book, userId) {
     access: bookAccess(book, userId),
     shares: book.shares.map((s) => ({ userId: s.userId, name: person(ctx, s.userId).name, access: s.access })),
     noteCount: [...store(ctx).notes.values()]
-      .filter((n) => n.notebookId === book.id && !n.trashedAt && noteAccess(ctx, n, userId)).length,
+      // As many as the notebook's list shows.
+      .filter((n) => n.notebookId === book.id && !n.trashedAt && !n.archived && noteAccess(ctx, n, userId)).length,
   };
 }
 
@@ -262,14 +263,16 @@ function validBookName(value) {
 // ---- Revisions ---------------------------------------------------------------------------------
 
 // Records the note's content as saved by `userId`: a save by the same person as the newest
-// revision, within REVISION_MERGE_MS of it, replaces that revision; only the newest are kept.
+// revision, within REVISION_MERGE_MS of that revision's first save, updates it, so a long stretch
+// of typing still leaves a revision every ten minutes; only the newest are kept.
 function recordRevision(note, userId, now, { merge = true } = {}) {
   const last = note.revisions.at(-1);
   const content = { title: note.title, body: note.body, items: note.items.map((i) => ({ ...i })) };
-  if (merge && last && last.savedById === userId && Date.parse(now) - Date.parse(last.savedAt) <= REVISION_MERGE_MS) {
+  const since = last ? Date.parse(now) - Date.parse(last.startedAt ?? last.savedAt) : Infinity;
+  if (merge && last?.savedById === userId && since <= REVISION_MERGE_MS) {
     Object.assign(last, content, { savedAt: now });
   } else {
-    note.revisions.push({ id: newId('rev'), savedAt: now, savedById: userId, ...content });
+    note.revisions.push({ id: newId('rev'), startedAt: now, savedAt: now, savedById: userId, ...content });
   }
   if (note.revisions.length > REVISION_LIMIT) note.revisions.splice(0, note.revisions.length - REVISION_LIMIT);
 }
@@ -309,7 +312,8 @@ export function listNotes(ctx, user, organizationId, query) {
     keep = {
       notes: (n) => mine(n) && !n.trashedAt && !n.archived,
       shared: (n) => !mine(n) && !n.trashedAt && !n.archived,
-      reminders: (n) => Boolean(n.reminderAt) && !n.trashedAt,
+      // Reminders are their owner's, who alone sets them.
+      reminders: (n) => mine(n) && Boolean(n.reminderAt) && !n.trashedAt,
       archived: (n) => mine(n) && n.archived && !n.trashedAt,
       trash: (n) => mine(n) && Boolean(n.trashedAt),
     }[view];

@@ -74,7 +74,7 @@ test('the note list follows the notebook or the view, narrowed by tag and text',
       // Grace edits Ada's "Work" notebook and views her "Ideas".
       ['user-grace', '?view=shared', ['launch', 'one-on-one', 'ideas']],
       ['user-grace', '?view=notes', ['palette']],
-      ['user-grace', '?view=reminders', ['one-on-one']],
+      ['user-grace', '?view=reminders', []],
       ['user-grace', '?notebookId=book-work', ['launch', 'one-on-one']],
       ['user-alan', '?view=notes', ['budget']],
       ['user-alan', '?view=shared', []],
@@ -319,11 +319,12 @@ test('revisions keep the last saves newest first, merging one person\'s saves wi
     await save('user-ada', 'four');
     assert.deepEqual(await history(), [['ada', 'four'], ['grace', 'three'], ['ada', 'two']]);
 
-    // Eleven minutes later Ada's next save starts a revision of its own.
+    // Ada's revision began eleven minutes ago: even a save right after her last one starts a new one.
     const last = stored(note.id).revisions.at(-1);
-    last.savedAt = new Date(Date.parse(last.savedAt) - REVISION_MERGE_MS - 60_000).toISOString();
+    last.startedAt = new Date(Date.now() - REVISION_MERGE_MS - 60_000).toISOString();
     await save('user-ada', 'five');
-    assert.deepEqual((await history()).slice(0, 2), [['ada', 'five'], ['ada', 'four']]);
+    await save('user-ada', 'six');
+    assert.deepEqual((await history()).slice(0, 3), [['ada', 'six'], ['ada', 'four'], ['grace', 'three']]);
 
     for (let i = 0; i < 30; i += 1) await save(i % 2 ? 'user-ada' : 'user-grace', `turn ${i}`);
     const all = await history();
