@@ -10,7 +10,7 @@ import { attachMediaRelay } from './mediaRelay.js';
 import { registerWeb } from './web.js';
 import { registerDownloads } from './downloads.js';
 import { rawUploadPath } from './routes/documents.js';
-import { rawUploadPath as rawNoteFilePath } from './routes/notebook.js';
+import { rawUploadPath as rawNoteFilePath, registerPublicPage } from './routes/notebook.js';
 
 // accessTtl: lifetime of access tokens in seconds (default 15 minutes). refreshGrace: seconds in
 // which a refresh token just rotated is answered once more (default 30; 0 turns that off).
@@ -44,6 +44,7 @@ export function createServer({
   for (const module of routeModules) module.register(api, ctx);
   app.use('/api/v1', api);
   registerWeb(app);
+  registerPublicPage(app, ctx);
   registerDownloads(app, { releaseVersion });
 
   app.use((req, res) => fail(res, 404, 'NOT_FOUND', 'Not found.'));

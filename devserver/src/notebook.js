@@ -113,7 +113,7 @@ function ownedBook(ctx, user, organizationId, id) {
 // ---- What a viewer sees ------------------------------------------------------------------------
 
 const purgeAt = (note) => (note.trashedAt ? new Date(Date.parse(note.trashedAt) + TRASH_DAYS * DAY).toISOString() : null);
-export const publicPathOf = (token) => `/api/v1/public/notes/${token}`;
+export const publicPathOf = (token) => `/shared/notes/${token}`;
 
 function bookOf(ctx, note) {
   const book = note.notebookId ? store(ctx).books.get(note.notebookId) : null;

@@ -5,8 +5,8 @@ import { REVISION_LIMIT, REVISION_MERGE_MS } from '../src/notebook.js';
 
 const passwords = { 'user-ada': 'demo-pass-1', 'user-grace': 'demo-pass-2', 'user-alan': 'demo-pass-3' };
 
-// A stand-in server with Ada, Grace and Alan signed in on demand. `send` makes one call, signed
-// in unless `who` is null, and keeps the reply whole: {status, headers, bytes, body}.
+// A stand-in server with Ada, Grace and Alan signed in on demand. `send` makes one call (paths
+// under /notebook/ are the REST API's), signed in unless `who` is null, and keeps the reply whole: {status, headers, bytes, body}.
 async function withNotebook(run) {
   const server = createServer();
   const port = await server.listen(0);
@@ -28,7 +28,7 @@ async function withNotebook(run) {
     let body;
     if (json !== undefined) [headers['content-type'], body] = ['application/json', JSON.stringify(json)];
     if (bytes !== undefined) [headers['content-type'], body] = [type ?? 'application/octet-stream', bytes];
-    const reply = await fetch(`${base}${path.startsWith('/api/') ? '' : '/api/v1'}${path}`, { method, headers, body });
+    const reply = await fetch(`${base}${path.startsWith('/notebook/') ? '/api/v1' : ''}${path}`, { method, headers, body });
     const raw = Buffer.from(await reply.arrayBuffer());
     let parsed = null;
     try {
@@ -272,16 +272,24 @@ test('sharing a note or a notebook gives colleagues their access; only members c
   });
 });
 
-test('a public link reads the note without signing in, and regenerating it retires the old one', async () => {
+test('a public link shows the note as a page without signing in, and regenerating it retires the old one', async () => {
   await withNotebook(async ({ send, data }) => {
     const path = '/notebook/notes/note-ideas/public';
+    await data('user-ada', 'PATCH', '/notebook/notes/note-ideas', { json: { version: 1, title: 'Ideas <b>& more</b>', body: 'A quiet hour', items: [] } });
     const on = await data('user-ada', 'PUT', path, { json: { enabled: true, regenerate: false } });
-    assert.match(on.publicPath, /^\/api\/v1\/public\/notes\/[\w-]{16,}$/);
-    const read = await send(null, 'GET', on.publicPath);
-    assert.equal(read.status, 200);
-    assert.deepEqual([read.body.data.title, read.body.data.owner, read.body.data.shares], ['Ideas', undefined, undefined]);
-    // The link is read-only: the notebook routes still ask for a session.
+    assert.match(on.publicPath, /^\/shared\/notes\/[\w-]{16,}$/);
+    const page = await send(null, 'GET', on.publicPath);
+    assert.equal(page.status, 200);
+    assert.match(page.headers.get('content-type'), /^text\/html/);
+    const html = page.bytes.toString();
+    assert.ok(html.includes('<h1>Ideas &lt;b&gt;&amp; more&lt;/b&gt;</h1>'), html);
+    assert.ok(html.includes('A quiet hour'));
+    assert.ok(!html.includes('Ada Lovelace'));
+    // The link only reads: the notebook routes still ask for a session.
     assert.equal((await send(null, 'PATCH', '/notebook/notes/note-ideas', { json: { color: 'red' } })).status, 401);
+
+    const checklist = await data('user-ada', 'PUT', '/notebook/notes/note-groceries/public', { json: { enabled: true, regenerate: false } });
+    assert.ok((await send(null, 'GET', checklist.publicPath)).bytes.toString().includes('<li>✓ Milk</li><li>○ Eggs</li>'));
 
     const kept = await data('user-ada', 'PUT', path, { json: { enabled: true, regenerate: false } });
     assert.equal(kept.publicPath, on.publicPath);
@@ -296,6 +304,7 @@ test('a public link reads the note without signing in, and regenerating it retir
     const off = await data('user-ada', 'PUT', path, { json: { enabled: false, regenerate: false } });
     assert.equal(off.publicPath, undefined);
     assert.equal((await send(null, 'GET', fresh.publicPath)).status, 404);
+    assert.equal((await send('user-ada', 'PUT', path, { json: { enabled: 'yes' } })).status, 400);
   });
 });
 

@@ -1,5 +1,5 @@
 // The notebook routes (notebook.js holds their rules). Attachments come as the raw request body,
-// like document uploads; a public link is read without signing in.
+// like document uploads; a public link is a web page read without signing in.
 import { fail, ok } from '../http.js';
 import { requireOrganization } from '../auth.js';
 import { ChatError } from '../chat.js';
@@ -69,7 +69,31 @@ export function register(router, ctx) {
   router.get('/notebook/tags', member, answer((req) => listTags(...as(req))));
   router.delete('/notebook/trash', member, answer((req) => emptyTrash(...as(req))));
   router.get('/notebook/people', member, answer((req) => notebookPeople(...as(req))));
+}
 
-  // A public link: read-only, for anyone who has it.
-  router.get('/public/notes/:token', answer((req) => publicNote(ctx, req.params.token)));
+const escape = (text) => text.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
+
+// A note's public link: a read-only web page for anyone who has it, served from the root of the
+// host as the client forms the link's address.
+export function registerPublicPage(app, ctx) {
+  app.get('/shared/notes/:token', (req, res) => {
+    let note;
+    try {
+      note = publicNote(ctx, req.params.token);
+    } catch (error) {
+      if (!(error instanceof ChatError)) throw error;
+      res.status(error.status).type('html').send('<!doctype html><html><head><meta charset="utf-8"><title>Note not found</title></head>'
+        + '<body style="font-family: sans-serif; max-width: 36em; margin: 4em auto"><h1>Note not found</h1>'
+        + '<p>This link was switched off or replaced by a new one.</p></body></html>');
+      return;
+    }
+    const title = note.title === '' ? 'Untitled' : note.title;
+    const content = note.kind === 'checklist'
+      ? `<ul style="list-style: none; padding: 0">${note.items.map((i) => `<li>${i.done ? '✓' : '○'} ${escape(i.text)}</li>`).join('')}</ul>`
+      : `<p style="white-space: pre-wrap">${escape(note.body)}</p>`;
+    res.setHeader('cache-control', 'no-store');
+    res.setHeader('x-content-type-options', 'nosniff');
+    res.type('html').send(`<!doctype html><html><head><meta charset="utf-8"><title>${escape(title)}</title></head>`
+      + `<body style="font-family: sans-serif; max-width: 36em; margin: 4em auto"><h1>${escape(title)}</h1>${content}</body></html>`);
+  });
 }
