@@ -109,9 +109,10 @@ void NoteAutosave::fail(const std::exception &failure, bool conflict)
 {
     if (conflict)
         cancelTimer();
-    setState(conflict ? State::conflict : State::error);
+    // The text first, so that whoever hears of the state reads the matching text.
     m_problem = failureText(failure);
     Q_EMIT problemChanged();
+    setState(conflict ? State::conflict : State::error);
 }
 
 QCoro::Task<> NoteAutosave::save()

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chat/Graphemes.h"
+#include "service/Blanks.h"
 
 namespace {
 
@@ -71,6 +72,21 @@ NoteContent toSave(const NoteContent &content)
             saved.items.append({text, item.done});
     }
     return saved;
+}
+
+bool canAddItem(const QList<NoteItem> &items)
+{
+    return items.size() < checklistLimit;
+}
+
+std::optional<QList<NoteItem>> addItem(const QList<NoteItem> &items, const QString &typed)
+{
+    const QString text = Blanks::trimmed(typed);
+    if (text.isEmpty() || !canAddItem(items))
+        return std::nullopt;
+    QList<NoteItem> added = items;
+    added.append({text, false});
+    return added;
 }
 
 std::variant<QStringList, NoteTagProblem> tags(const QString &typed)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <variant>
 
 #include "notebook/NoteRecords.h"
@@ -33,6 +34,14 @@ QString size(qint64 bytes);
 // The content as it is saved: title and body unchanged; checklist lines trimmed of white space
 // and line breaks, and blank ones dropped.
 NoteContent toSave(const NoteContent &content);
+// How many lines a checklist may hold; adding stops there, by button and by Return alike.
+inline constexpr qsizetype checklistLimit = 500;
+// Whether another line may be added to these lines.
+bool canAddItem(const QList<NoteItem> &items);
+// The lines with the typed text added at the end, not done, trimmed of spaces and tabs (line
+// breaks kept); none when the text is blank or the list is full.
+std::optional<QList<NoteItem>> addItem(const QList<NoteItem> &items, const QString &typed);
+
 // The tags in a comma-separated text, trimmed and lower-cased, in order (repeats kept); at most
 // 20, each of at most 40 characters of letters, numbers, spaces, "-" and "_".
 std::variant<QStringList, NoteTagProblem> tags(const QString &typed);

@@ -194,6 +194,36 @@ private Q_SLOTS:
         QCOMPARE(result.items, saved);
     }
 
+    void addingItems_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("added");  // empty: nothing added
+        QTest::newRow("trimmed of spaces and tabs") << 0 << " \tmilk  " << "milk";
+        QTest::newRow("line breaks kept") << 2 << "milk\n" << "milk\n";
+        QTest::newRow("blank") << 0 << " \t " << "";
+        QTest::newRow("one under the limit") << 499 << "eggs" << "eggs";
+        QTest::newRow("at the limit") << 500 << "eggs" << "";
+        QTest::newRow("past the limit") << 650 << "eggs" << "";
+    }
+    void addingItems()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, typed);
+        QFETCH(QString, added);
+        const QList<NoteItem> items(count, item("x", true));
+        QCOMPARE(NotebookRules::canAddItem(items), count < NotebookRules::checklistLimit);
+        const std::optional<QList<NoteItem>> result = NotebookRules::addItem(items, typed);
+        if (added.isEmpty()) {
+            QVERIFY(!result);
+            return;
+        }
+        QVERIFY(result);
+        QCOMPARE(result->size(), count + 1);
+        QCOMPARE(result->mid(0, count), items);
+        QCOMPARE(result->last(), (NoteItem {added, false}));
+    }
+
     void tags_data()
     {
         QTest::addColumn<QString>("typed");
