@@ -278,7 +278,7 @@ protected:
             painter.setFont(weekday);
             painter.setPen(Theme::secondaryText(pal));
             painter.drawText(QRectF(cell.left(), 5, cell.width(), weekdayHeight), Qt::AlignCenter,
-                             CalendarText::date(column.day, QStringLiteral("EEE"), math));
+                             column.weekday);
             const QRectF circle(cell.center().x() - headerNumberSize / 2, 5 + weekdayHeight + 1, headerNumberSize, headerNumberSize);
             if (column.today) {
                 painter.setPen(Qt::NoPen);
@@ -547,6 +547,7 @@ TimeGrid::Layout TimeGrid::layout(const CalendarModel &model, const QList<QDateT
     for (int i = 0; i < days.size(); ++i) {
         Column column;
         column.day = days.at(i);
+        column.weekday = CalendarText::date(column.day, QStringLiteral("EEE"), math);
         column.today = math.startOfDay(column.day) == today;
         column.left = gutter + i * layout.columnWidth;
         const qreal w = layout.columnWidth;

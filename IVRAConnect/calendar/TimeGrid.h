@@ -35,6 +35,7 @@ public:
 
     struct Column {
         QDateTime day;
+        QString weekday;  // the day's abbreviated name
         bool today = false;
         qreal left = 0;  // x of the column's leading edge, the same in every row
         QList<EventChip> allDay;  // in all-day row coordinates

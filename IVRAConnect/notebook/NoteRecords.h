@@ -9,17 +9,10 @@
 #include <optional>
 
 #include "service/JSON.h"
+#include "service/SuitePerson.h"
 #include "viewkit/NoteShare.h"
 
-struct NotePerson {
-    QString id;
-    QString name;
-
-    static constexpr auto fields = JSON::fields(
-        JSON::required("id", &NotePerson::id),
-        JSON::required("name", &NotePerson::name));
-    friend bool operator==(const NotePerson &, const NotePerson &) = default;
-};
+using NotePerson = SuitePerson;
 
 // One line of a checklist.
 struct NoteItem {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "service/JSON.h"
+#include "service/SuitePerson.h"
 
 struct DocFolder {
     QString id;
@@ -40,15 +41,7 @@ struct DocVersion {
 };
 
 struct DocFile {
-    struct Person {
-        QString id;
-        QString name;
-
-        static constexpr auto fields = JSON::fields(
-            JSON::required("id", &Person::id),
-            JSON::required("name", &Person::name));
-        friend bool operator==(const Person &, const Person &) = default;
-    };
+    using Person = SuitePerson;
 
     QString id;
     QString name;
