@@ -1,0 +1,3 @@
+#include "notebook/NotebookScreen.h"
+
+NotebookScreen::NotebookScreen(SessionStore *session, QWidget *parent) : QWidget(parent), m_session(session) { }
