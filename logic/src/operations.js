@@ -1,5 +1,12 @@
 // The table of operations the host may call by name.
+import { operations as book } from './sheet/ops-book.js';
+import { operations as values } from './sheet/ops-values.js';
+import { operations as xlsx } from './sheet/ops-xlsx.js';
+
 export const operations = {
   // Answers its own argument list; lets the host check the bridge end to end.
   ping: (...args) => args,
+  ...book,
+  ...values,
+  ...xlsx,
 };

@@ -1,0 +1,2 @@
+// Engine operations of this module, by name.
+export const operations = {};
