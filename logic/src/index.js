@@ -2,7 +2,7 @@
 import { operations } from './operations.js';
 
 export function call(name, argsJSON) {
-  const op = operations[name];
+  const op = Object.hasOwn(operations, name) ? operations[name] : undefined;
   if (!op) throw new Error(`unknown operation ${name}`);
   const args = argsJSON === undefined || argsJSON === '' ? [] : JSON.parse(argsJSON);
   if (!Array.isArray(args)) throw new Error('arguments must be a list');

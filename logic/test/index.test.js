@@ -17,3 +17,8 @@ test('the bundle defines the global entry point', async () => {
   await import('../src/index.js');
   assert.equal(typeof globalThis.IVRALogic.call, 'function');
 });
+
+test('names of built-in members are not operations', () => {
+  assert.throws(() => call('constructor', '[]'), /unknown operation constructor/);
+  assert.throws(() => call('__proto__', '[]'), /unknown operation __proto__/);
+});
