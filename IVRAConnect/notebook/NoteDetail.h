@@ -14,6 +14,9 @@ public:
     NoteDetail(NotebookStore *store, QString id, QWidget *parent = nullptr);
 
     const QString &id() const { return m_id; }
+    // Whether the user may leave this note now: true unless changes are held back by a conflict
+    // and the user, asked, chooses to stay. What is pending is saved when the pane goes.
+    bool confirmLeave();
 
 private:
     NotebookStore *const m_store;
