@@ -1,0 +1,349 @@
+// Reading the sheets of an .xlsx file as rows of values.
+//
+// Each worksheet, in the workbook's tab order, becomes { name, rows }: rows[r][c] is the value
+// of the cell at row r, column c (0-based): a number, a text, a boolean, an error code as text,
+// or null for an empty cell. A formula cell gives the value the file stored for it. Dates stay
+// serial numbers (days since 1899-12-30; a workbook on the 1904 date system is shifted onto
+// that one). Only rows and columns within the sheet size the engine knows are kept.
+import { isDateFormat } from 'numfmt';
+import { readZipDirectory, readEntry, UnpackBudget } from './zip.js';
+import { XmlScanner, START, END, EOF, nameBytes, unescapeUnits } from './xml.js';
+import { XlsxError, NO_WORKBOOK, TOO_MANY_CELLS } from './errors.js';
+
+export const UNPACK_LIMIT = 200 * 1024 * 1024;
+export const MAX_ROWS = 10000;
+export const MAX_COLS = 200;
+// Far beyond what can be imported, but small enough that the reply stays a sane size.
+export const MAX_VALUES = 2000000;
+export const MAX_CHARS = 100000000;
+
+const N = {
+  relationship: nameBytes('Relationship'),
+  sheet: nameBytes('sheet'),
+  sheets: nameBytes('sheets'),
+  workbookPr: nameBytes('workbookPr'),
+  id: nameBytes('id'),
+  Id: nameBytes('Id'),
+  type: nameBytes('Type'),
+  target: nameBytes('Target'),
+  targetMode: nameBytes('TargetMode'),
+  name: nameBytes('name'),
+  date1904: nameBytes('date1904'),
+  si: nameBytes('si'),
+  t: nameBytes('t'),
+  rPh: nameBytes('rPh'),
+  row: nameBytes('row'),
+  c: nameBytes('c'),
+  r: nameBytes('r'),
+  s: nameBytes('s'),
+  v: nameBytes('v'),
+  is: nameBytes('is'),
+  numFmt: nameBytes('numFmt'),
+  numFmtId: nameBytes('numFmtId'),
+  formatCode: nameBytes('formatCode'),
+  cellXfs: nameBytes('cellXfs'),
+  xf: nameBytes('xf'),
+};
+
+// Serial of 1904-01-01 on the 1900 date system.
+const SHIFT_1904 = 1462;
+const BUILTIN_DATE_FORMATS = new Set([14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 45, 46, 47, 50, 51, 52, 53, 54, 55, 56, 57, 58]);
+
+export function readXlsx(bytes, limit = UNPACK_LIMIT) {
+  const dir = readZipDirectory(bytes);
+  const budget = new UnpackBudget(limit);
+  const part = (path) => {
+    const entry = path && dir.get(path.toLowerCase());
+    return entry ? readEntry(bytes, entry, budget) : null;
+  };
+
+  const rootRels = readRels(part('_rels/.rels'), '');
+  let bookPath = 'xl/workbook.xml';
+  for (const rel of rootRels.values()) {
+    if (rel.type.endsWith('/officeDocument')) {
+      bookPath = rel.target;
+      break;
+    }
+  }
+  const book = part(bookPath);
+  if (!book) throw new XlsxError(NO_WORKBOOK);
+  const dirOf = bookPath.slice(0, bookPath.lastIndexOf('/') + 1);
+  const bookRels = readRels(part(dirOf + '_rels/' + bookPath.slice(dirOf.length) + '.rels'), dirOf);
+  const { sheets, date1904 } = readBook(book);
+
+  let stringsPath = dirOf + 'sharedStrings.xml';
+  let stylesPath = dirOf + 'styles.xml';
+  for (const rel of bookRels.values()) {
+    if (rel.type.endsWith('/sharedStrings')) stringsPath = rel.target;
+    else if (rel.type.endsWith('/styles')) stylesPath = rel.target;
+  }
+  const strings = readStrings(part(stringsPath));
+  // Only a 1904 workbook needs to know which cells hold dates.
+  const dateStyles = date1904 ? readDateStyles(part(stylesPath)) : null;
+
+  const counts = { values: 0, chars: 0 };
+  const out = [];
+  for (const sheet of sheets) {
+    const rel = bookRels.get(sheet.rid);
+    if (!rel || !rel.type.endsWith('/worksheet')) continue; // chart and dialog sheets hold no cells
+    const data = part(rel.target);
+    out.push({ name: sheet.name, rows: data ? readSheet(data, strings, dateStyles, counts) : [] });
+  }
+  return out;
+}
+
+// The relationships of a part: a Map from id to { type, target }, the target resolved against
+// the folder of the part they belong to.
+function readRels(data, base) {
+  const rels = new Map();
+  if (!data) return rels;
+  const x = new XmlScanner(data);
+  while (x.next() !== EOF) {
+    if (x.type !== START || !x.is(N.relationship)) continue;
+    if (x.attr(N.targetMode) === 'External') continue;
+    const id = x.attr(N.Id);
+    const target = x.attr(N.target);
+    if (id === undefined || target === undefined) continue;
+    rels.set(id, { type: x.attr(N.type) || '', target: resolve(base, target) });
+  }
+  return rels;
+}
+
+function resolve(base, target) {
+  const path = target.startsWith('/') ? target.slice(1) : base + target;
+  const parts = [];
+  for (const piece of path.split('/')) {
+    if (piece === '..') parts.pop();
+    else if (piece !== '.' && piece !== '') parts.push(piece);
+  }
+  return parts.join('/');
+}
+
+function readBook(data) {
+  const sheets = [];
+  let date1904 = false;
+  const x = new XmlScanner(data);
+  while (x.next() !== EOF) {
+    if (x.type !== START) continue;
+    if (x.is(N.sheet)) {
+      sheets.push({ name: x.attr(N.name) ?? '', rid: x.attr(N.id) });
+    } else if (x.is(N.workbookPr)) {
+      const v = x.attr(N.date1904);
+      date1904 = v === '1' || v === 'true';
+    }
+  }
+  return { sheets, date1904 };
+}
+
+// The shared strings, in order; the runs of rich text joined, phonetic guides left out.
+function readStrings(data) {
+  const strings = [];
+  if (!data) return strings;
+  const x = new XmlScanner(data);
+  let text = null;
+  while (x.next() !== EOF) {
+    if (x.type === START) {
+      if (x.is(N.si)) {
+        if (x.empty) strings.push('');
+        else text = '';
+      } else if (text !== null) {
+        if (x.is(N.t)) text += x.text();
+        else if (x.is(N.rPh)) x.skip();
+      }
+    } else if (x.type === END && text !== null && x.is(N.si)) {
+      strings.push(unescapeUnits(text));
+      text = null;
+    }
+  }
+  return strings;
+}
+
+// Which cell style indexes show dates: a Set of indexes into cellXfs.
+function readDateStyles(data) {
+  const styles = new Set();
+  if (!data) return styles;
+  const custom = new Map();
+  const x = new XmlScanner(data);
+  let inXfs = false;
+  let index = 0;
+  while (x.next() !== EOF) {
+    if (x.type === START && x.is(N.numFmt)) {
+      custom.set(Number(x.attr(N.numFmtId)), x.attr(N.formatCode) ?? '');
+    } else if (x.type === START && x.is(N.cellXfs)) {
+      inXfs = !x.empty;
+    } else if (x.type === END && x.is(N.cellXfs)) {
+      inXfs = false;
+    } else if (x.type === START && inXfs && x.is(N.xf)) {
+      const id = Number(x.attr(N.numFmtId) ?? 0);
+      const code = custom.get(id);
+      if (code !== undefined ? safeIsDate(code) : BUILTIN_DATE_FORMATS.has(id)) styles.add(index);
+      index++;
+      x.skip();
+    }
+  }
+  return styles;
+}
+
+function safeIsDate(code) {
+  try {
+    return isDateFormat(code);
+  } catch {
+    return false;
+  }
+}
+
+// Reads a cell reference such as "AB12" from the scanner's current attribute value into
+// ref.col and ref.row (0-based); false when it is not one.
+function readRef(x, ref) {
+  const b = x.bytes;
+  let p = x.valueStart;
+  const end = x.valueEnd;
+  let col = 0;
+  while (p < end) {
+    const d = b[p] | 0x20; // lower case
+    if (d < 97 || d > 122) break;
+    col = col * 26 + (d - 96);
+    if (col > 100000) return false;
+    p++;
+  }
+  let row = 0;
+  const digits = p;
+  while (p < end && b[p] >= 48 && b[p] <= 57) {
+    row = row * 10 + (b[p] - 48);
+    if (row > 1e9) return false;
+    p++;
+  }
+  if (p !== end || col === 0) return false;
+  ref.col = col - 1;
+  ref.row = p > digits ? row - 1 : -1;
+  return true;
+}
+
+function readIndex(x) {
+  const b = x.bytes;
+  let n = 0;
+  let p = x.valueStart;
+  if (p === x.valueEnd) return -1;
+  for (; p < x.valueEnd; p++) {
+    const d = b[p] - 48;
+    if (d < 0 || d > 9) return -1;
+    n = n * 10 + d;
+    if (n > 1e9) return -1;
+  }
+  return n;
+}
+
+function readSheet(data, strings, dateStyles, counts) {
+  const rows = [];
+  const x = new XmlScanner(data);
+  const ref = { col: 0, row: 0 };
+  let rowIndex = -1;
+  let colIndex = -1;
+  while (x.next() !== EOF) {
+    if (x.type !== START) continue;
+    if (x.is(N.row)) {
+      const r = x.find(N.r) ? readIndex(x) : -1;
+      rowIndex = r > 0 ? r - 1 : rowIndex + 1;
+      colIndex = -1;
+      continue;
+    }
+    if (!x.is(N.c)) continue;
+    let row = rowIndex < 0 ? 0 : rowIndex;
+    if (x.find(N.r) && readRef(x, ref)) {
+      colIndex = ref.col;
+      if (ref.row >= 0) row = ref.row;
+    } else {
+      colIndex++;
+    }
+    const type = x.attr(N.t) ?? 'n';
+    const style = dateStyles && x.find(N.s) ? readIndex(x) : -1;
+    if (x.empty) continue;
+    // The cell's children: <v> (value), <is> (inline text), <f> (formula, not needed).
+    let raw = null;
+    let inline = null;
+    while (x.next() !== EOF) {
+      if (x.type === END) {
+        if (x.is(N.c)) break;
+        continue;
+      }
+      if (x.is(N.v)) raw = x.text();
+      else if (x.is(N.is)) inline = readInline(x);
+      else x.skip();
+    }
+    if (row >= MAX_ROWS || colIndex >= MAX_COLS) continue;
+    const value = cellValue(type, raw, inline, strings, dateStyles !== null && dateStyles.has(style));
+    if (value === null || value === '') continue;
+    if (++counts.values > MAX_VALUES) throw new XlsxError(TOO_MANY_CELLS);
+    if (typeof value === 'string' && (counts.chars += value.length) > MAX_CHARS) throw new XlsxError(TOO_MANY_CELLS);
+    let line = rows[row];
+    if (line === undefined) {
+      while (rows.length < row) rows.push([]);
+      line = rows[row] = [];
+    }
+    while (line.length < colIndex) line.push(null);
+    line[colIndex] = value;
+  }
+  for (let r = 0; r < rows.length; r++) if (rows[r] === undefined) rows[r] = [];
+  return rows;
+}
+
+// The text of an <is> element: its <t> and the <t> of its runs, without phonetic guides.
+function readInline(x) {
+  let text = '';
+  if (x.empty) return text;
+  let depth = 0;
+  while (x.next() !== EOF) {
+    if (x.type === END) {
+      if (depth === 0) break;
+      depth--;
+    } else if (x.is(N.t)) {
+      text += x.text();
+    } else if (x.is(N.rPh)) {
+      x.skip();
+    } else if (!x.empty) {
+      depth++;
+    }
+  }
+  return unescapeUnits(text);
+}
+
+function cellValue(type, raw, inline, strings, isDate) {
+  switch (type) {
+    case 's': {
+      const i = raw === null ? NaN : Number(raw);
+      return Number.isInteger(i) && i >= 0 && i < strings.length ? strings[i] : null;
+    }
+    case 'inlineStr':
+      return inline ?? (raw === null ? null : unescapeUnits(raw));
+    case 'str':
+      return raw === null ? null : unescapeUnits(raw);
+    case 'b':
+      return raw === null ? null : raw.trim() === '1' || raw.trim().toLowerCase() === 'true';
+    case 'e':
+      return raw === null || raw.trim() === '' ? null : raw.trim();
+    case 'd':
+      return raw === null ? null : isoSerial(raw.trim());
+    default: {
+      if (raw === null) return null;
+      const text = raw.trim();
+      if (text === '') return null;
+      const n = Number(text);
+      if (!Number.isFinite(n)) return null;
+      return isDate ? n + SHIFT_1904 : n;
+    }
+  }
+}
+
+// The serial of an ISO 8601 date, time or date and time (cells of type "d"); the text itself
+// when it is none.
+function isoSerial(text) {
+  const m = /^(?:(\d{4})-(\d{2})-(\d{2}))?(?:T?(\d{2}):(\d{2})(?::(\d{2}(?:\.\d+)?))?)?(?:Z|[+-]\d{2}:?\d{2})?$/.exec(text);
+  if (!m || text === '' || (m[1] === undefined && m[4] === undefined)) return text || null;
+  let days = 0;
+  if (m[1] !== undefined) {
+    const ms = Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
+    days = Math.round((ms - Date.UTC(1899, 11, 30)) / 86400000);
+  }
+  if (m[4] !== undefined) days += (Number(m[4]) * 3600 + Number(m[5]) * 60 + Number(m[6] ?? 0)) / 86400;
+  return days;
+}

@@ -1,0 +1,219 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { zipSync, strToU8 } from 'fflate';
+import { call } from '../src/index.js';
+import { readXlsx } from '../src/sheet/xlsx/read.js';
+import { readZipDirectory } from '../src/sheet/xlsx/zip.js';
+import { NOT_XLSX, TOO_LARGE_UNPACKED, ENCRYPTED, NO_WORKBOOK, TOO_MANY_CELLS } from '../src/sheet/xlsx/errors.js';
+import { xlsxPackage, sheetXml } from './fixtures/xlsx-package.js';
+
+const fixture = (name) => new Uint8Array(fs.readFileSync(new URL(`./fixtures/${name}`, import.meta.url)));
+
+// "xlsx.read" then "xlsx.result" over the bridge, as the program calls them.
+function importFile(bytes) {
+  const base64 = typeof bytes === 'string' ? bytes : Buffer.from(bytes).toString('base64');
+  assert.equal(call('xlsx.read', JSON.stringify([base64])), 'null');
+  return JSON.parse(call('xlsx.result', '[]'));
+}
+
+test('a file written by another spreadsheet program reads as its values, formulas as their results', () => {
+  assert.deepEqual(importFile(fixture('program-values.xlsx')), {
+    sheets: [
+      {
+        name: 'program-values',
+        rows: [
+          ['Item', 'Qty', 'Price', 'Total', 'Note'],
+          ['Apples', 3, 0.5, 1.5, 'fresh'],
+          ['Pears', 2, 1.25, 2.5, 'with, comma'],
+          ['Plums', null, 2, 0, 'say "hi"'],
+          ['Sum', 5, null, 4, 'small'],
+          ['Ratio', '#DIV/0!', 0, '#DIV/0!', 11],
+          ['Text', "'007", 'Apples & Pears', 46373, 'Ünïcødé ✓'],
+        ],
+      },
+    ],
+  });
+  // Rich text runs, line breaks, empty rows, sparse cells, relationship ids that are not the
+  // sheet numbers, a second sheet.
+  assert.deepEqual(importFile(fixture('program-rich.xlsx')).sheets, [
+    {
+      name: 'Budget',
+      rows: [['Rich bold text', 42, 1, 46373, 84], [], [], [], [null, null, 'line one\nline two', 'x <&> y!', true]],
+    },
+    { name: 'Second', rows: [['x <&> y', -0.000125, '#VALUE!']] },
+  ]);
+});
+
+test('every kind of cell reads as its value', () => {
+  const strings = [
+    '<si><t>plain</t></si>',
+    '<si><r><t>ri</t></r><r><rPr><b/></rPr><t xml:space="preserve">ch </t></r><rPh sb="0" eb="1"><t>guide</t></rPh></si>',
+    '<si><t>a_x000D_b &amp; _x005F_x0041_ &#8364;</t></si>',
+    '<si/>',
+    '<si><t><![CDATA[<raw> & ]]>done</t></si>',
+  ];
+  const rows =
+    '<row r="1">' +
+    '<c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c><c r="D1" t="s"><v>4</v></c>' +
+    '<c r="E1" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c>' +
+    '<c r="F1" t="b"><v>1</v></c><c r="G1" t="b"><v>0</v></c><c r="H1" t="e"><v>#N/A</v></c>' +
+    '<c r="I1" t="str"><f>A1</f><v>from formula</v></c><c r="J1"><f>1+1</f><v>2</v></c>' +
+    '<c r="K1" t="d"><v>2026-12-17T12:00:00</v></c><c r="L1"><f>NOW()</f></c><c r="M1" t="s"><v>3</v></c><c r="N1" t="s"><v>99</v></c>' +
+    '</row>' +
+    '<!-- cells without a reference follow the one before; so do rows -->' +
+    '<row r="3"><c><v>1</v></c><c><v>2.5E-3</v></c><c r="E3"><v>-3</v></c><c s="1"><v>4</v></c></row>' +
+    '<row><c r="B4"><v>5</v></c></row>' +
+    '<row r="10001"><c r="A10001"><v>1</v></c></row>' +
+    '<row r="6"><c r="GS6"><v>1</v></c><c r="GR6"><v>199</v></c></row>';
+  const sheets = readXlsx(xlsxPackage({ sheets: [['Kinds', sheetXml(rows)]], strings }));
+  assert.equal(sheets.length, 1);
+  const [sheet] = sheets;
+  assert.equal(sheet.rows.length, 6);
+  assert.deepEqual(sheet.rows[0], [
+    'plain', 'rich ', 'a\rb & _x0041_ €', '<raw> & done', 'inline', true, false, '#N/A', 'from formula', 2, 46373.5,
+  ]);
+  assert.deepEqual(sheet.rows[1], []);
+  assert.deepEqual(sheet.rows[2], [1, 0.0025, null, null, -3, 4]);
+  assert.deepEqual(sheet.rows[3], [null, 5]);
+  assert.deepEqual(sheet.rows[4], []);
+  assert.equal(sheet.rows[5].length, 200);
+  assert.equal(sheet.rows[5][199], 199);
+});
+
+test('sheets come in tab order, prefixed names read alike, and only worksheets count', () => {
+  const prefixed = sheetXml('<x:row r="2"><x:c r="B2"><x:v>7</x:v></x:c></x:row>', 'x');
+  const bytes = xlsxPackage({
+    sheets: [
+      ['Zeta &amp; co', sheetXml('<row r="1"><c r="A1"><v>1</v></c></row>')],
+      ['Chart', '<chartsheet/>', 'chartsheet'],
+      ['Alpha', prefixed],
+      ['Empty', sheetXml('')],
+    ],
+  });
+  assert.deepEqual(readXlsx(bytes), [
+    { name: 'Zeta & co', rows: [[1]] },
+    { name: 'Alpha', rows: [[], [null, 7]] },
+    { name: 'Empty', rows: [] },
+  ]);
+});
+
+test('a workbook on the 1904 date system gives its dates as serials of the 1900 system', () => {
+  const styles =
+    '<numFmts><numFmt numFmtId="170" formatCode="dd/mm/yyyy"/><numFmt numFmtId="171" formatCode="0.0"/></numFmts>' +
+    '<cellStyleXfs><xf numFmtId="14"/></cellStyleXfs>' +
+    '<cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="170"/><xf numFmtId="171"/></cellXfs>';
+  const rows = '<row r="1"><c r="A1"><v>100</v></c><c r="B1" s="1"><v>100</v></c><c r="C1" s="2"><v>100</v></c><c r="D1" s="3"><v>100</v></c></row>';
+  const sheet = sheetXml(rows);
+  assert.deepEqual(readXlsx(xlsxPackage({ sheets: [['S', sheet]], styles, bookPr: '<workbookPr date1904="1"/>' }))[0].rows, [[100, 1562, 1562, 100]]);
+  assert.deepEqual(readXlsx(xlsxPackage({ sheets: [['S', sheet]], styles }))[0].rows, [[100, 100, 100, 100]]);
+});
+
+// Patches the unpacked size that the central directory claims for one entry.
+function claimSize(bytes, name, size) {
+  const out = bytes.slice();
+  const view = new DataView(out.buffer);
+  for (let p = out.length - 46; p >= 0; p--) {
+    if (view.getUint32(p, true) !== 0x02014b50) continue;
+    const nameLen = view.getUint16(p + 28, true);
+    if (Buffer.from(out.subarray(p + 46, p + 46 + nameLen)).toString() === name) {
+      view.setUint32(p + 24, size, true);
+      return out;
+    }
+  }
+  throw new Error(`no entry ${name}`);
+}
+
+function bigSheet(cells) {
+  let rows = '';
+  for (let r = 1; r <= cells / 10; r++) {
+    rows += `<row r="${r}">`;
+    for (let c = 0; c < 10; c++) rows += `<c r="${String.fromCharCode(65 + c)}${r}"><v>0</v></c>`;
+    rows += '</row>';
+  }
+  return sheetXml(rows);
+}
+
+test('a file that unpacks to more than the limit is refused, whatever its entries claim', () => {
+  const sheet = bigSheet(30000); // about 600 KB of XML, a few KB packed
+  const limit = 1024 * 1024;
+  const one = xlsxPackage({ sheets: [['A', sheet]] });
+  assert.equal(readXlsx(one, limit)[0].rows.length, 3000);
+  // Together over the limit, though each entry is under it.
+  const two = xlsxPackage({ sheets: [['A', sheet], ['B', sheet]] });
+  assert.throws(() => readXlsx(two, limit), { message: TOO_LARGE_UNPACKED });
+  // An entry that understates its size is stopped while it inflates.
+  const lying = claimSize(xlsxPackage({ sheets: [['A', sheet.repeat(2)]] }), 'xl/worksheets/sheet1.xml', 100);
+  assert.throws(() => readXlsx(lying, limit), { message: TOO_LARGE_UNPACKED });
+  // An entry that owns up to being too large is refused before inflating; over the bridge with
+  // the real limit of 200 MB.
+  const claimed = claimSize(one, 'xl/worksheets/sheet1.xml', 201 * 1024 * 1024);
+  assert.deepEqual(importFile(claimed), { error: TOO_LARGE_UNPACKED });
+});
+
+test('a file with far more cells than can be imported is refused instead of answered', () => {
+  const row = '<row><c t="s"><v>0</v></c>' + '<c t="s"><v>0</v></c>'.repeat(199) + '</row>';
+  const sheet = sheetXml(row.repeat(200)); // 40,000 cells of 5,000 characters
+  const text = '<si><t>' + 'x'.repeat(5000) + '</t></si>';
+  assert.deepEqual(importFile(xlsxPackage({ sheets: [['A', sheet]], strings: [text] })), { error: TOO_MANY_CELLS });
+});
+
+// Overwrites the first packed byte of an entry: 0xff starts a block of an invalid type.
+function corrupt(bytes, name) {
+  const entry = readZipDirectory(bytes).get(name);
+  const out = bytes.slice();
+  const at = entry.offset + 30 + (out[entry.offset + 26] | (out[entry.offset + 27] << 8)) + (out[entry.offset + 28] | (out[entry.offset + 29] << 8));
+  out[at] = 0xff;
+  return out;
+}
+
+test('a file that is not a readable workbook answers an error text, never an exception', () => {
+  const good = xlsxPackage({ sheets: [['A', sheetXml('<row r="1"><c r="A1"><v>1</v></c></row>')]] });
+  const cfb = new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0, 0, 0, 0]);
+  const cases_data = [
+    ['not base64', '%%%', NOT_XLSX],
+    ['not a zip', Buffer.from('just some text').toString('base64'), NOT_XLSX],
+    ['empty', '', NOT_XLSX],
+    ['cut short', good.subarray(0, good.length >> 1), NOT_XLSX],
+    ['a damaged entry', corrupt(good, 'xl/workbook.xml'), NOT_XLSX],
+    ['protected or old format', cfb, ENCRYPTED],
+    ['a zip of something else', zipSync({ 'mimetype': strToU8('application/vnd.oasis.opendocument.spreadsheet') }), NO_WORKBOOK],
+    ['a workbook part that is not XML', xlsxPackage({ files: { 'xl/workbook.xml': new Uint8Array([0, 1, 2, 60, 60, 255]) } }), null],
+  ];
+  for (const [label, input, error] of cases_data) {
+    const reply = importFile(input);
+    if (error === null) assert.deepEqual(reply, { sheets: [] }, label);
+    else assert.deepEqual(reply, { error }, label);
+  }
+});
+
+test('the result is handed out once and never outlives a later failed read', () => {
+  const good = xlsxPackage({ sheets: [['A', sheetXml('<row r="1"><c r="A1"><v>1</v></c></row>')]] });
+  assert.deepEqual(importFile(good), { sheets: [{ name: 'A', rows: [[1]] }] });
+  assert.deepEqual(JSON.parse(call('xlsx.result', '[]')), { error: NOT_XLSX });
+  call('xlsx.read', JSON.stringify([Buffer.from(good).toString('base64')]));
+  call('xlsx.read', JSON.stringify(['%%%']));
+  assert.deepEqual(JSON.parse(call('xlsx.result', '[]')), { error: NOT_XLSX });
+  call('xlsx.read', JSON.stringify([42]));
+  assert.deepEqual(JSON.parse(call('xlsx.result', '[]')), { error: NOT_XLSX });
+});
+
+test('names and ids like built-in members are plain data', () => {
+  const R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
+  const bytes = xlsxPackage({
+    sheets: [
+      ['__proto__', sheetXml('<row r="1"><c r="A1" t="inlineStr"><is><t>constructor</t></is></c></row>')],
+      ['constructor', sheetXml('<row r="1"><c r="A1"><v>2</v></c></row>')],
+    ],
+    files: {
+      'xl/_rels/workbook.xml.rels':
+        `<Relationships><Relationship Id="__proto__" Type="${R}/worksheet" Target="worksheets/sheet1.xml"/>` +
+        `<Relationship Id="toString" Type="${R}/worksheet" Target="worksheets/sheet2.xml"/></Relationships>`,
+      'xl/workbook.xml': `<workbook xmlns:r="${R}"><sheets><sheet name="__proto__" r:id="__proto__"/><sheet name="constructor" r:id="toString"/><sheet name="hasOwnProperty" r:id="valueOf"/></sheets></workbook>`,
+    },
+  });
+  const reply = importFile(bytes);
+  assert.deepEqual(reply.sheets.map((s) => [s.name, s.rows]), [['__proto__', [['constructor']]], ['constructor', [[2]]]]);
+  assert.deepEqual(Object.keys(Object.prototype), []);
+  assert.equal({}.constructor, Object);
+});
