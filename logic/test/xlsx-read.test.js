@@ -217,3 +217,24 @@ test('names and ids like built-in members are plain data', () => {
   assert.deepEqual(Object.keys(Object.prototype), []);
   assert.equal({}.constructor, Object);
 });
+
+test('the bundled script reads a file in a context without the host platform\'s globals', async () => {
+  const { build } = await import('esbuild');
+  const vm = await import('node:vm');
+  const out = await build({
+    entryPoints: [new URL('../src/index.js', import.meta.url).pathname],
+    bundle: true,
+    format: 'iife',
+    target: 'es2022',
+    platform: 'neutral',
+    write: false,
+    logLevel: 'silent',
+  });
+  const context = vm.createContext({});
+  vm.runInContext(out.outputFiles[0].text, context);
+  assert.equal(vm.runInContext('typeof TextDecoder + typeof Buffer + typeof atob', context), 'undefinedundefinedundefined');
+  const base64 = Buffer.from(fixture('program-rich.xlsx')).toString('base64');
+  context.IVRALogic.call('xlsx.read', JSON.stringify([base64]));
+  const reply = JSON.parse(context.IVRALogic.call('xlsx.result', '[]'));
+  assert.deepEqual(reply.sheets[1], { name: 'Second', rows: [['x <&> y', -0.000125, '#VALUE!']] });
+});

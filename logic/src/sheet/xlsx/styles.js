@@ -41,8 +41,8 @@ function int(value, min, max) {
 function currencySymbol(code) {
   try {
     const parts = new Intl.NumberFormat('en-US', { style: 'currency', currency: code }).formatToParts(0);
-    const part = parts.find((p) => p.type === 'currency');
-    if (part) return part.value;
+    const at = parts.findIndex((p) => p.type === 'currency');
+    if (at >= 0) return parts[at].value + (parts[at + 1]?.type === 'literal' && /^\s+$/.test(parts[at + 1].value) ? ' ' : '');
   } catch {
     // an unknown code is written as itself
   }

@@ -119,7 +119,8 @@ export function fileFormula(formula, renamed) {
     let text = token.value;
     if (token.type === 'func') {
       const upper = text.toUpperCase();
-      text = PREFIXED.get(upper) ?? upper;
+      const bare = upper.replace(/^(?:_XLFN\.)?(?:_XLWS\.)?/, '');
+      text = PREFIXED.get(bare) ?? (bare === upper ? upper : '_xlfn.' + bare);
     } else if (renamed && (token.type === 'range' || token.type === 'range_beam' || token.type === 'range_named' || token.type === 'range_ternary')) {
       const bang = text.lastIndexOf('!');
       if (bang > 0) {

@@ -1,0 +1,239 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { unzipSync, strFromU8 } from 'fflate';
+import { call } from '../src/index.js';
+import { setCurrentBook } from '../src/sheet/book.js';
+import { err } from '../src/sheet/values.js';
+import { writeXlsx, fileSheetNames, fileFormula } from '../src/sheet/xlsx/write.js';
+import { numberFormat } from '../src/sheet/xlsx/styles.js';
+import { readXlsx } from '../src/sheet/xlsx/read.js';
+import { fakeBook } from './fixtures/xlsx-book.js';
+
+const layout = (id, name, extra = {}) => ({ id, name, merges: [], colWidths: {}, frozenRows: 0, frozenCols: 0, ...extra });
+
+function parts(bytes) {
+  const files = unzipSync(bytes);
+  return Object.fromEntries(Object.entries(files).map(([name, data]) => [name, strFromU8(data)]));
+}
+
+const awkward = 'a < b & "c" > d\u0001 _x0041_ \ttab\r\nline 😀 ';
+
+const book = fakeBook({
+  s1: {
+    name: 'Main',
+    cells: [
+      [0, 0, 'Label', 'Label'],
+      [0, 1, '12.5', 12.5],
+      [0, 2, '-0', -0],
+      [0, 3, '1e21', 1e21],
+      [0, 4, '0.0000001', 1e-7],
+      [1, 0, awkward, awkward],
+      [1, 1, 'TRUE', true],
+      [1, 2, 'false', false],
+      [1, 3, '#N/A', err('#N/A')],
+      [1, 4, '#CIRC!', err('#CIRC!')],
+      [2, 0, '=B1*2', 25],
+      [2, 1, '=A1&"!"', 'Label!'],
+      [2, 2, '=A1=A1', true],
+      [2, 3, '=1/0', err('#DIV/0!')],
+      [2, 4, '=C3', err('#CIRC!')],
+      [2, 5, '=Z99', null],
+      [2, 6, '=LN(0)', -Infinity],
+      [3, 0, '', null, { fill: '#ff0000' }],
+      [3, 1, "'007", '007'],
+      [9999, 199, 'corner', 'corner'],
+    ],
+  },
+  s2: { name: 'Second', cells: [[0, 0, '=Main!B1+1', 13.5]] },
+});
+
+test('what the workbook holds reads back from the written file: values, and formulas as their results', () => {
+  const sheets = readXlsx(writeXlsx(book, [layout('s1', 'Main'), layout('s2', 'Second')]));
+  assert.deepEqual(sheets.map((s) => s.name), ['Main', 'Second']);
+  const rows = sheets[0].rows;
+  assert.deepEqual(rows[0], ['Label', 12.5, 0, 1e21, 1e-7]);
+  assert.deepEqual(rows[1], [awkward, true, false, '#N/A', '#CIRC!']);
+  // A formula keeps its value; one whose error no file can hold, or with no value, keeps none.
+  assert.deepEqual(rows[2], [25, 'Label!', true, '#DIV/0!', null, null, '#NUM!']);
+  assert.deepEqual(rows[3], [null, '007']);
+  assert.equal(rows[9999][199], 'corner');
+  assert.deepEqual(sheets[1].rows, [[13.5]]);
+});
+
+test('formulas are written as files spell them, and empty formatted cells keep their format', () => {
+  const xml = parts(writeXlsx(book, [layout('s1', 'Main')]))['xl/worksheets/sheet1.xml'];
+  assert.match(xml, /<c r="A3"><f>B1\*2<\/f><v>25<\/v><\/c>/);
+  assert.match(xml, /<c r="B3" t="str"><f>A1&amp;&quot;!&quot;<\/f><v>Label!<\/v><\/c>/);
+  assert.match(xml, /<c r="E3"><f>C3<\/f><\/c>/);
+  assert.match(xml, /<c r="A4" s="1"\/>/);
+  assert.match(xml, /<dimension ref="A1:GR10000"\/>/);
+});
+
+test('newer functions get the prefix files use, and names stay as they were elsewhere', () => {
+  const cases_data = [
+    ['concat(A1,B1)+xlookup(1,A:A,B:B)', '_xlfn.CONCAT(A1,B1)+_xlfn.XLOOKUP(1,A:A,B:B)'],
+    ['SUM(FILTER(A1:A9,B1:B9>0))+sort(C1:C3)', 'SUM(_xlfn._xlws.FILTER(A1:A9,B1:B9>0))+_xlfn._xlws.SORT(C1:C3)'],
+    ['_xlfn.IFS(A1,1) & "concat(" & ifna(A1,0)', '_xlfn.IFS(A1,1) & "concat(" & _xlfn.IFNA(A1,0)'],
+    ['vlookup(A1, Data!A:B, 2, FALSE)', 'VLOOKUP(A1, Data!A:B, 2, FALSE)'],
+  ];
+  for (const [input, expected] of cases_data) assert.equal(fileFormula(input, null), expected, input);
+});
+
+test('sheet names become names files accept, and formulas follow the renamed sheets', () => {
+  const long = 'A very long sheet name that goes on';
+  const cases_data = [
+    [['Q1/Q2', 'a:b*c?[d]\\e'], ['Q1 Q2', 'a b c  d  e']],
+    [[long, long], [long.slice(0, 31), long.slice(0, 27) + ' (2)']],
+    [['Data', 'data', 'DATA'], ['Data', 'data (2)', 'DATA (3)']],
+    [['', '   ', "''quoted'"], ['Sheet1', 'Sheet2', 'quoted']],
+    [['History', 'Plain'], ['History (2)', 'Plain']],
+    [['x'.repeat(30) + '😀'], ['x'.repeat(30)]],
+  ];
+  for (const [names, expected] of cases_data) assert.deepEqual(fileSheetNames(names).names, expected, names.join('|'));
+  assert.equal(fileSheetNames(['Fine', 'Also fine']).renamed, null);
+
+  const { renamed } = fileSheetNames(['Q1/Q2', 'Other', "It's"]);
+  assert.equal(fileFormula("SUM('Q1/Q2'!A1:B2)+'q1/q2'!C3+Other!A1+'It''s'!B2+\"'Q1/Q2'!A1\"", renamed), "SUM('Q1 Q2'!A1:B2)+'Q1 Q2'!C3+Other!A1+'It''s'!B2+\"'Q1/Q2'!A1\"");
+
+  const renamedBook = fakeBook({ a: { name: 'In/Out', cells: [[0, 0, '1', 1]] }, b: { name: 'Sum', cells: [[0, 0, "='In/Out'!A1*2", 2]] } });
+  const files = parts(writeXlsx(renamedBook, [layout('a', 'In/Out'), layout('b', 'Sum')]));
+  assert.match(files['xl/workbook.xml'], /<sheet name="In Out" sheetId="1" r:id="rId1"\/><sheet name="Sum"/);
+  assert.match(files['xl/worksheets/sheet2.xml'], /<f>'In Out'!A1\*2<\/f>/);
+});
+
+test('merges, column widths and frozen panes are part of each sheet', () => {
+  const sheets = [
+    layout('s1', 'Main', {
+      merges: [
+        { r1: 0, c1: 0, r2: 1, c2: 2 },
+        { r1: 5, c1: 3, r2: 4, c2: 1 }, // corners given the wrong way round
+        { r1: 1, c1: 1, r2: 3, c2: 3 }, // overlaps the first
+        { r1: 7, c1: 7, r2: 7, c2: 7 }, // a single cell
+        { r1: 'x', c1: 0, r2: 1, c2: 1 },
+      ],
+      colWidths: { 0: 150, 27: 64, x: 80, 3: 'wide' },
+      frozenRows: 2,
+      frozenCols: 1,
+    }),
+    layout('s2', 'Second', { frozenRows: 3 }),
+    layout('missing', 'Nowhere', { frozenCols: 2 }),
+  ];
+  const files = parts(writeXlsx(book, sheets));
+  const [one, two, three] = [1, 2, 3].map((n) => files[`xl/worksheets/sheet${n}.xml`]);
+  assert.match(one, /<mergeCells count="2"><mergeCell ref="A1:C2"\/><mergeCell ref="B5:D6"\/><\/mergeCells>/);
+  assert.match(one, /<cols><col min="1" max="1" width="21.4296875" customWidth="1"\/><col min="28" max="28" width="9.14453125" customWidth="1"\/><\/cols>/);
+  assert.match(one, /<pane xSplit="1" ySplit="2" topLeftCell="B3" activePane="bottomRight" state="frozen"\/>/);
+  assert.match(one, /tabSelected="1"/);
+  assert.match(two, /<pane ySplit="3" topLeftCell="A4" activePane="bottomLeft" state="frozen"\/>/);
+  assert.doesNotMatch(two, /tabSelected|<mergeCells|<cols>/);
+  assert.match(three, /<pane xSplit="2" topLeftCell="C1" activePane="topRight" state="frozen"\/>/);
+  assert.match(three, /<sheetData\/>/);
+});
+
+test('number types become number format codes', () => {
+  const cases_data = [
+    [{ type: 'number' }, '#,##0.00'],
+    [{ type: 'number', decimals: 0, thousands: false }, '0'],
+    [{ type: 'percent' }, '0%'],
+    [{ type: 'percent', decimals: 1 }, '0.0%'],
+    [{ type: 'scientific', decimals: 3 }, '0.000E+00'],
+    [{ type: 'currency', currency: 'EUR' }, '"€"#,##0.00'],
+    [{ type: 'currency', currency: 'CHF', decimals: 0, thousands: false }, '"CHF "0'],
+    [{ type: 'currency', currency: 'not a code' }, '"not a code "#,##0.00'],
+    [{ type: 'accounting', currency: 'USD', decimals: 1 }, '_("$"* #,##0.0_);_("$"* \\(#,##0.0\\);_("$"* "-"?_);_(@_)'],
+    [{ type: 'date' }, 'yyyy-mm-dd'],
+    [{ type: 'time' }, 'hh:mm:ss'],
+    [{ type: 'datetime' }, 'yyyy-mm-dd hh:mm:ss'],
+    [{ type: 'text' }, '@'],
+    [{ bold: true }, null],
+    [{ type: 'something else' }, null],
+  ];
+  for (const [format, code] of cases_data) assert.equal(numberFormat(format), code, JSON.stringify(format));
+});
+
+test('each distinct format is one cell style with its font, fill, border and alignment', () => {
+  const bold = { bold: true, italic: true, size: 18, color: '#336699', font: 'code', fill: '#ffee00', align: 'center', valign: 'middle', wrap: 'wrap' };
+  const styled = fakeBook({
+    s: {
+      name: 'S',
+      cells: [
+        [0, 0, 'a', 'a', bold],
+        [0, 1, 'b', 'b', { ...bold }],
+        [0, 2, '1', 1, { type: 'percent', borders: { t: { style: 'dashed', color: '#ff0000' }, l: { style: 'weird', color: 'red' } }, indent: 2 }],
+        [0, 3, 'x', 'x', {}],
+      ],
+    },
+  });
+  const files = parts(writeXlsx(styled, [layout('s', 'S')]));
+  const sheet = files['xl/worksheets/sheet1.xml'];
+  const styles = files['xl/styles.xml'];
+  assert.match(sheet, /<c r="A1" s="1" t="s">.*<c r="B1" s="1" t="s">.*<c r="C1" s="2"><v>1<\/v>.*<c r="D1" t="s">/);
+  assert.match(styles, /<font><b\/><i\/><sz val="18"\/><color rgb="FF336699"\/><name val="Consolas"\/><family val="2"\/><\/font>/);
+  assert.match(styles, /<fill><patternFill patternType="solid"><fgColor rgb="FFFFEE00"\/>/);
+  assert.match(styles, /<border><left style="thin"><color rgb="FF000000"\/><\/left><right\/><top style="dashed"><color rgb="FFFF0000"\/><\/top><bottom\/><diagonal\/><\/border>/);
+  assert.match(styles, /<alignment horizontal="center" vertical="center" wrapText="1"\/>/);
+  assert.match(styles, /<numFmt numFmtId="164" formatCode="0%"\/>/);
+  assert.match(styles, /<xf numFmtId="164" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1" applyAlignment="1"><alignment horizontal="left" indent="2"\/><\/xf>/);
+  assert.match(styles, /<cellXfs count="3">/);
+});
+
+test('"book.xlsx" answers the loaded workbook as base64, in the order of the sheets it is given', () => {
+  setCurrentBook(null);
+  assert.throws(() => call('book.xlsx', '[[]]'), /no workbook is loaded/);
+  setCurrentBook(book);
+  try {
+    const reply = JSON.parse(call('book.xlsx', JSON.stringify([[layout('s2', 'Second'), layout('s1', 'Main')]])));
+    assert.equal(typeof reply, 'string');
+    assert.match(reply, /^[A-Za-z0-9+/]+=*$/);
+    const sheets = readXlsx(new Uint8Array(Buffer.from(reply, 'base64')));
+    assert.deepEqual(sheets.map((s) => s.name), ['Second', 'Main']);
+    assert.deepEqual(sheets[0].rows, [[13.5]]);
+    // A workbook file needs one sheet at least.
+    const empty = readXlsx(new Uint8Array(Buffer.from(JSON.parse(call('book.xlsx', '[[]]')), 'base64')));
+    assert.deepEqual(empty, [{ name: 'Sheet1', rows: [] }]);
+    assert.throws(() => call('book.xlsx', '[{"id":"s1"}]'), /must be a list/);
+  } finally {
+    setCurrentBook(null);
+  }
+});
+
+function findProgram() {
+  for (const dir of (process.env.PATH ?? '').split(':')) {
+    if (dir && fs.existsSync(path.join(dir, 'soffice'))) return path.join(dir, 'soffice');
+  }
+  return null;
+}
+const program = findProgram();
+
+test('another spreadsheet program opens the written file and shows its values and formats', { skip: program ? false : 'no spreadsheet program installed' }, () => {
+  const shown = fakeBook({
+    s: {
+      name: 'Shown',
+      cells: [
+        [0, 0, '12.5', 12.5, { type: 'currency', currency: 'EUR' }],
+        [0, 1, '46373', 46373, { type: 'date' }],
+        [0, 2, '0.125', 0.125, { type: 'percent', decimals: 1 }],
+        [0, 3, '1234.5', 1234.5, { type: 'number', decimals: 1 }],
+        [1, 0, '=IF(A1<20,"a&b","c")', 'a&b'],
+        [1, 1, '=A1*2', 25, { type: 'number', decimals: 0 }],
+        [1, 2, 'a < b & "c" _x0041_ 😀', 'a < b & "c" _x0041_ 😀'],
+        [1, 3, '=concat("x","y")', 'xy'],
+      ],
+    },
+  });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'xlsx-open-'));
+  try {
+    const file = path.join(dir, 'shown.xlsx');
+    fs.writeFileSync(file, writeXlsx(shown, [layout('s', 'Shown', { merges: [{ r1: 2, c1: 0, r2: 3, c2: 1 }], frozenRows: 1, colWidths: { 0: 200 } })]));
+    execFileSync(program, ['--headless', `-env:UserInstallation=file://${dir}/profile`, '--convert-to', 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true', '--outdir', dir, file], { stdio: 'ignore', timeout: 120000 });
+    const csv = fs.readFileSync(path.join(dir, 'shown.csv'), 'utf8').split('\n');
+    assert.equal(csv[0], '€12.50,2026-12-17,12.5%,"1,234.5"');
+    assert.equal(csv[1], 'a&b,25,"a < b & ""c"" _x0041_ 😀",xy');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
