@@ -5,7 +5,7 @@ import { zipSync, strToU8 } from 'fflate';
 import { call } from '../src/index.js';
 import { readXlsx } from '../src/sheet/xlsx/read.js';
 import { readZipDirectory } from '../src/sheet/xlsx/zip.js';
-import { NOT_XLSX, TOO_LARGE_UNPACKED, ENCRYPTED, NO_WORKBOOK, TOO_MANY_CELLS } from '../src/sheet/xlsx/errors.js';
+import { NOT_XLSX, TOO_LARGE_UNPACKED, ENCRYPTED, NO_WORKBOOK, BINARY, TOO_MANY_CELLS } from '../src/sheet/xlsx/errors.js';
 import { xlsxPackage, sheetXml } from './fixtures/xlsx-package.js';
 
 const fixture = (name) => new Uint8Array(fs.readFileSync(new URL(`./fixtures/${name}`, import.meta.url)));
@@ -178,13 +178,10 @@ test('a file that is not a readable workbook answers an error text, never an exc
     ['a damaged entry', corrupt(good, 'xl/workbook.xml'), NOT_XLSX],
     ['protected or old format', cfb, ENCRYPTED],
     ['a zip of something else', zipSync({ 'mimetype': strToU8('application/vnd.oasis.opendocument.spreadsheet') }), NO_WORKBOOK],
-    ['a workbook part that is not XML', xlsxPackage({ files: { 'xl/workbook.xml': new Uint8Array([0, 1, 2, 60, 60, 255]) } }), null],
+    ['a workbook part that is not XML', xlsxPackage({ files: { 'xl/workbook.xml': new Uint8Array([0, 1, 2, 60, 60, 255]) } }), NOT_XLSX],
+    ['a binary workbook', xlsxPackage({ files: { '_rels/.rels': `<Relationships><Relationship Id="a" Type="x/officeDocument" Target="xl/workbook.bin"/></Relationships>` } }), BINARY],
   ];
-  for (const [label, input, error] of cases_data) {
-    const reply = importFile(input);
-    if (error === null) assert.deepEqual(reply, { sheets: [] }, label);
-    else assert.deepEqual(reply, { error }, label);
-  }
+  for (const [label, input, error] of cases_data) assert.deepEqual(importFile(input), { error }, label);
 });
 
 test('the result is handed out once and never outlives a later failed read', () => {

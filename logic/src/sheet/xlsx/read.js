@@ -8,7 +8,8 @@
 import { isDateFormat } from 'numfmt';
 import { readZipDirectory, readEntry, UnpackBudget } from './zip.js';
 import { XmlScanner, START, END, EOF, nameBytes, unescapeUnits } from './xml.js';
-import { XlsxError, NO_WORKBOOK, TOO_MANY_CELLS } from './errors.js';
+import { decodeUtf8, latin1 } from './utf8.js';
+import { XlsxError, NOT_XLSX, NO_WORKBOOK, BINARY, TOO_MANY_CELLS } from './errors.js';
 
 export const UNPACK_LIMIT = 200 * 1024 * 1024;
 export const MAX_ROWS = 10000;
@@ -19,6 +20,7 @@ export const MAX_CHARS = 100000000;
 
 const N = {
   relationship: nameBytes('Relationship'),
+  workbook: nameBytes('workbook'),
   sheet: nameBytes('sheet'),
   sheets: nameBytes('sheets'),
   workbookPr: nameBytes('workbookPr'),
@@ -65,6 +67,7 @@ export function readXlsx(bytes, limit = UNPACK_LIMIT) {
       break;
     }
   }
+  if (/\.bin$/i.test(bookPath)) throw new XlsxError(BINARY);
   const book = part(bookPath);
   if (!book) throw new XlsxError(NO_WORKBOOK);
   const dirOf = bookPath.slice(0, bookPath.lastIndexOf('/') + 1);
@@ -122,16 +125,20 @@ function resolve(base, target) {
 function readBook(data) {
   const sheets = [];
   let date1904 = false;
+  let seen = false;
   const x = new XmlScanner(data);
   while (x.next() !== EOF) {
     if (x.type !== START) continue;
-    if (x.is(N.sheet)) {
+    if (x.is(N.workbook)) {
+      seen = true;
+    } else if (x.is(N.sheet)) {
       sheets.push({ name: x.attr(N.name) ?? '', rid: x.attr(N.id) });
     } else if (x.is(N.workbookPr)) {
       const v = x.attr(N.date1904);
       date1904 = v === '1' || v === 'true';
     }
   }
+  if (!seen) throw new XlsxError(NOT_XLSX);
   return { sheets, date1904 };
 }
 
@@ -233,9 +240,66 @@ function readIndex(x) {
   return n;
 }
 
+// Cell types, from the t attribute.
+const T_NUMBER = 0;
+const T_SHARED = 1;
+const T_INLINE = 2;
+const T_STR = 3;
+const T_BOOL = 4;
+const T_ERROR = 5;
+const T_DATE = 6;
+
+function cellType(x) {
+  if (!x.find(N.t)) return T_NUMBER;
+  const b = x.bytes;
+  const s = x.valueStart;
+  switch (x.valueEnd - s) {
+    case 1:
+      return b[s] === 115 ? T_SHARED : b[s] === 98 ? T_BOOL : b[s] === 101 ? T_ERROR : b[s] === 100 ? T_DATE : T_NUMBER;
+    case 3:
+      return b[s] === 115 ? T_STR : T_NUMBER;
+    case 9:
+      return b[s] === 105 ? T_INLINE : T_NUMBER;
+    default:
+      return T_NUMBER;
+  }
+}
+
+const POW10 = [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15];
+
+// The number written in bytes[start, end), or NaN.
+function numberAt(b, start, end) {
+  while (start < end && (b[start] === 32 || b[start] === 9 || b[start] === 10 || b[start] === 13)) start++;
+  while (end > start && (b[end - 1] === 32 || b[end - 1] === 9 || b[end - 1] === 10 || b[end - 1] === 13)) end--;
+  if (start === end) return NaN;
+  // Up to 15 digits, with or without a decimal point: the digits as a whole number are exact,
+  // and one division by an exact power of ten rounds the same way as reading the text does.
+  let p = b[start] === 45 ? start + 1 : start;
+  let n = 0;
+  let digits = 0;
+  let point = -1;
+  for (; p < end; p++) {
+    const d = b[p] - 48;
+    if (d >= 0 && d <= 9) {
+      n = n * 10 + d;
+      digits++;
+    } else if (d === -2 && point < 0) {
+      point = p;
+    } else {
+      break;
+    }
+  }
+  if (p === end && digits > 0 && digits <= 15) {
+    if (point >= 0) n /= POW10[end - point - 1];
+    return b[start] === 45 ? -n : n;
+  }
+  return Number(latin1(b, start, end));
+}
+
 function readSheet(data, strings, dateStyles, counts) {
   const rows = [];
   const x = new XmlScanner(data);
+  const b = data;
   const ref = { col: 0, row: 0 };
   let rowIndex = -1;
   let colIndex = -1;
@@ -255,24 +319,40 @@ function readSheet(data, strings, dateStyles, counts) {
     } else {
       colIndex++;
     }
-    const type = x.attr(N.t) ?? 'n';
-    const style = dateStyles && x.find(N.s) ? readIndex(x) : -1;
+    const type = cellType(x);
+    const isDate = dateStyles !== null && x.find(N.s) && dateStyles.has(readIndex(x));
     if (x.empty) continue;
     // The cell's children: <v> (value), <is> (inline text), <f> (formula, not needed).
-    let raw = null;
-    let inline = null;
+    let value = null;
     while (x.next() !== EOF) {
       if (x.type === END) {
         if (x.is(N.c)) break;
         continue;
       }
-      if (x.is(N.v)) raw = x.text();
-      else if (x.is(N.is)) inline = readInline(x);
-      else x.skip();
+      if (x.is(N.v)) {
+        if (x.plainText()) {
+          const s = x.valueStart;
+          const e = x.valueEnd;
+          if (type === T_NUMBER) {
+            const n = numberAt(b, s, e);
+            value = Number.isFinite(n) ? (isDate ? n + SHIFT_1904 : n) : null;
+          } else if (type === T_SHARED) {
+            const i = numberAt(b, s, e);
+            value = Number.isInteger(i) && i >= 0 && i < strings.length ? strings[i] : null;
+          } else {
+            const text = decodeUtf8(b, s, e);
+            value = cellValue(type, text.indexOf('\r') >= 0 ? text.replace(/\r\n?/g, '\n') : text, strings, isDate);
+          }
+        } else {
+          value = cellValue(type, x.text(), strings, isDate);
+        }
+      } else if (x.is(N.is)) {
+        value = readInline(x);
+      } else {
+        x.skip();
+      }
     }
-    if (row >= MAX_ROWS || colIndex >= MAX_COLS) continue;
-    const value = cellValue(type, raw, inline, strings, dateStyles !== null && dateStyles.has(style));
-    if (value === null || value === '') continue;
+    if (row >= MAX_ROWS || colIndex >= MAX_COLS || value === null || value === '') continue;
     if (++counts.values > MAX_VALUES) throw new XlsxError(TOO_MANY_CELLS);
     if (typeof value === 'string' && (counts.chars += value.length) > MAX_CHARS) throw new XlsxError(TOO_MANY_CELLS);
     let line = rows[row];
@@ -307,27 +387,25 @@ function readInline(x) {
   return unescapeUnits(text);
 }
 
-function cellValue(type, raw, inline, strings, isDate) {
+// The value of a cell from the text of its <v>.
+function cellValue(type, raw, strings, isDate) {
   switch (type) {
-    case 's': {
-      const i = raw === null ? NaN : Number(raw);
+    case T_SHARED: {
+      const i = Number(raw);
       return Number.isInteger(i) && i >= 0 && i < strings.length ? strings[i] : null;
     }
-    case 'inlineStr':
-      return inline ?? (raw === null ? null : unescapeUnits(raw));
-    case 'str':
-      return raw === null ? null : unescapeUnits(raw);
-    case 'b':
-      return raw === null ? null : raw.trim() === '1' || raw.trim().toLowerCase() === 'true';
-    case 'e':
-      return raw === null || raw.trim() === '' ? null : raw.trim();
-    case 'd':
-      return raw === null ? null : isoSerial(raw.trim());
+    case T_INLINE:
+    case T_STR:
+      return unescapeUnits(raw);
+    case T_BOOL:
+      return raw.trim() === '1' || raw.trim().toLowerCase() === 'true';
+    case T_ERROR:
+      return raw.trim() || null;
+    case T_DATE:
+      return isoSerial(raw.trim());
     default: {
-      if (raw === null) return null;
       const text = raw.trim();
-      if (text === '') return null;
-      const n = Number(text);
+      const n = text === '' ? NaN : Number(text);
       if (!Number.isFinite(n)) return null;
       return isDate ? n + SHIFT_1904 : n;
     }

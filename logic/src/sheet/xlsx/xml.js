@@ -228,6 +228,26 @@ export class XmlScanner {
     }
   }
 
+  // For an element holding nothing but plain text (no markup, no entity), the common case of a
+  // cell value: bounds that text with valueStart/valueEnd, moves after the end tag and answers
+  // true. Otherwise answers false and moves nowhere; text() then reads the element.
+  plainText() {
+    if (this.empty) {
+      this.valueStart = this.valueEnd = this.pos;
+      return true;
+    }
+    const b = this.bytes;
+    const lt = b.indexOf(LT, this.pos);
+    if (lt < 0 || b[lt + 1] !== SLASH) return false;
+    for (let p = this.pos; p < lt; p++) if (b[p] === AMP) return false;
+    const gt = b.indexOf(GT, lt);
+    this.valueStart = this.pos;
+    this.valueEnd = lt;
+    this.pos = gt < 0 ? b.length : gt + 1;
+    this.type = END;
+    return true;
+  }
+
   // Skips the rest of the current element (after its start tag), leaving the scanner after its
   // end tag.
   skip() {

@@ -1,0 +1,78 @@
+// Times reading a generated .xlsx file of about 10 MB, the way the program does it (base64 in,
+// "xlsx.read" then "xlsx.result" out), and writing such a workbook. With a spreadsheet program
+// installed (soffice), also times that program opening the same file.
+//   node bench/xlsx-read.mjs [sheets]
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { call } from '../src/index.js';
+import { writeXlsx } from '../src/sheet/xlsx/write.js';
+import { readXlsx } from '../src/sheet/xlsx/read.js';
+import { encodeBase64 } from '../src/sheet/xlsx/base64.js';
+import { fakeBook } from '../test/fixtures/xlsx-book.js';
+
+const SHEETS = Number(process.argv[2] ?? 8);
+const ROWS = 10000;
+const COLS = 20;
+
+let seed = 7;
+const random = () => {
+  seed = (seed * 1103515245 + 12345) >>> 0;
+  return seed / 4294967296;
+};
+const words = Array.from({ length: 40000 }, (_, i) => `${['alpha', 'beta', 'gamma', 'delta', 'Grüße'][i % 5]}-${Math.floor(random() * 1e9).toString(36)}`);
+
+const spec = {};
+const layout = [];
+for (let s = 0; s < SHEETS; s++) {
+  const cells = [];
+  for (let r = 0; r < ROWS; r++) {
+    for (let c = 0; c < COLS; c++) {
+      const kind = c % 5;
+      if (kind === 0) cells.push([r, c, '', words[Math.floor(random() * words.length)]]);
+      else if (kind === 1) cells.push([r, c, '', Math.round(random() * 1e6) / 100]);
+      else if (kind === 2) cells.push([r, c, '', Math.floor(random() * 100000)]);
+      else if (kind === 3) cells.push([r, c, `=B${r + 1}*C${r + 1}`, random() * 1e7]);
+      else cells.push([r, c, '', random() < 0.5]);
+    }
+  }
+  spec[`s${s}`] = { name: `Sheet ${s + 1}`, cells };
+  layout.push({ id: `s${s}`, name: `Sheet ${s + 1}`, merges: [], colWidths: {}, frozenRows: 1, frozenCols: 0 });
+}
+const book = fakeBook(spec);
+
+const time = (label, fn) => {
+  const start = process.hrtime.bigint();
+  const result = fn();
+  console.log(`${label}: ${(Number(process.hrtime.bigint() - start) / 1e6).toFixed(0)} ms`);
+  return result;
+};
+
+const bytes = time(`write ${SHEETS * ROWS * COLS} cells`, () => writeXlsx(book, layout));
+console.log(`file: ${(bytes.length / 1048576).toFixed(1)} MB`);
+const base64 = time('base64 encode', () => encodeBase64(bytes));
+time('read (bytes to rows)', () => readXlsx(bytes));
+const reply = time('xlsx.read + xlsx.result (base64 in, JSON out)', () => {
+  call('xlsx.read', JSON.stringify([base64]));
+  return call('xlsx.result', '[]');
+});
+console.log(`reply: ${(reply.length / 1048576).toFixed(1)} MB of JSON`);
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'xlsx-bench-'));
+try {
+  const file = path.join(dir, 'bench.xlsx');
+  fs.writeFileSync(file, bytes);
+  const run = (args) => execFileSync('soffice', ['--headless', `-env:UserInstallation=file://${dir}/profile`, ...args], { stdio: 'ignore' });
+  try {
+    run(['--version']); // first start sets up the profile; not counted
+    time('soffice start alone', () => run(['--version']));
+    time('soffice open + write CSV of every sheet', () =>
+      run(['--convert-to', 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1', '--outdir', dir, file]),
+    );
+  } catch {
+    console.log('soffice: not installed');
+  }
+} finally {
+  fs.rmSync(dir, { recursive: true, force: true });
+}
