@@ -43,6 +43,7 @@ const book = fakeBook({
       [2, 4, '=C3', err('#CIRC!')],
       [2, 5, '=Z99', null],
       [2, 6, '=LN(0)', -Infinity],
+      [2, 7, '=SUM(1,', err('#ERROR!')],
       [3, 0, '', null, { fill: '#ff0000' }],
       [3, 1, "'007", '007'],
       [9999, 199, 'corner', 'corner'],
@@ -58,7 +59,7 @@ test('what the workbook holds reads back from the written file: values, and form
   assert.deepEqual(rows[0], ['Label', 12.5, 0, 1e21, 1e-7]);
   assert.deepEqual(rows[1], [awkward, true, false, '#N/A', '#CIRC!']);
   // A formula keeps its value; one whose error no file can hold, or with no value, keeps none.
-  assert.deepEqual(rows[2], [25, 'Label!', true, '#DIV/0!', null, null, '#NUM!']);
+  assert.deepEqual(rows[2], [25, 'Label!', true, '#DIV/0!', null, null, '#NUM!', '=SUM(1,']);
   assert.deepEqual(rows[3], [null, '007']);
   assert.equal(rows[9999][199], 'corner');
   assert.deepEqual(sheets[1].rows, [[13.5]]);
@@ -79,6 +80,8 @@ test('newer functions get the prefix files use, and names stay as they were else
     ['SUM(FILTER(A1:A9,B1:B9>0))+sort(C1:C3)', 'SUM(_xlfn._xlws.FILTER(A1:A9,B1:B9>0))+_xlfn._xlws.SORT(C1:C3)'],
     ['_xlfn.IFS(A1,1) & "concat(" & ifna(A1,0)', '_xlfn.IFS(A1,1) & "concat(" & _xlfn.IFNA(A1,0)'],
     ['vlookup(A1, Data!A:B, 2, FALSE)', 'VLOOKUP(A1, Data!A:B, 2, FALSE)'],
+    ['SUM(A1:B2', null],
+    ['1+', null],
   ];
   for (const [input, expected] of cases_data) assert.equal(fileFormula(input, null), expected, input);
 });

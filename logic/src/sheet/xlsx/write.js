@@ -1,6 +1,6 @@
 // Writing the loaded workbook as an .xlsx file: every sheet's cells (values, formulas with the
 // values they computed, formats), merged areas, column widths and frozen panes.
-import { tokenize } from '@borgar/fx';
+import { tokenize, parse } from '@borgar/fx';
 import { isError } from '../values.js';
 import { parseLiteral } from '../literal.js';
 import { encodeUtf8 } from './utf8.js';
@@ -106,13 +106,15 @@ function unquoteSheet(prefix) {
 }
 
 // A formula (without its "=") as files write it: newer functions with their prefix, and
-// references to renamed sheets under the new names.
+// references to renamed sheets under the new names. Null for a formula that does not parse,
+// which spreadsheet programs would refuse along with the whole file.
 export function fileFormula(formula, renamed) {
   let tokens;
   try {
     tokens = tokenize(formula);
+    parse(tokens);
   } catch {
-    return formula;
+    return null;
   }
   let out = '';
   for (const token of tokens) {
@@ -188,23 +190,26 @@ function cellXml(row, col, cell, strings, styles, renamed) {
   const ref = cellName(row, col);
   const s = style ? ` s="${style}"` : '';
   if (typeof value === 'number' && !Number.isFinite(value)) value = { error: '#NUM!' };
-  const f = formula === null ? '' : `<f>${escapeXml(fileFormula(formula, renamed))}</f>`;
+  const text = formula === null ? null : fileFormula(formula, renamed);
+  // A formula that does not parse is kept as the text it is.
+  if (formula !== null && text === null) value = input;
+  const f = text === null ? '' : `<f>${escapeXml(text)}</f>`;
   if (typeof value === 'number') return `<c r="${ref}"${s}>${f}<v>${numberText(value)}</v></c>`;
   if (typeof value === 'boolean') return `<c r="${ref}"${s} t="b">${f}<v>${value ? 1 : 0}</v></c>`;
   if (isError(value)) {
     if (FILE_ERRORS.has(value.error)) return `<c r="${ref}"${s} t="e">${f}<v>${escapeXml(value.error)}</v></c>`;
-    if (formula !== null) return `<c r="${ref}"${s}>${f}</c>`;
+    if (f) return `<c r="${ref}"${s}>${f}</c>`;
     value = value.error;
   }
   if (typeof value === 'string') {
-    if (formula !== null) {
-      const text = value.length > MAX_TEXT ? cut(value, MAX_TEXT) : value;
-      return `<c r="${ref}"${s} t="str">${f}<v>${escapeText(text)}</v></c>`;
+    if (f) {
+      const shown = value.length > MAX_TEXT ? cut(value, MAX_TEXT) : value;
+      return `<c r="${ref}"${s} t="str">${f}<v>${escapeText(shown)}</v></c>`;
     }
     if (value === '') return style ? `<c r="${ref}"${s}/>` : '';
     return `<c r="${ref}"${s} t="s"><v>${strings.add(value)}</v></c>`;
   }
-  if (formula !== null) return `<c r="${ref}"${s}>${f}</c>`;
+  if (f) return `<c r="${ref}"${s}>${f}</c>`;
   return style ? `<c r="${ref}"${s}/>` : '';
 }
 
