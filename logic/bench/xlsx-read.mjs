@@ -1,6 +1,7 @@
 // Times reading a generated .xlsx file of about 10 MB, the way the program does it (base64 in,
-// "xlsx.read" then "xlsx.result" out), and writing such a workbook. With a spreadsheet program
-// installed (soffice), also times that program opening the same file.
+// "xlsx.read" then "xlsx.result" out), and writing such a workbook. With JavaScriptCore's shell
+// (jsc) installed, also times the bundled script there; with a spreadsheet program installed
+// (soffice), times that program opening the same file.
 //   node bench/xlsx-read.mjs [sheets]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -12,7 +13,7 @@ import { readXlsx } from '../src/sheet/xlsx/read.js';
 import { encodeBase64 } from '../src/sheet/xlsx/base64.js';
 import { fakeBook } from '../test/fixtures/xlsx-book.js';
 
-const SHEETS = Number(process.argv[2] ?? 8);
+const SHEETS = Number(process.argv[2] ?? 7);
 const ROWS = 10000;
 const COLS = 20;
 
@@ -63,6 +64,27 @@ const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'xlsx-bench-'));
 try {
   const file = path.join(dir, 'bench.xlsx');
   fs.writeFileSync(file, bytes);
+  try {
+    const bundle = execFileSync('npx', ['esbuild', 'src/index.js', '--bundle', '--format=iife', '--target=es2022', '--platform=neutral', '--log-level=warning'], {
+      cwd: new URL('..', import.meta.url).pathname,
+      encoding: 'utf8',
+      maxBuffer: 1 << 26,
+    });
+    fs.writeFileSync(path.join(dir, 'bundle.js'), bundle);
+    fs.writeFileSync(path.join(dir, 'file.b64'), base64);
+    fs.writeFileSync(
+      path.join(dir, 'run.js'),
+      `load(${JSON.stringify(path.join(dir, 'bundle.js'))});
+      const b64 = readFile(${JSON.stringify(path.join(dir, 'file.b64'))});
+      const t = Date.now();
+      IVRALogic.call('xlsx.read', JSON.stringify([b64]));
+      const reply = IVRALogic.call('xlsx.result', '[]');
+      print('jsc: xlsx.read + xlsx.result (base64 in, JSON out): ' + (Date.now() - t) + ' ms');`,
+    );
+    process.stdout.write(execFileSync('jsc', [path.join(dir, 'run.js')], { encoding: 'utf8' }));
+  } catch {
+    console.log('jsc: not installed');
+  }
   const run = (args) => execFileSync('soffice', ['--headless', `-env:UserInstallation=file://${dir}/profile`, ...args], { stdio: 'ignore' });
   try {
     run(['--version']); // first start sets up the profile; not counted

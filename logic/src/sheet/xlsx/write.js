@@ -24,8 +24,9 @@ const MAX_FILE_COLS = 16384;
 const DEFAULT_WIDTH = 100;
 const DIGIT_WIDTH = 7;
 
-// Errors that spreadsheet files can hold as cell values.
-const FILE_ERRORS = new Set(['#NULL!', '#DIV/0!', '#VALUE!', '#REF!', '#NAME?', '#NUM!', '#N/A', '#GETTING_DATA', '#SPILL!', '#CALC!']);
+// Errors that every spreadsheet program reads as cell values; newer ones (#SPILL!, #CALC!)
+// would make older programs repair the file.
+const FILE_ERRORS = new Set(['#NULL!', '#DIV/0!', '#VALUE!', '#REF!', '#NAME?', '#NUM!', '#N/A']);
 
 // Functions that spreadsheet files name with a prefix, because they came after the file
 // format's first version.
