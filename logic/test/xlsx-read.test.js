@@ -5,7 +5,7 @@ import { zipSync, strToU8 } from 'fflate';
 import { call } from '../src/index.js';
 import { readXlsx } from '../src/sheet/xlsx/read.js';
 import { readZipDirectory } from '../src/sheet/xlsx/zip.js';
-import { NOT_XLSX, TOO_LARGE_UNPACKED, ENCRYPTED, NO_WORKBOOK, BINARY, TOO_MANY_CELLS } from '../src/sheet/xlsx/errors.js';
+import { NOT_XLSX, TOO_LARGE_UNPACKED, ENCRYPTED, NO_WORKBOOK, BINARY, TOO_MANY_CELLS, TOO_MANY_SHEETS } from '../src/sheet/xlsx/errors.js';
 import { xlsxPackage, sheetXml } from './fixtures/xlsx-package.js';
 
 const fixture = (name) => new Uint8Array(fs.readFileSync(new URL(`./fixtures/${name}`, import.meta.url)));
@@ -96,6 +96,18 @@ test('sheets come in tab order, prefixed names read alike, and only worksheets c
     { name: 'Alpha', rows: [[], [null, 7]] },
     { name: 'Empty', rows: [] },
   ]);
+  // Sheets that point at a missing part, or at a part another sheet already read, are broken.
+  const R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
+  const broken = xlsxPackage({
+    sheets: [['One', sheetXml('<row r="1"><c r="A1"><v>1</v></c></row>')]],
+    files: {
+      'xl/_rels/workbook.xml.rels': `<Relationships><Relationship Id="a" Type="${R}/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="b" Type="${R}/worksheet" Target="worksheets/gone.xml"/><Relationship Id="c" Type="${R}/worksheet" Target="../xl/./worksheets/Sheet1.xml"/></Relationships>`,
+      'xl/workbook.xml': `<workbook xmlns:r="${R}"><sheets><sheet name="One" r:id="a"/><sheet name="Gone" r:id="b"/><sheet name="Again" r:id="c"/><sheet name="Unknown" r:id="d"/></sheets></workbook>`,
+    },
+  });
+  assert.deepEqual(readXlsx(broken), [{ name: 'One', rows: [[1]] }]);
+  const many = xlsxPackage({ sheets: Array.from({ length: 501 }, (_, i) => [`S${i}`, sheetXml('')]) });
+  assert.deepEqual(importFile(many), { error: TOO_MANY_SHEETS });
 });
 
 test('a workbook on the 1904 date system gives its dates as serials of the 1900 system', () => {

@@ -7,3 +7,4 @@ export const ENCRYPTED = 'This file is protected with a password or is an older 
 export const NO_WORKBOOK = 'This file is a zip archive but not an .xlsx spreadsheet.';
 export const TOO_MANY_CELLS = 'This file holds far more cells than can be imported.';
 export const BINARY = 'This file is a binary workbook (.xlsb). Save it as an .xlsx file and try again.';
+export const TOO_MANY_SHEETS = 'This file holds far more sheets than can be imported.';

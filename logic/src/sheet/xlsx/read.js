@@ -9,7 +9,7 @@ import { isDateFormat } from 'numfmt';
 import { readZipDirectory, readEntry, UnpackBudget } from './zip.js';
 import { XmlScanner, START, END, EOF, nameBytes, unescapeUnits } from './xml.js';
 import { decodeUtf8, latin1 } from './utf8.js';
-import { XlsxError, NOT_XLSX, NO_WORKBOOK, BINARY, TOO_MANY_CELLS } from './errors.js';
+import { XlsxError, NOT_XLSX, NO_WORKBOOK, BINARY, TOO_MANY_CELLS, TOO_MANY_SHEETS } from './errors.js';
 
 export const UNPACK_LIMIT = 200 * 1024 * 1024;
 export const MAX_ROWS = 10000;
@@ -17,6 +17,7 @@ export const MAX_COLS = 200;
 // Far beyond what can be imported, but small enough that the reply stays a sane size.
 export const MAX_VALUES = 2000000;
 export const MAX_CHARS = 100000000;
+export const MAX_SHEETS = 500;
 
 const N = {
   relationship: nameBytes('Relationship'),
@@ -86,11 +87,17 @@ export function readXlsx(bytes, limit = UNPACK_LIMIT) {
 
   const counts = { values: 0, chars: 0 };
   const out = [];
+  const seen = new Set();
   for (const sheet of sheets) {
     const rel = bookRels.get(sheet.rid);
-    if (!rel || !rel.type.endsWith('/worksheet')) continue; // chart and dialog sheets hold no cells
+    // Chart and dialog sheets hold no cells; a sheet whose part is missing, or that another
+    // sheet already stands for, is a broken reference.
+    if (!rel || !rel.type.endsWith('/worksheet') || seen.has(rel.target.toLowerCase())) continue;
+    seen.add(rel.target.toLowerCase());
     const data = part(rel.target);
-    out.push({ name: sheet.name, rows: data ? readSheet(data, strings, dateStyles, counts) : [] });
+    if (!data) continue;
+    if (out.length === MAX_SHEETS) throw new XlsxError(TOO_MANY_SHEETS);
+    out.push({ name: sheet.name, rows: readSheet(data, strings, dateStyles, counts) });
   }
   return out;
 }

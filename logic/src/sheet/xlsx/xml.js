@@ -43,6 +43,11 @@ function indexOfSeq(bytes, seq, from) {
   return -1;
 }
 
+function matchAt(bytes, seq, at) {
+  for (let k = 0; k < seq.length; k++) if (bytes[at + k] !== seq[k]) return false;
+  return true;
+}
+
 const COMMENT_END = nameBytes('-->');
 const PI_END = nameBytes('?>');
 const CDATA_START = nameBytes('<![CDATA[');
@@ -173,8 +178,8 @@ export class XmlScanner {
       const q = b[p];
       if (q !== QUOT && q !== APOS) return false;
       const vs = p + 1;
-      let ve = b.indexOf(q, vs);
-      if (ve < 0 || ve > end) ve = end;
+      let ve = vs;
+      while (ve < end && b[ve] !== q) ve++;
       p = ve + 1;
       if (nameEnd - local === name.length) {
         let k = 0;
@@ -211,7 +216,7 @@ export class XmlScanner {
         this.type = EOF;
         return out;
       }
-      if (b[lt + 1] === BANG && b[lt + 2] === 91 && indexOfSeq(b, CDATA_START, lt) === lt) {
+      if (b[lt + 1] === BANG && matchAt(b, CDATA_START, lt)) {
         const end = indexOfSeq(b, CDATA_END, lt + 9);
         const stopAt = end < 0 ? b.length : end;
         out += decodeUtf8(b, lt + 9, stopAt);
