@@ -240,3 +240,17 @@ test('another spreadsheet program opens the written file and shows its values an
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('sheet names, width keys and format members like built-in names are plain data', () => {
+  const odd = JSON.parse('{"__proto__": {"bold": true}, "constructor": 3, "1": 80, "toString": 9}');
+  const format = JSON.parse('{"__proto__": {"type": "percent"}, "bold": true}');
+  const protoBook = fakeBook({ p: { name: '__proto__', cells: [[0, 0, 'x', 'x', format], [0, 1, "='__proto__'!A1", 'x']] } });
+  const files = parts(writeXlsx(protoBook, [layout('p', '__proto__', { colWidths: odd }), layout('q', 'constructor')]));
+  assert.match(files['xl/workbook.xml'], /<sheet name="__proto__" sheetId="1" r:id="rId1"\/><sheet name="constructor"/);
+  assert.match(files['xl/worksheets/sheet1.xml'], /<cols><col min="2" max="2" width="11.4296875" customWidth="1"\/><\/cols>/);
+  assert.match(files['xl/worksheets/sheet1.xml'], /<f>'__proto__'!A1<\/f>/);
+  assert.doesNotMatch(files['xl/styles.xml'], /<numFmts/);
+  assert.deepEqual(readXlsx(writeXlsx(protoBook, [layout('p', '__proto__')])), [{ name: '__proto__', rows: [['x', 'x']] }]);
+  assert.deepEqual(Object.keys(Object.prototype), []);
+  assert.equal({}.bold, undefined);
+});
