@@ -86,7 +86,7 @@ test('newer functions get the prefix files use, and names stay as they were else
   for (const [input, expected] of cases_data) assert.equal(fileFormula(input, null), expected, input);
 });
 
-test('sheet names become names files accept, and formulas follow the renamed sheets', () => {
+test('sheet names become names files accept; formulas follow renamed sheets, and missing sheets become #REF!', () => {
   const long = 'A very long sheet name that goes on';
   const cases_data = [
     [['Q1/Q2', 'a:b*c?[d]\\e'], ['Q1 Q2', 'a b c  d  e']],
@@ -97,10 +97,15 @@ test('sheet names become names files accept, and formulas follow the renamed she
     [['x'.repeat(30) + '😀'], ['x'.repeat(30)]],
   ];
   for (const [names, expected] of cases_data) assert.deepEqual(fileSheetNames(names).names, expected, names.join('|'));
-  assert.equal(fileSheetNames(['Fine', 'Also fine']).renamed, null);
 
-  const { renamed } = fileSheetNames(['Q1/Q2', 'Other', "It's"]);
-  assert.equal(fileFormula("SUM('Q1/Q2'!A1:B2)+'q1/q2'!C3+Other!A1+'It''s'!B2+\"'Q1/Q2'!A1\"", renamed), "SUM('Q1 Q2'!A1:B2)+'Q1 Q2'!C3+Other!A1+'It''s'!B2+\"'Q1/Q2'!A1\"");
+  const { sheets } = fileSheetNames(['Q1/Q2', 'Other', "It's", 'Z']);
+  const formulas_data = [
+    ["SUM('Q1/Q2'!A1:B2)+'q1/q2'!C3", "SUM('Q1 Q2'!A1:B2)+'Q1 Q2'!C3"],
+    ["Other!A1+'It''s'!B2+\"'Q1/Q2'!A1\"", "Other!A1+'It''s'!B2+\"'Q1/Q2'!A1\""],
+    ['SUM(Other:Z!A1)+Gone!A1+SUM(Gone!A:A)+Other!1:1', 'SUM(Other:Z!A1)+#REF!+SUM(#REF!)+Other!1:1'],
+    ["'[Book.xlsx]Other'!A1+SUM('Q1/Q2:Z'!B1)", "#REF!+SUM('Q1 Q2:Z'!B1)"],
+  ];
+  for (const [input, expected] of formulas_data) assert.equal(fileFormula(input, sheets), expected, input);
 
   const renamedBook = fakeBook({ a: { name: 'In/Out', cells: [[0, 0, '1', 1]] }, b: { name: 'Sum', cells: [[0, 0, "='In/Out'!A1*2", 2]] } });
   const files = parts(writeXlsx(renamedBook, [layout('a', 'In/Out'), layout('b', 'Sum')]));

@@ -65,12 +65,12 @@ function cellName(row, col) {
 
 // Sheet names that spreadsheet programs accept: at most 31 characters, none of : \\ / ? * [ ],
 // no apostrophe at either end, not "History", unique regardless of case. Answers the names in
-// order and, when any changed, a Map from a name as formulas may write it (lower case) to the
-// name of the first sheet that bore it; else null.
+// order, and a Map from each name as formulas may write it (lower case) to the name in the
+// file of the first sheet that bore it.
 export function fileSheetNames(names) {
   const taken = new Set();
   const out = [];
-  let changed = false;
+  const sheets = new Map();
   names.forEach((original, i) => {
     let base = String(original ?? '')
       .replace(/[\u0000-\u001f\\/?*[\]:]/g, ' ')
@@ -84,15 +84,10 @@ export function fileSheetNames(names) {
     }
     taken.add(name.toLowerCase());
     out.push(name);
-    if (name !== original) changed = true;
-  });
-  if (!changed) return { names: out, renamed: null };
-  const renamed = new Map();
-  names.forEach((original, i) => {
     const key = String(original ?? '').toLowerCase();
-    if (!renamed.has(key)) renamed.set(key, out[i]);
+    if (!sheets.has(key)) sheets.set(key, name);
   });
-  return { names: out, renamed };
+  return { names: out, sheets };
 }
 
 // The first `max` UTF-16 units of a text, without splitting a surrogate pair.
@@ -106,10 +101,13 @@ function unquoteSheet(prefix) {
   return prefix.startsWith("'") && prefix.endsWith("'") ? prefix.slice(1, -1).replace(/''/g, "'") : prefix;
 }
 
+const REF_TYPES = new Set(['range', 'range_beam', 'range_named', 'range_ternary']);
+
 // A formula (without its "=") as files write it: newer functions with their prefix, and
-// references to renamed sheets under the new names. Null for a formula that does not parse,
-// which spreadsheet programs would refuse along with the whole file.
-export function fileFormula(formula, renamed) {
+// references to other sheets under the sheets' names in the file (from fileSheetNames), or
+// #REF! for a sheet the workbook does not have. Null for a formula that does not parse: files
+// cannot hold it, and spreadsheet programs would refuse the whole file for it.
+export function fileFormula(formula, sheets) {
   let tokens;
   try {
     tokens = tokenize(formula);
@@ -124,17 +122,27 @@ export function fileFormula(formula, renamed) {
       const upper = text.toUpperCase();
       const bare = upper.replace(/^(?:_XLFN\.)?(?:_XLWS\.)?/, '');
       text = PREFIXED.get(bare) ?? (bare === upper ? upper : '_xlfn.' + bare);
-    } else if (renamed && (token.type === 'range' || token.type === 'range_beam' || token.type === 'range_named' || token.type === 'range_ternary')) {
+    } else if (sheets && REF_TYPES.has(token.type)) {
       const bang = text.lastIndexOf('!');
       if (bang > 0) {
-        const sheet = unquoteSheet(text.slice(0, bang));
-        const name = renamed.get(sheet.toLowerCase());
-        if (name !== undefined && name !== sheet) text = "'" + name.replace(/'/g, "''") + "'" + text.slice(bang);
+        const prefix = sheetRef(text.slice(0, bang), sheets);
+        text = prefix === null ? '#REF!' : prefix + text.slice(bang);
       }
     }
     out += text;
   }
   return out;
+}
+
+// The prefix of a reference (a sheet, or a span of sheets, quoted or not) with the names the
+// sheets have in the file; null when it names a sheet the workbook does not have.
+function sheetRef(prefix, sheets) {
+  const plain = unquoteSheet(prefix);
+  const whole = sheets.get(plain.toLowerCase());
+  const names = whole !== undefined ? [whole] : plain.split(':').map((part) => sheets.get(part.toLowerCase()));
+  if (names.length > 2 || names.some((name) => name === undefined)) return null;
+  const file = names.join(':');
+  return file === plain ? prefix : "'" + file.replace(/'/g, "''") + "'";
 }
 
 function numberText(n) {
@@ -322,10 +330,10 @@ export function writeXlsx(book, sheets, mtime = Date.now()) {
   const list = sheets.filter((s) => s && typeof s === 'object');
   if (!list.length) list.push({ id: null, name: 'Sheet1' });
   const known = new Set(book.sheetIds());
-  const { names, renamed } = fileSheetNames(list.map((s) => s.name));
+  const { names, sheets: fileNames } = fileSheetNames(list.map((s) => s.name));
   const strings = new SharedStrings();
   const styles = new StyleSheet();
-  const sheetParts = list.map((sheet, i) => sheetXml(book, known, sheet, i, strings, styles, renamed));
+  const sheetParts = list.map((sheet, i) => sheetXml(book, known, sheet, i, strings, styles, fileNames));
 
   const files = [];
   const overrides = [
