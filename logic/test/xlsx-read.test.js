@@ -101,11 +101,13 @@ test('sheets come in tab order, prefixed names read alike, and only worksheets c
   const broken = xlsxPackage({
     sheets: [['One', sheetXml('<row r="1"><c r="A1"><v>1</v></c></row>')]],
     files: {
-      'xl/_rels/workbook.xml.rels': `<Relationships><Relationship Id="a" Type="${R}/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="b" Type="${R}/worksheet" Target="worksheets/gone.xml"/><Relationship Id="c" Type="${R}/worksheet" Target="../xl/./worksheets/Sheet1.xml"/></Relationships>`,
-      'xl/workbook.xml': `<workbook xmlns:r="${R}"><sheets><sheet name="One" r:id="a"/><sheet name="Gone" r:id="b"/><sheet name="Again" r:id="c"/><sheet name="Unknown" r:id="d"/></sheets></workbook>`,
+      'xl/_rels/workbook.xml.rels': `<Relationships><Relationship Id="a" Type="${R}/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="b" Type="${R}/worksheet" Target="worksheets/gone.xml"/><Relationship Id="c" Type="${R}/worksheet" Target="../xl/./worksheets/Sheet1.xml"/><Relationship Id="e" Type="${R}/worksheet" Target="worksheets/my%20sheet.xml"/></Relationships>`,
+      'xl/workbook.xml': `<workbook xmlns:r="${R}"><sheets><sheet name="One" r:id="a"/><sheet name="Gone" r:id="b"/><sheet name="Again" r:id="c"/><sheet name="Unknown" r:id="d"/><sheet name="Spaced" r:id="e"/></sheets></workbook>`,
+      'xl/worksheets/my sheet.xml': sheetXml('<row r="1"><c r="A1"><v>3</v></c></row>'),
     },
   });
-  assert.deepEqual(readXlsx(broken), [{ name: 'One', rows: [[1]] }]);
+  // (A part name may come percent-encoded.)
+  assert.deepEqual(readXlsx(broken), [{ name: 'One', rows: [[1]] }, { name: 'Spaced', rows: [[3]] }]);
   const many = xlsxPackage({ sheets: Array.from({ length: 501 }, (_, i) => [`S${i}`, sheetXml('')]) });
   assert.deepEqual(importFile(many), { error: TOO_MANY_SHEETS });
 });

@@ -23,7 +23,6 @@ const N = {
   relationship: nameBytes('Relationship'),
   workbook: nameBytes('workbook'),
   sheet: nameBytes('sheet'),
-  sheets: nameBytes('sheets'),
   workbookPr: nameBytes('workbookPr'),
   id: nameBytes('id'),
   Id: nameBytes('Id'),
@@ -56,7 +55,15 @@ export function readXlsx(bytes, limit = UNPACK_LIMIT) {
   const dir = readZipDirectory(bytes);
   const budget = new UnpackBudget(limit);
   const part = (path) => {
-    const entry = path && dir.get(path.toLowerCase());
+    if (!path) return null;
+    let entry = dir.get(path.toLowerCase());
+    if (!entry && path.includes('%')) {
+      try {
+        entry = dir.get(decodeURIComponent(path).toLowerCase());
+      } catch {
+        entry = undefined;
+      }
+    }
     return entry ? readEntry(bytes, entry, budget) : null;
   };
 

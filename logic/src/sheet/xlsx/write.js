@@ -180,7 +180,7 @@ class SharedStrings {
 }
 
 // The XML of one cell, or '' when it has nothing to write.
-function cellXml(row, col, cell, strings, styles, renamed) {
+function cellXml(row, col, cell, strings, styles, sheetNames) {
   const input = typeof cell.input === 'string' ? cell.input : '';
   const formula = input.length > 1 && input.charCodeAt(0) === 61 ? input.slice(1) : null;
   let format = cell.format && typeof cell.format === 'object' ? cell.format : null;
@@ -199,7 +199,7 @@ function cellXml(row, col, cell, strings, styles, renamed) {
   const ref = cellName(row, col);
   const s = style ? ` s="${style}"` : '';
   if (typeof value === 'number' && !Number.isFinite(value)) value = { error: '#NUM!' };
-  const text = formula === null ? null : fileFormula(formula, renamed);
+  const text = formula === null ? null : fileFormula(formula, sheetNames);
   // A formula that does not parse is kept as the text it is.
   if (formula !== null && text === null) value = input;
   const f = text === null ? '' : `<f>${escapeXml(text)}</f>`;
@@ -281,7 +281,7 @@ function mergesXml(merges) {
   return `<mergeCells count="${kept.length}">${items.join('')}</mergeCells>`;
 }
 
-function sheetXml(book, known, sheet, index, strings, styles, renamed) {
+function sheetXml(book, known, sheet, index, strings, styles, sheetNames) {
   const cells = [];
   if (typeof sheet.id === 'string' && known.has(sheet.id)) {
     for (const [row, col, cell] of book.cells(sheet.id)) {
@@ -295,7 +295,7 @@ function sheetXml(book, known, sheet, index, strings, styles, renamed) {
   let maxRow = -1;
   let maxCol = -1;
   for (const [row, col, cell] of cells) {
-    const xml = cellXml(row, col, cell, strings, styles, renamed);
+    const xml = cellXml(row, col, cell, strings, styles, sheetNames);
     if (!xml) continue;
     if (row !== lastRow) {
       if (lastRow >= 0) body.push('</row>');
