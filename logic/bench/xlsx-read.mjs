@@ -11,7 +11,6 @@ import { call } from '../src/index.js';
 import { writeXlsx } from '../src/sheet/xlsx/write.js';
 import { readXlsx } from '../src/sheet/xlsx/read.js';
 import { encodeBase64 } from '../src/sheet/xlsx/base64.js';
-import { fakeBook } from '../test/fixtures/xlsx-book.js';
 
 const SHEETS = Number(process.argv[2] ?? 7);
 const ROWS = 10000;
@@ -41,7 +40,12 @@ for (let s = 0; s < SHEETS; s++) {
   spec[`s${s}`] = { name: `Sheet ${s + 1}`, cells };
   layout.push({ id: `s${s}`, name: `Sheet ${s + 1}`, merges: [], colWidths: {}, frozenRows: 1, frozenCols: 0 });
 }
-const book = fakeBook(spec);
+// The accessors of the loaded workbook that writing uses.
+const book = {
+  sheetIds: () => Object.keys(spec),
+  sheetName: (id) => spec[id].name,
+  cells: (id) => spec[id].cells.map(([row, col, input, value]) => [row, col, { input, format: null, value }]),
+};
 
 const time = (label, fn) => {
   const start = process.hrtime.bigint();

@@ -6,7 +6,46 @@ import { call } from '../src/index.js';
 import { readXlsx } from '../src/sheet/xlsx/read.js';
 import { readZipDirectory } from '../src/sheet/xlsx/zip.js';
 import { NOT_XLSX, TOO_LARGE_UNPACKED, ENCRYPTED, NO_WORKBOOK, BINARY, TOO_MANY_CELLS, TOO_MANY_SHEETS } from '../src/sheet/xlsx/errors.js';
-import { xlsxPackage, sheetXml } from './fixtures/xlsx-package.js';
+
+// Small packages built by hand, part by part.
+const MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
+const R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
+const PKG = 'http://schemas.openxmlformats.org/package/2006/relationships';
+
+function sheetXml(rowsXml, prefix = '') {
+  const p = prefix ? prefix + ':' : '';
+  const ns = prefix ? `xmlns:${prefix}="${MAIN}"` : `xmlns="${MAIN}"`;
+  return `<?xml version="1.0" encoding="UTF-8"?><${p}worksheet ${ns}><${p}sheetData>${rowsXml}</${p}sheetData></${p}worksheet>`;
+}
+
+// parts: { sheets: [[name, sheetXml]], strings: [si xml...], bookPr, styles, files: { path: text } }
+function xlsxPackage({ sheets = [], strings = null, bookPr = '', styles = null, files = {} } = {}) {
+  const out = {
+    '[Content_Types].xml': '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+    '_rels/.rels': `<Relationships xmlns="${PKG}"><Relationship Id="rId1" Type="${R}/officeDocument" Target="xl/workbook.xml"/></Relationships>`,
+  };
+  const rels = [];
+  const list = [];
+  sheets.forEach(([name, xml, type = 'worksheet'], i) => {
+    rels.push(`<Relationship Id="rId${i + 1}" Type="${R}/${type}" Target="/xl/worksheets/sheet${i + 1}.xml"/>`);
+    list.push(`<sheet name="${name}" sheetId="${i + 1}" r:id="rId${i + 1}"/>`);
+    out[`xl/worksheets/sheet${i + 1}.xml`] = xml;
+  });
+  if (strings) {
+    rels.push(`<Relationship Id="rIdS" Type="${R}/sharedStrings" Target="sharedStrings.xml"/>`);
+    out['xl/sharedStrings.xml'] = `<sst xmlns="${MAIN}">${strings.join('')}</sst>`;
+  }
+  if (styles) {
+    rels.push(`<Relationship Id="rIdT" Type="${R}/styles" Target="styles.xml"/>`);
+    out['xl/styles.xml'] = `<styleSheet xmlns="${MAIN}">${styles}</styleSheet>`;
+  }
+  out['xl/_rels/workbook.xml.rels'] = `<Relationships xmlns="${PKG}">${rels.join('')}</Relationships>`;
+  out['xl/workbook.xml'] = `<workbook xmlns="${MAIN}" xmlns:r="${R}">${bookPr}<sheets>${list.join('')}</sheets></workbook>`;
+  Object.assign(out, files);
+  const tree = {};
+  for (const [path, text] of Object.entries(out)) if (text !== null) tree[path] = typeof text === 'string' ? strToU8(text) : text;
+  return zipSync(tree);
+}
 
 const fixture = (name) => new Uint8Array(fs.readFileSync(new URL(`./fixtures/${name}`, import.meta.url)));
 

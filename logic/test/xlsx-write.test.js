@@ -11,7 +11,17 @@ import { err } from '../src/sheet/values.js';
 import { writeXlsx, fileSheetNames, fileFormula } from '../src/sheet/xlsx/write.js';
 import { numberFormat } from '../src/sheet/xlsx/styles.js';
 import { readXlsx } from '../src/sheet/xlsx/read.js';
-import { fakeBook } from './fixtures/xlsx-book.js';
+
+// A stand-in for the loaded workbook with the accessors of book.js that writing uses, built
+// from { sheetId: { name, cells: [[row, col, input, value, format?], ...] } }.
+function fakeBook(spec) {
+  const sheets = new Map(Object.entries(spec));
+  return {
+    sheetIds: () => [...sheets.keys()],
+    sheetName: (id) => sheets.get(id)?.name,
+    cells: (id) => (sheets.get(id)?.cells ?? []).map(([row, col, input, value, format]) => [row, col, { input, format: format ?? null, value }]),
+  };
+}
 
 const layout = (id, name, extra = {}) => ({ id, name, merges: [], colWidths: {}, frozenRows: 0, frozenCols: 0, ...extra });
 
