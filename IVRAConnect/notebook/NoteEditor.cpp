@@ -13,9 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 
 #include "notebook/NoteAutosave.h"
 #include "notebook/NotebookRules.h"
@@ -136,13 +139,20 @@ protected:
 private:
     void fit()
     {
-        // The plain text layout measures its height in lines, wrapped lines included.
-        const qreal measured = document()->documentLayout()->documentSize().height();
-        const int lines = std::clamp(int(std::ceil(measured)), 1, titleMaxLines);
+        // Lays each block out at the current width and counts its wrapped lines.
+        int lines = 0;
+        qreal pixels = 0;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            pixels += document()->documentLayout()->blockBoundingRect(block).height();
+            lines += std::max(1, block.layout()->lineCount());
+        }
+        const int shown = std::clamp(lines, 1, titleMaxLines);
+        const qreal perLine = lines > 0 && pixels > 0 ? pixels / lines : fontMetrics().lineSpacing();
+        setVerticalScrollBarPolicy(lines > titleMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         const QMargins frame = contentsMargins();
-        const int height = lines * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) + frame.top()
-                           + frame.bottom();
-        if (height != this->height() || minimumHeight() != height)
+        const int height = int(std::ceil(shown * perLine)) + 2 * int(document()->documentMargin()) + frame.top()
+                           + frame.bottom() + 1;
+        if (minimumHeight() != height || maximumHeight() != height)
             setFixedHeight(height);
     }
 };

@@ -337,6 +337,21 @@ private Q_SLOTS:
         QVERIFY(rig.server.sent.isEmpty());
     }
 
+    void titleGrowsUpToFourLines()
+    {
+        EditorRig rig(note(QStringLiteral("text")));
+        auto *title = rig.find<QPlainTextEdit>(QStringLiteral("title"));
+        QList<int> heights;
+        for (const char *text : {"One", "One\nTwo", "1\n2\n3\n4", "1\n2\n3\n4\n5\n6"}) {
+            rig.typeTitle(QString::fromUtf8(text));
+            heights.append(title->height());
+        }
+        QVERIFY(heights[0] < heights[1]);
+        QVERIFY(heights[1] < heights[2]);
+        QCOMPARE(heights[3], heights[2]);
+        QVERIFY(heights[2] > 3 * heights[0]);
+    }
+
     void checklistEditsStayInPlace()
     {
         EditorRig rig(note(QStringLiteral("checklist"), numbered(500)));
