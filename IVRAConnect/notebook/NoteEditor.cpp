@@ -1,3 +1,4 @@
+// NoteEditor and ReadOnlyNote: the fields bound to the saver, the checklist rows and the status.
 #include "notebook/NoteEditor.h"
 
 #include <QAbstractTextDocumentLayout>
