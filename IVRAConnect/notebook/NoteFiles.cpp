@@ -150,6 +150,9 @@ QWidget *NoteFiles::fileRow(const NoteAttachment &file)
 
     auto *name = new LinkButton(file.name, row);
     name->setObjectName(QStringLiteral("open"));
+    // A long name gives way in its middle rather than widening the whole section.
+    name->setText(name->fontMetrics().elidedText(file.name, Qt::ElideMiddle, nameWidth));
+    name->setAccessibleName(file.name);
     name->setToolTip(file.name);
     connect(name, &QPushButton::clicked, this, [this, file] { open(file); });
 

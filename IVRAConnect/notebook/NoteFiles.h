@@ -42,6 +42,8 @@ public:
     static const QStringList &pickTypes();
     // How many characters of the file name are sent.
     static constexpr qsizetype nameLimit = 160;
+    // The widest a file's name is drawn, in pixels.
+    static constexpr int nameWidth = 280;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -153,7 +153,14 @@ private Q_SLOTS:
         QVERIFY(rig.files->findChild<QLabel *>(QStringLiteral("noFiles"))->isHidden());
         QCOMPARE(rig.attachButton()->isVisibleTo(rig.files.get()), canEdit);
 
-        // The list follows the note the detail hands down.
+        // The list follows the note the detail hands down; a long name does not widen the section.
+        const QString longName = QString(150, u'x') + QStringLiteral(".pdf");
+        rig.files->setNote(note({attachment("f3", longName, "application/pdf")}), canEdit);
+        QTRY_COMPARE(rig.rows().size(), qsizetype(1));
+        auto *open = rig.rows().first()->findChild<QPushButton *>(QStringLiteral("open"));
+        QCOMPARE(open->accessibleName(), longName);
+        QVERIFY(open->text().endsWith(QStringLiteral(".pdf")));
+        QVERIFY(open->sizeHint().width() <= NoteFiles::nameWidth + 10);
         rig.files->setNote(note({}), canEdit);
         QVERIFY(rig.rows().isEmpty());
         QVERIFY(rig.files->findChild<QLabel *>(QStringLiteral("noFiles"))->isVisibleTo(rig.files.get()));
