@@ -87,6 +87,12 @@ NoteFiles::NoteFiles(APIClient *api, const Note &note, bool canEdit, Changed cha
     refresh();
 }
 
+NoteFiles::~NoteFiles()
+{
+    if (m_preview)
+        m_preview->close();
+}
+
 void NoteFiles::setNote(const Note &note, bool canEdit)
 {
     const bool same = note.id == m_note.id && note.attachments == m_note.attachments && canEdit == m_canEdit;

@@ -23,6 +23,8 @@ public:
     using Changed = std::function<void(const Note &)>;
 
     NoteFiles(APIClient *api, const Note &note, bool canEdit, Changed changed, QWidget *parent = nullptr);
+    // Closes the preview sheet with the section.
+    ~NoteFiles() override;
 
     void setNote(const Note &note, bool canEdit);
 

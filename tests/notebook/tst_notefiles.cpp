@@ -336,6 +336,17 @@ private Q_SLOTS:
         QVERIFY(rig.files->problem());
         rig.files->preview()->close();
         QTRY_VERIFY(!rig.files->preview());
+
+        // The sheet, which belongs to the window, goes with the section.
+        QWidget window;
+        auto *inside = new NoteFiles(&rig.api, note({attachment("f1", "notes.txt", "text/plain")}), false, {}, &window);
+        window.show();
+        inside->findChild<QPushButton *>(QStringLiteral("open"))->click();
+        QTRY_VERIFY(inside->preview());
+        const QPointer<FilePreview> sheet = inside->preview();
+        QCOMPARE(sheet->parentWidget(), &window);
+        delete inside;
+        QTRY_VERIFY(!sheet);
     }
 };
 
