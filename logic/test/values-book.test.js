@@ -66,7 +66,10 @@ test('filter: hidden values, conditions, and the value list of a column', () => 
   assert.deepEqual(ask('book.filterHidden', 's1', filter({ 2: { hidden: ['red', ''] } })), [1, 3, 6, 7]);
   assert.deepEqual(ask('book.filterHidden', 's1', filter({ 1: { condition: { op: 'gt', a: '5' } } })), [3, 4, 5, 7, 8]);
   assert.deepEqual(ask('book.filterHidden', 's1', filter({ 0: { condition: { op: 'startsWith', a: 'a' } }, 2: { hidden: ['blue'] } })), [1, 2, 3, 4, 5, 7, 8]);
-  // A condition word the filter does not know hides nothing.
+  // A condition without its operands, or with a word the filter does not know, hides nothing.
+  assert.deepEqual(ask('book.filterHidden', 's1', filter({ 1: { condition: { op: 'gt' } } })), []);
+  assert.deepEqual(ask('book.filterHidden', 's1', filter({ 1: { condition: { op: 'between', a: '1' } } })), []);
+  assert.deepEqual(ask('book.filterHidden', 's1', filter({ 1: { condition: { op: 'empty' } } })), [1, 2, 4, 5, 6, 7, 8]);
   assert.deepEqual(ask('book.filterHidden', 's1', filter({ 1: { condition: { op: 'top', a: '1' } } })), []);
   // Rows typed under the recorded block belong to the filter.
   assert.deepEqual(ask('book.filterHidden', 's1', { range: { r1: 0, c1: 0, r2: 3, c2: 2 }, criteria: { 2: { hidden: ['blue'] } } }), [2, 4, 8]);

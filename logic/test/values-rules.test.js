@@ -98,6 +98,9 @@ const _validations = [
   [{ kind: 'listRange', source: 'A1:A3' }, 'b', ['a', 'b'], true],
   [{ kind: 'listRange', source: 'A1:A3' }, 'c', ['a', 'b'], false],
   [{ kind: 'listRange', source: 'A1:A3' }, null, [], true],
+  // No items to choose from (an empty source range) refuses nothing.
+  [{ kind: 'listRange', source: 'A1:A3' }, 'c', [], true],
+  [{ kind: 'list' }, 'c', [], true],
   [{ kind: 'number', op: 'between', a: 1, b: 10 }, 10, [], true],
   [{ kind: 'number', op: 'between', a: 1, b: 10 }, 11, [], false],
   [{ kind: 'number', op: 'notBetween', a: 1, b: 10 }, 11, [], true],

@@ -10,6 +10,21 @@ const FILTER_OPS = new Set([
   'eq', 'neq', 'gt', 'gte', 'lt', 'lte', 'between', 'notBetween',
 ]);
 
+const ONE_OPERAND = new Set(['contains', 'notContains', 'startsWith', 'endsWith', 'eq', 'neq', 'gt', 'gte', 'lt', 'lte']);
+const TWO_OPERANDS = new Set(['between', 'notBetween']);
+
+function given(text) {
+  return typeof text === 'string' && text !== '';
+}
+
+// A condition counts once its operands are typed; until then it hides nothing.
+function usableCondition(c) {
+  if (!c || typeof c !== 'object' || !FILTER_OPS.has(c.op)) return null;
+  if (ONE_OPERAND.has(c.op) && !given(c.a)) return null;
+  if (TWO_OPERANDS.has(c.op) && !(given(c.a) && given(c.b))) return null;
+  return c;
+}
+
 function readFilter(filter) {
   const range = readRange(filter?.range);
   if (!range) throw new TypeError('the filter has no valid range');
@@ -20,7 +35,7 @@ function readFilter(filter) {
     const c = given[key];
     if (!/^\d+$/.test(key) || !c || typeof c !== 'object') continue;
     const hidden = Array.isArray(c.hidden) ? new Set(c.hidden.filter((h) => typeof h === 'string')) : null;
-    const condition = c.condition && FILTER_OPS.has(c.condition.op) ? c.condition : null;
+    const condition = usableCondition(c.condition);
     if (hidden?.size || condition) criteria.push({ col, hidden, condition });
   }
   return { range, criteria };

@@ -243,8 +243,9 @@ function limitHolds(x, op, a, b) {
   }
 }
 
+// A list without items refuses nothing: there would be no value left to choose.
 function inList(value, options) {
-  if (!Array.isArray(options)) return false;
+  if (!Array.isArray(options) || !options.some((o) => typeof o === 'string')) return true;
   const text = plainText(value).toLowerCase();
   for (const o of options) {
     if (typeof o !== 'string') continue;
