@@ -42,7 +42,7 @@ function classify(input, dateFlag) {
     const i = NAME_LISTS[l].indexOf(lower);
     if (i >= 0 && word === value) return { kind: 'name', input, list: l, index: i, style: caseStyle(word) };
   }
-  const m = /^(.*\D)?(\d+)(\s*)$/s.exec(value);
+  const m = /^(.*\D)?(\d{1,15})(\s*)$/s.exec(value);
   if (m) return { kind: 'tnum', input, prefix: m[1] ?? '', n: Number(m[2]), width: m[2].length, suffix: m[3] };
   return { kind: 'text', input };
 }
