@@ -122,6 +122,7 @@ const _validations = [
 
 test('validation rules pass or refuse values', () => {
   for (const [rule, value, options, want] of _validations) {
+    if (rule.kind !== 'other') assert.equal(conditionMatches(rule, value, { options }), want, `as a condition: ${JSON.stringify([rule, value])}`);
     assert.equal(JSON.parse(call('sheetValidationPassesValue', JSON.stringify([rule, value, options]))), want, JSON.stringify([rule, value]));
   }
 });

@@ -48,6 +48,8 @@ function between(value, a, b) {
   return swapped ? c1 <= 0 && c2 >= 0 : c1 >= 0 && c2 <= 0;
 }
 
+const VALIDATION_KINDS = new Set(['list', 'listRange', 'number', 'date', 'length']);
+
 const statsOf = new WeakMap();
 
 // What the range-wide conditions need of the values of a rule's range, worked out once per
@@ -95,9 +97,12 @@ function rankCount(a, total) {
 // Whether a condition ({op, a, b}, as conditional rules and filter conditions carry it) holds
 // for a value. `context` may carry `text` (the cell's display text, for the text conditions)
 // and `values` (all values of the rule's range, for duplicates, top and bottom and averages;
-// pass the same list for every cell of a range).
+// pass the same list for every cell of a range). A validation rule (kind "list", "listRange",
+// "number", "date" or "length") holds when the value passes it, with its list items in
+// `context.options`.
 export function conditionMatches(rule, value, context) {
   if (!rule || typeof rule !== 'object') return false;
+  if (VALIDATION_KINDS.has(rule.kind)) return validationPasses(rule, value, context?.options);
   const { op, a, b } = rule;
   const blank = isBlank(value);
   switch (op) {
