@@ -62,6 +62,11 @@ test('chart ticks are round numbers covering the data', () => {
   ];
   for (const [lo, hi, count, want] of _cases) assert.deepEqual(ask('sheetChartTicks', lo, hi, count), want, JSON.stringify([lo, hi, count]));
   assert.deepEqual(ask('sheetChartTicks', null, 5, 5), { min: 0, max: 1, ticks: [0, 1] });
+  assert.deepEqual(ask('sheetChartTicks', 1, 1 + 1e-15, 4), { min: 0.9, max: 1.1, ticks: [0.9, 0.95, 1, 1.05, 1.1] });
+  for (const [lo, hi] of [[-1e308, 1e308], [1e-300, 1e300]]) {
+    const axis = ask('sheetChartTicks', lo, hi, 5);
+    assert.ok(axis.ticks.length >= 2 && axis.ticks.every(Number.isFinite), JSON.stringify(axis));
+  }
   const many = ask('sheetChartTicks', 0, 1e6, 1e9);
   assert.ok(many.ticks.length <= 51, 'the tick count is bounded');
 });

@@ -124,16 +124,18 @@ export function chartTicks(lo, hi, count) {
   let a = Math.min(lo, hi);
   let b = Math.max(lo, hi);
   const n = Number.isFinite(count) ? Math.min(Math.max(Math.round(count), 2), 50) : 5;
-  if (a === b) {
-    if (a === 0) b = 1;
+  // A span too narrow for distinct doubles reads as one value.
+  if (b - a <= Math.max(Math.abs(a), Math.abs(b)) * 1e-12) {
+    if (a === 0 && b === 0) b = 1;
     else {
-      const pad = Math.abs(a) * 0.1;
-      a -= pad;
-      b += pad;
+      const v = a;
+      const pad = Math.abs(v) * 0.1;
+      a = v - pad;
+      b = v + pad;
     }
   }
   const [min, max] = nice(a, b, n);
-  const t = ticks(min, max, n);
+  const t = ticks(min, max, n).filter(Number.isFinite);
   if (!Number.isFinite(min) || !Number.isFinite(max) || !t.length) return { min: a, max: b, ticks: [a, b] };
   return { min, max, ticks: t };
 }
