@@ -95,22 +95,22 @@ test('list options of validations, in the order of the validations', () => {
 });
 
 test('chart data by columns and by rows, with names and labels', () => {
-  const spec = { range: 'A1:C4', seriesIn: 'columns', seriesNames: true, categoryLabels: true };
-  assert.deepEqual(ask('book.chartData', 's3', spec), {
+  const chart = { range: 'A1:C4', seriesIn: 'columns', seriesNames: true, categoryLabels: true };
+  assert.deepEqual(ask('book.chartData', 's3', chart), {
     categories: ['Jan', 'Feb', 'Mar'],
     series: [
       { name: 'North', values: [10, 12, 15] },
       { name: 'South', values: [4, null, 9] },
     ],
   });
-  assert.deepEqual(ask('book.chartData', 's3', { ...spec, range: 'B2:C3', seriesNames: false, categoryLabels: false }), {
+  assert.deepEqual(ask('book.chartData', 's3', { ...chart, range: 'B2:C3', seriesNames: false, categoryLabels: false }), {
     categories: ['1', '2'],
     series: [
       { name: 'Series 1', values: [10, 12] },
       { name: 'Series 2', values: [4, null] },
     ],
   });
-  assert.deepEqual(ask('book.chartData', 's3', { ...spec, range: 'A1:C4', seriesIn: 'rows' }), {
+  assert.deepEqual(ask('book.chartData', 's3', { ...chart, range: 'A1:C4', seriesIn: 'rows' }), {
     categories: ['North', 'South'],
     series: [
       { name: 'Jan', values: [10, 4] },
@@ -119,8 +119,8 @@ test('chart data by columns and by rows, with names and labels', () => {
     ],
   });
   // A range past the data ends with the data.
-  assert.equal(ask('book.chartData', 's3', { ...spec, range: 'A1:C50' }).categories.length, 3);
-  assert.deepEqual(ask('book.chartData', 's3', { ...spec, range: 'bogus' }), { categories: [], series: [] });
+  assert.equal(ask('book.chartData', 's3', { ...chart, range: 'A1:C50' }).categories.length, 3);
+  assert.deepEqual(ask('book.chartData', 's3', { ...chart, range: 'bogus' }), { categories: [], series: [] });
 });
 
 test('chart guess from a selection or the block around one cell', () => {

@@ -8,9 +8,9 @@ import { sheetIdNamed, valueAt } from './sheet-data.js';
 // The chart data of a range: with series in columns each column is a series and each row a
 // category (in rows the other way round); the first row (column) may hold the series names and
 // the first column (row) the category labels. Non-numbers plot as gaps (null).
-export function chartData(book, sheetId, spec) {
+export function chartData(book, sheetId, chart) {
   const empty = { categories: [], series: [] };
-  const ref = parseRangeText(spec?.range);
+  const ref = parseRangeText(chart?.range);
   if (!ref) return empty;
   const sid = ref.sheet === undefined ? sheetId : sheetIdNamed(book, ref.sheet);
   if (sid === undefined) return empty;
@@ -18,14 +18,14 @@ export function chartData(book, sheetId, spec) {
   const r2 = Math.min(ref.r2, extent.rows - 1);
   const c2 = Math.min(ref.c2, extent.cols - 1);
   if (r2 < ref.r1 || c2 < ref.c1) return empty;
-  const inRows = spec.seriesIn === 'rows';
+  const inRows = chart.seriesIn === 'rows';
   const nCat = inRows ? c2 - ref.c1 + 1 : r2 - ref.r1 + 1;
   const nSer = inRows ? r2 - ref.r1 + 1 : c2 - ref.c1 + 1;
   const pos = (i, j) => (inRows ? [ref.r1 + j, ref.c1 + i] : [ref.r1 + i, ref.c1 + j]);
   const text = (i, j) => book.text(sid, ...pos(i, j));
   const value = (i, j) => valueAt(book, sid, ...pos(i, j));
-  const first = spec.seriesNames === true ? 1 : 0;
-  const labels = spec.categoryLabels === true ? 1 : 0;
+  const first = chart.seriesNames === true ? 1 : 0;
+  const labels = chart.categoryLabels === true ? 1 : 0;
   const categories = [];
   for (let i = first; i < nCat; i++) categories.push(labels ? text(i, 0) : String(i - first + 1));
   const series = [];
