@@ -50,7 +50,7 @@ export function chartData(book, sheetId, chart) {
 // touches it, diagonally included.
 function currentRegion(book, sheetId, row, col) {
   const filled = new Set();
-  for (const [r, c, cell] of book.cells(sheetId)) if (cell && cell.input !== '' && !isBlank(cell.value ?? cell.input)) filled.add(r * MAX_COLS + c);
+  for (const [r, c, cell] of book.cells(sheetId)) if (cell && typeof cell.input === 'string' && cell.input !== '') filled.add(r * MAX_COLS + c);
   const any = (r1, r2, c1, c2) => {
     for (let r = Math.max(0, r1); r <= Math.min(MAX_ROWS - 1, r2); r++)
       for (let c = Math.max(0, c1); c <= Math.min(MAX_COLS - 1, c2); c++) if (filled.has(r * MAX_COLS + c)) return true;
