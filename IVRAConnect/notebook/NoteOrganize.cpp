@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -114,19 +114,17 @@ QWidget *NoteOrganize::buildForm()
 
     auto *group = new TintedPanel(Theme::SystemColor::gray, 0.1, m_form);
     group->setObjectName(QStringLiteral("group"));
-    m_rows = new QFormLayout(group);
+    m_rows = new QGridLayout(group);
     m_rows->setContentsMargins(14, 12, 14, 12);
     // The colour row's own label keeps 12 px before its swatches; the other rows match it.
     m_rows->setHorizontalSpacing(12);
     m_rows->setVerticalSpacing(10);
-    m_rows->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_rows->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    m_rows->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    m_rows->setColumnStretch(1, 1);
 
-    m_rows->addRow(buildActions(group));
+    m_rows->addWidget(buildActions(group), 0, 0, 1, 2);
     m_trashWait = captionLine(QStringLiteral("trashWait"),
                               QStringLiteral("Wait for your latest changes to save before moving the note to the trash."), group);
-    m_rows->addRow(m_trashWait);
+    m_rows->addWidget(m_trashWait, 1, 0, 1, 2);
 
     m_book = new QComboBox(group);
     m_book->setObjectName(QStringLiteral("notebook"));
@@ -137,28 +135,24 @@ QWidget *NoteOrganize::buildForm()
         const QString id = m_book->itemData(index).toString();
         change(NoteChange::notebook(id.isEmpty() ? std::nullopt : std::optional<QString>(id)), QStringLiteral("Moved."));
     });
-    m_rows->addRow(rowLabel(QStringLiteral("Notebook"), m_book, group), m_book);
+    addField(2, QStringLiteral("Notebook"), m_book, m_book);
 
     m_color = new ColorChoice(QStringLiteral("Colour"), std::nullopt, true, group);
     m_color->setObjectName(QStringLiteral("color"));
     connect(m_color, &ColorChoice::valueChanged, this,
             [this](const std::optional<QString> &name) { change(NoteChange::color(name), std::nullopt); });
-    m_rows->addRow(m_color);
+    m_rows->addWidget(m_color, 3, 0, 1, 2);
 
-    QWidget *tagsRow = buildTags(group);
-    m_rows->addRow(rowLabel(QStringLiteral("Tags"), m_tags, group), tagsRow);
+    QWidget *tagsField = buildTags(group);
+    addField(4, QStringLiteral("Tags"), tagsField, m_tags);
 
     m_reminder = new QDateTimeEdit(QDateTime::currentDateTime(), group);
     m_reminder->setObjectName(QStringLiteral("reminder"));
     m_reminder->setCalendarPopup(true);
     // The date with the hour and minute; some locales' short form carries seconds.
     m_reminder->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
-    m_rows->addRow(rowLabel(QStringLiteral("Reminder"), m_reminder, group), m_reminder);
-    m_rows->addRow(static_cast<QWidget *>(nullptr), buildReminderButtons(group));
-    m_reminderCaption = captionLine(
-        QStringLiteral("reminderCaption"),
-        QStringLiteral("Lists the note under Reminders. IVRA does not send reminder notifications yet."), group);
-    m_rows->addRow(static_cast<QWidget *>(nullptr), m_reminderCaption);
+    addField(5, QStringLiteral("Reminder"), m_reminder, m_reminder);
+    m_rows->addWidget(buildReminderButtons(group), 6, 1);
     column->addWidget(group);
 
     m_messageText = plainLine(QStringLiteral("message"), m_form);
@@ -215,9 +209,12 @@ QWidget *NoteOrganize::buildTags(QWidget *parent)
 
 QWidget *NoteOrganize::buildReminderButtons(QWidget *parent)
 {
+    // The buttons and the caption under them share one field, so the caption wraps to its width.
     m_reminderButtons = new QWidget(parent);
-    auto *row = new QHBoxLayout(m_reminderButtons);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QVBoxLayout(m_reminderButtons);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *row = new QHBoxLayout();
     row->setSpacing(8);
     auto *set = button(QStringLiteral("setReminder"), QStringLiteral("Set reminder"), m_reminderButtons);
     connect(set, &QPushButton::clicked, this, [this] {
@@ -230,15 +227,24 @@ QWidget *NoteOrganize::buildReminderButtons(QWidget *parent)
     row->addWidget(set);
     row->addWidget(m_clearReminder);
     row->addStretch(1);
+    column->addLayout(row);
+    m_reminderCaption = captionLine(
+        QStringLiteral("reminderCaption"),
+        QStringLiteral("Lists the note under Reminders. IVRA does not send reminder notifications yet."), m_reminderButtons);
+    column->addWidget(m_reminderCaption);
     return m_reminderButtons;
 }
 
-QLabel *NoteOrganize::rowLabel(const QString &text, QWidget *buddy, QWidget *parent)
+void NoteOrganize::addField(int row, const QString &title, QWidget *field, QWidget *buddy)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(title, field->parentWidget());
     label->setBuddy(buddy);
     m_labels.append(label);
-    return label;
+    m_rows->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // Fields keep their own width, from the left of their column; an expanding one takes the column
+    // up to its maximum width.
+    const bool wide = field->sizePolicy().expandingDirections() & Qt::Horizontal;
+    m_rows->addWidget(field, row, 1, wide ? Qt::Alignment() : Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 // One width for every row label, the colour row's own included, so the controls line up.
@@ -338,12 +344,12 @@ void NoteOrganize::refresh()
     m_pin->setText(m_note.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin to top"));
     m_archive->setText(m_note.archived ? QStringLiteral("Move out of archive") : QStringLiteral("Archive"));
     m_trash->setEnabled(!m_unsaved);
-    m_rows->setRowVisible(m_actions, owner);
-    m_rows->setRowVisible(m_trashWait, owner && m_unsaved);
-    m_rows->setRowVisible(m_book, owner);
-    m_rows->setRowVisible(m_reminder, owner);
-    m_rows->setRowVisible(m_reminderButtons, owner);
-    m_rows->setRowVisible(m_reminderCaption, owner);
+    m_actions->setVisible(owner);
+    m_trashWait->setVisible(owner && m_unsaved);
+    for (QWidget *ownerOnly : std::initializer_list<QWidget *> {m_book, m_reminder, m_reminderButtons})
+        ownerOnly->setVisible(owner);
+    for (QLabel *label : std::as_const(m_labels))
+        label->setVisible(label->buddy()->isVisibleTo(m_form));
     m_clearReminder->setVisible(m_note.reminderAt.has_value());
 
     m_messageText->setText(m_message.value_or(QString()));

@@ -15,7 +15,7 @@ class ColorChoice;
 class ErrorText;
 class QComboBox;
 class QDateTimeEdit;
-class QFormLayout;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -49,7 +49,8 @@ private:
     QWidget *buildActions(QWidget *parent);
     QWidget *buildTags(QWidget *parent);
     QWidget *buildReminderButtons(QWidget *parent);
-    QLabel *rowLabel(const QString &text, QWidget *buddy, QWidget *parent);
+    // A labelled row; the label names `buddy` and shows while it does.
+    void addField(int row, const QString &title, QWidget *field, QWidget *buddy);
     void alignLabels();
     // Takes the tags, the reminder and the colour from the note.
     void fill();
@@ -76,7 +77,7 @@ private:
     QLabel *m_accessLine = nullptr;
 
     QWidget *m_form = nullptr;
-    QFormLayout *m_rows = nullptr;
+    QGridLayout *m_rows = nullptr;
     QList<QLabel *> m_labels;
     QWidget *m_actions = nullptr;
     QPushButton *m_pin = nullptr;
