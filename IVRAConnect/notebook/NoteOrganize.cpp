@@ -402,6 +402,7 @@ QCoro::Task<> NoteOrganize::send(QPointer<NoteOrganize> self, QPointer<NotebookS
         co_return;
     if (!note) {
         self->m_problem = failure;
+        self->fillBooks();  // the picker shows where the note still lies
         self->refresh();
         co_return;
     }

@@ -384,6 +384,14 @@ private Q_SLOTS:
         QCOMPARE(rig.organize->message(), std::nullopt);
         QVERIFY(rig.returned.isEmpty());
         QCOMPARE(rig.organize->note().color, std::nullopt);
+
+        // The picker goes back to the notebook the note still lies in.
+        rig.loadBooks();
+        auto *picker = rig.find<QComboBox>("notebook");
+        picker->setCurrentIndex(1);
+        Q_EMIT picker->activated(1);
+        QTRY_COMPARE(picker->currentIndex(), 0);
+        QCOMPARE(rig.patches().size(), 1);
     }
 
     void unsavedChangesHoldTheTrashBack()
