@@ -378,12 +378,12 @@ void NoteOrganize::change(NoteChange change, std::optional<QString> confirmation
     m_problem.reset();
     m_message.reset();
     refresh();
-    send(this, m_store, m_note.id, std::move(change), std::move(confirmation));
+    send(this, m_store, m_note.id, std::move(change), std::move(confirmation), m_changed);
 }
 
 // Not serialised: quick changes run side by side and their replies apply as they arrive.
 QCoro::Task<> NoteOrganize::send(QPointer<NoteOrganize> self, QPointer<NotebookStore> store, QString noteId,
-                                 NoteChange change, std::optional<QString> confirmation)
+                                 NoteChange change, std::optional<QString> confirmation, Changed changed)
 {
     if (!store)
         co_return;
@@ -398,6 +398,8 @@ QCoro::Task<> NoteOrganize::send(QPointer<NoteOrganize> self, QPointer<NotebookS
     } catch (const std::exception &error) {
         failure = problemText(error);
     }
+    if (note)
+        changed(*note);
     if (!self)
         co_return;
     if (!note) {
@@ -406,10 +408,9 @@ QCoro::Task<> NoteOrganize::send(QPointer<NoteOrganize> self, QPointer<NotebookS
         self->refresh();
         co_return;
     }
-    self->m_changed(*note);
-    if (!self)
-        co_return;
     self->m_tags->setText(note->tags.join(tagSeparator));
     self->m_message = confirmation;
     self->refresh();
+    if (store)
+        co_await store->loadSide();
 }

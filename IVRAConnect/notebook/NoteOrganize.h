@@ -59,8 +59,9 @@ private:
 
     void saveTags();
     void change(NoteChange change, std::optional<QString> confirmation);
+    // The note a change returns reaches `changed` also when the section is gone by then.
     static QCoro::Task<> send(QPointer<NoteOrganize> self, QPointer<NotebookStore> store, QString noteId,
-                              NoteChange change, std::optional<QString> confirmation);
+                              NoteChange change, std::optional<QString> confirmation, Changed changed);
 
     NotebookStore *const m_store;
     Note m_note;

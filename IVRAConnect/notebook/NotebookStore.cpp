@@ -304,14 +304,8 @@ QString NotebookStore::notePath(const QString &id)
 
 QCoro::Task<std::optional<Note>> NotebookStore::change(QString noteId, NoteChange change)
 {
-    const QPointer<NotebookStore> self(this);
     const JSONValue::Object body {{change.field, change.value}};
-    std::optional<Note> note = co_await m_api->patch<std::optional<Note>>(notePath(noteId), body);
-    if (self) {
-        refresh();
-        co_await loadSide();
-    }
-    co_return note;
+    co_return co_await m_api->patch<std::optional<Note>>(notePath(noteId), body);
 }
 
 QCoro::Task<> NotebookStore::deleteNote(QString noteId)

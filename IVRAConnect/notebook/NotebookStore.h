@@ -88,8 +88,8 @@ public:
     // The colleagues notes and notebooks can be shared with. Throws on failure.
     QCoro::Task<QList<SuitePerson>> people();
 
-    // Sends one organizing change; on success reloads the list and the sidebar and gives the note
-    // as the server holds it now (none when the server answers without one). Throws on failure.
+    // Sends one organizing change; gives the note as the server holds it now (none when the
+    // server answers without one). Throws on failure. Whoever shows the note refreshes the lists.
     QCoro::Task<std::optional<Note>> change(QString noteId, NoteChange change);
     // Deletes the note for good; on success closes it when open and reloads the list. Throws on
     // failure, leaving everything as it was.

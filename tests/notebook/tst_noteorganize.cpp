@@ -312,6 +312,9 @@ private Q_SLOTS:
         const bool trashed = name == u"trash";
         QCOMPARE(rig.shown("summary"), trashed);
         QCOMPARE(rig.shown("message"), !message.isEmpty() && !trashed);
+        // The sidebar's notebooks and tags follow the change.
+        QTRY_COMPARE(rig.transport->count(QStringLiteral("/notebook/tags")), 1);
+        QCOMPARE(rig.transport->count(QStringLiteral("/notebook/notebooks")), 1);
     }
 
     void refusedTagsSendNothing_data()
