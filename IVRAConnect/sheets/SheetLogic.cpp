@@ -137,7 +137,7 @@ QList<SheetLogic::ReadValue> SheetLogic::read(const QString &sheetId, const QLis
     JSONValue::Array pairs;
     pairs.reserve(positions.size());
     for (const SheetPos &pos : positions)
-        pairs.append(JSONValue::Array {pos.r, pos.c});
+        pairs.append(JSONValue(JSONValue::Array {pos.r, pos.c}));
     const std::optional<JSONValue> reply = call<JSONValue>(QStringLiteral("book.read"), {sheetId, pairs});
     const JSONValue::Array *elements = reply ? reply->get<JSONValue::Array>() : nullptr;
     if (!elements)

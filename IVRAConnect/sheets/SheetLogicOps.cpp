@@ -35,7 +35,7 @@ void SheetLogic::setCells(const QList<CellState> &cells)
     array.reserve(cells.size());
     for (const CellState &cell : cells)
         array.append(cellJSON(cell.sheetId, cell.row, cell.col, cell.input, cell.format));
-    raw(QStringLiteral("book.set"), {array});
+    raw(QStringLiteral("book.set"), {JSONValue(array)});
 }
 
 void SheetLogic::setSheets(const QList<SheetMeta> &sheets)
@@ -163,7 +163,7 @@ std::optional<QByteArray> SheetLogic::xlsx(const QList<SheetMeta> &sheets)
             {QStringLiteral("frozenCols"), sheet.frozenCols},
         };
     }
-    const std::optional<QString> base64 = call<QString>(QStringLiteral("book.xlsx"), {list});
+    const std::optional<QString> base64 = call<QString>(QStringLiteral("book.xlsx"), {JSONValue(list)});
     if (!base64)
         return std::nullopt;
     // Standard alphabet only; any other character means the reply is not a file.
@@ -195,7 +195,7 @@ QList<std::optional<SheetFormat>> SheetLogic::normalize(const QList<std::optiona
     list.reserve(formats.size());
     for (const std::optional<SheetFormat> &format : formats)
         list.append(formatOrNull(format));
-    const std::optional<QByteArray> reply = raw(QStringLiteral("sheetNormalizeFormats"), {list});
+    const std::optional<QByteArray> reply = raw(QStringLiteral("sheetNormalizeFormats"), {JSONValue(list)});
     if (!reply)
         return formats;
     // The whole reply reads or none of it does; entries past the given formats are ignored.
@@ -222,10 +222,10 @@ QStringList SheetLogic::shiftFormulas(const QList<FormulaShift> &inputs)
     JSONValue::Array list;
     QStringList unchanged;
     for (const FormulaShift &shift : inputs) {
-        list.append(JSONValue::Array {shift.input, shift.rows, shift.cols});
+        list.append(JSONValue(JSONValue::Array {shift.input, shift.rows, shift.cols}));
         unchanged.append(shift.input);
     }
-    return callList<QString>(QStringLiteral("sheetShiftFormulaMany"), {list}, inputs.size()).value_or(unchanged);
+    return callList<QString>(QStringLiteral("sheetShiftFormulaMany"), {JSONValue(list)}, inputs.size()).value_or(unchanged);
 }
 
 QStringList SheetLogic::shiftStructure(const QList<StructureInput> &inputs, const JSONValue &change)
@@ -235,7 +235,7 @@ QStringList SheetLogic::shiftStructure(const QList<StructureInput> &inputs, cons
     JSONValue::Array list;
     QStringList unchanged;
     for (const StructureInput &formula : inputs) {
-        list.append(JSONValue::Array {formula.input, formula.onChangedSheet});
+        list.append(JSONValue(JSONValue::Array {formula.input, formula.onChangedSheet}));
         unchanged.append(formula.input);
     }
     return callList<QString>(QStringLiteral("sheetShiftStructureMany"), {list, change}, inputs.size())
