@@ -1,14 +1,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryFile>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
+#include "CapturedOutput.h"
 #include "service/APIError.h"
 #include "service/Logic.h"
 #include "sheets/SheetLogic.h"
@@ -17,22 +15,7 @@
 
 namespace {
 
-// Runs `work` with standard output sent to a file, and gives back what was written.
-QByteArray capturedOutput(const std::function<void()> &work)
-{
-    QTemporaryFile file;
-    if (!file.open())
-        return "<no temporary file>";
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(file.handle(), STDOUT_FILENO);
-    work();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    file.seek(0);
-    return file.readAll();
-}
+using SheetTests::capturedOutput;
 
 // A stand-in engine: answers each operation with the reply text set for it through
 // "test.answer" (any other value than a text is answered as it is), throws for an operation
