@@ -151,14 +151,11 @@ std::optional<QByteArray> SheetLogic::xlsx(const QList<SheetMeta> &sheets)
     JSONValue::Array list(sheets.size());
     for (qsizetype i = 0; i < sheets.size(); ++i) {
         const SheetMeta &sheet = sheets[i];
-        JSONValue::Object widths;
-        for (auto it = sheet.colWidths.begin(); it != sheet.colWidths.end(); ++it)
-            widths.insert(it.key(), *it);
         list[i] = JSONValue::Object {
             {QStringLiteral("id"), sheet.id},
             {QStringLiteral("name"), sheet.name},
             {QStringLiteral("merges"), Logic::arg(sheet.merges)},
-            {QStringLiteral("colWidths"), widths},
+            {QStringLiteral("colWidths"), SheetJSON::value(sheet.colWidths)},
             {QStringLiteral("frozenRows"), sheet.frozenRows},
             {QStringLiteral("frozenCols"), sheet.frozenCols},
         };

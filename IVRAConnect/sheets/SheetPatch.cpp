@@ -2,27 +2,15 @@
 
 #include "service/Logic.h"
 
-namespace {
-
-JSONValue sizes(const SheetMap<qint64> &map)
-{
-    JSONValue::Object object;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        object.insert(it.key(), *it);
-    return object;
-}
-
-} // namespace
-
 JSONValue MetaPatch::body() const
 {
     JSONValue::Object object;
     if (name)
         object.insert(QStringLiteral("name"), *name);
     if (colWidths)
-        object.insert(QStringLiteral("colWidths"), sizes(*colWidths));
+        object.insert(QStringLiteral("colWidths"), SheetJSON::value(*colWidths));
     if (rowHeights)
-        object.insert(QStringLiteral("rowHeights"), sizes(*rowHeights));
+        object.insert(QStringLiteral("rowHeights"), SheetJSON::value(*rowHeights));
     if (hiddenRows)
         object.insert(QStringLiteral("hiddenRows"), SheetJSON::integers(*hiddenRows));
     if (hiddenCols)
