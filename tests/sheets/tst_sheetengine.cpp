@@ -112,13 +112,19 @@ private Q_SLOTS:
         QCOMPARE(logic.parseDelimited(text, "\t"), rows);
     }
 
-    void helpersAnswer()
+    void formulaHelpersAnswer()
     {
-        REQUIRE_ENGINE("sheetFunctions", "sheetShiftFormulaMany", "sheetChartTicks");
+        REQUIRE_ENGINE("sheetFunctions", "sheetShiftFormulaMany");
         SheetLogic logic(Logic::shared());
         const QList<SheetLogic::Function> functions = logic.functions();
         QVERIFY(std::any_of(functions.begin(), functions.end(), [](const auto &f) { return f.name == u"SUM"; }));
         QCOMPARE(logic.shiftFormulas({{"=A1+$B$1", 1, 1}}), QStringList {"=B2+$B$1"});
+    }
+
+    void chartTicksCoverTheData()
+    {
+        REQUIRE_ENGINE("sheetChartTicks");
+        SheetLogic logic(Logic::shared());
         const SheetLogic::Ticks ticks = logic.chartTicks(0, 9.5, 5);
         QVERIFY(ticks.min <= 0 && ticks.max >= 9.5);
         QVERIFY(ticks.ticks.size() >= 2);
