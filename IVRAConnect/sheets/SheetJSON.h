@@ -73,12 +73,17 @@ public:
 
 namespace SheetJSON {
 
-// A record as a dynamic value, through its own JSON form; JSON null when it cannot be written.
+// Every number in the value is finite, at any depth: only then is it JSON.
+bool writable(const QJsonValue &value);
+
+// A record as a dynamic value, through its own JSON form; JSON null when it cannot be written
+// (a number that is not finite included, which JSON cannot hold).
 template <typename T>
 JSONValue value(const T &record) noexcept
 {
     try {
-        return JSONValue::fromJson(JSON::write(record));
+        const QJsonValue written = JSON::write(record);
+        return writable(written) ? JSONValue::fromJson(written) : JSONValue();
     } catch (...) {
         return {};
     }

@@ -158,7 +158,7 @@ QHash<SheetPos, SheetCellView> SheetLogic::view(const QString &sheetId, Lines ro
 {
     const std::optional<QByteArray> reply =
         raw(QStringLiteral("book.view"),
-            {sheetId, rows.first, rows.last, cols.first, cols.last, Logic::arg(rules), Logic::arg(validations)});
+            {sheetId, rows.first, rows.last, cols.first, cols.last, SheetJSON::value(rules), SheetJSON::value(validations)});
     if (!reply)
         return {};
     QJsonValue parsed;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "service/APIError.h"
-#include "service/Logic.h"
 #include "sheets/SheetLogic.h"
 #include "sheets/SheetNames.h"
 
@@ -45,7 +44,7 @@ void SheetLogic::setSheets(const QList<SheetMeta> &sheets)
 
 QList<QStringList> SheetLogic::lists(const QString &sheetId, const QList<SheetValidation> &validations)
 {
-    return call<QList<QStringList>>(QStringLiteral("book.lists"), {sheetId, Logic::arg(validations)}).value_or(QList<QStringList>());
+    return call<QList<QStringList>>(QStringLiteral("book.lists"), {sheetId, SheetJSON::value(validations)}).value_or(QList<QStringList>());
 }
 
 QList<qint64> SheetLogic::filterHidden(const QString &sheetId, const SheetFilter &filter)
@@ -154,7 +153,7 @@ std::optional<QByteArray> SheetLogic::xlsx(const QList<SheetMeta> &sheets)
         list[i] = JSONValue::Object {
             {QStringLiteral("id"), sheet.id},
             {QStringLiteral("name"), sheet.name},
-            {QStringLiteral("merges"), Logic::arg(sheet.merges)},
+            {QStringLiteral("merges"), SheetJSON::value(sheet.merges)},
             {QStringLiteral("colWidths"), SheetJSON::value(sheet.colWidths)},
             {QStringLiteral("frozenRows"), sheet.frozenRows},
             {QStringLiteral("frozenCols"), sheet.frozenCols},
@@ -301,7 +300,7 @@ SheetLogic::MergeResult SheetLogic::applyMerges(const QList<SheetRange> &merges,
 {
     const std::optional<JSONValue> reply =
         call<JSONValue>(QStringLiteral("sheetApplyMerges"),
-                        {Logic::arg(merges), JSONValue::Object {{QStringLiteral("merge"), Logic::arg(ranges)}},
+                        {SheetJSON::value(merges), JSONValue::Object {{QStringLiteral("merge"), SheetJSON::value(ranges)}},
                          frozenRows, frozenCols});
     if (!reply)
         return {std::nullopt, merges};
@@ -313,7 +312,7 @@ SheetLogic::MergeResult SheetLogic::applyMerges(const QList<SheetRange> &merges,
 std::optional<QString> SheetLogic::mergeProblem(const QList<SheetRange> &merges, qint64 frozenRows, qint64 frozenCols)
 {
     const std::optional<JSONValue> reply =
-        call<JSONValue>(QStringLiteral("sheetMergeProblem"), {Logic::arg(merges), frozenRows, frozenCols});
+        call<JSONValue>(QStringLiteral("sheetMergeProblem"), {SheetJSON::value(merges), frozenRows, frozenCols});
     const QString *problem = reply ? reply->get<QString>() : nullptr;
     return problem ? std::optional<QString>(*problem) : std::nullopt;
 }

@@ -1,7 +1,5 @@
 #include "sheets/SheetPatch.h"
 
-#include "service/Logic.h"
-
 JSONValue MetaPatch::body() const
 {
     JSONValue::Object object;
@@ -20,13 +18,13 @@ JSONValue MetaPatch::body() const
     if (frozenCols)
         object.insert(QStringLiteral("frozenCols"), *frozenCols);
     if (merges)
-        object.insert(QStringLiteral("merges"), Logic::arg(*merges));
+        object.insert(QStringLiteral("merges"), SheetJSON::value(*merges));
     if (filter)
         object.insert(QStringLiteral("filter"), *filter ? SheetJSON::value(**filter) : JSONValue());
     if (validations)
-        object.insert(QStringLiteral("validations"), Logic::arg(*validations));
+        object.insert(QStringLiteral("validations"), SheetJSON::value(*validations));
     if (conditionalFormats)
-        object.insert(QStringLiteral("conditionalFormats"), Logic::arg(*conditionalFormats));
+        object.insert(QStringLiteral("conditionalFormats"), SheetJSON::value(*conditionalFormats));
     return object;
 }
 

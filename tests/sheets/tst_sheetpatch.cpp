@@ -1,5 +1,6 @@
 #include <QJsonDocument>
 #include <QTest>
+#include <cmath>
 
 #include "sheets/SheetPatch.h"
 #include "support/Decoding.h"
@@ -64,6 +65,11 @@ private Q_SLOTS:
             "validations": [{"range": {"r1": 1, "c1": 1, "r2": 1, "c2": 1},
                              "rule": {"kind": "list", "values": ["a", "b"]}, "reject": true}],
             "conditionalFormats": [], "hiddenRows": [7, 1]})"));
+
+        // A list that JSON cannot hold is sent as null rather than failing the patch.
+        MetaPatch unwritable;
+        unwritable.validations = QList<SheetValidation> {{{0, 0, 0, 0}, {"number", {}, {}, "gt", NAN, {}}, false, {}}};
+        QCOMPARE(unwritable.body().toJson(), parsed(R"({"validations": null})"));
     }
 
     void appliedMergesSizesAndReplacesTheRest()
