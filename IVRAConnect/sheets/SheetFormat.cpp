@@ -12,33 +12,7 @@ QString SheetRange::text() const
 
 JSONValue SheetFormat::json() const
 {
-    JSONValue::Object object;
-    const auto put = [&object](const char *key, const auto &field) {
-        if (field)
-            object.insert(QLatin1StringView(key), JSONValue(*field));
-    };
-    put("bold", bold);
-    put("italic", italic);
-    put("underline", underline);
-    put("strike", strike);
-    put("font", font);
-    put("size", size);
-    put("color", color);
-    put("align", align);
-    put("valign", valign);
-    put("wrap", wrap);
-    put("indent", indent);
-    put("type", type);
-    put("decimals", decimals);
-    put("currency", currency);
-    put("thousands", thousands);
-    put("fill", fill);
-    if (borders) {
-        JSONValue::Object edges;
-        for (auto it = borders->begin(); it != borders->end(); ++it)
-            edges.insert(it.key(), JSONValue::Object {{QStringLiteral("style"), it->style},
-                                                      {QStringLiteral("color"), it->color}});
-        object.insert(QStringLiteral("borders"), edges);
-    }
-    return object;
+    // The keyed form writes exactly the set fields, whole numbers as integers; a format holds no
+    // floating-point number, so the conversion cannot fail.
+    return SheetJSON::value(*this);
 }
