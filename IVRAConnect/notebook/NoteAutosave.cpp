@@ -4,6 +4,7 @@
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/JSONValue.h"
+#include "service/PendingWork.h"
 #include "viewkit/FailureText.h"
 
 namespace {
@@ -127,6 +128,8 @@ QCoro::Task<> NoteAutosave::run(std::shared_ptr<Core> core, QPointer<NoteAutosav
     if (core->inFlight || core->conflicted)
         co_return;
     core->inFlight = true;
+    // Quitting waits for this loop.
+    const PendingWork::Hold pending;
     for (;;) {
         const NoteContent snapshot = NotebookRules::toSave(core->content);
         if (snapshot == core->savedKey) {

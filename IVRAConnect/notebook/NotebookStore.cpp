@@ -16,11 +16,6 @@ constexpr auto searchDelay = 300ms;
 const QString notesPath = QStringLiteral("/notebook/notes");
 const QString booksPath = QStringLiteral("/notebook/notebooks");
 
-QString notePath(const QString &id)
-{
-    return notesPath + u'/' + APIClient::segment(id);
-}
-
 QString bookPath(const QString &id)
 {
     return booksPath + u'/' + APIClient::segment(id);
@@ -182,7 +177,7 @@ void NotebookStore::searchSoon()
     });
 }
 
-void NotebookStore::reload()
+APIClient::Query NotebookStore::listQuery() const
 {
     APIClient::Query query;
     if (m_bookId)
@@ -194,11 +189,23 @@ void NotebookStore::reload()
     const QString text = trimmedQuery(m_query);
     if (!text.isEmpty())
         query.insert(QStringLiteral("q"), text);
+    return query;
+}
+
+void NotebookStore::reload()
+{
     if (m_notes) {
         m_notes.reset();
         Q_EMIT notesChanged();
     }
-    load(++m_token, notesPath, query);
+    load(++m_token, notesPath, listQuery());
+}
+
+void NotebookStore::refresh()
+{
+    // While another load runs, its answer is the fresh one as well; when the list is not shown
+    // yet, that load is the one to wait for.
+    load(++m_token, notesPath, listQuery());
 }
 
 QCoro::Task<> NotebookStore::load(quint64 token, QString path, APIClient::Query query)
@@ -260,7 +267,7 @@ QCoro::Task<> NotebookStore::newNote(QString kind)
         const Note note = co_await m_api->post<Note>(notesPath, body);
         if (!self)
             co_return;
-        reload();
+        refresh();
         setOpen(note.id);
     } catch (const RequestCancelled &) {
     } catch (const std::exception &failure) {
@@ -276,7 +283,7 @@ QCoro::Task<> NotebookStore::emptyTrash()
         co_await m_api->del<JSONValue>(QStringLiteral("/notebook/trash"));
         if (!self)
             co_return;
-        reload();
+        refresh();
         co_await loadSide();
     } catch (const RequestCancelled &) {
     } catch (const std::exception &failure) {
@@ -290,16 +297,15 @@ QCoro::Task<QList<SuitePerson>> NotebookStore::people()
     co_return co_await m_api->get<QList<SuitePerson>>(QStringLiteral("/notebook/people"));
 }
 
+QString NotebookStore::notePath(const QString &id)
+{
+    return notesPath + u'/' + APIClient::segment(id);
+}
+
 QCoro::Task<std::optional<Note>> NotebookStore::change(QString noteId, NoteChange change)
 {
-    const QPointer<NotebookStore> self(this);
     const JSONValue::Object body {{change.field, change.value}};
-    std::optional<Note> note = co_await m_api->patch<std::optional<Note>>(notePath(noteId), body);
-    if (self) {
-        reload();
-        co_await loadSide();
-    }
-    co_return note;
+    co_return co_await m_api->patch<std::optional<Note>>(notePath(noteId), body);
 }
 
 QCoro::Task<> NotebookStore::deleteNote(QString noteId)
@@ -310,7 +316,7 @@ QCoro::Task<> NotebookStore::deleteNote(QString noteId)
         co_return;
     if (m_open == noteId)
         setOpen(std::nullopt);
-    reload();
+    refresh();
 }
 
 QCoro::Task<> NotebookStore::saveBook(std::optional<QString> bookId, QString name, std::optional<QString> color)

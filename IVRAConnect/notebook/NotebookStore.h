@@ -45,6 +45,8 @@ public:
     ~NotebookStore() override;
 
     APIClient *api() const { return m_api; }
+    // The REST path of one note; further paths of the note start with it.
+    static QString notePath(const QString &id);
 
     const QString &view() const { return m_view; }
     void setView(const QString &view);
@@ -72,6 +74,8 @@ public:
 
     // Starts loading the current list; returns at once.
     void reload();
+    // Loads the current list again while it stays on screen (after a note changed).
+    void refresh();
     // Loads the notebooks, then the tags. A failure sets `problem`; never throws.
     QCoro::Task<> loadSide();
     // Switches the list: clears the search, then sets the view, the notebook and the tag.
@@ -84,8 +88,8 @@ public:
     // The colleagues notes and notebooks can be shared with. Throws on failure.
     QCoro::Task<QList<SuitePerson>> people();
 
-    // Sends one organizing change; on success reloads the list and the sidebar and gives the note
-    // as the server holds it now (none when the server answers without one). Throws on failure.
+    // Sends one organizing change; gives the note as the server holds it now (none when the
+    // server answers without one). Throws on failure. Whoever shows the note refreshes the lists.
     QCoro::Task<std::optional<Note>> change(QString noteId, NoteChange change);
     // Deletes the note for good; on success closes it when open and reloads the list. Throws on
     // failure, leaving everything as it was.
@@ -112,6 +116,7 @@ Q_SIGNALS:
 private:
     void searchSoon();
     void setProblem(const QString &problem);
+    APIClient::Query listQuery() const;
     QCoro::Task<> load(quint64 token, QString path, APIClient::Query query);
 
     APIClient *const m_api;

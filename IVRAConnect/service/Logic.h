@@ -45,7 +45,9 @@ public:
     static JSONValue arg(const T &record) noexcept
     {
         try {
-            return JSONValue::fromJson(JSON::write(record));
+            JSONValue value = JSONValue::fromJson(JSON::write(record));
+            value.toJson();  // a number JSON cannot carry fails here, not in the call
+            return value;
         } catch (...) {
             return {};
         }

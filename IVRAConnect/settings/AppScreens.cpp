@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "documents/DocumentsScreen.h"
+#include "notebook/NotebookScreen.h"
 #include "settings/IVRAApps.h"
 #include "viewkit/Theme.h"
 
@@ -43,7 +44,8 @@ struct Row {
 const QList<Row> &table()
 {
     static const QList<Row> rows {
-        {QStringLiteral("notebook"), titleOnly("notebook")},
+        {QStringLiteral("notebook"),
+         [](SessionStore *session, QWidget *parent) -> QWidget * { return new NotebookScreen(session, parent); }},
         {QStringLiteral("documents"),
          [](SessionStore *session, QWidget *parent) -> QWidget * { return new DocumentsScreen(session, parent); }},
         {QStringLiteral("vault"), titleOnly("vault")},

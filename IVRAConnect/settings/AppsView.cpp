@@ -16,6 +16,7 @@
 #include "settings/AppTile.h"
 #include "settings/IVRAApps.h"
 #include "viewkit/Icons.h"
+#include "viewkit/LeaveGuard.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 
@@ -245,6 +246,9 @@ void AppsView::setQuery(const QString &query)
 void AppsView::setOpen(const std::optional<QString> &key)
 {
     if (key == m_open && (m_screen || !key || !AppScreens::has(*key)))
+        return;
+    // An app holding work that would be lost may keep the user.
+    if (m_screen && !LeaveGuard::confirm(m_screen))
         return;
     m_open = key;
     delete m_screen;

@@ -5,10 +5,12 @@
 #include <QWidget>
 
 #include "service/Config.h"
+#include "service/PendingWork.h"
 #include "shell/AppWindows.h"
 #include "shell/AppModel.h"
 #include "shell/AppearanceObserver.h"
 #include "session/AppSettings.h"
+#include "viewkit/LeaveGuard.h"
 
 AppDelegate::AppDelegate(AppModel *model, QObject *parent) : QObject(parent), m_model(model) { }
 
@@ -37,19 +39,27 @@ void AppDelegate::applicationDidFinishLaunching()
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(std::function<void()> terminate)
 {
-    const std::shared_ptr<CallStoreInterface> calls = model()->calls();
-    if (!calls || (!calls->hasView() && !calls->controlledBy()))
+    // Screens that hold unsaved work save it now, or keep the program when the user stays.
+    if (!LeaveGuard::confirm())
+        return TerminateReply::cancel;
+    std::shared_ptr<CallStoreInterface> calls = model()->calls();
+    if (calls && !calls->hasView() && !calls->controlledBy())
+        calls.reset();
+    if (!calls && PendingWork::shared().count() == 0)
         return TerminateReply::now;
-    leaveThenTerminate(calls, std::move(terminate));
+    finishThenTerminate(std::move(calls), std::move(terminate));
     return TerminateReply::later;
 }
 
-QCoro::Task<> AppDelegate::leaveThenTerminate(std::shared_ptr<CallStoreInterface> calls,
-                                              std::function<void()> terminate)
+QCoro::Task<> AppDelegate::finishThenTerminate(std::shared_ptr<CallStoreInterface> calls,
+                                               std::function<void()> terminate)
 {
     // Remote control ends before anything else; the program ends only once the call is left.
-    calls->endControl();
-    co_await calls->leave();
+    if (calls) {
+        calls->endControl();
+        co_await calls->leave();
+    }
+    co_await PendingWork::settled(savingTimeout);
     if (terminate)
         terminate();
 }

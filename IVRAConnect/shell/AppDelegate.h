@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -15,7 +16,9 @@ class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    enum class TerminateReply { now, later };
+    enum class TerminateReply { now, later, cancel };
+    // How long quitting waits for saves under way.
+    static constexpr std::chrono::milliseconds savingTimeout {10000};
 
     // `model` defaults to AppModel::shared().
     explicit AppDelegate(AppModel *model = nullptr, QObject *parent = nullptr);
@@ -25,16 +28,17 @@ public:
     void applicationDidFinishLaunching();
     // What starts the periodic update checks; none: there are none.
     void setStartUpdates(std::function<void()> start) { m_startUpdates = std::move(start); }
-    // Now when no call is open and nobody controls this computer; otherwise later: remote
-    // control ends, the call is left, and then `terminate` runs.
+    // Cancel when a screen holds work the user chooses to stay for. Now when no call is open,
+    // nobody controls this computer and no save is under way; otherwise later: remote control
+    // ends, the call is left, the saves end (or time out), and then `terminate` runs.
     TerminateReply applicationShouldTerminate(std::function<void()> terminate);
     bool applicationShouldTerminateAfterLastWindowClosed() const;
     // Brings the main window forward when no window is visible. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
 private:
-    static QCoro::Task<> leaveThenTerminate(std::shared_ptr<CallStoreInterface> calls,
-                                            std::function<void()> terminate);
+    static QCoro::Task<> finishThenTerminate(std::shared_ptr<CallStoreInterface> calls,
+                                             std::function<void()> terminate);
     AppModel *model() const;
 
     AppModel *m_model;

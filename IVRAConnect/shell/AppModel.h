@@ -82,6 +82,8 @@ public:
     void go(const Place &place);
     void back();
     void forward();
+    // Asked before go, back and forward move to another place; the move is dropped on false.
+    void setLeaveCheck(std::function<bool(const Place &to)> check) { m_leaveCheck = std::move(check); }
     // The conversation to return to when the chat section is chosen.
     std::optional<QString> lastConversation() const;
     void open(Section section);
@@ -203,6 +205,7 @@ private:
     std::shared_ptr<ChatStoreInterface> m_chat;
     std::shared_ptr<CallStoreInterface> m_calls;
     Place m_place;
+    std::function<bool(const Place &)> m_leaveCheck;
     QList<Place> m_backStack;
     QList<Place> m_forwardStack;
     bool m_showChatList = true;

@@ -17,7 +17,7 @@ void AppModel::setPlace(const Place &place)
 
 void AppModel::go(const Place &place)
 {
-    if (place == m_place)
+    if (place == m_place || (m_leaveCheck && !m_leaveCheck(place)))
         return;
     m_backStack.append(m_place);
     Q_EMIT backStackChanged();
@@ -30,7 +30,7 @@ void AppModel::go(const Place &place)
 
 void AppModel::back()
 {
-    if (m_backStack.isEmpty())
+    if (m_backStack.isEmpty() || (m_leaveCheck && !m_leaveCheck(m_backStack.last())))
         return;
     const Place previous = m_backStack.takeLast();
     Q_EMIT backStackChanged();
@@ -41,7 +41,7 @@ void AppModel::back()
 
 void AppModel::forward()
 {
-    if (m_forwardStack.isEmpty())
+    if (m_forwardStack.isEmpty() || (m_leaveCheck && !m_leaveCheck(m_forwardStack.last())))
         return;
     const Place next = m_forwardStack.takeLast();
     Q_EMIT forwardStackChanged();

@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QLabel>
 
 #include "shell/AppModel.h"
+#include "viewkit/LeaveGuard.h"
 #include "viewkit/Theme.h"
 
 namespace {
@@ -30,6 +32,15 @@ MainWindow::MainWindow(const ContentFactory &content, QWidget *parent) : QMainWi
     resize(defaultSize);
     if (content)
         setCentralWidget(content(this));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!LeaveGuard::confirm(this)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QWidget *findMainWindow()

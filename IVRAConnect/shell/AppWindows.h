@@ -20,6 +20,10 @@ public:
 
     // `content` fills the window; the menus go on its menu bar.
     MainWindow(const ContentFactory &content, QWidget *parent = nullptr);
+
+protected:
+    // Screens holding unsaved work save it first, or keep the window open when the user stays.
+    void closeEvent(QCloseEvent *event) override;
 };
 
 // The main window, if one is open: the first shown top-level window named "main…".

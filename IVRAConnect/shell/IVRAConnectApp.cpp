@@ -236,8 +236,16 @@ void IVRAConnectApp::quit()
     if (m_quitting)
         return;
     m_quitting = true;
-    if (m_delegate->applicationShouldTerminate(endEventLoop) == AppDelegate::TerminateReply::now)
+    switch (m_delegate->applicationShouldTerminate(endEventLoop)) {
+    case AppDelegate::TerminateReply::now:
         endEventLoop();
+        break;
+    case AppDelegate::TerminateReply::later:
+        break;
+    case AppDelegate::TerminateReply::cancel:
+        m_quitting = false;
+        break;
+    }
 }
 
 void IVRAConnectApp::terminate()

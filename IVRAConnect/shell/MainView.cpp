@@ -18,6 +18,7 @@
 #include "shell/AccountMenu.h"
 #include "session/AppSettings.h"
 #include "viewkit/Icons.h"
+#include "viewkit/LeaveGuard.h"
 #include "shell/MoreMenu.h"
 #include "viewkit/PaintedIconEngine.h"
 #include "shell/Rail.h"
@@ -223,6 +224,11 @@ MainView::MainView(AppModel *model, MainViewParts parts, ImageCache *cache, QWid
     overlay->setContentsMargins(0, 0, 0, 0);
 
     connect(m_model, &AppModel::placeChanged, this, &MainView::showSection);
+    // Another section replaces the screen: work it holds is saved first, or the user stays.
+    const QPointer<MainView> self(this);
+    m_model->setLeaveCheck([self](const Place &to) {
+        return !self || !self->m_screen || self->m_shownSection == to.section || LeaveGuard::confirm(self->m_screen);
+    });
     connect(m_model, &AppModel::backStackChanged, this, &MainView::refreshNavigation);
     connect(m_model, &AppModel::forwardStackChanged, this, &MainView::refreshNavigation);
     connect(m_model, &AppModel::showChatListChanged, this, &MainView::refreshNavigation);

@@ -412,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(request.method, "PATCH");
         QCOMPARE(request.url.toString(QUrl::FullyEncoded), QStringLiteral("https://api.test/api/v1/notebook/notes/note%2F1"));
         QCOMPARE(rig.body(0), body);
-        QCOMPARE(rig.routes().mid(1), (QStringList {"GET /notebook/notes", "GET /notebook/notebooks", "GET /notebook/tags"}));
+        QCOMPARE(rig.transport->requests.size(), 1);
     }
 
     void aFailedChangeThrowsAndReloadsNothing()

@@ -43,6 +43,12 @@ struct Point {
     QJsonObject toJson() const { return JsonWriter().set("x", x).set("label", label).object(); }
 };
 
+// A record holding a number that JSON cannot carry.
+struct Boundless {
+    double limit = NAN;
+    QJsonObject toJson() const { return JsonWriter().set("limit", limit).object(); }
+};
+
 const QString echoScript = QStringLiteral(R"(
 var IVRALogic = { call: function (name, args) {
     if (name === "echo") return args;
@@ -129,6 +135,7 @@ private Q_SLOTS:
     {
         QVERIFY(Logic::arg(Point {7, "p"}) == JSONValue(JSONValue::Object {{"x", 7}, {"label", "p"}}));
         QVERIFY(Logic::arg(Unwritable {}).isNull());
+        QVERIFY(Logic::arg(Boundless {}).isNull());
     }
 
     void theBundledScriptAnswersPing()

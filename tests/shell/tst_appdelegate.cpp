@@ -5,7 +5,9 @@
 #include "AppModelFixture.h"
 #include "shell/AppWindows.h"
 #include "shell/AppDelegate.h"
+#include "service/PendingWork.h"
 #include "session/AppSettings.h"
+#include "viewkit/LeaveGuard.h"
 #include "support/TestMain.h"
 
 using namespace AppFixture;
@@ -98,6 +100,61 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return terminated; }));
         QCOMPARE(journal(), (QStringList {QStringLiteral("calls.endControl"), QStringLiteral("calls.leave"),
                                           QStringLiteral("calls.left"), QStringLiteral("terminate")}));
+    }
+
+    // A screen holding unsaved work can keep the program; saves under way finish before it ends.
+    void quittingWaitsForWorkAndAsksScreens()
+    {
+        Fixture fixture;
+        AppModel *model = fixture.make();
+        AppDelegate delegate(model);
+        bool terminated = false;
+        QWidget screen;
+        bool stay = true;
+        int asked = 0;
+        new LeaveGuard(&screen, [&] {
+            ++asked;
+            return !stay;
+        });
+        QCOMPARE(delegate.applicationShouldTerminate([&] { terminated = true; }), AppDelegate::TerminateReply::cancel);
+        QCOMPARE(asked, 1);
+
+        stay = false;
+        auto pending = std::make_unique<PendingWork::Hold>();
+        QCOMPARE(delegate.applicationShouldTerminate([&] { terminated = true; }), AppDelegate::TerminateReply::later);
+        QTest::qWait(30);
+        QVERIFY(!terminated);
+        pending.reset();
+        QVERIFY(QTest::qWaitFor([&] { return terminated; }));
+    }
+
+    // The main window stays open, and the section stays, while a screen keeps the user.
+    void closingAndNavigatingAskScreens()
+    {
+        Fixture fixture;
+        AppModel *model = fixture.make();
+        bool stay = true;
+        auto *window = new MainWindow({});
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto *screen = new QWidget(window);
+        new LeaveGuard(screen, [&] { return !stay; });
+        window->show();
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        stay = false;
+        QVERIFY(window->close());
+        delete window;
+
+        int checks = 0;
+        model->setLeaveCheck([&](const Place &) { return ++checks > 1; });
+        const Place before = model->place();
+        model->go(Place {Section::calendar, std::nullopt});
+        QCOMPARE(model->place(), before);
+        model->go(Place {Section::calendar, std::nullopt});
+        QCOMPARE(model->place().section, Section::calendar);
+        model->back();
+        QCOMPARE(model->place(), before);
+        QCOMPARE(checks, 3);
     }
 
     void lastWindowRule()

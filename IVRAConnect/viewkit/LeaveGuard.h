@@ -1,0 +1,29 @@
+// LeaveGuard: a question a screen asks before the user leaves it while it holds work that would
+// be lost. Routes that take screens away (switching sections, closing an app or the window,
+// quitting) ask the guards inside what they remove and stay when one answers no.
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+class LeaveGuard : public QObject {
+    Q_OBJECT
+
+public:
+    // Answers true when the user may leave (asking the user when needed).
+    using Ask = std::function<bool()>;
+
+    // Guards `owner` as long as both live.
+    LeaveGuard(QWidget *owner, Ask ask);
+    ~LeaveGuard() override;
+
+    // Asks each guard whose owner is `scope` or inside it (every guard when `scope` is null), and
+    // stops at the first that answers no.
+    static bool confirm(const QWidget *scope = nullptr);
+
+private:
+    QWidget *const m_owner;
+    Ask m_ask;
+};

@@ -1,0 +1,291 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "notebook/NoteHistory.h"
+#include "service/APIClient.h"
+#include "viewkit/ErrorText.h"
+#include "viewkit/ProgressSpinner.h"
+#include "support/FakeTransport.h"
+#include "support/TestMain.h"
+
+Q_DECLARE_METATYPE(QList<NoteItem>)
+Q_DECLARE_METATYPE(HTTPReply)
+
+namespace {
+
+const QString refused = QStringLiteral("Refused by the server.");
+
+QByteArray failure(const QString &message)
+{
+    return QJsonDocument(QJsonObject {{"error", QJsonObject {{"code", "NOPE"}, {"message", message}}}}).toJson();
+}
+
+QByteArray compact(const QJsonValue &value)
+{
+    return QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject revision(const QString &id, const QString &title)
+{
+    return {{"id", id}, {"savedAt", "2026-12-01T09:30:00Z"}, {"savedBy", QJsonObject {{"id", "u1"}, {"name", "Ada"}}},
+            {"title", title}, {"body", "Body"}, {"items", QJsonArray()}};
+}
+
+QJsonObject noteObject(qint64 version, const QString &title)
+{
+    return {{"id", "n/1"}, {"kind", "text"}, {"title", title}, {"body", ""}, {"items", QJsonArray()},
+            {"attachments", QJsonArray()}, {"tags", QJsonArray()}, {"pinned", false}, {"archived", false},
+            {"owner", QJsonObject {{"id", "u1"}, {"name", "Ada"}}}, {"access", "owner"}, {"shared", false},
+            {"shares", QJsonArray()}, {"version", version}, {"updatedAt", "2026-12-01T09:30:00Z"}};
+}
+
+Note note(qint64 version, const QString &title = QString())
+{
+    Note note;
+    note.id = QStringLiteral("n/1");
+    note.kind = QStringLiteral("text");
+    note.title = title;
+    note.owner = {QStringLiteral("u1"), QStringLiteral("Ada")};
+    note.access = QStringLiteral("owner");
+    note.version = version;
+    return note;
+}
+
+QString route(const HTTPRequest &request)
+{
+    return QString::fromLatin1(request.method) + u' ' + request.url.path(QUrl::FullyEncoded);
+}
+
+// A history section over a fake server: the list answers with `list`, a restore with `restoreReply`.
+struct Rig {
+    explicit Rig(bool canRestore = true, bool unsaved = false)
+    {
+        transport->handler = [this](const HTTPRequest &request) {
+            if (request.method == "GET")
+                return list;
+            return restoreReply;
+        };
+        history = std::make_unique<NoteHistory>(&api, note(3), canRestore, unsaved,
+                                                [this](const Note &restored) { this->restored << restored; });
+    }
+    ~Rig()
+    {
+        transport->hold = {};
+        transport->release();
+        history.reset();
+        QTest::qWait(20);
+    }
+
+    void showAndLoad()
+    {
+        history->show();
+        QTRY_VERIFY(history->revisions() || history->problem());
+    }
+    QList<QWidget *> entries() const
+    {
+        QList<QWidget *> found;
+        for (QWidget *entry : history->findChildren<QWidget *>(QStringLiteral("revision")))
+            if (!entry->isHidden())
+                found << entry;
+        return found;
+    }
+    bool shows(const char *name) const
+    {
+        QWidget *widget = history->findChild<QWidget *>(QLatin1String(name));
+        return widget && widget->isVisibleTo(history.get());
+    }
+    int gets() const
+    {
+        int count = 0;
+        for (const HTTPRequest &request : transport->requests)
+            count += request.method == "GET";
+        return count;
+    }
+
+    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
+    APIClient api {QUrl(QStringLiteral("https://api.test/api/v1")), transport};
+    HTTPReply list = FakeTransport::data(
+        compact(QJsonArray {revision("r3", "Third"), revision("r2", "Second"), revision("r1", "First")}));
+    HTTPReply restoreReply = FakeTransport::data(compact(noteObject(4, "First")));
+    QList<Note> restored;
+    std::unique_ptr<NoteHistory> history;
+};
+
+} // namespace
+
+class TestNoteHistory : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void preview_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QList<NoteItem>>("items");
+        QTest::addColumn<QString>("preview");
+        const QList<NoteItem> two {{"milk", true}, {"eggs", false}};
+        QTest::newRow("text") << "text" << "Plan" << "Call Bo" << two << "Plan — Call Bo";
+        QTest::newRow("text without body") << "text" << "Plan" << "" << two << "Plan — No text";
+        QTest::newRow("blank body is text") << "text" << "Plan" << " " << QList<NoteItem>() << "Plan —  ";
+        QTest::newRow("untitled") << "text" << "" << "Call Bo" << two << "Untitled — Call Bo";
+        QTest::newRow("checklist") << "checklist" << "Shop" << "ignored" << two << "Shop — ✓ milk, ○ eggs";
+        QTest::newRow("checklist without items") << "checklist" << "" << "ignored" << QList<NoteItem>()
+                                                 << "Untitled — No items";
+    }
+    void preview()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QFETCH(QList<NoteItem>, items);
+        QFETCH(QString, preview);
+        NoteRevision revision;
+        revision.title = title;
+        revision.body = body;
+        revision.items = items;
+        QCOMPARE(NoteHistory::preview(revision, kind), preview);
+    }
+
+    void entriesAndRestoreButtons_data()
+    {
+        QTest::addColumn<bool>("canRestore");
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("may restore") << true << false;
+        QTest::newRow("may restore, unsaved") << true << true;
+        QTest::newRow("may not restore") << false << false;
+        QTest::newRow("may not restore, unsaved") << false << true;
+    }
+    void entriesAndRestoreButtons()
+    {
+        QFETCH(bool, canRestore);
+        QFETCH(bool, unsaved);
+        Rig rig(canRestore, unsaved);
+        rig.history->show();
+        QVERIFY(rig.shows("loading"));
+        QTRY_VERIFY(rig.history->revisions());
+        QVERIFY(!rig.shows("loading"));
+
+        const QList<QWidget *> entries = rig.entries();
+        QCOMPARE(entries.size(), qsizetype(3));
+        QCOMPARE(entries.first()->findChild<QLabel *>(QStringLiteral("heading"))->text(),
+                 QStringLiteral("Dec 1, 2026 9:30\u202FAM, Ada"));
+        for (qsizetype index = 0; index < entries.size(); ++index) {
+            QCOMPARE(entries.at(index)->findChild<QLabel *>(QStringLiteral("current")) != nullptr, index == 0);
+            auto *restore = entries.at(index)->findChild<QPushButton *>(QStringLiteral("restore"));
+            QCOMPARE(restore != nullptr, index > 0 && canRestore);
+            if (restore)
+                QCOMPARE(restore->isEnabled(), !unsaved);
+        }
+        QCOMPARE(rig.shows("unsavedWarning"), canRestore && unsaved);
+
+        // Once saved, the buttons come back and the warning goes.
+        rig.history->setUnsaved(false);
+        QVERIFY(!rig.shows("unsavedWarning"));
+        for (QPushButton *restore : rig.history->findChildren<QPushButton *>(QStringLiteral("restore")))
+            QVERIFY(restore->isEnabled());
+        // The right to restore can change with the note (moved to the trash).
+        rig.history->setNote(note(3), false);
+        QTRY_COMPARE(rig.entries().size(), qsizetype(3));
+        for (QWidget *entry : rig.entries())
+            QVERIFY(!entry->findChild<QPushButton *>(QStringLiteral("restore")));
+    }
+
+    void emptyOrFailedListStopsTheIndicator_data()
+    {
+        QTest::addColumn<HTTPReply>("reply");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("empty") << FakeTransport::data("[]") << "";
+        QTest::newRow("failed") << FakeTransport::reply(500, failure(refused)) << refused;
+    }
+    void emptyOrFailedListStopsTheIndicator()
+    {
+        QFETCH(HTTPReply, reply);
+        QFETCH(QString, problem);
+        Rig rig;
+        rig.list = reply;
+        rig.showAndLoad();
+        QVERIFY(rig.entries().isEmpty());
+        QVERIFY(!rig.shows("loading"));
+        QCOMPARE(rig.history->problem().value_or(QString()), problem);
+        QCOMPARE(rig.shows("problem"), !problem.isEmpty());
+    }
+
+    void loadsOnShowAndOnANewVersionOnly()
+    {
+        Rig rig;
+        QTest::qWait(20);
+        QCOMPARE(rig.gets(), 0);
+        rig.showAndLoad();
+        QCOMPARE(rig.transport->requests.first().url.path(QUrl::FullyEncoded),
+                 QStringLiteral("/api/v1/notebook/notes/n%2F1/revisions"));
+        rig.history->hide();
+        rig.history->show();
+        rig.history->setNote(note(3, QStringLiteral("Same version")), true);
+        QTest::qWait(20);
+        QCOMPARE(rig.gets(), 1);
+
+        // A load still running when the version changes again is out of date: its reply is dropped.
+        rig.transport->hold = [](const HTTPRequest &) { return true; };
+        rig.history->setNote(note(4), true);
+        QTRY_COMPARE(rig.transport->held(), 1);
+        rig.transport->hold = {};
+        rig.list = FakeTransport::data(compact(QJsonArray {revision("r5", "Fifth")}));
+        rig.history->setNote(note(5), true);
+        QTRY_COMPARE(rig.history->revisions().value_or(QList<NoteRevision>()).size(), qsizetype(1));
+        rig.list = FakeTransport::data(compact(QJsonArray {revision("r4", "Fourth"), revision("r3", "Third")}));
+        rig.transport->release();
+        QTest::qWait(30);
+        QCOMPARE(rig.gets(), 3);
+        QCOMPARE(rig.history->revisions()->first().id, QStringLiteral("r5"));
+        QCOMPARE(rig.entries().size(), qsizetype(1));
+    }
+
+    void restoreHandsBackTheNote()
+    {
+        Rig rig;
+        rig.showAndLoad();
+        rig.history->setNote(note(7), true);
+        QTRY_COMPARE(rig.gets(), 2);
+        rig.entries().at(2)->findChild<QPushButton *>(QStringLiteral("restore"))->click();
+        QTRY_COMPARE(rig.restored.size(), qsizetype(1));
+        const HTTPRequest &sent = rig.transport->requests.last();
+        QCOMPARE(route(sent), QStringLiteral("POST /api/v1/notebook/notes/n%2F1/revisions/r1/restore"));
+        QCOMPARE(QJsonDocument::fromJson(sent.body.value_or(QByteArray())).object(), QJsonObject({{"version", 7}}));
+        QCOMPARE(rig.restored.first().version, qint64(4));
+        QVERIFY(!rig.history->problem());
+    }
+
+    void restoreReachesTheDetailAfterTheSectionWent()
+    {
+        Rig rig;
+        rig.showAndLoad();
+        rig.transport->hold = [](const HTTPRequest &request) { return request.method == "POST"; };
+        rig.history->restore(QStringLiteral("r2"));
+        QTRY_COMPARE(rig.transport->held(), 1);
+        rig.history.reset();
+        rig.transport->release();
+        QTRY_COMPARE(rig.restored.size(), qsizetype(1));
+    }
+
+    void failedRestoreShowsAndKeepsTheList()
+    {
+        Rig rig;
+        rig.restoreReply = FakeTransport::reply(409, failure(refused));
+        rig.showAndLoad();
+        rig.history->restore(QStringLiteral("r2"));
+        QTRY_VERIFY(rig.history->problem());
+        QCOMPARE(*rig.history->problem(), refused);
+        QVERIFY(rig.shows("problem"));
+        QCOMPARE(rig.entries().size(), qsizetype(3));
+        QVERIFY(rig.restored.isEmpty());
+    }
+};
+
+IVRA_TEST(TestNoteHistory)
+#include "tst_notehistory.moc"
