@@ -80,7 +80,7 @@ test('formulas are written as files spell them, and empty formatted cells keep t
   assert.match(xml, /<c r="A3"><f>B1\*2<\/f><v>25<\/v><\/c>/);
   assert.match(xml, /<c r="B3" t="str"><f>A1&amp;&quot;!&quot;<\/f><v>Label!<\/v><\/c>/);
   assert.match(xml, /<c r="E3"><f>C3<\/f><\/c>/);
-  assert.match(xml, /<c r="A4" s="1"\/>/);
+  assert.match(xml, /<c r="A4" s="\d+"\/>/);
   assert.match(xml, /<dimension ref="A1:GR10000"\/>/);
 });
 
@@ -197,6 +197,42 @@ test('each distinct format is one cell style with its font, fill, border and ali
   assert.match(styles, /<numFmt numFmtId="164" formatCode="0%"\/>/);
   assert.match(styles, /<xf numFmtId="164" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1" applyAlignment="1"><alignment horizontal="left" indent="2"\/><\/xf>/);
   assert.match(styles, /<cellXfs count="3">/);
+});
+
+// The number format code of a written cell ('General' when it has none).
+function formatOf(files, ref) {
+  const style = new RegExp(`<c r="${ref}"(?: s="(\\d+)")?`).exec(files['xl/worksheets/sheet1.xml'])?.[1] ?? '0';
+  const xfs = /<cellXfs[^>]*>(.*)<\/cellXfs>/.exec(files['xl/styles.xml'])[1].match(/<xf [^>]*>/g);
+  const id = /numFmtId="(\d+)"/.exec(xfs[Number(style)])[1];
+  if (id === '0') return 'General';
+  if (id === '49') return '@';
+  return new RegExp(`<numFmt numFmtId="${id}" formatCode="([^"]*)"`).exec(files['xl/styles.xml'])[1].replace(/&quot;/g, '"');
+}
+
+test('a typed date, percentage or amount is written with the format it implies, unless the cell has its own', () => {
+  const typed = fakeBook({
+    s: {
+      name: 'S',
+      cells: [
+        [0, 0, '2026-12-17', 46373],
+        [0, 1, '12.5%', 0.125],
+        [0, 2, '€5', 5],
+        [0, 3, '42', 42],
+        [0, 4, '2026-12-17', 46373, { type: 'number', decimals: 0 }],
+        [0, 5, '=A1+1', 46374],
+      ],
+    },
+  });
+  const files = parts(writeXlsx(typed, [layout('s', 'S')]));
+  const formats_data = [
+    ['A1', 'yyyy-mm-dd'],
+    ['B1', '0.0%'],
+    ['C1', '"€"#,##0'],
+    ['D1', 'General'],
+    ['E1', '#,##0'],
+    ['F1', 'General'],
+  ];
+  for (const [ref, code] of formats_data) assert.equal(formatOf(files, ref), code, ref);
 });
 
 test('"book.xlsx" answers the loaded workbook as base64, in the order of the sheets it is given', () => {
