@@ -164,8 +164,8 @@ test('number types become number format codes', () => {
     [{ type: 'currency', currency: 'not a code' }, '"not a code "#,##0.00'],
     [{ type: 'accounting', currency: 'USD', decimals: 1 }, '_("$"* #,##0.0_);_("$"* \\(#,##0.0\\);_("$"* "-"?_);_(@_)'],
     [{ type: 'date' }, 'yyyy-mm-dd'],
-    [{ type: 'time' }, 'hh:mm:ss'],
-    [{ type: 'datetime' }, 'yyyy-mm-dd hh:mm:ss'],
+    [{ type: 'time' }, 'hh:mm'],
+    [{ type: 'datetime' }, 'yyyy-mm-dd hh:mm'],
     [{ type: 'text' }, '@'],
     [{ bold: true }, null],
     [{ type: 'something else' }, null],
@@ -183,6 +183,8 @@ test('each distinct format is one cell style with its font, fill, border and ali
         [0, 1, 'b', 'b', { ...bold }],
         [0, 2, '1', 1, { type: 'percent', borders: { t: { style: 'dashed', color: '#ff0000' }, l: { style: 'weird', color: 'red' } }, indent: 2 }],
         [0, 3, 'x', 'x', {}],
+        [0, 4, 'y', 'y', { fill: 'Green' }],
+        [0, 5, 'z', 'z', { fill: 'no such fill', color: '#abc' }],
       ],
     },
   });
@@ -196,7 +198,10 @@ test('each distinct format is one cell style with its font, fill, border and ali
   assert.match(styles, /<alignment horizontal="center" vertical="center" wrapText="1"\/>/);
   assert.match(styles, /<numFmt numFmtId="164" formatCode="0%"\/>/);
   assert.match(styles, /<xf numFmtId="164" fontId="0" fillId="0" borderId="1" xfId="0" applyNumberFormat="1" applyBorder="1" applyAlignment="1"><alignment horizontal="left" indent="2"\/><\/xf>/);
-  assert.match(styles, /<cellXfs count="3">/);
+  assert.match(styles, /<fill><patternFill patternType="solid"><fgColor rgb="FFD3F9D8"\/>/);
+  assert.match(styles, /<font><sz val="11"\/><color rgb="FFAABBCC"\/>/);
+  assert.match(styles, /<fills count="4">/);
+  assert.match(styles, /<cellXfs count="5">/);
 });
 
 // The number format code of a written cell ('General' when it has none).

@@ -30,8 +30,23 @@ const BORDER_STYLES = new Set(['thin', 'medium', 'thick', 'dashed', 'dotted', 'd
 const H_ALIGN = new Map([['left', 'left'], ['center', 'center'], ['right', 'right']]);
 const V_ALIGN = new Map([['top', 'top'], ['middle', 'center'], ['bottom', 'bottom']]);
 
+// Fills the toolbar names instead of giving a colour.
+const NAMED_FILLS = new Map([
+  ['yellow', '#fff3bf'],
+  ['green', '#d3f9d8'],
+  ['blue', '#d0ebff'],
+  ['red', '#ffe3e3'],
+  ['purple', '#e5dbff'],
+  ['orange', '#ffe8cc'],
+  ['gray', '#e9ecef'],
+]);
+
 function argb(color) {
-  return typeof color === 'string' && /^#[0-9a-fA-F]{6}$/.test(color) ? 'FF' + color.slice(1).toUpperCase() : null;
+  if (typeof color !== 'string') return null;
+  const c = color.trim();
+  if (/^#[0-9a-fA-F]{6}$/.test(c)) return 'FF' + c.slice(1).toUpperCase();
+  if (/^#[0-9a-fA-F]{3}$/.test(c)) return 'FF' + [...c.slice(1).toUpperCase()].map((d) => d + d).join('');
+  return null;
 }
 
 function int(value, min, max) {
@@ -81,9 +96,9 @@ export function numberFormat(format) {
     case 'date':
       return 'yyyy-mm-dd';
     case 'time':
-      return 'hh:mm:ss';
+      return 'hh:mm';
     case 'datetime':
-      return 'yyyy-mm-dd hh:mm:ss';
+      return 'yyyy-mm-dd hh:mm';
     case 'text':
       return '@';
     default:
@@ -106,7 +121,8 @@ function fontXml(format) {
 }
 
 function fillXml(format) {
-  const color = argb(format.fill);
+  const named = typeof format.fill === 'string' ? NAMED_FILLS.get(format.fill.trim().toLowerCase()) : undefined;
+  const color = argb(named ?? format.fill);
   if (!color) return null;
   return `<fill><patternFill patternType="solid"><fgColor rgb="${color}"/><bgColor indexed="64"/></patternFill></fill>`;
 }

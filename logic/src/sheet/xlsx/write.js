@@ -3,6 +3,7 @@
 import { tokenize, parse } from '@borgar/fx';
 import { isError } from '../values.js';
 import { parseLiteral } from '../literal.js';
+import { effectiveFormat } from '../format.js';
 import { encodeUtf8 } from './utf8.js';
 import { escapeXml, escapeText } from './xml.js';
 import { writeZip } from './zip.js';
@@ -193,7 +194,7 @@ function cellXml(row, col, cell, strings, styles, sheetNames) {
     } catch {
       implied = undefined;
     }
-    if (implied && typeof implied === 'object') format = { ...implied, ...format };
+    if (implied && typeof implied === 'object') format = effectiveFormat(format, implied) ?? null;
   }
   const style = format ? styles.index(format) : 0;
   const ref = cellName(row, col);
