@@ -10,13 +10,14 @@
 #include <functional>
 #include <optional>
 
+#include "notebook/NoteDetail.h"
+#include "notebook/NotebookEditor.h"
+
 class APIClient;
 class ConfirmingButton;
 class ErrorText;
 class NoteCardDelegate;
 class NoteCardModel;
-class NoteDetail;
-class NotebookEditor;
 class NotebookStore;
 class ProgressSpinner;
 class QLabel;
