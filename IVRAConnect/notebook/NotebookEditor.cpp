@@ -1,7 +1,6 @@
 #include "notebook/NotebookEditor.h"
 
 #include <QBoxLayout>
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -48,15 +47,25 @@ NotebookEditor::NotebookEditor(NotebookStore *store, std::optional<Notebook> boo
     heading->setFont(Theme::font(Theme::TextStyle::title3, QFont::DemiBold));
     stack->addWidget(heading);
 
-    auto *form = new QFormLayout();
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setHorizontalSpacing(10);
-    form->setVerticalSpacing(8);
+    // The name field starts where the colour swatches do.
+    m_colors = new ColorChoice(QStringLiteral("Cover colour"), m_color, false, this);
+    m_colors->setObjectName(QStringLiteral("cover"));
+    connect(m_colors, &ColorChoice::valueChanged, this, [this](const std::optional<QString> &value) {
+        m_color = value;
+        m_colors->setValue(value);
+    });
+    auto *nameRow = new QHBoxLayout();
+    nameRow->setSpacing(12);
+    auto *nameLabel = new QLabel(QStringLiteral("Name"), this);
+    if (auto *coverLabel = m_colors->findChild<QLabel *>())
+        nameLabel->setMinimumWidth(coverLabel->sizeHint().width());
+    nameRow->addWidget(nameLabel, 0, Qt::AlignTop);
     auto *nameColumn = new QVBoxLayout();
     nameColumn->setSpacing(4);
     m_name = new QLineEdit(m_book ? m_book->name : QString(), this);
     m_name->setObjectName(QStringLiteral("name"));
+    nameLabel->setBuddy(m_name);
+    nameLabel->setMinimumHeight(m_name->sizeHint().height());
     connect(m_name, &QLineEdit::textChanged, this, &NotebookEditor::refresh);
     nameColumn->addWidget(m_name);
     m_fieldError = new QLabel(this);
@@ -68,15 +77,9 @@ NotebookEditor::NotebookEditor(NotebookStore *store, std::optional<Notebook> boo
     red.setColor(QPalette::WindowText, Theme::color(Theme::SystemColor::red, red));
     m_fieldError->setPalette(red);
     nameColumn->addWidget(m_fieldError);
-    form->addRow(QStringLiteral("Name"), nameColumn);
-    m_colors = new ColorChoice(QStringLiteral("Cover colour"), m_color, false, this);
-    m_colors->setObjectName(QStringLiteral("cover"));
-    connect(m_colors, &ColorChoice::valueChanged, this, [this](const std::optional<QString> &value) {
-        m_color = value;
-        m_colors->setValue(value);
-    });
-    form->addRow(m_colors);
-    stack->addLayout(form);
+    nameRow->addLayout(nameColumn, 1);
+    stack->addLayout(nameRow);
+    stack->addWidget(m_colors);
 
     m_problemText = new ErrorText(QString(), this);
     m_problemText->setObjectName(QStringLiteral("problem"));
