@@ -1,5 +1,6 @@
 #include "notebook/NoteCard.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -183,7 +184,12 @@ QSize NoteCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const NoteSummary *note = model ? model->note(index) : nullptr;
     if (!note)
         return {};
-    const int width = option.rect.width() > 0 ? option.rect.width() : 296;
+    // As wide as the list's viewport, which loses the scroll bar's width while one shows.
+    int width = option.rect.width();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        width = view->viewport()->width();
+    if (width <= 0)
+        width = 296;
     const Lines shown = lines(*note, option.font, width - 2 * NoteCard::margin, QDateTime::currentDateTime());
     const int callout = QFontMetrics(cardFont(Theme::TextStyle::callout, option.font)).height();
     const int caption = QFontMetrics(cardFont(Theme::TextStyle::caption, option.font)).height();
