@@ -13,8 +13,10 @@
 #include "notebook/NoteDetail.h"
 #include "notebook/NotebookContent.h"
 #include "notebook/NotebookEditor.h"
+#include "notebook/NotebookScreen.h"
 #include "notebook/NotebookStore.h"
 #include "service/APIClient.h"
+#include "session/SessionStore.h"
 #include "support/FakeTransport.h"
 #include "support/TestMain.h"
 #include "viewkit/ErrorText.h"
@@ -162,6 +164,31 @@ class TestNotebookScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void screenLoadsOnFirstShow()
+    {
+        ScreenRig rig;
+        SessionStore session(&rig.api, nullptr);
+        NotebookScreen screen(&session);
+        QVERIFY(!screen.content());
+        QTest::qWait(20);
+        QVERIFY(rig.transport->requests.isEmpty());
+        screen.resize(1100, 700);
+        screen.show();
+        NotebookContent *content = screen.content();
+        QVERIFY(content);
+        QTRY_VERIFY(content->store()->notes().has_value());
+        // The sidebar first, then the list.
+        QStringList routes;
+        for (const HTTPRequest &request : rig.transport->requests)
+            routes << route(request);
+        QCOMPARE(routes, (QStringList {"GET /notebook/notebooks", "GET /notebook/tags", "GET /notebook/notes"}));
+        screen.hide();
+        screen.show();
+        QCOMPARE(screen.content(), content);
+        QTest::qWait(20);
+        QCOMPARE(rig.transport->requests.size(), 3);
+    }
+
     void sidebarRows()
     {
         ScreenRig rig;
