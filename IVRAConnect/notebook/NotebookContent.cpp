@@ -199,7 +199,7 @@ NotebookContent::NotebookContent(APIClient *api, QWidget *parent) : QWidget(pare
     connect(m_store, &NotebookStore::tagChanged, this, &NotebookContent::showSidebar);
     connect(m_store, &NotebookStore::booksChanged, this, &NotebookContent::showSidebar);
     connect(m_store, &NotebookStore::tagsChanged, this, &NotebookContent::showSidebar);
-    for (auto signal : {&NotebookStore::viewChanged, &NotebookStore::bookIdChanged, &NotebookStore::booksChanged,
+    for (auto signal : {&NotebookStore::viewChanged, &NotebookStore::bookIdChanged, &NotebookStore::tagChanged, &NotebookStore::booksChanged,
                         &NotebookStore::queryChanged, &NotebookStore::problemChanged})
         connect(m_store, signal, this, &NotebookContent::showList);
     connect(m_store, &NotebookStore::notesChanged, this, &NotebookContent::showNotes);

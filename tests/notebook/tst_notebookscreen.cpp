@@ -265,6 +265,7 @@ private Q_SLOTS:
         QVERIFY(rig.start());
         rig.row("#work")->click();
         QCOMPARE(rig.store()->tag(), Text("work"));
+        QCOMPARE(rig.part<QLabel>("heading")->text(), QStringLiteral("#work"));
         rig.row("#home")->click();
         QCOMPARE(rig.store()->tag(), Text("home"));
         // The selected tag again clears the filter.
