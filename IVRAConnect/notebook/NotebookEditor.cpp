@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 
 #include "chat/SheetLayout.h"
 #include "documents/SheetParts.h"
@@ -95,14 +94,7 @@ NotebookEditor::NotebookEditor(NotebookStore *store, std::optional<Notebook> boo
         m_share = new AccessSharePicker(
             QStringLiteral("Everyone you share with can open every note in this notebook. Editors can also add notes to it."),
             m_book->shares, [shareStore]() { return shareStore->people(); },
-            [shareStore, id](QList<AccessSharePicker::Share> chosen) -> QCoro::Task<> {
-                QList<NoteShare> shares;
-                for (const AccessSharePicker::Share &share : chosen)
-                    shares.append(NoteShare {share.first, QString(), share.second});
-                if (!shareStore)
-                    co_return;
-                co_await shareStore->shareBook(id, shares);
-            },
+            [shareStore, id](QList<AccessSharePicker::Share> chosen) { return share(shareStore, id, std::move(chosen)); },
             this);
         m_share->setObjectName(QStringLiteral("sharing"));
         stack->addWidget(m_share);
@@ -161,6 +153,15 @@ QCoro::Task<> NotebookEditor::runSave()
         fail(failure);
     else
         accept();
+}
+
+QCoro::Task<> NotebookEditor::share(QPointer<NotebookStore> store, QString bookId, QList<AccessSharePicker::Share> chosen)
+{
+    QList<NoteShare> shares;
+    for (const AccessSharePicker::Share &entry : chosen)
+        shares.append(NoteShare {entry.first, QString(), entry.second});
+    if (store)
+        co_await store->shareBook(bookId, shares);
 }
 
 void NotebookEditor::remove()

@@ -4,12 +4,13 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 #include <optional>
 
 #include "notebook/NoteRecords.h"
 #include "service/APIError.h"
+#include "viewkit/AccessSharePicker.h"
 
-class AccessSharePicker;
 class ColorChoice;
 class ConfirmingButton;
 class ErrorText;
@@ -45,6 +46,8 @@ public:
 private:
     QCoro::Task<> runSave();
     QCoro::Task<> runRemove();
+    // Saves the picker's choices as the notebook's shares; a failure goes back to the picker.
+    static QCoro::Task<> share(QPointer<NotebookStore> store, QString bookId, QList<AccessSharePicker::Share> chosen);
     void fail(std::exception_ptr failure);
     void refresh();
 
