@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include "notebook/NoteAutosave.h"  // NoteDetail's saver getter needs the full type
 #include "notebook/NoteCard.h"
 #include "notebook/NoteDetail.h"
 #include "notebook/NotebookEditor.h"
@@ -212,6 +213,21 @@ NotebookContent::NotebookContent(APIClient *api, QWidget *parent) : QWidget(pare
 }
 
 NotebookContent::~NotebookContent() = default;
+
+NoteDetail *NotebookContent::detail() const
+{
+    return m_detail;
+}
+
+NotebookEditor *NotebookContent::newBookSheet() const
+{
+    return m_newBook;
+}
+
+NotebookEditor *NotebookContent::bookSheet() const
+{
+    return m_bookSettings;
+}
 
 SideRow *NotebookContent::sideRow(const QString &title, const std::optional<QString> &symbol,
                                   const std::optional<QString> &dot, const std::optional<qint64> &count, bool selected,

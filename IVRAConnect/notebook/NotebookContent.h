@@ -10,14 +10,13 @@
 #include <functional>
 #include <optional>
 
-#include "notebook/NoteDetail.h"
-#include "notebook/NotebookEditor.h"
-
 class APIClient;
 class ConfirmingButton;
 class ErrorText;
 class NoteCardDelegate;
 class NoteCardModel;
+class NoteDetail;
+class NotebookEditor;
 class NotebookStore;
 class ProgressSpinner;
 class QLabel;
@@ -87,9 +86,9 @@ public:
     QList<SideRow *> sideRows() const { return m_sideRows; }
     QListView *cards() const { return m_cards; }
     NoteCardModel *cardModel() const { return m_model; }
-    NoteDetail *detail() const { return m_detail; }
-    NotebookEditor *newBookSheet() const { return m_newBook; }
-    NotebookEditor *bookSheet() const { return m_bookSettings; }
+    NoteDetail *detail() const;
+    NotebookEditor *newBookSheet() const;
+    NotebookEditor *bookSheet() const;
 
     // Opens the note unless the open one's pane asks to stay.
     void pick(const QString &noteId);

@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 #include <memory>
 
+#include "notebook/NoteAutosave.h"
 #include "notebook/NoteCard.h"
 #include "notebook/NoteDetail.h"
 #include "notebook/NotebookContent.h"
