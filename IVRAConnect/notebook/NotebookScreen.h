@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class NotebookContent;
 class SessionStore;
 
 class NotebookScreen : public QWidget {
@@ -12,6 +13,13 @@ class NotebookScreen : public QWidget {
 public:
     explicit NotebookScreen(SessionStore *session, QWidget *parent = nullptr);
 
+    // None before the screen was first shown, and without a session.
+    NotebookContent *content() const { return m_content; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     SessionStore *const m_session;
+    NotebookContent *m_content = nullptr;
 };
