@@ -13,12 +13,12 @@
 #include <QWidget>
 #include <optional>
 
+#include "notebook/NoteAutosave.h"
 #include "notebook/NoteRecords.h"
 
 class ErrorText;
 class LeaveGuard;
 class ModeSegment;
-class NoteAutosave;
 class NoteEditor;
 class NotebookStore;
 class ProgressSpinner;
