@@ -1,0 +1,195 @@
+// Formula text to a syntax tree. Tokens come from @borgar/fx; the grammar and precedence are
+// the spreadsheet's: ":" binds tightest, then unary signs, "%", "^", "* /", "+ -", "&" and the
+// comparisons.
+import { tokenize } from '@borgar/fx';
+import { err } from '../values.js';
+import { parseRef, refBounds } from './refs.js';
+
+const BINARY = {
+  '=': 1, '<>': 1, '<': 1, '>': 1, '<=': 1, '>=': 1,
+  '&': 2,
+  '+': 3, '-': 3,
+  '*': 4, '/': 4,
+  '^': 5,
+};
+const UNARY_PREC = 7;
+
+class FormulaSyntaxError extends Error {}
+
+function fail(message) {
+  throw new FormulaSyntaxError(message);
+}
+
+// Parses a formula (with or without its leading "="). Answers { ast, refs, calls } where refs
+// lists every reference node and calls every function name used; a formula that does not parse
+// answers { error } instead.
+export function parseFormula(text) {
+  let tokens;
+  try {
+    tokens = tokenize(text.startsWith('=') ? text : '=' + text);
+  } catch (e) {
+    return { error: String(e && e.message) };
+  }
+  const list = [];
+  for (const t of tokens) if (t.type !== 'whitespace' && t.type !== 'fx_prefix') list.push(t);
+  const refs = [];
+  const calls = [];
+  let pos = 0;
+
+  const peek = () => list[pos];
+  const isOp = (t, v) => t && t.type === 'operator' && t.value === v;
+
+  function refNode(text) {
+    const ref = parseRef(text);
+    if (!ref) return { t: 'e', v: err('#REF!') };
+    const b = refBounds(ref);
+    const node = { t: 'ref', sheet: ref.sheet, r1: b.r1, c1: b.c1, r2: b.r2, c2: b.c2, valid: b.valid };
+    refs.push(node);
+    return node;
+  }
+
+  function primary() {
+    const t = list[pos++];
+    if (!t) fail('unexpected end');
+    switch (t.type) {
+      case 'number': {
+        const v = Number(t.value);
+        if (!Number.isFinite(v)) fail('bad number');
+        return { t: 'n', v };
+      }
+      case 'string': {
+        const s = t.value;
+        if (s.length < 2 || !s.endsWith('"')) fail('unterminated text');
+        return { t: 's', v: s.slice(1, -1).replace(/""/g, '"') };
+      }
+      case 'bool':
+        return { t: 'b', v: t.value.toUpperCase() === 'TRUE' };
+      case 'error':
+        return { t: 'e', v: err(t.value.toUpperCase()) };
+      case 'range':
+      case 'range_beam':
+        return refNode(t.value);
+      case 'context': {
+        // Sheet1!#REF! and the like: a reference that is already gone.
+        if (isOp(peek(), '!')) pos++;
+        const e = list[pos++];
+        if (!e || e.type !== 'error') fail('bad reference');
+        return { t: 'e', v: err(e.value.toUpperCase()) };
+      }
+      case 'range_named':
+        return { t: 'name', v: t.value };
+      case 'func': {
+        if (!isOp(peek(), '(')) fail('expected (');
+        pos++;
+        const name = t.value.toUpperCase().replace(/^_XLFN\.|^_XLWS\./, '');
+        calls.push(name);
+        const args = [];
+        if (isOp(peek(), ')')) {
+          pos++;
+        } else {
+          for (;;) {
+            const n = peek();
+            if (isOp(n, ',') || isOp(n, ')')) args.push({ t: 'empty' });
+            else args.push(expression(0));
+            const sep = list[pos++];
+            if (isOp(sep, ')')) break;
+            if (!isOp(sep, ',')) fail('expected , or )');
+          }
+        }
+        return { t: 'call', name, args };
+      }
+      case 'operator':
+        if (t.value === '(') {
+          const inner = expression(0);
+          if (!isOp(list[pos++], ')')) fail('expected )');
+          return { t: 'paren', a: inner };
+        }
+        if (t.value === '-' || t.value === '+') {
+          const a = expression(UNARY_PREC);
+          return t.value === '-' ? { t: 'neg', a } : { t: 'pos', a };
+        }
+        if (t.value === '{') return arrayLiteral();
+        fail(`unexpected ${t.value}`);
+        break;
+      default:
+        fail(`unexpected ${t.value}`);
+    }
+    return null;
+  }
+
+  function arrayLiteral() {
+    const rows = [[]];
+    for (;;) {
+      let sign = 1;
+      let t = list[pos++];
+      while (t && t.type === 'operator' && (t.value === '-' || t.value === '+')) {
+        if (t.value === '-') sign = -sign;
+        t = list[pos++];
+      }
+      if (!t) fail('unterminated array');
+      let v;
+      if (t.type === 'number') v = sign * Number(t.value);
+      else if (t.type === 'string') v = t.value.slice(1, -1).replace(/""/g, '"');
+      else if (t.type === 'bool') v = t.value.toUpperCase() === 'TRUE';
+      else if (t.type === 'error') v = err(t.value.toUpperCase());
+      else fail('bad array item');
+      rows[rows.length - 1].push(v);
+      const sep = list[pos++];
+      if (isOp(sep, '}')) break;
+      if (isOp(sep, ';')) rows.push([]);
+      else if (!isOp(sep, ',')) fail('bad array');
+    }
+    const w = rows[0].length;
+    if (rows.some((r) => r.length !== w)) fail('ragged array');
+    return { t: 'arr', v: rows };
+  }
+
+  // A primary with the range operator and postfix percent applied.
+  function postfix() {
+    let node = primary();
+    for (;;) {
+      const t = peek();
+      if (isOp(t, ':')) {
+        pos++;
+        const b = primary();
+        node = { t: 'range', a: node, b };
+      } else {
+        return node;
+      }
+    }
+  }
+
+  function expression(minPrec) {
+    let left = minPrec >= UNARY_PREC ? postfix() : null;
+    if (left === null) {
+      const t = peek();
+      left = t && t.type === 'operator' && (t.value === '-' || t.value === '+') ? primary() : postfix();
+    }
+    for (;;) {
+      const t = peek();
+      if (!t || t.type !== 'operator') return left;
+      if (t.value === '%') {
+        if (minPrec > 6) return left;
+        pos++;
+        left = { t: 'pct', a: left };
+        continue;
+      }
+      const prec = BINARY[t.value];
+      if (prec === undefined || prec < minPrec) return left;
+      pos++;
+      const right = expression(prec + 1);
+      left = { t: 'op', op: t.value, a: left, b: right };
+    }
+  }
+
+  try {
+    if (list.length === 0) fail('empty formula');
+    for (const t of list) if (t.type === 'unknown') fail(`unknown ${t.value}`);
+    const ast = expression(0);
+    if (pos < list.length) fail(`unexpected ${list[pos].value}`);
+    return { ast, refs, calls };
+  } catch (e) {
+    if (e instanceof FormulaSyntaxError) return { error: e.message };
+    throw e;
+  }
+}

@@ -1,0 +1,199 @@
+// What the grid shows of a block of cells: display text, value kind, conditional style and the
+// validation flags; and the footer's totals of a selection.
+import { isError } from './values.js';
+import { displayText } from './format.js';
+import { conditionMatches } from './rules.js';
+import { numberText } from './formula/evaluate.js';
+import { parseRef, refBounds } from './formula/refs.js';
+
+export function kindOf(value) {
+  if (value === null || value === undefined) return '';
+  if (typeof value === 'number') return 'n';
+  if (typeof value === 'string') return 's';
+  if (typeof value === 'boolean') return 'b';
+  if (isError(value)) return 'e';
+  return '';
+}
+
+function validRange(r) {
+  return r && typeof r === 'object' && [r.r1, r.c1, r.r2, r.c2].every(Number.isInteger);
+}
+
+function inside(r, row, col) {
+  return row >= r.r1 && row <= r.r2 && col >= r.c1 && col <= r.c2;
+}
+
+// Calls fn(row, col, cell) for the filled cells of a rectangle: position by position when the
+// rectangle is small, else over the sheet's cells.
+export function eachIn(book, sheetId, r, fn) {
+  const area = (r.r2 - r.r1 + 1) * (r.c2 - r.c1 + 1);
+  if (area <= 65536) {
+    for (let row = r.r1; row <= r.r2; row++) {
+      for (let col = r.c1; col <= r.c2; col++) {
+        const cell = book.cell(sheetId, row, col);
+        if (cell) fn(row, col, cell);
+      }
+    }
+    return;
+  }
+  for (const [row, col, cell] of book.cells(sheetId)) if (inside(r, row, col)) fn(row, col, cell);
+}
+
+// The values of a rectangle of a sheet, empty cells left out.
+function rangeValues(book, sheetId, r) {
+  const out = [];
+  eachIn(book, sheetId, r, (row, col, cell) => {
+    if (cell.value !== null && cell.value !== undefined) out.push(cell.value);
+  });
+  return out;
+}
+
+function hex(c) {
+  const m = /^#?([0-9a-f]{6})$/i.exec(String(c || ''));
+  return m ? parseInt(m[1], 16) : 0;
+}
+
+function mixColour(a, b, t) {
+  const x = hex(a);
+  const y = hex(b);
+  let out = '#';
+  for (const shift of [16, 8, 0]) {
+    const p = (x >> shift) & 255;
+    const q = (y >> shift) & 255;
+    out += Math.round(p + (q - p) * t).toString(16).padStart(2, '0');
+  }
+  return out;
+}
+
+// Per rule, what it needs from its whole range, computed once per call.
+function prepareRule(book, sheetId, rule) {
+  const values = rangeValues(book, sheetId, rule.range);
+  const numbers = values.filter((v) => typeof v === 'number');
+  let min = Infinity;
+  let max = -Infinity;
+  for (const n of numbers) {
+    if (n < min) min = n;
+    if (n > max) max = n;
+  }
+  return { values, numbers, min, max };
+}
+
+function ruleStyle(rule, prepared, value, matches) {
+  const kind = rule.kind;
+  if (kind === 'cell') {
+    if (!matches(rule, value, { values: prepared.values, numbers: prepared.numbers })) return null;
+    return rule.style && typeof rule.style === 'object' ? { ...rule.style } : {};
+  }
+  if (typeof value !== 'number' || !prepared.numbers.length) return null;
+  const { min, max } = prepared;
+  if (kind === 'scale') {
+    const t = max === min ? 0.5 : (value - min) / (max - min);
+    let fill;
+    if (typeof rule.mid === 'string' && rule.mid) {
+      fill = t <= 0.5 ? mixColour(rule.min, rule.mid, t * 2) : mixColour(rule.mid, rule.max, (t - 0.5) * 2);
+    } else {
+      fill = mixColour(rule.min, rule.max, t);
+    }
+    return { fill };
+  }
+  if (kind === 'bar') {
+    const lo = Math.min(0, min);
+    const hi = Math.max(0, max);
+    const pct = hi === lo ? 0 : Math.max(0, Math.min(1, (value - lo) / (hi - lo)));
+    return { bar: { pct, color: typeof rule.color === 'string' ? rule.color : '#4dabf7' } };
+  }
+  return null;
+}
+
+// The options of a list validation: its own items, or the shown texts of its source range.
+function listOptions(book, sheetId, rule) {
+  if (rule.kind === 'list') return Array.isArray(rule.values) ? rule.values.map(String) : [];
+  if (rule.kind !== 'listRange' || typeof rule.source !== 'string') return [];
+  const ref = parseRef(rule.source.trim());
+  if (!ref) return [];
+  const b = refBounds(ref);
+  if (!b.valid) return [];
+  const sid = ref.sheet === null ? sheetId : book.sheetIdByName(ref.sheet);
+  if (sid === undefined) return [];
+  const out = new Set();
+  eachIn(book, sid, b, (row, col) => {
+    const t = book.text(sid, row, col);
+    if (t !== '') out.add(t);
+  });
+  return [...out];
+}
+
+// The elements of "book.view": [row, col, text, kind, style or null, flags] for each cell of the
+// rectangle that shows something. `matches` judges a condition (the rules module's, by default).
+export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations, matches = conditionMatches) {
+  if (!book || book.sheetName(sheetId) === undefined) return [];
+  const rulesIn = (Array.isArray(rules) ? rules : []).filter((f) => f && validRange(f.range) && f.rule && typeof f.rule === 'object'
+    && f.range.r1 <= r2 && f.range.r2 >= r1 && f.range.c1 <= c2 && f.range.c2 >= c1);
+  const checks = (Array.isArray(validations) ? validations : []).filter((v) => v && validRange(v.range) && v.rule && typeof v.rule === 'object'
+    && v.range.r1 <= r2 && v.range.r2 >= r1 && v.range.c1 <= c2 && v.range.c2 >= c1);
+  const prepared = new Map();
+  const options = new Map();
+  const out = [];
+  for (let row = r1; row <= r2; row++) {
+    for (let col = c1; col <= c2; col++) {
+      const cell = book.cell(sheetId, row, col);
+      const value = cell ? cell.value : null;
+      const text = cell ? displayText(value, book.displayFormat ? book.displayFormat(cell) : cell.format) : '';
+      let style = null;
+      for (const f of rulesIn) {
+        if (!inside(f.range, row, col)) continue;
+        if (!prepared.has(f)) prepared.set(f, prepareRule(book, sheetId, f));
+        const s = ruleStyle(f.rule, prepared.get(f), value, matches);
+        if (s) style = style ? { ...s, ...style } : s;
+      }
+      let flags = 0;
+      for (const v of checks) {
+        if (!inside(v.range, row, col)) continue;
+        const kind = v.rule.kind;
+        if (kind === 'list' || kind === 'listRange') flags |= 1;
+        if (value !== null && value !== undefined && !(flags & 2)) {
+          if (!options.has(v)) options.set(v, listOptions(book, sheetId, v.rule));
+          const opts = options.get(v);
+          if (!matches(v.rule, value, { options: opts, text })) flags |= 2;
+        }
+      }
+      if (text === '' && !style && !flags && !cell) continue;
+      if (text === '' && !style && !flags && cell && cell.input === '') continue;
+      out.push([row, col, text, kindOf(value), style, flags]);
+    }
+  }
+  return out;
+}
+
+// The footer's summary of a selection: sum, average, minimum and maximum of its numbers and the
+// count of its filled cells; rows listed in `hidden` are left out. null when nothing is filled.
+export function totals(book, sheetId, r1, c1, r2, c2, hidden) {
+  if (!book || book.sheetName(sheetId) === undefined) return null;
+  const skip = new Set(Array.isArray(hidden) ? hidden : []);
+  let count = 0;
+  let n = 0;
+  let sum = 0;
+  let min = Infinity;
+  let max = -Infinity;
+  let format = null;
+  eachIn(book, sheetId, { r1, c1, r2, c2 }, (row, col, cell) => {
+    const v = cell.value;
+    if (skip.has(row) || v === null || v === undefined) return;
+    count++;
+    if (typeof v === 'number') {
+      if (n === 0) format = book.displayFormat ? book.displayFormat(cell) : cell.format;
+      n++;
+      sum += v;
+      if (v < min) min = v;
+      if (v > max) max = v;
+    }
+  });
+  if (count === 0) return null;
+  if (n === 0) return `Count: ${count}`;
+  const show = (x) => {
+    const rounded = Number(x.toPrecision(15));
+    const t = displayText(rounded, format);
+    return t === '' ? numberText(rounded) : t;
+  };
+  return `Sum: ${show(sum)} · Average: ${show(sum / n)} · Min: ${show(min)} · Max: ${show(max)} · Count: ${count}`;
+}

@@ -1,0 +1,415 @@
+// The workbook held by the engine: sheets, cells, formulas and their recalculation.
+import { err, isError } from './values.js';
+import { parseLiteral } from './literal.js';
+import { displayText } from './format.js';
+import { parseFormula } from './formula/parse.js';
+import { evaluate, cellResult, clock, E } from './formula/evaluate.js';
+import { functions } from './formula/functions.js';
+import { Graph } from './formula/graph.js';
+import { ROWS, COLS } from './formula/refs.js';
+
+const CLEAN = 0;
+const PENDING = 1;
+const BUSY = 2;
+const MAX_DEPTH = 400;
+
+export function isFormula(input) {
+  return typeof input === 'string' && input.length > 1 && input.charCodeAt(0) === 61; // "="
+}
+
+class Cell {
+  constructor(sheet, row, col) {
+    this.sheet = sheet;
+    this.row = row;
+    this.col = col;
+    this.input = '';
+    this.format = null;
+    this.implied = null; // the format a literal input implies (a typed 5% is a percentage)
+    this.value = null;
+    this.formula = null; // { ast, refs, volatile } for a formula input
+    this.deps = null;
+    this.state = CLEAN;
+    this.waiting = 0;
+    this.out = null;
+  }
+}
+
+class Sheet {
+  constructor(book, id, name) {
+    this.book = book;
+    this.id = id;
+    this.name = name;
+    this.rows = [];
+    this.maxRow = -1;
+    this.gens = new Float64Array(COLS);
+    this.lookups = null;
+  }
+  rowCells(r) { return this.rows[r]; }
+  lastRow() { return this.maxRow; }
+  colGen(c) { return this.gens[c]; }
+  get(r, c) {
+    const line = this.rows[r];
+    return line === undefined ? undefined : line[c];
+  }
+  cellValue(r, c) {
+    const line = this.rows[r];
+    const cell = line === undefined ? undefined : line[c];
+    if (cell === undefined) return null;
+    if (cell.state !== CLEAN) return this.book.demand(cell);
+    return cell.value;
+  }
+  put(cell) {
+    let line = this.rows[cell.row];
+    if (!line) this.rows[cell.row] = line = [];
+    line[cell.col] = cell;
+    if (cell.row > this.maxRow) this.maxRow = cell.row;
+  }
+  drop(cell) {
+    const line = this.rows[cell.row];
+    if (line) delete line[cell.col];
+  }
+  *eachCell() {
+    for (let r = 0; r <= this.maxRow; r++) {
+      const line = this.rows[r];
+      if (!line) continue;
+      for (const c in line) yield line[c];
+    }
+  }
+}
+
+export class Workbook {
+  constructor() {
+    this.sheets = []; // tab order
+    this.byId = new Map();
+    this.byName = new Map();
+    this.graph = new Graph();
+    this.functions = functions;
+    this.volatile = new Set();
+    this.evaluations = 0; // formula evaluations so far; lets tests see what a change recalculated
+    this.depth = 0;
+  }
+
+  // ---- loading ----
+
+  // sheets: [{ id, name }]; cells: [{ sheetId, row, col, input, format }].
+  load(sheets, cells) {
+    this.setSheetList(sheets);
+    const formulas = [];
+    for (const c of cells) {
+      const cell = this.write(c);
+      if (cell && cell.formula) formulas.push(cell);
+    }
+    for (const f of formulas) this.link(f);
+    this.recalc([], formulas);
+  }
+
+  setSheetList(list) {
+    const next = [];
+    const byId = new Map();
+    for (const s of Array.isArray(list) ? list : []) {
+      if (!s || typeof s.id !== 'string' || byId.has(s.id)) continue;
+      const sheet = this.byId.get(s.id) || new Sheet(this, s.id, '');
+      sheet.name = typeof s.name === 'string' ? s.name : '';
+      next.push(sheet);
+      byId.set(s.id, sheet);
+    }
+    this.sheets = next;
+    this.byId = byId;
+    this.byName = new Map();
+    for (const s of next) if (!this.byName.has(s.name.toLowerCase())) this.byName.set(s.name.toLowerCase(), s);
+  }
+
+  // Takes a new sheet list between loads: sheets may be added, renamed, reordered or removed.
+  // Formulas name sheets, so every formula is linked and calculated again.
+  setSheets(list) {
+    const before = this.sheets.map((s) => `${s.id}\u0000${s.name}`).join('\u0001');
+    this.setSheetList(list);
+    const after = this.sheets.map((s) => `${s.id}\u0000${s.name}`).join('\u0001');
+    if (before === after) return;
+    this.graph.clear();
+    this.volatile.clear();
+    const formulas = [];
+    for (const s of this.sheets) for (const c of s.eachCell()) if (c.formula) formulas.push(c);
+    for (const f of formulas) this.link(f);
+    this.recalc([], formulas);
+  }
+
+  // Stores one cell object without recalculating; answers the cell (undefined when emptied).
+  write(c) {
+    if (!c || typeof c !== 'object') return undefined;
+    const sheet = this.byId.get(c.sheetId);
+    const { row, col } = c;
+    if (!sheet || !Number.isInteger(row) || !Number.isInteger(col) || row < 0 || col < 0 || row >= ROWS || col >= COLS) return undefined;
+    const input = typeof c.input === 'string' ? c.input : '';
+    const format = c.format && typeof c.format === 'object' && !Array.isArray(c.format) ? c.format : null;
+    let cell = sheet.get(row, col);
+    if (cell && cell.formula) this.unlink(cell);
+    if (input === '' && !format) {
+      if (cell) {
+        sheet.drop(cell);
+        this.setValue(cell, null);
+      }
+      return undefined;
+    }
+    if (!cell) {
+      cell = new Cell(sheet, row, col);
+      sheet.put(cell);
+    }
+    cell.input = input;
+    cell.format = format;
+    cell.implied = null;
+    if (isFormula(input)) {
+      const parsed = parseFormula(input);
+      cell.formula = parsed.error !== undefined ? { ast: { t: 'e', v: E.NAME }, refs: [], volatile: false } : {
+        ast: parsed.ast, refs: parsed.refs,
+        volatile: parsed.calls.some((n) => functions.get(n)?.volatile),
+      };
+    } else {
+      cell.formula = null;
+      let lit;
+      try {
+        lit = parseLiteral(input);
+      } catch {
+        lit = { value: input };
+      }
+      cell.implied = lit.format || null;
+      this.setValue(cell, lit.value === undefined ? null : lit.value);
+    }
+    return cell;
+  }
+
+  link(cell) {
+    const deps = [];
+    for (const r of cell.formula.refs) {
+      if (!r.valid) continue;
+      const sheet = r.sheet === null ? cell.sheet : this.byName.get(r.sheet.toLowerCase());
+      if (sheet) deps.push({ sheet, r1: r.r1, c1: r.c1, r2: r.r2, c2: r.c2 });
+    }
+    this.graph.add(cell, deps);
+    if (cell.formula.volatile) this.volatile.add(cell);
+  }
+
+  unlink(cell) {
+    this.graph.remove(cell);
+    this.volatile.delete(cell);
+  }
+
+  setValue(cell, v) {
+    if (cell.value === v) return;
+    cell.value = v;
+    cell.sheet.gens[cell.col] = ++clock.gen;
+  }
+
+  // ---- changes ----
+
+  // Applies cell objects as "book.set" receives them and recalculates what they affect.
+  set(cells) {
+    const seeds = [];
+    const formulas = [];
+    for (const c of Array.isArray(cells) ? cells : []) {
+      const sheet = c && this.byId.get(c.sheetId);
+      const cell = this.write(c);
+      if (cell && cell.formula) {
+        this.link(cell);
+        formulas.push(cell);
+      } else if (sheet && Number.isInteger(c.row) && Number.isInteger(c.col)) {
+        seeds.push([sheet, c.row, c.col]);
+      }
+    }
+    for (const v of this.volatile) formulas.push(v);
+    this.recalc(seeds, formulas);
+  }
+
+  // ---- recalculation ----
+
+  // Evaluates the given formula cells and everything that depends on them or on the seed
+  // positions, each once, precedents first. Cells caught in a cycle get #CIRC!.
+  recalc(seeds, formulas) {
+    const dirty = new Set();
+    const stack = [];
+    const mark = (f) => {
+      if (!dirty.has(f)) {
+        dirty.add(f);
+        stack.push(f);
+      }
+    };
+    for (const f of formulas) mark(f);
+    for (const [sheet, r, c] of seeds) this.graph.forEachDependent(sheet, r, c, mark);
+    while (stack.length) {
+      const x = stack.pop();
+      const out = [];
+      this.graph.forEachDependent(x.sheet, x.row, x.col, (y) => {
+        out.push(y);
+        mark(y);
+      });
+      x.out = out;
+    }
+    for (const x of dirty) {
+      x.waiting = 0;
+      x.state = PENDING;
+    }
+    for (const x of dirty) for (const y of x.out) y.waiting++;
+    const ready = [];
+    for (const x of dirty) if (x.waiting === 0) ready.push(x);
+    const drain = () => {
+      while (ready.length) {
+        const x = ready.pop();
+        if (x.state === PENDING) this.compute(x);
+        for (const y of x.out) if (--y.waiting === 0) ready.push(y);
+      }
+    };
+    drain();
+    const left = [];
+    for (const x of dirty) if (x.state === PENDING || x.waiting > 0) left.push(x);
+    if (left.length) {
+      const cyclic = findCycles(left);
+      for (const x of cyclic) {
+        x.state = CLEAN;
+        this.setValue(x, E.CIRC);
+      }
+      for (const x of cyclic) for (const y of x.out) if (!cyclic.has(y) && --y.waiting === 0) ready.push(y);
+      drain();
+      for (const x of left) {
+        if (x.state !== CLEAN) {
+          x.state = CLEAN;
+          this.setValue(x, E.CIRC);
+        }
+      }
+    }
+    for (const x of dirty) x.out = null;
+  }
+
+  compute(cell) {
+    cell.state = BUSY;
+    this.evaluations++;
+    const ctx = { book: this, sheet: cell.sheet, row: cell.row, col: cell.col };
+    let v;
+    try {
+      v = cellResult(evaluate(cell.formula.ast, ctx), ctx);
+    } catch (e) {
+      v = e instanceof RangeError ? E.CIRC : E.VALUE;
+    }
+    cell.state = CLEAN;
+    this.setValue(cell, v);
+  }
+
+  // A formula read before its turn (through OFFSET, INDIRECT and the like) is calculated on the
+  // spot; one that is being calculated is part of a cycle.
+  demand(cell) {
+    if (cell.state === BUSY) return E.CIRC;
+    if (this.depth >= MAX_DEPTH) return cell.value;
+    this.depth++;
+    try {
+      this.compute(cell);
+    } finally {
+      this.depth--;
+    }
+    return cell.value;
+  }
+
+  // ---- queries ----
+
+  sheetByName(name) {
+    return this.byName.get(String(name).toLowerCase());
+  }
+
+  sheetIds() {
+    return this.sheets.map((s) => s.id);
+  }
+
+  sheetName(id) {
+    return this.byId.get(id)?.name;
+  }
+
+  sheetIdByName(name) {
+    return this.sheetByName(name)?.id;
+  }
+
+  cell(sheetId, row, col) {
+    return this.byId.get(sheetId)?.get(row, col);
+  }
+
+  // The format a cell displays with: its own, completed by what its literal input implied.
+  displayFormat(cell) {
+    if (!cell.implied) return cell.format;
+    return cell.format ? { ...cell.implied, ...cell.format } : cell.implied;
+  }
+
+  text(sheetId, row, col) {
+    const cell = this.cell(sheetId, row, col);
+    return cell ? displayText(cell.value, this.displayFormat(cell)) : '';
+  }
+
+  *cells(sheetId) {
+    const sheet = this.byId.get(sheetId);
+    if (!sheet) return;
+    for (const c of sheet.eachCell()) yield [c.row, c.col, c];
+  }
+
+  extent(sheetId) {
+    const sheet = this.byId.get(sheetId);
+    let rows = 0;
+    let cols = 0;
+    if (sheet) {
+      for (const c of sheet.eachCell()) {
+        if (c.input === '') continue;
+        if (c.row + 1 > rows) rows = c.row + 1;
+        if (c.col + 1 > cols) cols = c.col + 1;
+      }
+    }
+    return { rows, cols };
+  }
+}
+
+// Cells on a cycle among the given ones (strongly connected groups of two or more, or a cell
+// reading itself), found without recursion.
+function findCycles(cells) {
+  const inSet = new Set(cells);
+  const index = new Map();
+  const low = new Map();
+  const onStack = new Set();
+  const stack = [];
+  const cyclic = new Set();
+  let counter = 0;
+  for (const root of cells) {
+    if (index.has(root)) continue;
+    const work = [[root, 0]];
+    index.set(root, counter); low.set(root, counter); counter++;
+    stack.push(root); onStack.add(root);
+    while (work.length) {
+      const frame = work[work.length - 1];
+      const [v] = frame;
+      const out = v.out || [];
+      if (frame[1] < out.length) {
+        const w = out[frame[1]++];
+        if (!inSet.has(w)) continue;
+        if (!index.has(w)) {
+          index.set(w, counter); low.set(w, counter); counter++;
+          stack.push(w); onStack.add(w);
+          work.push([w, 0]);
+        } else if (onStack.has(w)) {
+          low.set(v, Math.min(low.get(v), index.get(w)));
+        }
+        continue;
+      }
+      work.pop();
+      if (work.length) {
+        const parent = work[work.length - 1][0];
+        low.set(parent, Math.min(low.get(parent), low.get(v)));
+      }
+      if (low.get(v) === index.get(v)) {
+        const group = [];
+        let w;
+        do {
+          w = stack.pop();
+          onStack.delete(w);
+          group.push(w);
+        } while (w !== v);
+        if (group.length > 1 || (v.out || []).includes(v)) for (const g of group) cyclic.add(g);
+      }
+    }
+  }
+  return cyclic;
+}
+
+export { isError, err };
