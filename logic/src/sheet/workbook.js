@@ -247,6 +247,8 @@ export class Workbook {
     for (const x of dirty) {
       x.waiting = 0;
       x.state = PENDING;
+      // Caches over this column no longer hold: the cell is about to change.
+      x.sheet.gens[x.col] = ++clock.gen;
     }
     for (const x of dirty) for (const y of x.out) y.waiting++;
     const ready = [];

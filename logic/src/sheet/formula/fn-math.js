@@ -1,6 +1,6 @@
 // Mathematical, statistical, logical and information functions.
 import {
-  def, alias, numFn, numbers, walk, matchAll, itemAt, fin, isMulti, N, T, B, int,
+  def, alias, numFn, numbers, rangeNumbers, walk, matchAll, itemAt, fin, isMulti, N, T, B, int,
   E, isRange, scalar, toNumber, toText, toBool, toMatrix, compare, isError,
 } from './lib.js';
 import { evaluate } from './evaluate.js';
@@ -144,7 +144,16 @@ def('SIGN', 1, 1, 'SIGN(number)', 'The sign of a number: 1, 0 or -1.', numFn(Mat
 def('SIN', 1, 1, 'SIN(angle)', 'The sine of an angle in radians.', numFn(Math.sin));
 def('SINH', 1, 1, 'SINH(number)', 'The hyperbolic sine of a number.', numFn(Math.sinh));
 def('SQRT', 1, 1, 'SQRT(number)', 'The square root of a number.', numFn((x) => (x < 0 ? E.NUM : Math.sqrt(x))));
-def('SUM', 1, 255, 'SUM(number1, [number2], …)', 'Adds the numbers.', guard(sum));
+def('SUM', 1, 255, 'SUM(number1, [number2], …)', 'Adds the numbers.', (args, ctx) => {
+  if (args.length === 1 && isRange(args[0])) {
+    const entry = rangeNumbers(args[0]);
+    if (isError(entry.nums)) return entry.nums;
+    if (entry.sum === undefined) entry.sum = fin(sum(entry.nums));
+    return entry.sum;
+  }
+  const xs = numbers(args, ctx);
+  return isError(xs) ? xs : fin(sum(xs));
+});
 def('SUMSQ', 1, 255, 'SUMSQ(number1, [number2], …)', 'The sum of the squares of the numbers.', guard((xs) => xs.reduce((a, x) => a + x * x, 0)));
 def('TAN', 1, 1, 'TAN(angle)', 'The tangent of an angle in radians.', numFn(Math.tan));
 def('TANH', 1, 1, 'TANH(number)', 'The hyperbolic tangent of a number.', numFn(Math.tanh));

@@ -1,6 +1,6 @@
 // Shared helpers of the function catalogue: registration, argument coercion and criteria.
 import { isError } from '../values.js';
-import { E, Range, isRange, scalar, toNumber, toText, toBool, toMatrix, compare, lift1, lift2 } from './evaluate.js';
+import { E, Range, isRange, scalar, toNumber, toText, toBool, toMatrix, compare, lift1, lift2, clock } from './evaluate.js';
 import { parseLiteral } from '../literal.js';
 
 export const catalogue = new Map();
@@ -107,21 +107,64 @@ export function walk(args, ctx, fn) {
 // coerced (TRUE is 1, "3" is 3, other text an error). `all` also counts text (as 0) and booleans
 // found in ranges, as the A-variants do. Answers the list or an error.
 export function numbers(args, ctx, all = false) {
+  if (!all && args.length === 1 && isRange(args[0])) return rangeNumbers(args[0]).nums;
   const out = [];
-  const e = walk(args, ctx, (v, direct) => {
-    if (isError(v)) return v;
-    if (typeof v === 'number') out.push(v);
-    else if (direct) {
-      const n = toNumber(v);
-      if (isError(n)) return n;
-      out.push(n);
-    } else if (all) {
-      if (typeof v === 'boolean') out.push(v ? 1 : 0);
-      else if (typeof v === 'string') out.push(0);
+  for (const a of args) {
+    if (!all && isRange(a)) {
+      const r = rangeNumbers(a).nums;
+      if (isError(r)) return r;
+      for (let i = 0; i < r.length; i++) out.push(r[i]);
+      continue;
     }
-    return undefined;
+    const e = walk([a], ctx, (v, direct) => {
+      if (isError(v)) return v;
+      if (typeof v === 'number') out.push(v);
+      else if (direct) {
+        const n = toNumber(v);
+        if (isError(n)) return n;
+        out.push(n);
+      } else if (all) {
+        if (typeof v === 'boolean') out.push(v ? 1 : 0);
+        else if (typeof v === 'string') out.push(0);
+      }
+      return undefined;
+    });
+    if (e !== undefined) return e;
+  }
+  return out;
+}
+
+// The numbers of a range (or its first error), kept per sheet for ranges of some size while
+// none of their columns changes, so that many formulas over one long range read it once.
+// Callers must not change the answered list.
+export function rangeNumbers(range) {
+  const sheet = range.sheet;
+  const area = (range.r2 - range.r1 + 1) * (range.c2 - range.c1 + 1);
+  let key;
+  if (area >= 32 && sheet.colGen) {
+    if (!sheet.aggregates) sheet.aggregates = new Map();
+    key = `${range.r1},${range.c1},${range.r2},${range.c2}`;
+    const hit = sheet.aggregates.get(key);
+    if (hit) {
+      let fresh = true;
+      for (let c = range.c1; c <= range.c2 && fresh; c++) if (sheet.colGen(c) > hit.gen) fresh = false;
+      if (fresh) return hit;
+    }
+  }
+  const gen = clock.gen;
+  const nums = [];
+  let error;
+  range.each((v) => {
+    if (error !== undefined) return;
+    if (typeof v === 'number') nums.push(v);
+    else if (isError(v)) error = v;
   });
-  return e !== undefined ? e : out;
+  const entry = { gen, nums: error !== undefined ? error : nums, sum: undefined };
+  if (key !== undefined) {
+    if (sheet.aggregates.size > 20000) sheet.aggregates.clear();
+    sheet.aggregates.set(key, entry);
+  }
+  return entry;
 }
 
 // ---- criteria of COUNTIF, SUMIF and their kin ----
