@@ -289,7 +289,8 @@ export class Workbook {
     try {
       v = cellResult(evaluate(cell.formula.ast, ctx), ctx);
     } catch (e) {
-      v = e instanceof RangeError ? E.CIRC : E.VALUE;
+      void e;
+      v = E.VALUE;
     }
     cell.state = CLEAN;
     this.setValue(cell, v);

@@ -1,0 +1,121 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Workbook } from '../src/sheet/workbook.js';
+import { makeBook, valueAt, setCells } from './sheet-helpers.js';
+
+// How many formulas one change of inputs evaluates.
+function evaluationsOf(book, map, sheetId) {
+  const before = book.evaluations;
+  setCells(book, map, sheetId);
+  return book.evaluations - before;
+}
+
+test('a change recalculates its dependents only, each once', () => {
+  const book = makeBook({
+    S: { A1: '1', B1: '=A1*2', C1: '=B1+1', D1: '=5*2', E1: '=SUM(A1:A100)', F1: '=B1+C1', G1: '=SUM(A:A)' },
+  });
+  const cases = [
+    // change → evaluations, then values that must hold
+    [{ A1: '3' }, 5, { B1: 6, C1: 7, F1: 13, E1: 3, G1: 3 }],
+    [{ A50: '10' }, 2, { E1: 13, G1: 13, B1: 6 }],
+    [{ A500: '1' }, 1, { E1: 13, G1: 14 }],
+    [{ Z9: '1' }, 0, {}],
+    [{ D1: '=A1' }, 1, { D1: 3 }],
+  ];
+  for (const [change, count, values] of cases) {
+    assert.equal(evaluationsOf(book, change), count, JSON.stringify(change));
+    for (const [a1, v] of Object.entries(values)) assert.equal(valueAt(book, a1), v, `${a1} after ${JSON.stringify(change)}`);
+  }
+});
+
+test('a rewritten formula stops depending on what it no longer reads', () => {
+  const book = makeBook({ S: { A1: '1', A2: '2', B1: '=A1', C1: '=SUM(A1:A2)' } });
+  setCells(book, { B1: '=A2', C1: '=A2*3' });
+  assert.equal(evaluationsOf(book, { A1: '5' }), 0);
+  assert.equal(evaluationsOf(book, { A2: '4' }), 2);
+  assert.deepEqual([valueAt(book, 'B1'), valueAt(book, 'C1')], [4, 12]);
+  setCells(book, { B1: '' });
+  assert.equal(book.cell('s1', 0, 1), undefined);
+  assert.equal(evaluationsOf(book, { A2: '1' }), 1);
+});
+
+test('emptying a cell recalculates what read it', () => {
+  const book = makeBook({ S: { A1: '4', B1: '=A1+1', C1: '=ISBLANK(A1)' } });
+  setCells(book, { A1: '' });
+  assert.deepEqual([valueAt(book, 'B1'), valueAt(book, 'C1')], [1, true]);
+});
+
+test('cycles give #CIRC!, the cells that read them get the error, and breaking the cycle recovers', () => {
+  const book = makeBook({
+    S: { A1: '=B1', B1: '=A1+1', C1: '=A1+1', D1: '=IFERROR(A1,"ok")', E1: '=E1+1', F2: '=SUM(F1:F3)', G1: '7' },
+  });
+  for (const a1 of ['A1', 'B1', 'C1', 'E1', 'F2']) assert.equal(valueAt(book, a1)?.error, '#CIRC!', a1);
+  assert.equal(valueAt(book, 'D1'), 'ok');
+  setCells(book, { B1: '=G1' });
+  assert.deepEqual(['A1', 'B1', 'C1', 'D1'].map((a) => valueAt(book, a)), [7, 7, 8, 7]);
+});
+
+test('a chain of 100,000 formulas calculates without deep recursion and follows a change of its head', () => {
+  const cells = [{ sheetId: 'c', row: 0, col: 0, input: '1', format: null }];
+  for (let i = 1; i < 100000; i++) {
+    const col = Math.floor(i / 10000);
+    const row = i % 10000;
+    const prev = row === 0 ? `${String.fromCharCode(64 + col)}10000` : `${String.fromCharCode(65 + col)}${row}`;
+    cells.push({ sheetId: 'c', row, col, input: `=${prev}+1`, format: null });
+  }
+  const book = new Workbook();
+  book.load([{ id: 'c', name: 'Chain' }], cells);
+  assert.equal(book.cell('c', 9999, 9).value, 100000);
+  book.set([{ sheetId: 'c', row: 0, col: 0, input: '=J10000', format: null }]);
+  assert.equal(book.cell('c', 9999, 9).value.error, '#CIRC!');
+  book.set([{ sheetId: 'c', row: 0, col: 0, input: '-5', format: null }]);
+  assert.equal(book.cell('c', 9999, 9).value, 99994);
+});
+
+test('cached lookups and range numbers follow changes inside their ranges, also of formulas', () => {
+  const table = {};
+  for (let r = 1; r <= 200; r++) {
+    table[`A${r}`] = `k${r}`;
+    table[`B${r}`] = `=Z1*${r}`;
+  }
+  const book = makeBook({
+    S: { ...table, Z1: '1', D1: '=VLOOKUP("k150",A1:B200,2,FALSE)', D2: '=SUM(B1:B200)', D3: '=MATCH("k7",A1:A200,0)', D4: '=SUM(B1:B200)/2' },
+  });
+  assert.deepEqual(['D1', 'D2', 'D3', 'D4'].map((a) => valueAt(book, a)), [150, 20100, 7, 10050]);
+  setCells(book, { Z1: '2' });
+  assert.deepEqual(['D1', 'D2', 'D4'].map((a) => valueAt(book, a)), [300, 40200, 20100]);
+  setCells(book, { A150: 'moved', A7: 'k150', A3: 'k7' });
+  assert.deepEqual(['D1', 'D3'].map((a) => valueAt(book, a)), [14, 3]);
+});
+
+test('OFFSET and INDIRECT follow the cells they reach at run time', () => {
+  const book = makeBook({ S: { A1: '1', A2: '2', B1: '=OFFSET(A1,C1,0)', C1: '0', D1: '=INDIRECT("A"&(C1+1))*10' } });
+  setCells(book, { C1: '1' });
+  assert.deepEqual([valueAt(book, 'B1'), valueAt(book, 'D1')], [2, 20]);
+  setCells(book, { A2: '5' });
+  assert.deepEqual([valueAt(book, 'B1'), valueAt(book, 'D1')], [5, 50]);
+});
+
+test('formulas follow sheets being renamed, added and removed', () => {
+  const book = makeBook({ Main: { A1: "='Data'!A1*2", A2: '=Later!A1', A3: "=SUM('Data'!A:A)" }, Data: { A1: '4', A2: '1' } });
+  assert.deepEqual(['A1', 'A2', 'A3'].map((a) => valueAt(book, a)?.error ?? valueAt(book, a)), [8, '#REF!', 5]);
+  book.setSheets([{ id: 's1', name: 'Main' }, { id: 's2', name: 'Renamed' }, { id: 's3', name: 'Later' }]);
+  assert.deepEqual(['A1', 'A2', 'A3'].map((a) => valueAt(book, a)?.error ?? valueAt(book, a)), ['#REF!', 0, '#REF!']);
+  book.set([{ sheetId: 's3', row: 0, col: 0, input: '9', format: null }]);
+  assert.equal(valueAt(book, 'A2'), 9);
+  book.setSheets([{ id: 's1', name: 'Main' }, { id: 's2', name: 'Data' }]);
+  assert.deepEqual(['A1', 'A2', 'A3'].map((a) => valueAt(book, a)?.error ?? valueAt(book, a)), [8, '#REF!', 5]);
+  assert.equal(book.cell('s3', 0, 0), undefined);
+});
+
+test('cells outside the sheet or of unknown sheets are ignored', () => {
+  const book = makeBook({ S: { A1: '1' } });
+  book.set([
+    { sheetId: 's1', row: 10000, col: 0, input: '1', format: null },
+    { sheetId: 's1', row: 0, col: 200, input: '1', format: null },
+    { sheetId: 'nope', row: 0, col: 0, input: '1', format: null },
+    { sheetId: 's1', row: 1.5, col: 0, input: '1', format: null },
+    null,
+  ]);
+  assert.deepEqual(book.extent('s1'), { rows: 1, cols: 1 });
+});
