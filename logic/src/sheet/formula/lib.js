@@ -13,7 +13,7 @@ export function def(name, min, max, sig, desc, fn, opts = {}) {
 
 export function alias(name, target) {
   const f = catalogue.get(target);
-  catalogue.set(name, { ...f, name });
+  catalogue.set(name, { ...f, name, sig: name + f.sig.slice(target.length) });
 }
 
 export const S = scalar;

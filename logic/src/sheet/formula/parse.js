@@ -189,7 +189,7 @@ export function parseFormula(text) {
     if (pos < list.length) fail(`unexpected ${list[pos].value}`);
     return { ast, refs, calls };
   } catch (e) {
-    if (e instanceof FormulaSyntaxError) return { error: e.message };
-    throw e;
+    // A syntax error, or nesting too deep for the stack.
+    return { error: e instanceof FormulaSyntaxError ? e.message : 'too deep' };
   }
 }
