@@ -165,3 +165,30 @@ test('operations on the workbook answer their fallbacks before any load', async 
   assert.equal(run('book.totals', 's1', 0, 0, 1, 1, []), null);
   assert.equal(run('book.set', [{ sheetId: 's1', row: 0, col: 0, input: '1', format: null }]), null);
 });
+
+test('formula results without a number format of their own show like what they compute from', () => {
+  const date = { type: 'date' };
+  const money = { type: 'currency', currency: 'EUR', decimals: 2, bold: true };
+  run('book.load', [{ id: 's1', name: 'S' }], JSON.stringify([
+    { sheetId: 's1', row: 0, col: 0, input: '46373', format: date },
+    { sheetId: 's1', row: 1, col: 0, input: '46380', format: date },
+    { sheetId: 's1', row: 0, col: 1, input: '12.5', format: money },
+    ...[
+      ['=A1+7', 2, 0], ['=A2-A1', 3, 0], ['=YEAR(A1)', 4, 0], ['=TODAY()', 5, 0], ['=NOW()', 6, 0],
+      ['=SUM(B1:B2)*2', 2, 1], ['=B1>1', 3, 1], ['=B1', 4, 1],
+    ].map(([input, row, col]) => ({ sheetId: 's1', row, col, input, format: null })),
+    { sheetId: 's1', row: 5, col: 1, input: '=B1', format: { type: 'percent' } },
+  ]), null);
+  const book = currentBook();
+  const shown = (row, col) => book.displayFormat(book.cell('s1', row, col));
+  assert.deepEqual(shown(2, 0), { type: 'date' });
+  assert.equal(shown(3, 0), null);
+  assert.equal(shown(4, 0), null);
+  assert.deepEqual(shown(5, 0), { type: 'date' });
+  assert.deepEqual(shown(6, 0), { type: 'datetime' });
+  assert.deepEqual(shown(2, 1), { type: 'currency', currency: 'EUR', decimals: 2 });
+  assert.equal(shown(3, 1), null);
+  assert.deepEqual(shown(5, 1), { type: 'percent' });
+  run('book.set', [{ sheetId: 's1', row: 0, col: 1, input: '3', format: null }]);
+  assert.equal(shown(4, 1), null);
+});

@@ -78,10 +78,10 @@ function prepareRule(book, sheetId, rule) {
   return { values, numbers, min, max };
 }
 
-function ruleStyle(rule, prepared, value, matches) {
+function ruleStyle(rule, prepared, value, text, matches) {
   const kind = rule.kind;
   if (kind === 'cell') {
-    if (!matches(rule, value, { values: prepared.values, numbers: prepared.numbers })) return null;
+    if (!matches(rule, value, { values: prepared.values, text })) return null;
     return rule.style && typeof rule.style === 'object' ? { ...rule.style } : {};
   }
   if (typeof value !== 'number' || !prepared.numbers.length) return null;
@@ -124,7 +124,9 @@ function listOptions(book, sheetId, rule) {
 }
 
 // The elements of "book.view": [row, col, text, kind, style or null, flags] for each cell of the
-// rectangle that shows something. `matches` judges a condition (the rules module's, by default).
+// rectangle that shows something. `matches` judges a condition (the rules module's, by default)
+// with a context of { values: every value of the rule's range, text: the cell's shown text } for
+// conditional rules and { options: the list's items, text } for validations.
 export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations, matches = conditionMatches) {
   if (!book || book.sheetName(sheetId) === undefined) return [];
   const rulesIn = (Array.isArray(rules) ? rules : []).filter((f) => f && validRange(f.range) && f.rule && typeof f.rule === 'object'
@@ -143,7 +145,7 @@ export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations, matc
       for (const f of rulesIn) {
         if (!inside(f.range, row, col)) continue;
         if (!prepared.has(f)) prepared.set(f, prepareRule(book, sheetId, f));
-        const s = ruleStyle(f.rule, prepared.get(f), value, matches);
+        const s = ruleStyle(f.rule, prepared.get(f), value, text, matches);
         if (s) style = style ? { ...s, ...style } : s;
       }
       let flags = 0;
@@ -181,7 +183,10 @@ export function totals(book, sheetId, r1, c1, r2, c2, hidden) {
     if (skip.has(row) || v === null || v === undefined) return;
     count++;
     if (typeof v === 'number') {
-      if (n === 0) format = book.displayFormat ? book.displayFormat(cell) : cell.format;
+      const f = book.displayFormat ? book.displayFormat(cell) : cell.format;
+      // Figures take the number format their cells share; mixed formats show plain numbers.
+      if (n === 0) format = f;
+      else if (format && (f?.type !== format.type || f?.currency !== format.currency)) format = null;
       n++;
       sum += v;
       if (v < min) min = v;

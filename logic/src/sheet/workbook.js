@@ -8,6 +8,20 @@ import { functions } from './formula/functions.js';
 import { Graph } from './formula/graph.js';
 import { ROWS, COLS } from './formula/refs.js';
 
+// Functions whose number is a date or a time, and functions whose number is a plain count or
+// position whatever their arguments show.
+const DATE_RESULTS = {
+  DATE: 'date', TODAY: 'date', EDATE: 'date', EOMONTH: 'date', WORKDAY: 'date', DATEVALUE: 'date',
+  NOW: 'datetime', TIME: 'time', TIMEVALUE: 'time',
+};
+const PLAIN_RESULTS = new Set([
+  'COUNT', 'COUNTA', 'COUNTBLANK', 'COUNTIF', 'COUNTIFS', 'ROW', 'ROWS', 'COLUMN', 'COLUMNS', 'LEN', 'MATCH',
+  'RANK', 'RANK.EQ', 'YEAR', 'MONTH', 'DAY', 'HOUR', 'MINUTE', 'SECOND', 'WEEKDAY', 'WEEKNUM', 'ISOWEEKNUM',
+  'DAYS', 'DATEDIF', 'NETWORKDAYS', 'YEARFRAC', 'FIND', 'SEARCH', 'CODE', 'UNICODE', 'ERROR.TYPE', 'TYPE', 'N',
+  'VALUE', 'INT', 'SIGN', 'CORREL',
+]);
+const NUMBER_FORMAT_KEYS = ['type', 'decimals', 'currency', 'thousands'];
+
 const CLEAN = 0;
 const PENDING = 1;
 const BUSY = 2;
@@ -293,7 +307,31 @@ export class Workbook {
       v = E.VALUE;
     }
     cell.state = CLEAN;
+    cell.implied = typeof v === 'number' ? this.inferFormat(cell) : null;
     this.setValue(cell, v);
+  }
+
+  // The number format a formula result shows with when its cell sets none: a date for the date
+  // functions, else the number format of the first cell the formula reads (so =A1+1 of a date
+  // is a date and =SUM(B1:B9) of amounts an amount).
+  inferFormat(cell) {
+    let ast = cell.formula.ast;
+    while (ast.t === 'paren') ast = ast.a;
+    if (ast.t === 'call') {
+      if (DATE_RESULTS[ast.name]) return { type: DATE_RESULTS[ast.name] };
+      if (PLAIN_RESULTS.has(ast.name)) return null;
+    }
+    if (ast.t === 'op' && ast.op === '-' && ast.a.t === 'ref' && ast.b.t === 'ref') return null;
+    const ref = cell.formula.refs[0];
+    if (!ref || !ref.valid) return null;
+    const sheet = ref.sheet === null ? cell.sheet : this.sheetByName(ref.sheet);
+    const src = sheet && sheet.get(ref.r1, ref.c1);
+    if (!src || src === cell) return null;
+    const f = this.displayFormat(src);
+    if (!f || typeof f.type !== 'string' || f.type === 'text') return null;
+    const out = {};
+    for (const k of NUMBER_FORMAT_KEYS) if (f[k] !== undefined) out[k] = f[k];
+    return out;
   }
 
   // A formula read before its turn (through OFFSET, INDIRECT and the like) is calculated on the
@@ -334,7 +372,7 @@ export class Workbook {
 
   // The format a cell displays with: its own, completed by what its literal input implied.
   displayFormat(cell) {
-    if (!cell.implied) return cell.format;
+    if (!cell.implied || (cell.format && cell.format.type !== undefined)) return cell.format;
     return cell.format ? { ...cell.implied, ...cell.format } : cell.implied;
   }
 
