@@ -96,6 +96,9 @@ test('book.view marks values its validation refuses, judged with the list option
   const view = cellView(currentBook(), 's1', 0, 2, 0, 0, [], validations, inList);
   assert.deepEqual(view.map((e) => [e[0], e[5]]), [[0, 1], [1, 3], [2, 1]]);
   assert.deepEqual(seen[0], ['a', 'b']);
+  run('book.set', [{ sheetId: 's1', row: 0, col: 1, input: 'z', format: null }]);
+  const after = cellView(currentBook(), 's1', 0, 2, 0, 0, [], validations, inList);
+  assert.deepEqual(after.map((e) => [e[0], e[5]]), [[0, 1], [1, 1], [2, 1]]);
 });
 
 test('book.totals sums the numbers of a selection and counts its filled cells, hidden rows left out', () => {

@@ -3,7 +3,7 @@
 import { isError } from './values.js';
 import { displayText } from './format.js';
 import { conditionMatches } from './rules.js';
-import { numberText } from './formula/evaluate.js';
+import { numberText, clock } from './formula/evaluate.js';
 import { parseRef, refBounds } from './formula/refs.js';
 
 export function kindOf(value) {
@@ -65,9 +65,29 @@ function mixColour(a, b, t) {
   return out;
 }
 
-// Per rule, what it needs from its whole range, computed once per call.
+// What rules need of whole ranges is kept while no value of the workbook changes: the grid asks
+// for many blocks of one sheet in a row.
+let memoBook = null;
+let memoGen = -1;
+const memo = new Map();
+
+function remember(book, key, make) {
+  if (book !== memoBook || clock.gen !== memoGen) {
+    memo.clear();
+    memoBook = book;
+    memoGen = clock.gen;
+  }
+  if (!memo.has(key)) memo.set(key, make());
+  return memo.get(key);
+}
+
+// Per rule, what it needs from its whole range.
 function prepareRule(book, sheetId, rule) {
-  const values = rangeValues(book, sheetId, rule.range);
+  const { r1, c1, r2, c2 } = rule.range;
+  return remember(book, `r|${sheetId}|${r1},${c1},${r2},${c2}`, () => summarise(rangeValues(book, sheetId, rule.range)));
+}
+
+function summarise(values) {
   const numbers = values.filter((v) => typeof v === 'number');
   let min = Infinity;
   let max = -Infinity;
@@ -154,7 +174,11 @@ export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations, matc
         const kind = v.rule.kind;
         if (kind === 'list' || kind === 'listRange') flags |= 1;
         if (value !== null && value !== undefined && !(flags & 2)) {
-          if (!options.has(v)) options.set(v, listOptions(book, sheetId, v.rule));
+          if (!options.has(v)) {
+            options.set(v, v.rule.kind === 'listRange'
+              ? remember(book, `l|${sheetId}|${v.rule.source}`, () => listOptions(book, sheetId, v.rule))
+              : listOptions(book, sheetId, v.rule));
+          }
           const opts = options.get(v);
           if (!matches(v.rule, value, { options: opts, text })) flags |= 2;
         }

@@ -140,6 +140,7 @@ export class Workbook {
     this.setSheetList(list);
     const after = this.sheets.map((s) => `${s.id}\u0000${s.name}`).join('\u0001');
     if (before === after) return;
+    clock.gen++;
     this.graph.clear();
     this.volatile.clear();
     const formulas = [];
@@ -158,6 +159,8 @@ export class Workbook {
     const format = c.format && typeof c.format === 'object' && !Array.isArray(c.format) ? c.format : null;
     let cell = sheet.get(row, col);
     if (cell && cell.formula) this.unlink(cell);
+    // A write may change what the cell shows even when its value stays: caches start over.
+    sheet.gens[col] = ++clock.gen;
     if (input === '' && !format) {
       if (cell) {
         sheet.drop(cell);
