@@ -129,6 +129,7 @@ export class Workbook {
     }
     this.sheets = next;
     this.byId = byId;
+    this.epoch = {};
     this.byName = new Map();
     for (const s of next) if (!this.byName.has(s.name.toLowerCase())) this.byName.set(s.name.toLowerCase(), s);
   }

@@ -242,7 +242,14 @@ export function evaluate(node, ctx) {
       return node.v;
     case 'ref': {
       if (!node.valid) return E.REF;
-      const sheet = node.sheet === null ? ctx.sheet : ctx.book.sheetByName(node.sheet);
+      let sheet;
+      if (node.sheet === null) sheet = ctx.sheet;
+      else if (node.epoch === ctx.book.epoch) sheet = node.target;
+      else {
+        // The sheet a name stands for is looked up once per sheet list.
+        sheet = node.target = ctx.book.sheetByName(node.sheet);
+        node.epoch = ctx.book.epoch;
+      }
       if (!sheet) return E.REF;
       return new Range(sheet, node.r1, node.c1, node.r2, node.c2);
     }

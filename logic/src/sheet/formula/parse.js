@@ -43,7 +43,7 @@ export function parseFormula(text) {
     const ref = parseRef(text);
     if (!ref) return { t: 'e', v: err('#REF!') };
     const b = refBounds(ref);
-    const node = { t: 'ref', sheet: ref.sheet, r1: b.r1, c1: b.c1, r2: b.r2, c2: b.c2, valid: b.valid };
+    const node = { t: 'ref', sheet: ref.sheet, r1: b.r1, c1: b.c1, r2: b.r2, c2: b.c2, valid: b.valid, epoch: null, target: null };
     refs.push(node);
     return node;
   }
