@@ -94,6 +94,16 @@ const FORMULAS = [
   ['=PV(0.1,2,-100)', 173.55371900826447], ['=NPV(0.1,100,100)', 173.55371900826447], ['=NPER(0,-100,1000)', 10],
   ['=RATE(2,-100,173.55371900826447)', 0.1], ['=IRR({-100,60,60})', 0.13066238629180732],
   ['=IPMT(0.1,1,2,1000)', -100], ['=PPMT(0.1,1,2,1000)', -476.19047619047615],
+  // more functions
+  ['=GEOMEAN(2,8)', 4], ['=HARMEAN(1,4,4)', 2], ['=AVEDEV(1,2,3,4)', 1], ['=DEVSQ(1,2,3)', 2],
+  ['=FORECAST(6,A2:A5,A1:A4)', 7], ['=RSQ(A1:A5,A1:A5)', 1], ['=PERMUT(5,2)', 20],
+  ['=NORM.S.DIST(1,TRUE)', 0.841344746068543], ['=NORM.S.DIST(-3,TRUE)', 0.00134989803163009],
+  ['=NORM.S.DIST(0,FALSE)', 0.398942280401433], ['=NORM.DIST(12,10,2,TRUE)', 0.841344746068543],
+  ['=NORM.S.INV(0.975)', 1.95996398454005], ['=NORM.INV(0.5,3,2)', 3], ['=STANDARDIZE(12,10,2)', 1],
+  ['=SUBTOTAL(9,A1:A5)', 15], ['=SUBTOTAL(109,A1:A5)', 15], ['=SUBTOTAL(2,A1:B5)', 5], ['=SUBTOTAL(12,A1)', '#VALUE!'],
+  ['=HYPERLINK("https://example.org","site")', 'site'], ['=DEC2HEX(255)', 'FF'], ['=DEC2BIN(5,8)', '00000101'],
+  ['=HEX2DEC("ff")', 255], ['=BIN2DEC("102")', '#NUM!'], ['=ISFORMULA(D1)', true], ['=ISFORMULA(A1)', false],
+  ['=FORMULATEXT(D1)', '=1/0'], ['=FORMULATEXT(A1)', '#N/A'], ['=@A1:A5', '#VALUE!'], ['=@A2', 2],
 ];
 
 test('formulas compute what a spreadsheet program computes', () => {
@@ -106,6 +116,11 @@ test('formulas compute what a spreadsheet program computes', () => {
     if (!same(actual, expected)) wrong.push(`${f} gave ${JSON.stringify(actual)}, expected ${JSON.stringify(expected)}`);
   });
   assert.deepEqual(wrong, []);
+});
+
+test('SUBTOTAL leaves out the subtotals inside its ranges', () => {
+  const book = makeBook({ S: { A1: '1', A2: '2', A3: '=SUBTOTAL(9,A1:A2)', A4: '4', A5: '=SUBTOTAL(9,A1:A4)', A6: '=SUM(A1:A4)' } });
+  assert.deepEqual([valueAt(book, 'A3'), valueAt(book, 'A5'), valueAt(book, 'A6')], [3, 7, 10]);
 });
 
 test('a range as a cell result takes the cell in the formula\'s row or column; an array result its first item', () => {

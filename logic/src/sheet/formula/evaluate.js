@@ -262,6 +262,8 @@ export function evaluate(node, ctx) {
       });
     case 'pos':
       return evaluate(node.a, ctx);
+    case 'at':
+      return scalar(evaluate(node.a, ctx), ctx);
     case 'pct':
       return lift1(evaluate(node.a, ctx), (x) => {
         const n = numeric(x);
@@ -270,6 +272,7 @@ export function evaluate(node, ctx) {
     case 'op': {
       const a = evaluate(node.a, ctx);
       const b = evaluate(node.b, ctx);
+      if (!isMulti(a) && !isMulti(b)) return binary(node.op, scalar(a), scalar(b));
       return lift2(a, b, (x, y) => binary(node.op, x, y));
     }
     case 'range': {

@@ -1,6 +1,6 @@
 // Mathematical, statistical, logical and information functions.
 import {
-  def, alias, numFn, numbers, rangeNumbers, walk, matchAll, itemAt, fin, isMulti, N, T, B, int,
+  catalogue, def, alias, numFn, numbers, rangeNumbers, walk, matchAll, itemAt, fin, isMulti, N, T, B, int,
   E, isRange, scalar, toNumber, toText, toBool, toMatrix, compare, isError,
 } from './lib.js';
 import { evaluate } from './evaluate.js';
@@ -474,3 +474,140 @@ def('N', 1, 1, 'N(value)', 'A value as a number: numbers unchanged, TRUE 1, anyt
 });
 
 export { T, toText };
+
+// ---- more statistics ----
+def('GEOMEAN', 1, 255, 'GEOMEAN(number1, [number2], …)', 'The geometric mean of positive numbers.', guard((xs) => {
+  if (!xs.length || xs.some((x) => x <= 0)) return E.NUM;
+  return Math.exp(xs.reduce((a, x) => a + Math.log(x), 0) / xs.length);
+}));
+def('HARMEAN', 1, 255, 'HARMEAN(number1, [number2], …)', 'The harmonic mean of positive numbers.', guard((xs) => {
+  if (!xs.length || xs.some((x) => x <= 0)) return E.NUM;
+  return xs.length / xs.reduce((a, x) => a + 1 / x, 0);
+}));
+def('AVEDEV', 1, 255, 'AVEDEV(number1, [number2], …)', 'The average distance of the numbers from their mean.', guard((xs) => {
+  if (!xs.length) return E.NUM;
+  const m = sum(xs) / xs.length;
+  return xs.reduce((a, x) => a + Math.abs(x - m), 0) / xs.length;
+}));
+def('DEVSQ', 1, 255, 'DEVSQ(number1, [number2], …)', 'The sum of squared distances of the numbers from their mean.', guard((xs) => {
+  if (!xs.length) return E.NUM;
+  const m = sum(xs) / xs.length;
+  return xs.reduce((a, x) => a + (x - m) * (x - m), 0);
+}));
+def('FORECAST', 3, 3, 'FORECAST(x, known_ys, known_xs)', 'The y value of the least-squares line at x.', (args, ctx) => {
+  const x = N(args[0], ctx);
+  if (isError(x)) return x;
+  return regression([args[1], args[2]], ({ sxy, sxx, mx, my }) => (sxx === 0 ? E.DIV0 : my + (sxy / sxx) * (x - mx)));
+});
+alias('FORECAST.LINEAR', 'FORECAST');
+def('RSQ', 2, 2, 'RSQ(known_ys, known_xs)', 'The square of the correlation coefficient.', (args) => regression(args, ({ sxy, sxx, syy }) => (sxx === 0 || syy === 0 ? E.DIV0 : (sxy * sxy) / (sxx * syy))));
+def('PERMUT', 2, 2, 'PERMUT(n, k)', 'The number of ordered ways to choose k items out of n.', numFn((n, k) => {
+  n = Math.trunc(n); k = Math.trunc(k);
+  if (n < 0 || k < 0 || k > n) return E.NUM;
+  let r = 1;
+  for (let i = 0; i < k; i++) r *= n - i;
+  return r;
+}));
+
+// The standard normal distribution through erf: its Taylor series near zero, the continued
+// fraction of erfc further out.
+function normCdf(z) {
+  const t = Math.abs(z) / Math.SQRT2;
+  let erf;
+  if (t < 2.5) {
+    let term = t;
+    let s = t;
+    for (let n = 1; n < 60; n++) {
+      term *= (-t * t) / n;
+      s += term / (2 * n + 1);
+    }
+    erf = (2 / Math.sqrt(Math.PI)) * s;
+  } else {
+    let f = 0;
+    for (let n = 60; n >= 1; n--) f = (n / 2) / (t + f);
+    erf = 1 - Math.exp(-t * t) / Math.sqrt(Math.PI) / (t + f);
+  }
+  return z >= 0 ? 0.5 * (1 + erf) : 0.5 * (1 - erf);
+}
+
+function normPdf(z) {
+  return Math.exp(-0.5 * z * z) / Math.sqrt(2 * Math.PI);
+}
+
+// Inverse of the standard normal distribution (Acklam), polished with one Halley step.
+function normInv(p) {
+  const a = [-3.969683028665376e1, 2.209460984245205e2, -2.759285104469687e2, 1.38357751867269e2, -3.066479806614716e1, 2.506628277459239];
+  const b = [-5.447609879822406e1, 1.615858368580409e2, -1.556989798598866e2, 6.680131188771972e1, -1.328068155288572e1];
+  const c = [-7.784894002430293e-3, -3.223964580411365e-1, -2.400758277161838, -2.549732539343734, 4.374664141464968, 2.938163982698783];
+  const d = [7.784695709041462e-3, 3.224671290700398e-1, 2.445134137142996, 3.754408661907416];
+  const lo = 0.02425;
+  let x;
+  if (p < lo) {
+    const q = Math.sqrt(-2 * Math.log(p));
+    x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) / ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+  } else if (p <= 1 - lo) {
+    const q = p - 0.5;
+    const r = q * q;
+    x = ((((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q) / (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+  } else {
+    const q = Math.sqrt(-2 * Math.log(1 - p));
+    x = -(((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) / ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+  }
+  const e = normCdf(x) - p;
+  const u = e * Math.sqrt(2 * Math.PI) * Math.exp((x * x) / 2);
+  return x - u / (1 + (x * u) / 2);
+}
+
+def('NORM.S.DIST', 2, 2, 'NORM.S.DIST(z, cumulative)', 'The standard normal distribution at z.', (args, ctx) => {
+  const z = N(args[0], ctx);
+  if (isError(z)) return z;
+  const cum = B(args[1], ctx);
+  if (isError(cum)) return cum;
+  return cum ? normCdf(z) : normPdf(z);
+});
+def('NORM.DIST', 4, 4, 'NORM.DIST(x, mean, deviation, cumulative)', 'The normal distribution at x.', (args, ctx) => {
+  const xs = [];
+  for (const a of args.slice(0, 3)) {
+    const n = N(a, ctx);
+    if (isError(n)) return n;
+    xs.push(n);
+  }
+  const cum = B(args[3], ctx);
+  if (isError(cum)) return cum;
+  const [x, m, s] = xs;
+  if (s <= 0) return E.NUM;
+  return cum ? normCdf((x - m) / s) : normPdf((x - m) / s) / s;
+});
+alias('NORMDIST', 'NORM.DIST');
+def('NORM.S.INV', 1, 1, 'NORM.S.INV(probability)', 'The z at which the standard normal distribution reaches a probability.', numFn((p) => (p <= 0 || p >= 1 ? E.NUM : normInv(p))));
+alias('NORMSINV', 'NORM.S.INV');
+def('NORM.INV', 3, 3, 'NORM.INV(probability, mean, deviation)', 'The x at which the normal distribution reaches a probability.', numFn((p, m, s) => (p <= 0 || p >= 1 || s <= 0 ? E.NUM : m + s * normInv(p))));
+alias('NORMINV', 'NORM.INV');
+def('STANDARDIZE', 3, 3, 'STANDARDIZE(x, mean, deviation)', 'How many deviations x lies from the mean.', numFn((x, m, s) => (s <= 0 ? E.NUM : (x - m) / s)));
+
+// ---- SUBTOTAL: aggregates that leave out other subtotals inside their ranges ----
+const SUBTOTALS = { 1: 'AVERAGE', 2: 'COUNT', 3: 'COUNTA', 4: 'MAX', 5: 'MIN', 6: 'PRODUCT', 7: 'STDEV', 8: 'STDEVP', 9: 'SUM', 10: 'VAR', 11: 'VARP' };
+
+function isSubtotal(cell) {
+  let ast = cell && cell.formula && cell.formula.ast;
+  while (ast && ast.t === 'paren') ast = ast.a;
+  return !!ast && ast.t === 'call' && ast.name === 'SUBTOTAL';
+}
+
+def('SUBTOTAL', 2, 255, 'SUBTOTAL(function, range1, …)', 'An aggregate of ranges that leaves out the subtotals inside them: 1 AVERAGE, 2 COUNT, 3 COUNTA, 4 MAX, 5 MIN, 6 PRODUCT, 7 STDEV, 8 STDEVP, 9 SUM, 10 VAR, 11 VARP (101 … 111 alike).', (args, ctx) => {
+  const k = int(args[0], ctx);
+  if (isError(k)) return k;
+  const name = SUBTOTALS[k > 100 ? k - 100 : k];
+  if (!name) return E.VALUE;
+  const parts = [];
+  for (const a of args.slice(1)) {
+    if (!isRange(a)) { parts.push(a); continue; }
+    const rows = [];
+    a.each((v, i, j) => {
+      const cell = a.sheet.get ? a.sheet.get(a.r1 + i, a.c1 + j) : undefined;
+      if (!isSubtotal(cell)) rows.push(v);
+    });
+    parts.push([rows.length ? rows : [null]]);
+  }
+  return catalogue.get(name).fn(parts, ctx);
+});

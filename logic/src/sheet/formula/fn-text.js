@@ -423,3 +423,56 @@ def('YEARFRAC', 2, 3, 'YEARFRAC(start, end, [basis])', 'The fraction of a year b
   }
 });
 
+
+def('HYPERLINK', 1, 2, 'HYPERLINK(url, [label])', 'A link: shows its label, or the address when there is none.', (args, ctx) => {
+  const url = T(args[0], ctx);
+  if (isError(url)) return url;
+  if (args.length < 2 || args[1] === null) return url;
+  const label = scalar(args[1], ctx);
+  return label === null ? url : label;
+});
+
+function baseFn(name, base, digitsMax, desc) {
+  def(name, 1, 2, `${name}(number, [places])`, desc, (args, ctx) => {
+    const n = int(args[0], ctx);
+    if (isError(n)) return n;
+    if (n < 0 || n > digitsMax) return E.NUM;
+    let s = n.toString(base).toUpperCase();
+    if (args.length > 1 && args[1] !== null) {
+      const p = int(args[1], ctx);
+      if (isError(p)) return p;
+      if (p < s.length || p > 10) return E.NUM;
+      s = s.padStart(p, '0');
+    }
+    return s;
+  });
+}
+baseFn('DEC2BIN', 2, 511, 'A number written in binary.');
+baseFn('DEC2HEX', 16, 549755813887, 'A number written in hexadecimal.');
+baseFn('DEC2OCT', 8, 536870911, 'A number written in octal.');
+
+function fromBase(name, base, pattern, desc) {
+  def(name, 1, 1, `${name}(text)`, desc, (args, ctx) => {
+    const s = T(args[0], ctx);
+    if (isError(s)) return s;
+    const t = s.trim();
+    if (!pattern.test(t)) return E.NUM;
+    return parseInt(t, base);
+  });
+}
+fromBase('BIN2DEC', 2, /^[01]{1,10}$/, 'A binary number as a decimal number.');
+fromBase('HEX2DEC', 16, /^[0-9a-fA-F]{1,10}$/, 'A hexadecimal number as a decimal number.');
+fromBase('OCT2DEC', 8, /^[0-7]{1,10}$/, 'An octal number as a decimal number.');
+
+def('ISFORMULA', 1, 1, 'ISFORMULA(reference)', 'TRUE when the cell holds a formula.', (args) => {
+  const r = args[0];
+  if (!isRange(r)) return isError(r) ? r : E.VALUE;
+  const cell = r.sheet.get(r.r1, r.c1);
+  return !!(cell && cell.formula);
+});
+def('FORMULATEXT', 1, 1, 'FORMULATEXT(reference)', 'The formula of a cell as text.', (args) => {
+  const r = args[0];
+  if (!isRange(r)) return isError(r) ? r : E.VALUE;
+  const cell = r.sheet.get(r.r1, r.c1);
+  return cell && cell.formula ? cell.input : E.NA;
+});

@@ -108,6 +108,7 @@ export function parseFormula(text) {
           const a = expression(UNARY_PREC);
           return t.value === '-' ? { t: 'neg', a } : { t: 'pos', a };
         }
+        if (t.value === '@') return { t: 'at', a: expression(UNARY_PREC) };
         if (t.value === '{') return arrayLiteral();
         fail(`unexpected ${t.value}`);
         break;
