@@ -44,7 +44,9 @@ class Cell {
     this.deps = null;
     this.state = CLEAN;
     this.waiting = 0;
-    this.out = null;
+    this.pass = 0;
+    this.outStart = 0;
+    this.outEnd = 0;
   }
 }
 
@@ -100,6 +102,7 @@ export class Workbook {
     this.functions = functions;
     this.volatile = new Set();
     this.evaluations = 0; // formula evaluations so far; lets tests see what a change recalculated
+    this.pass = 0;
     this.depth = 0;
   }
 
@@ -243,51 +246,60 @@ export class Workbook {
   // Evaluates the given formula cells and everything that depends on them or on the seed
   // positions, each once, precedents first. Cells caught in a cycle get #CIRC!.
   recalc(seeds, formulas) {
-    const dirty = new Set();
-    const stack = [];
+    const pass = ++this.pass;
+    // Every formula to evaluate, in the order found, and for each the run of `edges` that lists
+    // the formulas reading it.
+    const list = [];
+    const edges = [];
     const mark = (f) => {
-      if (!dirty.has(f)) {
-        dirty.add(f);
-        stack.push(f);
+      if (f.pass !== pass) {
+        f.pass = pass;
+        list.push(f);
       }
+    };
+    const edge = (y) => {
+      edges.push(y);
+      mark(y);
     };
     for (const f of formulas) mark(f);
     for (const [sheet, r, c] of seeds) this.graph.forEachDependent(sheet, r, c, mark);
-    while (stack.length) {
-      const x = stack.pop();
-      const out = [];
-      this.graph.forEachDependent(x.sheet, x.row, x.col, (y) => {
-        out.push(y);
-        mark(y);
-      });
-      x.out = out;
+    for (let i = 0; i < list.length; i++) {
+      const x = list[i];
+      x.outStart = edges.length;
+      this.graph.forEachDependent(x.sheet, x.row, x.col, edge);
+      x.outEnd = edges.length;
     }
-    for (const x of dirty) {
+    for (const x of list) {
       x.waiting = 0;
       x.state = PENDING;
       // Caches over this column no longer hold: the cell is about to change.
       x.sheet.gens[x.col] = ++clock.gen;
     }
-    for (const x of dirty) for (const y of x.out) y.waiting++;
+    for (let k = 0; k < edges.length; k++) edges[k].waiting++;
     const ready = [];
-    for (const x of dirty) if (x.waiting === 0) ready.push(x);
+    for (const x of list) if (x.waiting === 0) ready.push(x);
     const drain = () => {
       while (ready.length) {
         const x = ready.pop();
         if (x.state === PENDING) this.compute(x);
-        for (const y of x.out) if (--y.waiting === 0) ready.push(y);
+        for (let k = x.outStart; k < x.outEnd; k++) if (--edges[k].waiting === 0) ready.push(edges[k]);
       }
     };
     drain();
     const left = [];
-    for (const x of dirty) if (x.state === PENDING || x.waiting > 0) left.push(x);
+    for (const x of list) if (x.state === PENDING || x.waiting > 0) left.push(x);
     if (left.length) {
-      const cyclic = findCycles(left);
+      const cyclic = findCycles(left, edges);
       for (const x of cyclic) {
         x.state = CLEAN;
         this.setValue(x, E.CIRC);
       }
-      for (const x of cyclic) for (const y of x.out) if (!cyclic.has(y) && --y.waiting === 0) ready.push(y);
+      for (const x of cyclic) {
+        for (let k = x.outStart; k < x.outEnd; k++) {
+          const y = edges[k];
+          if (!cyclic.has(y) && --y.waiting === 0) ready.push(y);
+        }
+      }
       drain();
       for (const x of left) {
         if (x.state !== CLEAN) {
@@ -296,7 +308,6 @@ export class Workbook {
         }
       }
     }
-    for (const x of dirty) x.out = null;
   }
 
   compute(cell) {
@@ -408,7 +419,7 @@ export class Workbook {
 
 // Cells on a cycle among the given ones (strongly connected groups of two or more, or a cell
 // reading itself), found without recursion.
-function findCycles(cells) {
+function findCycles(cells, edges) {
   const inSet = new Set(cells);
   const index = new Map();
   const low = new Map();
@@ -424,9 +435,8 @@ function findCycles(cells) {
     while (work.length) {
       const frame = work[work.length - 1];
       const [v] = frame;
-      const out = v.out || [];
-      if (frame[1] < out.length) {
-        const w = out[frame[1]++];
+      if (v.outStart + frame[1] < v.outEnd) {
+        const w = edges[v.outStart + frame[1]++];
         if (!inSet.has(w)) continue;
         if (!index.has(w)) {
           index.set(w, counter); low.set(w, counter); counter++;
@@ -450,7 +460,9 @@ function findCycles(cells) {
           onStack.delete(w);
           group.push(w);
         } while (w !== v);
-        if (group.length > 1 || (v.out || []).includes(v)) for (const g of group) cyclic.add(g);
+        let self = false;
+        for (let k = v.outStart; k < v.outEnd && !self; k++) self = edges[k] === v;
+        if (group.length > 1 || self) for (const g of group) cyclic.add(g);
       }
     }
   }
