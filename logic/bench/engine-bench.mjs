@@ -78,3 +78,15 @@ const cell = (sheetId, row, c, input) => ({ sheetId, row, col: c, input, format:
   }
   time('mixed: view of a 32 x 32 block', () => call('book.view', JSON.stringify(['x', 0, 31, 0, 31, [], []])));
 }
+
+// 3. Running totals: 10,000 sums from the first row down to their own row.
+{
+  const cells = [];
+  for (let r = 0; r < 10000; r++) {
+    cells.push(cell('r', r, 0, String(r)));
+    cells.push(cell('r', r, 1, `=SUM($A$1:A${r + 1})`));
+  }
+  time('running totals: load and calculate', () => call('book.load', JSON.stringify([[{ id: 'r', name: 'Run' }], JSON.stringify(cells), null])));
+  time('running totals: change a number in the middle (5,000 totals recalculate)', () => call('book.set', JSON.stringify([[cell('r', 5000, 0, '1')]])));
+  console.log('  last total:', call('book.read', JSON.stringify(['r', [[9999, 1]]])));
+}

@@ -66,4 +66,14 @@
     time('mixed: change ' + ch[0], function () { call('book.set', JSON.stringify([[ch[1]]])); });
   });
   time('mixed: view of a 32 x 32 block', function () { call('book.view', JSON.stringify(['x', 0, 31, 0, 31, [], []])); });
+
+  cells = [];
+  for (r = 0; r < 10000; r++) {
+    cells.push(cell('r', r, 0, String(r)));
+    cells.push(cell('r', r, 1, '=SUM($A$1:A' + (r + 1) + ')'));
+  }
+  text = JSON.stringify(cells);
+  time('running totals: load and calculate', function () { call('book.load', JSON.stringify([[{ id: 'r', name: 'Run' }], text, null])); });
+  time('running totals: change a number in the middle (5,000 totals recalculate)', function () { call('book.set', JSON.stringify([[cell('r', 5000, 0, '1')]])); });
+  print('  last total: ' + read('r', 9999, 1));
 })();

@@ -119,3 +119,41 @@ test('cells outside the sheet or of unknown sheets are ignored', () => {
   ]);
   assert.deepEqual(book.extent('s1'), { rows: 1, cols: 1 });
 });
+
+test('long sums anchored at a row follow every change of the column, errors included', () => {
+  const cells = {};
+  for (let r = 1; r <= 120; r++) {
+    cells[`A${r}`] = String(r % 7);
+    cells[`B${r}`] = `=SUM($A$1:A${r})`;
+    cells[`C${r}`] = `=SUM(A${r}:A120)`;
+  }
+  const book = makeBook({ S: cells });
+  const check = (label) => {
+    const a = [];
+    for (let r = 1; r <= 120; r++) a.push(valueAt(book, `A${r}`));
+    const sumOf = (from, to) => {
+      let s = 0;
+      for (let i = from; i <= to; i++) {
+        const v = a[i - 1];
+        if (v && typeof v === 'object') return v.error;
+        if (typeof v === 'number') s += v;
+      }
+      return s;
+    };
+    for (let r = 1; r <= 120; r++) {
+      const b = valueAt(book, `B${r}`);
+      const c = valueAt(book, `C${r}`);
+      assert.equal(typeof b === 'object' ? b.error : b, sumOf(1, r), `${label}: B${r}`);
+      assert.equal(typeof c === 'object' ? c.error : c, sumOf(r, 120), `${label}: C${r}`);
+    }
+  };
+  check('loaded');
+  const steps = [
+    { A50: '=1/0' }, { A40: '=NA()' }, { A50: '3' }, { A40: '' }, { A10: 'text' },
+    { A70: '=A1*100' }, { A1: '9' }, { A121: '5', A119: '-4' }, { A70: '' },
+  ];
+  for (const step of steps) {
+    setCells(book, step);
+    check(JSON.stringify(step));
+  }
+});

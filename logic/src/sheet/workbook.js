@@ -50,6 +50,58 @@ class Cell {
   }
 }
 
+// Sums of a column from row r1 down, kept as they are read and cut back when a cell at or
+// below r1 changes: a long SUM anchored at a fixed row (a running total, SUM($A$2:A500)) costs
+// the rows it adds, not the whole range again. Summing in row order, as SUM does, keeps the
+// result exactly what adding the cells one by one gives.
+class RunningSum {
+  constructor(sheet, r1, col) {
+    this.sheet = sheet;
+    this.r1 = r1;
+    this.col = col;
+    this.sums = [0];
+    this.error = null; // the first error value met, at errorAt rows below r1
+    this.errorAt = -1;
+  }
+  cut(row) {
+    const k = row - this.r1;
+    if (k < 0 || k >= this.sums.length - 1) return;
+    this.sums.length = k + 1;
+    if (this.errorAt >= k) {
+      this.error = null;
+      this.errorAt = -1;
+    }
+  }
+  // The sum of rows r1 … r2 (or the first error among them).
+  upTo(r2) {
+    const n = r2 - this.r1 + 1;
+    const sums = this.sums;
+    const last = this.sheet.maxRow;
+    while (sums.length <= n && (this.errorAt < 0 || this.errorAt >= sums.length)) {
+      const k = sums.length - 1;
+      const r = this.r1 + k;
+      let add = 0;
+      if (r <= last) {
+        const v = this.sheet.cellValue(r, this.col);
+        if (typeof v === 'number') add = v;
+        else if (isError(v) && this.errorAt < 0) {
+          this.error = v;
+          this.errorAt = k;
+        }
+      }
+      if (r > last) {
+        // Nothing below the last filled row: the sum stays.
+        const s = sums[k];
+        while (sums.length <= n) sums.push(s);
+        break;
+      }
+      sums.push(sums[k] + add);
+    }
+    if (this.errorAt >= 0 && this.errorAt < n) return this.error;
+    return sums[n];
+  }
+}
+
 class Sheet {
   constructor(book, id, name) {
     this.book = book;
@@ -58,11 +110,38 @@ class Sheet {
     this.rows = [];
     this.maxRow = -1;
     this.gens = new Float64Array(COLS);
-    this.lookups = null;
+    this.lookups = null; // exact-match indexes of lookup ranges (fn-lookup.js)
+    this.aggregates = null; // numbers of long ranges (lib.js)
+    this.aggregateItems = 0;
+    this.runs = null; // running sums per column
   }
   rowCells(r) { return this.rows[r]; }
   lastRow() { return this.maxRow; }
   colGen(c) { return this.gens[c]; }
+  // Marks a cell as changed (or about to change) for the caches over its column.
+  touch(row, col) {
+    this.gens[col] = ++clock.gen;
+    const runs = this.runs && this.runs[col];
+    if (runs && runs.byRow.size) for (const run of runs.byRow.values()) run.cut(row);
+  }
+  // The running sums of a column from a first row (see RunningSum), made when a sum starts at
+  // that row a second time; undefined before, so that one-off ranges cost nothing to keep.
+  runningSum(row, col) {
+    if (!this.runs) this.runs = [];
+    let runs = this.runs[col];
+    if (!runs) this.runs[col] = runs = { byRow: new Map(), seen: new Set() };
+    const run = runs.byRow.get(row);
+    if (run) return run;
+    if (!runs.seen.has(row)) {
+      if (runs.seen.size >= 4096) runs.seen.clear();
+      runs.seen.add(row);
+      return undefined;
+    }
+    if (runs.byRow.size >= 64) runs.byRow.clear();
+    const made = new RunningSum(this, row, col);
+    runs.byRow.set(row, made);
+    return made;
+  }
   get(r, c) {
     const line = this.rows[r];
     return line === undefined ? undefined : line[c];
@@ -164,7 +243,7 @@ export class Workbook {
     let cell = sheet.get(row, col);
     if (cell && cell.formula) this.unlink(cell);
     // A write may change what the cell shows even when its value stays: caches start over.
-    sheet.gens[col] = ++clock.gen;
+    sheet.touch(row, col);
     if (input === '' && !format) {
       if (cell) {
         sheet.drop(cell);
@@ -218,7 +297,7 @@ export class Workbook {
   setValue(cell, v) {
     if (cell.value === v) return;
     cell.value = v;
-    cell.sheet.gens[cell.col] = ++clock.gen;
+    cell.sheet.touch(cell.row, cell.col);
   }
 
   // ---- changes ----
@@ -273,7 +352,7 @@ export class Workbook {
       x.waiting = 0;
       x.state = PENDING;
       // Caches over this column no longer hold: the cell is about to change.
-      x.sheet.gens[x.col] = ++clock.gen;
+      x.sheet.touch(x.row, x.col);
     }
     for (let k = 0; k < edges.length; k++) edges[k].waiting++;
     const ready = [];

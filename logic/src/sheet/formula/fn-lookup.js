@@ -44,6 +44,7 @@ function exactIndex(vec) {
       if (k !== undefined && !map.has(k)) map.set(k, i);
     }
     entry = { gen: clock.gen, map };
+    if (sheet.lookups.size >= 256) sheet.lookups.clear();
     sheet.lookups.set(key, entry);
   }
   return entry.map;

@@ -145,6 +145,11 @@ def('SIN', 1, 1, 'SIN(angle)', 'The sine of an angle in radians.', numFn(Math.si
 def('SINH', 1, 1, 'SINH(number)', 'The hyperbolic sine of a number.', numFn(Math.sinh));
 def('SQRT', 1, 1, 'SQRT(number)', 'The square root of a number.', numFn((x) => (x < 0 ? E.NUM : Math.sqrt(x))));
 def('SUM', 1, 255, 'SUM(number1, [number2], …)', 'Adds the numbers.', (args, ctx) => {
+  const r = args[0];
+  if (args.length === 1 && isRange(r) && r.c1 === r.c2 && r.r2 - r.r1 >= 32 && r.sheet.runningSum) {
+    const run = r.sheet.runningSum(r.r1, r.c1);
+    if (run) return fin(run.upTo(r.r2));
+  }
   if (args.length === 1 && isRange(args[0])) {
     const entry = rangeNumbers(args[0]);
     if (isError(entry.nums)) return entry.nums;

@@ -161,8 +161,14 @@ export function rangeNumbers(range) {
   });
   const entry = { gen, nums: error !== undefined ? error : nums, sum: undefined };
   if (key !== undefined) {
-    if (sheet.aggregates.size > 20000) sheet.aggregates.clear();
+    // Bounded memory: many long ranges that differ (running totals) start the cache over.
+    const size = isError(entry.nums) ? 1 : entry.nums.length + 1;
+    if (sheet.aggregates.size > 20000 || (sheet.aggregateItems || 0) + size > 2000000) {
+      sheet.aggregates.clear();
+      sheet.aggregateItems = 0;
+    }
     sheet.aggregates.set(key, entry);
+    sheet.aggregateItems = (sheet.aggregateItems || 0) + size;
   }
   return entry;
 }
