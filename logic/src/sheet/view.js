@@ -4,7 +4,7 @@ import { isError } from './values.js';
 import { displayText } from './format.js';
 import { conditionMatches } from './rules.js';
 import { numberText, clock } from './formula/evaluate.js';
-import { parseRef, refBounds } from './formula/refs.js';
+import { parseRef, refBounds, ROWS, COLS } from './formula/refs.js';
 
 export function kindOf(value) {
   if (value === null || value === undefined) return '';
@@ -149,6 +149,8 @@ function listOptions(book, sheetId, rule) {
 // conditional rules and { options: the list's items, text } for validations.
 export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations, matches = conditionMatches) {
   if (!book || book.sheetName(sheetId) === undefined) return [];
+  r1 = Math.max(0, r1); c1 = Math.max(0, c1);
+  r2 = Math.min(ROWS - 1, r2); c2 = Math.min(COLS - 1, c2);
   const rulesIn = (Array.isArray(rules) ? rules : []).filter((f) => f && validRange(f.range) && f.rule && typeof f.rule === 'object'
     && f.range.r1 <= r2 && f.range.r2 >= r1 && f.range.c1 <= c2 && f.range.c2 >= c1);
   const checks = (Array.isArray(validations) ? validations : []).filter((v) => v && validRange(v.range) && v.rule && typeof v.rule === 'object'
@@ -183,8 +185,7 @@ export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations, matc
           if (!matches(v.rule, value, { options: opts, text })) flags |= 2;
         }
       }
-      if (text === '' && !style && !flags && !cell) continue;
-      if (text === '' && !style && !flags && cell && cell.input === '') continue;
+      if (text === '' && !style && !flags && (!cell || cell.input === '')) continue;
       out.push([row, col, text, kindOf(value), style, flags]);
     }
   }
@@ -195,6 +196,8 @@ export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations, matc
 // count of its filled cells; rows listed in `hidden` are left out. null when nothing is filled.
 export function totals(book, sheetId, r1, c1, r2, c2, hidden) {
   if (!book || book.sheetName(sheetId) === undefined) return null;
+  r1 = Math.max(0, r1); c1 = Math.max(0, c1);
+  r2 = Math.min(ROWS - 1, r2); c2 = Math.min(COLS - 1, c2);
   const skip = new Set(Array.isArray(hidden) ? hidden : []);
   let count = 0;
   let n = 0;
