@@ -22,6 +22,12 @@ const PLAIN_RESULTS = new Set([
 ]);
 const NUMBER_FORMAT_KEYS = ['type', 'decimals', 'currency', 'thousands'];
 
+function numberFormatOf(f) {
+  const out = {};
+  for (const k of NUMBER_FORMAT_KEYS) if (f[k] !== undefined) out[k] = f[k];
+  return out;
+}
+
 const CLEAN = 0;
 const PENDING = 1;
 const BUSY = 2;
@@ -47,6 +53,7 @@ class Cell {
     this.pass = 0;
     this.outStart = 0;
     this.outEnd = 0;
+    this.ctx = null; // the evaluation context of its formula, made once
   }
 }
 
@@ -392,7 +399,7 @@ export class Workbook {
   compute(cell) {
     cell.state = BUSY;
     this.evaluations++;
-    const ctx = { book: this, sheet: cell.sheet, row: cell.row, col: cell.col };
+    const ctx = cell.ctx || (cell.ctx = { book: this, sheet: cell.sheet, row: cell.row, col: cell.col });
     let v;
     try {
       v = cellResult(evaluate(cell.formula.ast, ctx), ctx);
@@ -401,31 +408,34 @@ export class Workbook {
       v = E.VALUE;
     }
     cell.state = CLEAN;
-    cell.implied = typeof v === 'number' ? this.inferFormat(cell) : null;
     this.setValue(cell, v);
   }
 
   // The number format a formula result shows with when its cell sets none: a date for the date
   // functions, else the number format of the first cell the formula reads (so =A1+1 of a date
-  // is a date and =SUM(B1:B9) of amounts an amount).
+  // is a date and =SUM(B1:B9) of amounts an amount), followed through formulas that read
+  // formulas for a few steps.
   inferFormat(cell) {
-    let ast = cell.formula.ast;
-    while (ast.t === 'paren') ast = ast.a;
-    if (ast.t === 'call') {
-      if (DATE_RESULTS[ast.name]) return { type: DATE_RESULTS[ast.name] };
-      if (PLAIN_RESULTS.has(ast.name)) return null;
+    let cur = cell;
+    for (let depth = 0; depth < 16; depth++) {
+      let ast = cur.formula.ast;
+      while (ast.t === 'paren') ast = ast.a;
+      if (ast.t === 'call') {
+        if (DATE_RESULTS[ast.name]) return { type: DATE_RESULTS[ast.name] };
+        if (PLAIN_RESULTS.has(ast.name)) return null;
+      }
+      if (ast.t === 'op' && ast.op === '-' && ast.a.t === 'ref' && ast.b.t === 'ref') return null;
+      const ref = cur.formula.refs[0];
+      if (!ref || !ref.valid) return null;
+      const sheet = ref.sheet === null ? cur.sheet : this.sheetByName(ref.sheet);
+      const src = sheet && sheet.get(ref.r1, ref.c1);
+      if (!src || src === cell) return null;
+      const f = src.format && src.format.type !== undefined ? src.format : src.formula ? null : src.implied;
+      if (f) return typeof f.type === 'string' && f.type !== 'text' ? numberFormatOf(f) : null;
+      if (!src.formula || typeof src.value !== 'number') return null;
+      cur = src;
     }
-    if (ast.t === 'op' && ast.op === '-' && ast.a.t === 'ref' && ast.b.t === 'ref') return null;
-    const ref = cell.formula.refs[0];
-    if (!ref || !ref.valid) return null;
-    const sheet = ref.sheet === null ? cell.sheet : this.sheetByName(ref.sheet);
-    const src = sheet && sheet.get(ref.r1, ref.c1);
-    if (!src || src === cell) return null;
-    const f = this.displayFormat(src);
-    if (!f || typeof f.type !== 'string' || f.type === 'text') return null;
-    const out = {};
-    for (const k of NUMBER_FORMAT_KEYS) if (f[k] !== undefined) out[k] = f[k];
-    return out;
+    return null;
   }
 
   // A formula read before its turn (through OFFSET, INDIRECT and the like) is calculated on the
@@ -466,7 +476,13 @@ export class Workbook {
 
   // The format a cell displays with: its own, completed by what its literal input implied.
   displayFormat(cell) {
-    if (!cell.implied || (cell.format && cell.format.type !== undefined)) return cell.format;
+    if (cell.format && cell.format.type !== undefined) return cell.format;
+    if (cell.formula) {
+      const inferred = typeof cell.value === 'number' ? this.inferFormat(cell) : null;
+      if (!inferred) return cell.format;
+      return cell.format ? { ...inferred, ...cell.format } : inferred;
+    }
+    if (!cell.implied) return cell.format;
     return cell.format ? { ...cell.implied, ...cell.format } : cell.implied;
   }
 

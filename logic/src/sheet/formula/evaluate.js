@@ -234,6 +234,30 @@ function binary(op, x, y) {
 
 // ---- the evaluator ----
 
+function refSheet(node, ctx) {
+  if (node.sheet === null) return ctx.sheet;
+  if (node.epoch === ctx.book.epoch) return node.target;
+  // The sheet a name stands for is looked up once per sheet list.
+  node.target = ctx.book.sheetByName(node.sheet);
+  node.epoch = ctx.book.epoch;
+  return node.target;
+}
+
+// An operand of an operator: a reference to one cell gives its value straight away.
+function operand(node, ctx) {
+  if (node.t === 'ref' && node.valid && node.r1 === node.r2 && node.c1 === node.c2) {
+    const sheet = refSheet(node, ctx);
+    return sheet ? sheet.cellValue(node.r1, node.c1) : E.REF;
+  }
+  return evaluate(node, ctx);
+}
+
+const FAST = {
+  '+': (x, y) => x + y,
+  '-': (x, y) => x - y,
+  '*': (x, y) => x * y,
+};
+
 // ctx: { book, sheet, row, col } for the formula's own cell. book.sheetByName(name) finds a
 // sheet; book.functions holds the catalogue.
 export function evaluate(node, ctx) {
@@ -242,14 +266,7 @@ export function evaluate(node, ctx) {
       return node.v;
     case 'ref': {
       if (!node.valid) return E.REF;
-      let sheet;
-      if (node.sheet === null) sheet = ctx.sheet;
-      else if (node.epoch === ctx.book.epoch) sheet = node.target;
-      else {
-        // The sheet a name stands for is looked up once per sheet list.
-        sheet = node.target = ctx.book.sheetByName(node.sheet);
-        node.epoch = ctx.book.epoch;
-      }
+      const sheet = refSheet(node, ctx);
       if (!sheet) return E.REF;
       return new Range(sheet, node.r1, node.c1, node.r2, node.c2);
     }
@@ -270,8 +287,15 @@ export function evaluate(node, ctx) {
         return isError(n) ? n : n / 100;
       });
     case 'op': {
-      const a = evaluate(node.a, ctx);
-      const b = evaluate(node.b, ctx);
+      const a = operand(node.a, ctx);
+      const b = operand(node.b, ctx);
+      if (typeof a === 'number' && typeof b === 'number') {
+        const fast = FAST[node.op];
+        if (fast !== undefined) {
+          const r = fast(a, b);
+          return Number.isFinite(r) ? r : E.NUM;
+        }
+      }
       if (!isMulti(a) && !isMulti(b)) return binary(node.op, scalar(a), scalar(b));
       return lift2(a, b, (x, y) => binary(node.op, x, y));
     }

@@ -15,13 +15,24 @@ const guardA = (fn) => (args, ctx) => {
   return isError(xs) ? xs : fin(fn(xs));
 };
 
+// x to 15 significant digits, which undoes the binary representation error of decimal
+// numbers (1.005 * 100 is 100.49999…) before rounding.
+function digits15(x) {
+  if (x === 0 || !Number.isFinite(x)) return x;
+  const e = Math.floor(Math.log10(x));
+  if (e > 290 || e < -290) return x;
+  const s = Math.pow(10, 14 - e);
+  return 14 - e >= 0 ? Math.round(x * s) / s : Math.round(x / Math.pow(10, e - 14)) * Math.pow(10, e - 14);
+}
+
 function roundTo(n, digits, mode) {
-  const f = Math.pow(10, digits);
-  const x = Math.abs(n) * f;
-  // Correct the binary representation before rounding (1.005 * 100 is 100.49999…).
-  const y = Number(x.toPrecision(15));
-  let r = mode === 'down' ? Math.floor(y) : mode === 'up' ? Math.ceil(y) : Math.round(y);
-  return Math.sign(n) * r / f;
+  if (digits > 300 || digits < -300) return digits > 0 ? n : 0;
+  const f = Math.pow(10, Math.abs(digits));
+  const x = digits >= 0 ? Math.abs(n) * f : Math.abs(n) / f;
+  const y = digits15(x);
+  const r = mode === 'down' ? Math.floor(y) : mode === 'up' ? Math.ceil(y) : Math.round(y);
+  const back = digits >= 0 ? r / f : r * f;
+  return n < 0 ? -back : back;
 }
 
 function variance(xs, sample) {
