@@ -157,3 +157,16 @@ test('long sums anchored at a row follow every change of the column, errors incl
     check(JSON.stringify(step));
   }
 });
+
+test('formulas whose inputs kept their values are not evaluated again', () => {
+  const book = makeBook({
+    S: { A1: '1', B1: '=A1>0', C1: '=IF(B1,"yes","no")', D1: '=C1&"!"', E1: '=FORMULATEXT(F1)', F1: '=1+1' },
+  });
+  // A1 changes, B1 stays TRUE: C1 and D1 keep their values without being evaluated.
+  assert.equal(evaluationsOf(book, { A1: '5' }), 1);
+  assert.equal(evaluationsOf(book, { A1: '-5' }), 3);
+  assert.deepEqual([valueAt(book, 'C1'), valueAt(book, 'D1')], ['no', 'no!']);
+  // A rewritten formula with the same value still reaches what reads its text.
+  setCells(book, { F1: '=2' });
+  assert.equal(valueAt(book, 'E1'), '=2');
+});

@@ -54,6 +54,9 @@ class Cell {
     this.outStart = 0;
     this.outEnd = 0;
     this.ctx = null; // the evaluation context of its formula, made once
+    this.needs = false; // during a recalculation: something it reads has changed
+    this.changed = false; // its last evaluation changed its value
+    this.forced = 0; // the recalculation in which its formula was written
   }
 }
 
@@ -340,6 +343,7 @@ export class Workbook {
     const mark = (f) => {
       if (f.pass !== pass) {
         f.pass = pass;
+        f.needs = false;
         list.push(f);
       }
     };
@@ -347,8 +351,17 @@ export class Workbook {
       edges.push(y);
       mark(y);
     };
-    for (const f of formulas) mark(f);
-    for (const [sheet, r, c] of seeds) this.graph.forEachDependent(sheet, r, c, mark);
+    // Formulas read a changed cell (`needs`) or wait to see whether what they read changed.
+    const direct = (f) => {
+      mark(f);
+      f.needs = true;
+    };
+    for (const f of formulas) {
+      direct(f);
+      // A rewritten formula counts as changed even with an equal value: FORMULATEXT reads it.
+      f.forced = pass;
+    }
+    for (const [sheet, r, c] of seeds) this.graph.forEachDependent(sheet, r, c, direct);
     for (let i = 0; i < list.length; i++) {
       const x = list[i];
       x.outStart = edges.length;
@@ -367,8 +380,20 @@ export class Workbook {
     const drain = () => {
       while (ready.length) {
         const x = ready.pop();
-        if (x.state === PENDING) this.compute(x);
-        for (let k = x.outStart; k < x.outEnd; k++) if (--edges[k].waiting === 0) ready.push(edges[k]);
+        if (x.state === PENDING) {
+          if (x.needs) this.compute(x);
+          else {
+            // Nothing it reads has changed: it keeps its value, and its readers need not change.
+            x.state = CLEAN;
+            x.changed = false;
+          }
+        }
+        const changed = x.changed || x.forced === pass;
+        for (let k = x.outStart; k < x.outEnd; k++) {
+          const y = edges[k];
+          if (changed) y.needs = true;
+          if (--y.waiting === 0) ready.push(y);
+        }
       }
     };
     drain();
@@ -383,7 +408,9 @@ export class Workbook {
       for (const x of cyclic) {
         for (let k = x.outStart; k < x.outEnd; k++) {
           const y = edges[k];
-          if (!cyclic.has(y) && --y.waiting === 0) ready.push(y);
+          if (cyclic.has(y)) continue;
+          y.needs = true;
+          if (--y.waiting === 0) ready.push(y);
         }
       }
       drain();
@@ -408,6 +435,7 @@ export class Workbook {
       v = E.VALUE;
     }
     cell.state = CLEAN;
+    cell.changed = v !== cell.value;
     this.setValue(cell, v);
   }
 
