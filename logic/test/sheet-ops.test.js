@@ -2,7 +2,6 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { call } from '../src/index.js';
 import { currentBook } from '../src/sheet/book.js';
-import { cellView } from '../src/sheet/view.js';
 import { cellsOf } from './sheet-helpers.js';
 
 const run = (name, ...args) => JSON.parse(call(name, JSON.stringify(args)));
@@ -72,33 +71,31 @@ test('book.view styles: condition rules by priority, colour scales and data bars
     { range: { r1: 0, c1: 0, r2: 3, c2: 0 }, rule: { kind: 'scale', min: '#000000', max: '#ffffff' } },
     { range: { r1: 0, c1: 1, r2: 0, c2: 1 }, rule: { kind: 'bar', color: '#0000ff' } },
   ];
-  // A stand-in condition: "gt" against the number in a.
-  const gt = (rule, value) => typeof value === 'number' && value > Number(rule.a);
-  const view = cellView(currentBook(), 's1', 0, 3, 0, 1, rules, [], gt);
+  const view = run('book.view', 's1', 0, 3, 0, 1, rules, []);
   const styles = Object.fromEntries(view.map((e) => [`${e[0]},${e[1]}`, e[4]]));
   assert.deepEqual(styles['0,0'], { fill: '#000000' });
   assert.deepEqual(styles['1,0'], { fill: '#ff0000', bold: true, italic: true });
   assert.deepEqual(styles['2,0'], { fill: '#ff0000', bold: true, italic: true });
   assert.equal(styles['3,0'], null);
   assert.deepEqual(styles['0,1'], { bar: { pct: 1, color: '#0000ff' } });
-  const scaleOnly = cellView(currentBook(), 's1', 1, 1, 0, 0, [rules[2]], [], gt);
-  assert.deepEqual(scaleOnly[0][4], { fill: '#808080' });
+  assert.deepEqual(run('book.view', 's1', 1, 1, 0, 0, [rules[2]], [])[0][4], { fill: '#808080' });
+  // Rules judged against their whole range: the values of cells outside the block count.
+  const top = [{ range: { r1: 0, c1: 0, r2: 2, c2: 0 }, rule: { kind: 'cell', op: 'top', a: '1', style: { bold: true } } }];
+  assert.deepEqual(run('book.view', 's1', 0, 1, 0, 0, top, []).map((e) => e[4]), [null, null]);
+  run('book.set', [{ sheetId: 's1', row: 2, col: 0, input: '1', format: null }]);
+  assert.deepEqual(run('book.view', 's1', 0, 1, 0, 0, top, []).map((e) => e[4]), [null, { bold: true }]);
 });
 
 test('book.view marks values its validation refuses, judged with the list options', () => {
-  load({ S: { A1: 'b', A2: 'z', A3: '', B1: 'a', B2: 'b' } });
-  const validations = [{ range: { r1: 0, c1: 0, r2: 2, c2: 0 }, rule: { kind: 'listRange', source: 'B1:B2' }, reject: true }];
-  const seen = [];
-  const inList = (rule, value, context) => {
-    seen.push(context.options);
-    return context.options.includes(value);
-  };
-  const view = cellView(currentBook(), 's1', 0, 2, 0, 0, [], validations, inList);
-  assert.deepEqual(view.map((e) => [e[0], e[5]]), [[0, 1], [1, 3], [2, 1]]);
-  assert.deepEqual(seen[0], ['a', 'b']);
+  load({ S: { A1: 'b', A2: 'z', A3: '', B1: 'a', B2: 'b', C1: '5', C2: '50' } });
+  const validations = [
+    { range: { r1: 0, c1: 0, r2: 2, c2: 0 }, rule: { kind: 'listRange', source: 'B1:B2' }, reject: true },
+    { range: { r1: 0, c1: 2, r2: 1, c2: 2 }, rule: { kind: 'number', op: 'lt', a: 10 }, reject: false },
+  ];
+  const flags = () => run('book.view', 's1', 0, 2, 0, 2, [], validations).filter((e) => e[1] !== 1).map((e) => [e[0], e[1], e[5]]);
+  assert.deepEqual(flags(), [[0, 0, 1], [0, 2, 0], [1, 0, 3], [1, 2, 2], [2, 0, 1]]);
   run('book.set', [{ sheetId: 's1', row: 0, col: 1, input: 'z', format: null }]);
-  const after = cellView(currentBook(), 's1', 0, 2, 0, 0, [], validations, inList);
-  assert.deepEqual(after.map((e) => [e[0], e[5]]), [[0, 1], [1, 1], [2, 1]]);
+  assert.deepEqual(flags(), [[0, 0, 1], [0, 2, 0], [1, 0, 1], [1, 2, 2], [2, 0, 1]]);
 });
 
 test('book.totals sums the numbers of a selection and counts its filled cells, hidden rows left out', () => {

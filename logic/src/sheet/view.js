@@ -2,9 +2,10 @@
 // validation flags; and the footer's totals of a selection.
 import { isError } from './values.js';
 import { displayText } from './format.js';
-import { conditionMatches } from './rules.js';
+import { conditionMatches, ruleStyle, mergeStyles } from './rules.js';
+import { listOptions } from './lists.js';
 import { numberText, clock } from './formula/evaluate.js';
-import { parseRef, refBounds, ROWS, COLS } from './formula/refs.js';
+import { ROWS, COLS } from './formula/refs.js';
 
 export function kindOf(value) {
   if (value === null || value === undefined) return '';
@@ -48,23 +49,6 @@ function rangeValues(book, sheetId, r) {
   return out;
 }
 
-function hex(c) {
-  const m = /^#?([0-9a-f]{6})$/i.exec(String(c || ''));
-  return m ? parseInt(m[1], 16) : 0;
-}
-
-function mixColour(a, b, t) {
-  const x = hex(a);
-  const y = hex(b);
-  let out = '#';
-  for (const shift of [16, 8, 0]) {
-    const p = (x >> shift) & 255;
-    const q = (y >> shift) & 255;
-    out += Math.round(p + (q - p) * t).toString(16).padStart(2, '0');
-  }
-  return out;
-}
-
 // What rules need of whole ranges is kept while no value of the workbook changes: the grid asks
 // for many blocks of one sheet in a row.
 let memoBook = null;
@@ -81,81 +65,26 @@ function remember(book, key, make) {
   return memo.get(key);
 }
 
-// Per rule, what it needs from its whole range.
-function prepareRule(book, sheetId, rule) {
+// The values of a rule's whole range, which duplicates, top values, averages, scales and bars
+// are judged against.
+function ruleValues(book, sheetId, rule) {
   const { r1, c1, r2, c2 } = rule.range;
-  return remember(book, `r|${sheetId}|${r1},${c1},${r2},${c2}`, () => summarise(rangeValues(book, sheetId, rule.range)));
-}
-
-function summarise(values) {
-  const numbers = values.filter((v) => typeof v === 'number');
-  let min = Infinity;
-  let max = -Infinity;
-  for (const n of numbers) {
-    if (n < min) min = n;
-    if (n > max) max = n;
-  }
-  return { values, numbers, min, max };
-}
-
-function ruleStyle(rule, prepared, value, text, matches) {
-  const kind = rule.kind;
-  if (kind === 'cell') {
-    if (!matches(rule, value, { values: prepared.values, text })) return null;
-    return rule.style && typeof rule.style === 'object' ? { ...rule.style } : {};
-  }
-  if (typeof value !== 'number' || !prepared.numbers.length) return null;
-  const { min, max } = prepared;
-  if (kind === 'scale') {
-    const t = max === min ? 0.5 : (value - min) / (max - min);
-    let fill;
-    if (typeof rule.mid === 'string' && rule.mid) {
-      fill = t <= 0.5 ? mixColour(rule.min, rule.mid, t * 2) : mixColour(rule.mid, rule.max, (t - 0.5) * 2);
-    } else {
-      fill = mixColour(rule.min, rule.max, t);
-    }
-    return { fill };
-  }
-  if (kind === 'bar') {
-    const lo = Math.min(0, min);
-    const hi = Math.max(0, max);
-    const pct = hi === lo ? 0 : Math.max(0, Math.min(1, (value - lo) / (hi - lo)));
-    return { bar: { pct, color: typeof rule.color === 'string' ? rule.color : '#4dabf7' } };
-  }
-  return null;
-}
-
-// The options of a list validation: its own items, or the shown texts of its source range.
-function listOptions(book, sheetId, rule) {
-  if (rule.kind === 'list') return Array.isArray(rule.values) ? rule.values.map(String) : [];
-  if (rule.kind !== 'listRange' || typeof rule.source !== 'string') return [];
-  const ref = parseRef(rule.source.trim());
-  if (!ref) return [];
-  const b = refBounds(ref);
-  if (!b.valid) return [];
-  const sid = ref.sheet === null ? sheetId : book.sheetIdByName(ref.sheet);
-  if (sid === undefined) return [];
-  const out = new Set();
-  eachIn(book, sid, b, (row, col) => {
-    const t = book.text(sid, row, col);
-    if (t !== '') out.add(t);
-  });
-  return [...out];
+  return remember(book, `r|${sheetId}|${r1},${c1},${r2},${c2}`, () => rangeValues(book, sheetId, rule.range));
 }
 
 // The elements of "book.view": [row, col, text, kind, style or null, flags] for each cell of the
-// rectangle that shows something. `matches` judges a condition (the rules module's, by default)
-// with a context of { values: every value of the rule's range, text: the cell's shown text } for
-// conditional rules and { options: the list's items, text } for validations.
-export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations, matches = conditionMatches) {
+// rectangle that shows something. Conditions are judged by the rules module with a context of
+// { values: every value of the rule's range, text: the cell's shown text } for conditional
+// formats and { options: the list's items, text } for validations.
+export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations) {
   if (!book || book.sheetName(sheetId) === undefined) return [];
   r1 = Math.max(0, r1); c1 = Math.max(0, c1);
   r2 = Math.min(ROWS - 1, r2); c2 = Math.min(COLS - 1, c2);
-  const rulesIn = (Array.isArray(rules) ? rules : []).filter((f) => f && validRange(f.range) && f.rule && typeof f.rule === 'object'
-    && f.range.r1 <= r2 && f.range.r2 >= r1 && f.range.c1 <= c2 && f.range.c2 >= c1);
-  const checks = (Array.isArray(validations) ? validations : []).filter((v) => v && validRange(v.range) && v.rule && typeof v.rule === 'object'
-    && v.range.r1 <= r2 && v.range.r2 >= r1 && v.range.c1 <= c2 && v.range.c2 >= c1);
-  const prepared = new Map();
+  const overlaps = (x) => x && validRange(x.range) && x.rule && typeof x.rule === 'object'
+    && x.range.r1 <= r2 && x.range.r2 >= r1 && x.range.c1 <= c2 && x.range.c2 >= c1;
+  const rulesIn = (Array.isArray(rules) ? rules : []).filter(overlaps);
+  const checks = (Array.isArray(validations) ? validations : []).filter(overlaps);
+  const values = new Map();
   const options = new Map();
   const out = [];
   for (let row = r1; row <= r2; row++) {
@@ -164,11 +93,14 @@ export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations, matc
       const value = cell ? cell.value : null;
       const text = cell ? displayText(value, book.displayFormat ? book.displayFormat(cell) : cell.format) : '';
       let style = null;
-      for (const f of rulesIn) {
-        if (!inside(f.range, row, col)) continue;
-        if (!prepared.has(f)) prepared.set(f, prepareRule(book, sheetId, f));
-        const s = ruleStyle(f.rule, prepared.get(f), value, text, matches);
-        if (s) style = style ? { ...s, ...style } : s;
+      if (rulesIn.length) {
+        const styles = [];
+        for (const f of rulesIn) {
+          if (!inside(f.range, row, col)) continue;
+          if (!values.has(f)) values.set(f, ruleValues(book, sheetId, f));
+          styles.push(ruleStyle(f.rule, value, { values: values.get(f), text }));
+        }
+        style = mergeStyles(styles);
       }
       let flags = 0;
       for (const v of checks) {
@@ -177,12 +109,11 @@ export function cellView(book, sheetId, r1, r2, c1, c2, rules, validations, matc
         if (kind === 'list' || kind === 'listRange') flags |= 1;
         if (value !== null && value !== undefined && !(flags & 2)) {
           if (!options.has(v)) {
-            options.set(v, v.rule.kind === 'listRange'
-              ? remember(book, `l|${sheetId}|${v.rule.source}`, () => listOptions(book, sheetId, v.rule))
-              : listOptions(book, sheetId, v.rule));
+            options.set(v, kind === 'listRange'
+              ? remember(book, `l|${sheetId}|${v.rule.source}`, () => listOptions(book, sheetId, v))
+              : listOptions(book, sheetId, v));
           }
-          const opts = options.get(v);
-          if (!matches(v.rule, value, { options: opts, text })) flags |= 2;
+          if (!conditionMatches(v.rule, value, { options: options.get(v), text })) flags |= 2;
         }
       }
       if (text === '' && !style && !flags && (!cell || cell.input === '')) continue;

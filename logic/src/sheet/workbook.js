@@ -1,7 +1,7 @@
 // The workbook held by the engine: sheets, cells, formulas and their recalculation.
 import { err, isError } from './values.js';
 import { parseLiteral } from './literal.js';
-import { displayText } from './format.js';
+import { displayText, effectiveFormat } from './format.js';
 import { parseFormula } from './formula/parse.js';
 import { evaluate, cellResult, clock, E } from './formula/evaluate.js';
 import { functions } from './formula/functions.js';
@@ -124,6 +124,8 @@ class Sheet {
     this.aggregates = null; // numbers of long ranges (lib.js)
     this.aggregateItems = 0;
     this.runs = null; // running sums per column
+    this.version = 0; // counts writes of cells
+    this.extentMemo = null;
   }
   rowCells(r) { return this.rows[r]; }
   lastRow() { return this.maxRow; }
@@ -254,6 +256,7 @@ export class Workbook {
     if (cell && cell.formula) this.unlink(cell);
     // A write may change what the cell shows even when its value stays: caches start over.
     sheet.touch(row, col);
+    sheet.version++;
     if (input === '' && !format) {
       if (cell) {
         sheet.drop(cell);
@@ -502,16 +505,14 @@ export class Workbook {
     return this.byId.get(sheetId)?.get(row, col);
   }
 
-  // The format a cell displays with: its own, completed by what its literal input implied.
+  // The format a cell displays with: its own, completed by what its literal input implied or,
+  // for a formula, by what its result is inferred to be.
   displayFormat(cell) {
-    if (cell.format && cell.format.type !== undefined) return cell.format;
     if (cell.formula) {
-      const inferred = typeof cell.value === 'number' ? this.inferFormat(cell) : null;
-      if (!inferred) return cell.format;
-      return cell.format ? { ...inferred, ...cell.format } : inferred;
+      const inferred = typeof cell.value === 'number' && !(cell.format && cell.format.type !== undefined) ? this.inferFormat(cell) : null;
+      return effectiveFormat(cell.format, inferred) ?? null;
     }
-    if (!cell.implied) return cell.format;
-    return cell.format ? { ...cell.implied, ...cell.format } : cell.implied;
+    return effectiveFormat(cell.format, cell.implied) ?? null;
   }
 
   text(sheetId, row, col) {
@@ -527,16 +528,18 @@ export class Workbook {
 
   extent(sheetId) {
     const sheet = this.byId.get(sheetId);
-    let rows = 0;
-    let cols = 0;
-    if (sheet) {
+    if (!sheet) return { rows: 0, cols: 0 };
+    if (!sheet.extentMemo || sheet.extentMemo.version !== sheet.version) {
+      let rows = 0;
+      let cols = 0;
       for (const c of sheet.eachCell()) {
         if (c.input === '') continue;
         if (c.row + 1 > rows) rows = c.row + 1;
         if (c.col + 1 > cols) cols = c.col + 1;
       }
+      sheet.extentMemo = { version: sheet.version, rows, cols };
     }
-    return { rows, cols };
+    return { rows: sheet.extentMemo.rows, cols: sheet.extentMemo.cols };
   }
 }
 
