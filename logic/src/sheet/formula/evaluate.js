@@ -1,6 +1,6 @@
 // Evaluation of formula trees against the workbook, with the spreadsheet's coercions.
 import { err, isError } from '../values.js';
-import { parseLiteral } from '../literal.js';
+import { parseLiteral, numberText as literalNumberText } from '../literal.js';
 
 // Counts value changes; sheets stamp each column with it so that caches can tell stale data.
 export const clock = { gen: 0 };
@@ -43,13 +43,10 @@ export function isRange(v) {
 
 // ---- coercions ----
 
+// A number as text where a formula joins it to text: up to 15 significant digits, as the
+// literal module writes numbers.
 export function numberText(n) {
-  if (Number.isInteger(n) && Math.abs(n) < 1e21) return String(n);
-  if (!Number.isFinite(n)) return '#NUM!';
-  const p = Number(n.toPrecision(15));
-  const abs = Math.abs(p);
-  if (abs !== 0 && (abs < 1e-9 || abs >= 1e21)) return p.toExponential().replace('e', 'E').replace(/\.?0+E/, 'E');
-  return String(p);
+  return Number.isFinite(n) ? literalNumberText(n) : '#NUM!';
 }
 
 export function toNumber(v) {
