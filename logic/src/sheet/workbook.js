@@ -1,5 +1,5 @@
 // The workbook held by the engine: sheets, cells, formulas and their recalculation.
-import { err, isError } from './values.js';
+import { isError } from './values.js';
 import { parseLiteral } from './literal.js';
 import { displayText, effectiveFormat } from './format.js';
 import { parseFormula } from './formula/parse.js';
@@ -595,4 +595,3 @@ function findCycles(cells, edges) {
   return cyclic;
 }
 
-export { isError, err };

@@ -1,7 +1,7 @@
 // Mathematical, statistical, logical and information functions.
 import {
-  catalogue, def, alias, numFn, numbers, rangeNumbers, walk, matchAll, itemAt, fin, isMulti, N, T, B, int,
-  E, isRange, scalar, toNumber, toText, toBool, toMatrix, compare, isError,
+  catalogue, def, alias, numFn, numbers, rangeNumbers, walk, matchAll, itemAt, fin, isMulti, N, B, int,
+  E, isRange, scalar, toNumber, toBool, toMatrix, compare, isError,
 } from './lib.js';
 import { evaluate } from './evaluate.js';
 
@@ -489,7 +489,6 @@ def('N', 1, 1, 'N(value)', 'A value as a number: numbers unchanged, TRUE 1, anyt
   return isError(v) ? v : typeof v === 'number' ? v : v === true ? 1 : 0;
 });
 
-export { T, toText };
 
 // ---- more statistics ----
 def('GEOMEAN', 1, 255, 'GEOMEAN(number1, [number2], …)', 'The geometric mean of positive numbers.', guard((xs) => {

@@ -1,6 +1,6 @@
 // Text and date functions. Dates are serial day numbers counted from 30 December 1899.
 import * as numfmt from 'numfmt';
-import { def, alias, numFn, walk, N, T, B, int, E, isRange, scalar, toNumber, toText, isError, isMulti, lift1, fin } from './lib.js';
+import { def, numFn, walk, N, T, B, int, E, isRange, scalar, toNumber, toText, isError, isMulti, lift1, fin } from './lib.js';
 import { parseLiteral } from '../literal.js';
 
 const DAY_MS = 86400000;
