@@ -107,7 +107,7 @@ test('book.totals sums the numbers of a selection and counts its filled cells, h
   assert.equal(run('book.totals', 'missing', 0, 0, 1, 1, []), null);
 });
 
-test('book.find searches shown texts, or formulas when asked, sheet by sheet and row by row', () => {
+test('book.find searches shown texts, and formulas too when asked, sheet by sheet and row by row', () => {
   load({ First: { B1: 'Apple pie', A2: 'apple', C1: '=UPPER("apple")', A3: '1000' }, Second: { A1: 'APPLE' } });
   const cases = [
     // sheets, text, match case, whole cell, formulas → hits
@@ -115,6 +115,7 @@ test('book.find searches shown texts, or formulas when asked, sheet by sheet and
     [['s2', 's1'], 'APPLE', true, false, false, [['s2', 0, 0], ['s1', 0, 2]]],
     [['s1'], 'APPLE', false, true, false, [['s1', 0, 2], ['s1', 1, 0]]],
     [['s1'], 'upper', false, false, true, [['s1', 0, 2]]],
+    [['s1'], 'APPLE', true, true, true, [['s1', 0, 2]]],
     [['s1'], 'upper', false, false, false, []],
     [['s1'], '', false, false, false, []],
     [['missing', 's2'], 'ple', false, false, false, [['s2', 0, 0]]],

@@ -14,8 +14,8 @@ function matcher(find, matchCase, whole) {
   return (s) => s.toLowerCase().includes(low);
 }
 
-// Cells of the given sheets, in that order and row by row, whose shown text (or, for formulas
-// when `formulas` is set, whose input) holds the text: [[sheetId, row, col], …].
+// Cells of the given sheets, in that order and row by row, whose shown text holds the text, or
+// also whose formula does when `formulas` is set: [[sheetId, row, col], …].
 export function findCells(book, sheetIds, find, matchCase, whole, formulas) {
   if (!book || typeof find !== 'string' || find === '' || !Array.isArray(sheetIds)) return [];
   const test = matcher(find, !!matchCase, !!whole);
@@ -25,8 +25,8 @@ export function findCells(book, sheetIds, find, matchCase, whole, formulas) {
     const found = [];
     for (const [row, col, cell] of book.cells(id)) {
       if (cell.input === '') continue;
-      const subject = formulas && isFormulaInput(cell.input) ? cell.input : book.text(id, row, col);
-      if (test(subject)) found.push([id, row, col]);
+      const hit = test(book.text(id, row, col)) || (formulas && isFormulaInput(cell.input) && test(cell.input));
+      if (hit) found.push([id, row, col]);
     }
     found.sort((a, b) => a[1] - b[1] || a[2] - b[2]);
     for (const h of found) hits.push(h);
