@@ -170,3 +170,22 @@ test('formulas whose inputs kept their values are not evaluated again', () => {
   setCells(book, { F1: '=2' });
   assert.equal(valueAt(book, 'E1'), '=2');
 });
+
+test('formulas of one shape filled down and across read their own cells', () => {
+  const cells = { A1: '100' };
+  for (let r = 2; r <= 40; r++) {
+    cells[`A${r}`] = String(r);
+    cells[`B${r}`] = `=A${r}*2+$A$1+A$1+$A${r}+Other!A${r}`;
+    cells[`C${r}`] = `=B${r}-A${r - 1}`;
+    cells[`D${r}`] = '=A5';
+  }
+  const book = makeBook({ S: cells, Other: { A10: '1000' } });
+  for (let r = 2; r <= 40; r++) {
+    const b = r * 2 + 100 + 100 + r + (r === 10 ? 1000 : 0);
+    assert.equal(valueAt(book, `B${r}`), b, `B${r}`);
+    assert.equal(valueAt(book, `C${r}`), b - (r === 2 ? 100 : r - 1), `C${r}`);
+    assert.equal(valueAt(book, `D${r}`), 5, `D${r}`);
+  }
+  setCells(book, { A7: '0' });
+  assert.deepEqual([valueAt(book, 'B7'), valueAt(book, 'C8'), valueAt(book, 'C7')], [200, 224, 194]);
+});

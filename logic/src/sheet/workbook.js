@@ -6,7 +6,7 @@ import { parseFormula } from './formula/parse.js';
 import { evaluate, cellResult, clock, E } from './formula/evaluate.js';
 import { functions } from './formula/functions.js';
 import { Graph } from './formula/graph.js';
-import { ROWS, COLS } from './formula/refs.js';
+import { ROWS, COLS, placeRef } from './formula/refs.js';
 
 // Functions whose number is a date or a time, and functions whose number is a plain count or
 // position whatever their arguments show.
@@ -28,6 +28,9 @@ function numberFormatOf(f) {
   return out;
 }
 
+// The formula of an input that does not parse.
+const BROKEN = Object.freeze({ ast: Object.freeze({ t: 'e', v: E.NAME }), refs: [], calls: [], volatile: false });
+
 const CLEAN = 0;
 const PENDING = 1;
 const BUSY = 2;
@@ -46,8 +49,8 @@ class Cell {
     this.format = null;
     this.implied = null; // the format a literal input implies (a typed 5% is a percentage)
     this.value = null;
-    this.formula = null; // { ast, refs, volatile } for a formula input
-    this.deps = null;
+    this.formula = null; // { ast, refs, calls, volatile } for a formula input, shared by shape
+    this.linked = false; // its references are in the dependency graph
     this.state = CLEAN;
     this.waiting = 0;
     this.pass = 0;
@@ -192,6 +195,7 @@ export class Workbook {
     this.graph = new Graph();
     this.functions = functions;
     this.volatile = new Set();
+    this.shapes = new Map(); // formula trees shared by formulas of one shape (see parseFormula)
     this.evaluations = 0; // formula evaluations so far; lets tests see what a change recalculated
     this.pass = 0;
     this.depth = 0;
@@ -238,6 +242,7 @@ export class Workbook {
     clock.gen++;
     this.graph.clear();
     this.volatile.clear();
+    this.shapes.clear();
     const formulas = [];
     for (const s of this.sheets) for (const c of s.eachCell()) if (c.formula) formulas.push(c);
     for (const f of formulas) this.link(f);
@@ -272,11 +277,13 @@ export class Workbook {
     cell.format = format;
     cell.implied = null;
     if (isFormula(input)) {
-      const parsed = parseFormula(input);
-      cell.formula = parsed.error !== undefined ? { ast: { t: 'e', v: E.NAME }, refs: [], volatile: false } : {
-        ast: parsed.ast, refs: parsed.refs,
-        volatile: parsed.calls.some((n) => functions.get(n)?.volatile),
-      };
+      const parsed = parseFormula(input, row, col, this.shapes);
+      if (parsed.error !== undefined) cell.formula = BROKEN;
+      else {
+        // Shared by every cell of the same shape: worked out once.
+        if (parsed.volatile === undefined) parsed.volatile = parsed.calls.some((n) => functions.get(n)?.volatile);
+        cell.formula = parsed;
+      }
     } else {
       cell.formula = null;
       let lit;
@@ -291,19 +298,27 @@ export class Workbook {
     return cell;
   }
 
-  link(cell) {
+  // The cells and ranges a formula cell reads, on sheets that exist.
+  depsOf(cell) {
     const deps = [];
     for (const r of cell.formula.refs) {
-      if (!r.valid) continue;
+      const at = placeRef(r, cell.row, cell.col);
+      if (!at.valid) continue;
       const sheet = r.sheet === null ? cell.sheet : this.byName.get(r.sheet.toLowerCase());
-      if (sheet) deps.push({ sheet, r1: r.r1, c1: r.c1, r2: r.r2, c2: r.c2 });
+      if (sheet) deps.push({ sheet, r1: at.r1, c1: at.c1, r2: at.r2, c2: at.c2 });
     }
-    this.graph.add(cell, deps);
+    return deps;
+  }
+
+  link(cell) {
+    this.graph.add(cell, this.depsOf(cell));
+    cell.linked = true;
     if (cell.formula.volatile) this.volatile.add(cell);
   }
 
   unlink(cell) {
-    this.graph.remove(cell);
+    if (cell.linked) this.graph.remove(cell, this.depsOf(cell));
+    cell.linked = false;
     this.volatile.delete(cell);
   }
 
@@ -457,9 +472,10 @@ export class Workbook {
       }
       if (ast.t === 'op' && ast.op === '-' && ast.a.t === 'ref' && ast.b.t === 'ref') return null;
       const ref = cur.formula.refs[0];
-      if (!ref || !ref.valid) return null;
+      const at = ref && placeRef(ref, cur.row, cur.col);
+      if (!at || !at.valid) return null;
       const sheet = ref.sheet === null ? cur.sheet : this.sheetByName(ref.sheet);
-      const src = sheet && sheet.get(ref.r1, ref.c1);
+      const src = sheet && sheet.get(at.r1, at.c1);
       if (!src || src === cell) return null;
       const f = src.format && src.format.type !== undefined ? src.format : src.formula ? null : src.implied;
       if (f) return typeof f.type === 'string' && f.type !== 'text' ? numberFormatOf(f) : null;

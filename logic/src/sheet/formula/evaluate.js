@@ -1,6 +1,7 @@
 // Evaluation of formula trees against the workbook, with the spreadsheet's coercions.
 import { err, isError } from '../values.js';
 import { parseLiteral, numberText as literalNumberText } from '../literal.js';
+import { ROWS, COLS } from './refs.js';
 
 // Counts value changes; sheets stamp each column with it so that caches can tell stale data.
 export const clock = { gen: 0 };
@@ -242,9 +243,12 @@ function refSheet(node, ctx) {
 
 // An operand of an operator: a reference to one cell gives its value straight away.
 function operand(node, ctx) {
-  if (node.t === 'ref' && node.valid && node.r1 === node.r2 && node.c1 === node.c2) {
+  if (node.t === 'ref' && node.one) {
+    const r = node.ar1 ? node.r1 : ctx.row + node.r1;
+    const c = node.ac1 ? node.c1 : ctx.col + node.c1;
+    if (r < 0 || c < 0 || r >= ROWS || c >= COLS) return E.REF;
     const sheet = refSheet(node, ctx);
-    return sheet ? sheet.cellValue(node.r1, node.c1) : E.REF;
+    return sheet ? sheet.cellValue(r, c) : E.REF;
   }
   return evaluate(node, ctx);
 }
@@ -262,10 +266,16 @@ export function evaluate(node, ctx) {
     case 'n': case 's': case 'b': case 'e':
       return node.v;
     case 'ref': {
-      if (!node.valid) return E.REF;
+      let r1 = node.ar1 ? node.r1 : ctx.row + node.r1;
+      let r2 = node.ar2 ? node.r2 : ctx.row + node.r2;
+      let c1 = node.ac1 ? node.c1 : ctx.col + node.c1;
+      let c2 = node.ac2 ? node.c2 : ctx.col + node.c2;
+      if (r1 > r2) { const t = r1; r1 = r2; r2 = t; }
+      if (c1 > c2) { const t = c1; c1 = c2; c2 = t; }
+      if (r1 < 0 || c1 < 0 || r2 >= ROWS || c2 >= COLS) return E.REF;
       const sheet = refSheet(node, ctx);
       if (!sheet) return E.REF;
-      return new Range(sheet, node.r1, node.c1, node.r2, node.c2);
+      return new Range(sheet, r1, c1, r2, c2);
     }
     case 'paren':
       return evaluate(node.a, ctx);

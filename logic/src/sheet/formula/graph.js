@@ -14,7 +14,6 @@ export class Graph {
   // Registers a formula cell's references: deps is a list of { sheet, r1, c1, r2, c2 }. A
   // position read by one formula holds that formula itself, read by more an array of them.
   add(cell, deps) {
-    const handles = [];
     for (const d of deps) {
       // Small ranges (a row of a few cells) are cheaper kept cell by cell.
       if ((d.r2 - d.r1 + 1) * (d.c2 - d.c1 + 1) <= SMALL) {
@@ -31,26 +30,22 @@ export class Graph {
             } else if (held !== cell) line[c] = [held, cell];
           }
         }
-        handles.push(d);
       } else {
-        const node = this.rangeNode(d);
-        node.cells.add(cell);
-        handles.push(node);
+        this.rangeNode(d).cells.add(cell);
       }
     }
-    cell.deps = handles;
   }
 
-  remove(cell) {
-    if (!cell.deps) return;
-    for (const h of cell.deps) {
-      if (h.cells === undefined) {
-        const rows = this.cellDeps.get(h.sheet);
+  // Takes a formula cell out again; deps as it was added with.
+  remove(cell, deps) {
+    for (const d of deps) {
+      if ((d.r2 - d.r1 + 1) * (d.c2 - d.c1 + 1) <= SMALL) {
+        const rows = this.cellDeps.get(d.sheet);
         if (!rows) continue;
-        for (let r = h.r1; r <= h.r2; r++) {
+        for (let r = d.r1; r <= d.r2; r++) {
           const line = rows[r];
           if (!line) continue;
-          for (let c = h.c1; c <= h.c2; c++) {
+          for (let c = d.c1; c <= d.c2; c++) {
             const held = line[c];
             if (held === cell) line[c] = undefined;
             else if (Array.isArray(held)) {
@@ -61,11 +56,12 @@ export class Graph {
           }
         }
       } else {
-        h.cells.delete(cell);
-        if (h.cells.size === 0) this.dropRange(h);
+        const node = this.ranges.get(d.sheet)?.get(`${d.r1},${d.c1},${d.r2},${d.c2}`);
+        if (!node) continue;
+        node.cells.delete(cell);
+        if (node.cells.size === 0) this.dropRange(node);
       }
     }
-    cell.deps = null;
   }
 
   rangeNode(d) {

@@ -3,7 +3,7 @@
 // comparisons.
 import { tokenize } from '@borgar/fx';
 import { err } from '../values.js';
-import { parseRef, refBounds } from './refs.js';
+import { parseRef, anchoredRef } from './refs.js';
 
 const BINARY = {
   '=': 1, '<>': 1, '<': 1, '>': 1, '<=': 1, '>=': 1,
@@ -20,10 +20,12 @@ function fail(message) {
   throw new FormulaSyntaxError(message);
 }
 
-// Parses a formula (with or without its leading "="). Answers { ast, refs, calls } where refs
-// lists every reference node and calls every function name used; a formula that does not parse
-// answers { error } instead.
-export function parseFormula(text) {
+// Parses a formula (with or without its leading "=") written in the cell at (row, col). Answers
+// { ast, refs, calls } where refs lists every reference node (anchored to the cell, see
+// anchoredRef) and calls every function name used; a formula that does not parse answers
+// { error } instead. With a `shapes` map, formulas that differ only in where they sit (filled
+// down or across) share one answer.
+export function parseFormula(text, row = 0, col = 0, shapes = null) {
   let tokens;
   try {
     tokens = tokenize(text.startsWith('=') ? text : '=' + text);
@@ -32,6 +34,38 @@ export function parseFormula(text) {
   }
   const list = [];
   for (const t of tokens) if (t.type !== 'whitespace' && t.type !== 'fx_prefix') list.push(t);
+  let key;
+  if (shapes) {
+    key = shapeKey(list, row, col);
+    const known = shapes.get(key);
+    if (known) return known;
+  }
+  const parsed = parseTokens(list, row, col);
+  if (shapes) {
+    if (shapes.size >= 50000) shapes.clear();
+    shapes.set(key, parsed);
+  }
+  return parsed;
+}
+
+// The formula's tokens with every reference written relative to the cell.
+function shapeKey(list, row, col) {
+  let key = '';
+  for (const t of list) {
+    if (t.type === 'range' || t.type === 'range_beam') {
+      const ref = parseRef(t.value);
+      if (ref) {
+        const a = anchoredRef(ref, row, col);
+        key += `\u0001${ref.prefix}${ref.kind}${a.one ? 1 : 2}${a.ar1 ? '$' : '~'}${a.r1}${a.ac1 ? '$' : '~'}${a.c1}${a.ar2 ? '$' : '~'}${a.r2}${a.ac2 ? '$' : '~'}${a.c2}`;
+        continue;
+      }
+    }
+    key += `\u0001${t.type}\u0002${t.value}`;
+  }
+  return key;
+}
+
+function parseTokens(list, row, col) {
   const refs = [];
   const calls = [];
   let pos = 0;
@@ -42,8 +76,7 @@ export function parseFormula(text) {
   function refNode(text) {
     const ref = parseRef(text);
     if (!ref) return { t: 'e', v: err('#REF!') };
-    const b = refBounds(ref);
-    const node = { t: 'ref', sheet: ref.sheet, r1: b.r1, c1: b.c1, r2: b.r2, c2: b.c2, valid: b.valid, epoch: null, target: null };
+    const node = anchoredRef(ref, row, col);
     refs.push(node);
     return node;
   }

@@ -102,3 +102,42 @@ export function formatRef(ref) {
   }
   return ref.prefix + body;
 }
+
+// A reference as formula trees hold it, relative to the cell the formula sits in: each corner
+// coordinate is absolute (flag set) or an offset from that cell, so that one tree serves every
+// cell holding the same formula filled down or across. Whole columns and rows are absolute in
+// the other direction.
+export function anchoredRef(ref, row, col) {
+  let r1, r2, c1, c2, ar1, ar2, ac1, ac2;
+  if (ref.kind === 'cols') {
+    r1 = 0; r2 = ROWS - 1; ar1 = ar2 = true;
+    c1 = ref.c1; c2 = ref.c2; ac1 = ref.ac1; ac2 = ref.ac2;
+  } else if (ref.kind === 'rows') {
+    c1 = 0; c2 = COLS - 1; ac1 = ac2 = true;
+    r1 = ref.r1; r2 = ref.r2; ar1 = ref.ar1; ar2 = ref.ar2;
+  } else {
+    r1 = ref.r1; c1 = ref.c1; ar1 = ref.ar1; ac1 = ref.ac1;
+    if (ref.two) {
+      r2 = ref.r2; c2 = ref.c2; ar2 = ref.ar2; ac2 = ref.ac2;
+    } else {
+      r2 = r1; c2 = c1; ar2 = ar1; ac2 = ac1;
+    }
+  }
+  return {
+    t: 'ref', sheet: ref.sheet, one: ref.kind === 'cells' && !ref.two,
+    r1: ar1 ? r1 : r1 - row, c1: ac1 ? c1 : c1 - col, r2: ar2 ? r2 : r2 - row, c2: ac2 ? c2 : c2 - col,
+    ar1, ac1, ar2, ac2, epoch: null, target: null,
+  };
+}
+
+// The rectangle an anchored reference covers from a cell, corners ordered; `valid` is false when
+// it reaches outside the sheet.
+export function placeRef(node, row, col) {
+  let r1 = node.ar1 ? node.r1 : row + node.r1;
+  let r2 = node.ar2 ? node.r2 : row + node.r2;
+  let c1 = node.ac1 ? node.c1 : col + node.c1;
+  let c2 = node.ac2 ? node.c2 : col + node.c2;
+  if (r1 > r2) [r1, r2] = [r2, r1];
+  if (c1 > c2) [c1, c2] = [c2, c1];
+  return { r1, c1, r2, c2, valid: r1 >= 0 && c1 >= 0 && r2 < ROWS && c2 < COLS };
+}
