@@ -189,3 +189,19 @@ test('formulas of one shape filled down and across read their own cells', () => 
   setCells(book, { A7: '0' });
   assert.deepEqual([valueAt(book, 'B7'), valueAt(book, 'C8'), valueAt(book, 'C7')], [200, 224, 194]);
 });
+
+test('formulas that only look alike keep their own meaning', () => {
+  const book = makeBook({
+    S: {
+      A1: '1', A2: '2', A3: '3',
+      B1: '="A1"&A1', B2: '="A2"&A2',
+      C1: "='A1'!A1", C2: "='A2'!A2",
+      D1: '=LOG10(100)+A1', D2: '=LOG10(1000)+A2',
+      E1: '=a1*10', E2: '=A2*10', E3: '=$A$1+A3',
+    },
+    A1: { A1: '100' },
+    A2: { A2: '200' },
+  });
+  const expected = { B1: 'A11', B2: 'A22', C1: 100, C2: 200, D1: 3, D2: 5, E1: 10, E2: 20, E3: 4 };
+  for (const [a1, v] of Object.entries(expected)) assert.equal(valueAt(book, a1), v, a1);
+});

@@ -3,7 +3,7 @@
 // comparisons.
 import { tokenize } from '@borgar/fx';
 import { err } from '../values.js';
-import { parseRef, anchoredRef } from './refs.js';
+import { parseRef, anchoredRef, columnIndex, ROWS, COLS } from './refs.js';
 
 const BINARY = {
   '=': 1, '<>': 1, '<': 1, '>': 1, '<=': 1, '>=': 1,
@@ -26,6 +26,33 @@ function fail(message) {
 // { error } instead. With a `shapes` map, formulas that differ only in where they sit (filled
 // down or across) share one answer.
 export function parseFormula(text, row = 0, col = 0, shapes = null) {
+  // A quick look first: the text with plain cell references made relative finds a known shape
+  // without tokenizing.
+  const quick = shapes ? quickKey(text, row, col) : null;
+  if (quick !== null) {
+    const known = shapes.get(quick);
+    if (known) return known;
+  }
+  const parsed = parseText(text, row, col, shapes);
+  if (quick !== null) shapes.set(quick, parsed);
+  return parsed;
+}
+
+// Texts in quotes, or a cell reference within the sheet's bounds that no letter, digit, dot or
+// underscore touches on the left and no name character, "(" , "!" or "[" on the right.
+const QUICK = /'(?:[^']|'')*'|"(?:[^"]|"")*"|(^|[^A-Za-z0-9_.$])(\$?)([A-Za-z]{1,3})(\$?)([1-9]\d{0,4})(?![A-Za-z0-9_(.!\[])/g;
+
+function quickKey(text, row, col) {
+  return '\u0003' + text.replace(QUICK, (m, before, ac, letters, ar, digits) => {
+    if (letters === undefined) return m;
+    const c = columnIndex(letters);
+    const r = Number(digits) - 1;
+    if (c >= COLS || r >= ROWS) return m;
+    return `${before}\u0001${ac ? '$' + c : '~' + (c - col)}\u0001${ar ? '$' + r : '~' + (r - row)}\u0001`;
+  });
+}
+
+function parseText(text, row, col, shapes) {
   let tokens;
   try {
     tokens = tokenize(text.startsWith('=') ? text : '=' + text);
