@@ -1,0 +1,279 @@
+// Shared helpers of the function catalogue: registration, argument coercion and criteria.
+import { isError } from '../values.js';
+import { E, Range, isRange, scalar, toNumber, toText, toBool, toMatrix, compare, lift1, lift2, clock } from './evaluate.js';
+import { parseLiteral } from '../literal.js';
+
+export const catalogue = new Map();
+
+// Registers a function. `sig` and `desc` are what the function list shows; `opts.lazy` hands the
+// function its argument trees instead of values; `opts.volatile` recalculates it on every change.
+export function def(name, min, max, sig, desc, fn, opts = {}) {
+  catalogue.set(name, { name, min, max, sig, desc, fn, lazy: !!opts.lazy, volatile: !!opts.volatile });
+}
+
+export function alias(name, target) {
+  const f = catalogue.get(target);
+  catalogue.set(name, { ...f, name, sig: name + f.sig.slice(target.length) });
+}
+
+export const S = scalar;
+
+export function N(v, ctx) {
+  const s = scalar(v, ctx);
+  return isError(s) ? s : toNumber(s);
+}
+
+export function T(v, ctx) {
+  const s = scalar(v, ctx);
+  return isError(s) ? s : toText(s);
+}
+
+export function B(v, ctx) {
+  const s = scalar(v, ctx);
+  return isError(s) ? s : toBool(s);
+}
+
+export function int(v, ctx) {
+  const n = N(v, ctx);
+  return isError(n) ? n : Math.trunc(n);
+}
+
+export function isMulti(v) {
+  return Array.isArray(v) || (isRange(v) && (v.r1 !== v.r2 || v.c1 !== v.c2));
+}
+
+// Scalar functions of numbers, applied item by item over arrays and ranges.
+export function numFn(f) {
+  return (args, ctx) => {
+    if (args.length === 1) {
+      return lift1(isMulti(args[0]) ? args[0] : scalar(args[0], ctx), (x) => {
+        const n = isError(x) ? x : toNumber(x);
+        return isError(n) ? n : fin(f(n));
+      });
+    }
+    if (args.length === 2 && args[1] !== null) {
+      const a = isMulti(args[0]) ? args[0] : scalar(args[0], ctx);
+      const b = isMulti(args[1]) ? args[1] : scalar(args[1], ctx);
+      return lift2(a, b, (x, y) => {
+        const n = isError(x) ? x : toNumber(x);
+        if (isError(n)) return n;
+        const m = isError(y) ? y : toNumber(y);
+        return isError(m) ? m : fin(f(n, m));
+      });
+    }
+    const ns = [];
+    for (const a of args) {
+      const n = a === null ? undefined : N(a, ctx);
+      if (isError(n)) return n;
+      ns.push(n);
+    }
+    return fin(f(...ns));
+  };
+}
+
+export function fin(r) {
+  if (typeof r === 'number') return Number.isFinite(r) ? r : E.NUM;
+  return r;
+}
+
+// Every value of the arguments, flattened: ranges and arrays give their items (empty cells of a
+// range left out), direct arguments give themselves. fn(value, direct) may answer an error to
+// stop the walk.
+export function walk(args, ctx, fn) {
+  for (const a of args) {
+    if (isRange(a)) {
+      let stop;
+      a.each((v) => {
+        if (stop === undefined) {
+          const r = fn(v, false);
+          if (r !== undefined) stop = r;
+        }
+      });
+      if (stop !== undefined) return stop;
+    } else if (Array.isArray(a)) {
+      for (const row of a) for (const v of row) {
+        const r = fn(v, false);
+        if (r !== undefined) return r;
+      }
+    } else {
+      const r = fn(a, true);
+      if (r !== undefined) return r;
+    }
+  }
+  return undefined;
+}
+
+// The numbers of the arguments as SUM sees them: numbers in ranges and arrays, direct arguments
+// coerced (TRUE is 1, "3" is 3, other text an error). `all` also counts text (as 0) and booleans
+// found in ranges, as the A-variants do. Answers the list or an error.
+export function numbers(args, ctx, all = false) {
+  if (!all && args.length === 1 && isRange(args[0])) return rangeNumbers(args[0]).nums;
+  const out = [];
+  for (const a of args) {
+    if (!all && isRange(a)) {
+      const r = rangeNumbers(a).nums;
+      if (isError(r)) return r;
+      for (let i = 0; i < r.length; i++) out.push(r[i]);
+      continue;
+    }
+    const e = walk([a], ctx, (v, direct) => {
+      if (isError(v)) return v;
+      if (typeof v === 'number') out.push(v);
+      else if (direct) {
+        const n = toNumber(v);
+        if (isError(n)) return n;
+        out.push(n);
+      } else if (all) {
+        if (typeof v === 'boolean') out.push(v ? 1 : 0);
+        else if (typeof v === 'string') out.push(0);
+      }
+      return undefined;
+    });
+    if (e !== undefined) return e;
+  }
+  return out;
+}
+
+// The numbers of a range (or its first error), kept per sheet for ranges of some size while
+// none of their columns changes, so that many formulas over one long range read it once.
+// Callers must not change the answered list.
+export function rangeNumbers(range) {
+  const sheet = range.sheet;
+  const area = (range.r2 - range.r1 + 1) * (range.c2 - range.c1 + 1);
+  let key;
+  if (area >= 32 && sheet.colGen) {
+    if (!sheet.aggregates) sheet.aggregates = new Map();
+    key = `${range.r1},${range.c1},${range.r2},${range.c2}`;
+    const hit = sheet.aggregates.get(key);
+    if (hit) {
+      let fresh = true;
+      for (let c = range.c1; c <= range.c2 && fresh; c++) if (sheet.colGen(c) > hit.gen) fresh = false;
+      if (fresh) return hit;
+    }
+  }
+  const gen = clock.gen;
+  const nums = [];
+  let error;
+  range.each((v) => {
+    if (error !== undefined) return;
+    if (typeof v === 'number') nums.push(v);
+    else if (isError(v)) error = v;
+  });
+  const entry = { gen, nums: error !== undefined ? error : nums, sum: undefined };
+  if (key !== undefined) {
+    // Bounded memory: many long ranges that differ (running totals) start the cache over.
+    const size = isError(entry.nums) ? 1 : entry.nums.length + 1;
+    if (sheet.aggregates.size > 20000 || (sheet.aggregateItems || 0) + size > 2000000) {
+      sheet.aggregates.clear();
+      sheet.aggregateItems = 0;
+    }
+    sheet.aggregates.set(key, entry);
+    sheet.aggregateItems = (sheet.aggregateItems || 0) + size;
+  }
+  return entry;
+}
+
+// ---- criteria of COUNTIF, SUMIF and their kin ----
+
+function wildcard(pattern) {
+  let re = '';
+  for (let i = 0; i < pattern.length; i++) {
+    const ch = pattern[i];
+    if (ch === '~' && i + 1 < pattern.length) re += escapeRe(pattern[++i]);
+    else if (ch === '*') re += '[\\s\\S]*';
+    else if (ch === '?') re += '[\\s\\S]';
+    else re += escapeRe(ch);
+  }
+  return new RegExp(`^${re}$`, 'i');
+}
+
+export function escapeRe(s) {
+  return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+function literalNumber(text) {
+  const t = text.trim();
+  if (t === '') return undefined;
+  const n = Number(t);
+  if (Number.isFinite(n)) return n;
+  const v = parseLiteral(t).value;
+  return typeof v === 'number' ? v : undefined;
+}
+
+// A predicate for a criterion value such as 5, ">=10", "<>x", "a*" or "".
+export function criterion(c) {
+  if (typeof c === 'number') return (v) => typeof v === 'number' ? v === c : typeof v === 'string' && literalNumber(v) === c;
+  if (typeof c === 'boolean') return (v) => v === c;
+  if (isError(c)) return (v) => v === c;
+  if (c === null) c = '';
+  const m = /^(<=|>=|<>|<|>|=)?([\s\S]*)$/.exec(c);
+  const op = m[1] || '=';
+  const rest = m[2];
+  const num = literalNumber(rest);
+  if (op === '=' || op === '<>') {
+    let eq;
+    if (rest === '') eq = (v) => v === null || v === '';
+    else if (num !== undefined) eq = (v) => (typeof v === 'number' ? v === num : typeof v === 'string' && literalNumber(v) === num);
+    else if (/^(TRUE|FALSE)$/i.test(rest)) { const b = rest.toUpperCase() === 'TRUE'; eq = (v) => v === b; }
+    else if (/^#/.test(rest)) eq = (v) => isError(v) && v.error === rest.toUpperCase();
+    else if (/[*?~]/.test(rest)) { const re = wildcard(rest); eq = (v) => typeof v === 'string' && re.test(v); }
+    else { const low = rest.toLowerCase(); eq = (v) => typeof v === 'string' && v.toLowerCase() === low; }
+    return op === '=' ? eq : (v) => !eq(v);
+  }
+  if (num !== undefined) {
+    return (v) => {
+      if (typeof v !== 'number') return false;
+      const d = compare(v, num);
+      return op === '<' ? d < 0 : op === '>' ? d > 0 : op === '<=' ? d <= 0 : d >= 0;
+    };
+  }
+  return (v) => {
+    if (typeof v !== 'string') return false;
+    const d = compare(v, rest);
+    return op === '<' ? d < 0 : op === '>' ? d > 0 : op === '<=' ? d <= 0 : d >= 0;
+  };
+}
+
+// Walks (range, criterion) pairs together: calls fn(i, j) for each position whose cells meet
+// every criterion. Answers an error when the ranges differ in shape.
+export function matchAll(pairs, ctx, fn) {
+  const mats = [];
+  let rows = -1;
+  let cols = -1;
+  for (const [rng, crit] of pairs) {
+    if (!isRange(rng) && !Array.isArray(rng)) return E.VALUE;
+    const m = isRange(rng) ? rng : toMatrix(rng);
+    const rr = isRange(m) ? m.rows : m.length;
+    const cc = isRange(m) ? m.cols : m[0].length;
+    if (rows === -1) { rows = rr; cols = cc; } else if (rr !== rows || cc !== cols) return E.VALUE;
+    const c = scalar(crit, ctx);
+    mats.push([m, criterion(c)]);
+  }
+  // Clip long ranges (whole columns) to the rows that hold cells.
+  let limit = rows;
+  if (mats.every(([m]) => isRange(m))) {
+    limit = 0;
+    for (const [m] of mats) limit = Math.max(limit, Math.min(m.rows, m.sheet.lastRow() - m.r1 + 1));
+    // An empty cell may still meet a criterion such as "" or "<>x": keep whole rows then.
+    if (mats.some(([, p]) => p(null))) limit = rows;
+  }
+  for (let i = 0; i < limit; i++) {
+    for (let j = 0; j < cols; j++) {
+      let ok = true;
+      for (const [m, p] of mats) {
+        const v = isRange(m) ? m.at(i, j) : m[i][j];
+        if (!p(v)) { ok = false; break; }
+      }
+      if (ok) fn(i, j);
+    }
+  }
+  return undefined;
+}
+
+export function itemAt(v, i, j) {
+  if (isRange(v)) return i < v.rows && j < v.cols ? v.at(i, j) : null;
+  if (Array.isArray(v)) return v[i]?.[j] ?? null;
+  return v;
+}
+
+export { E, Range, isRange, scalar, toNumber, toText, toBool, toMatrix, compare, isError, lift1, lift2 };
