@@ -70,7 +70,7 @@ protected:
     }
 };
 
-// A filled dot in a note colour before its name.
+// A filled dot in a note colour before the colour's name.
 class ColorMark final : public QWidget {
 public:
     ColorMark(QString name, QWidget *parent) : QWidget(parent), m_name(std::move(name))
@@ -96,7 +96,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawEllipse(QRectF(0, (height() - dot) / 2, dot, dot));
-        painter.setPen(color);
+        // The name in the text colour: pale note colours are unreadable as text.
+        painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRect(int(dot) + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
                          colorLabel(m_name));
     }

@@ -12,29 +12,6 @@ namespace {
 
 using SheetTests::capturedOutput;
 
-// The operations of `names` that the bundled script does not offer yet.
-QStringList missingOperations(const QStringList &names)
-{
-    QStringList missing;
-    for (const QString &name : names) {
-        try {
-            capturedOutput([&] { Logic::shared().raw(name, {}); });
-        } catch (const Logic::Failure &failure) {
-            if (failure.text.contains(QStringLiteral("unknown operation")))
-                missing.append(name);
-        } catch (...) {
-        }
-    }
-    return missing;
-}
-
-#define REQUIRE_ENGINE(...)                                                                        \
-    do {                                                                                           \
-        const QStringList missing = missingOperations({__VA_ARGS__});                              \
-        if (!missing.isEmpty())                                                                    \
-            QSKIP(qPrintable(QStringLiteral("the engine lacks ") + missing.join(QStringLiteral(", ")))); \
-    } while (false)
-
 } // namespace
 
 // SheetLogic against the bundled logic script.
@@ -79,7 +56,6 @@ private Q_SLOTS:
 
     void loadsAndReadsBack()
     {
-        REQUIRE_ENGINE("book.load", "book.read", "book.extent", "book.view");
         SheetLogic logic(Logic::shared());
         SheetMeta sheet;
         sheet.id = "s1";
@@ -104,7 +80,6 @@ private Q_SLOTS:
 
     void delimitedTextRoundTrips()
     {
-        REQUIRE_ENGINE("sheetParseDelimited", "sheetStringifyDelimited");
         SheetLogic logic(Logic::shared());
         const QList<QStringList> rows {{"a", "b c"}, {"with\ttab", "\"quoted\""}};
         const QString text = logic.stringifyDelimited(rows, "\t");
@@ -114,7 +89,6 @@ private Q_SLOTS:
 
     void formulaHelpersAnswer()
     {
-        REQUIRE_ENGINE("sheetFunctions", "sheetShiftFormulaMany");
         SheetLogic logic(Logic::shared());
         const QList<SheetLogic::Function> functions = logic.functions();
         QVERIFY(std::any_of(functions.begin(), functions.end(), [](const auto &f) { return f.name == u"SUM"; }));
@@ -123,7 +97,6 @@ private Q_SLOTS:
 
     void chartTicksCoverTheData()
     {
-        REQUIRE_ENGINE("sheetChartTicks");
         SheetLogic logic(Logic::shared());
         const SheetLogic::Ticks ticks = logic.chartTicks(0, 9.5, 5);
         QVERIFY(ticks.min <= 0 && ticks.max >= 9.5);
