@@ -1,8 +1,10 @@
 #include "notebook/NotebookEditor.h"
 
 #include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include "chat/SheetLayout.h"
 #include "documents/SheetParts.h"
@@ -97,7 +99,21 @@ NotebookEditor::NotebookEditor(NotebookStore *store, std::optional<Notebook> boo
             [shareStore, id](QList<AccessSharePicker::Share> chosen) { return share(shareStore, id, std::move(chosen)); },
             this);
         m_share->setObjectName(QStringLiteral("sharing"));
-        stack->addWidget(m_share);
+        // A long list of colleagues scrolls inside the sheet, which stays within the window.
+        auto *shareArea = new QScrollArea(this);
+        shareArea->setObjectName(QStringLiteral("sharingArea"));
+        shareArea->setWidgetResizable(true);
+        shareArea->setFrameShape(QFrame::NoFrame);
+        shareArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        shareArea->setWidget(m_share);
+        shareArea->viewport()->setAutoFillBackground(false);
+        m_share->setAutoFillBackground(false);
+        const auto fit = [shareArea, picker = m_share] {
+            shareArea->setFixedHeight(qMin(picker->sizeHint().height(), sharingMaxHeight));
+        };
+        connect(m_share, &AccessSharePicker::changed, shareArea, fit);
+        fit();
+        stack->addWidget(shareArea);
         stack->addWidget(rule(this));
         m_delete = new ConfirmingButton(
             QStringLiteral("Delete notebook"), QStringLiteral("Delete ") + m_book->name + u'?',

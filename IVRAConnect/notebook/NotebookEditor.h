@@ -26,6 +26,8 @@ public:
     NotebookEditor(NotebookStore *store, std::optional<Notebook> book, QWidget *parent = nullptr);
 
     static constexpr int sheetWidth = 460;
+    // The sharing list scrolls beyond this height.
+    static constexpr int sharingMaxHeight = 300;
 
     const std::optional<Notebook> &book() const { return m_book; }
     QString name() const;
