@@ -152,19 +152,24 @@ void NotebookEditor::save()
 
 QCoro::Task<> NotebookEditor::runSave()
 {
-    const QPointer<NotebookEditor> self(this);
-    const QPointer<NotebookStore> store(m_store);
     std::optional<QString> id;
     if (m_book)
         id = m_book->id;
+    return closeAfter(m_store->saveBook(id, name(), m_color));
+}
+
+QCoro::Task<> NotebookEditor::closeAfter(QCoro::Task<> request)
+{
+    const QPointer<NotebookEditor> self(this);
     std::exception_ptr failure;
     try {
-        co_await store->saveBook(id, name(), m_color);
+        co_await std::move(request);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    // A refused request leaves everything as it was; the sheet stays and says why.
     if (failure)
         fail(failure);
     else
@@ -188,25 +193,7 @@ void NotebookEditor::remove()
     Q_UNUSED(running);
 }
 
-QCoro::Task<> NotebookEditor::runRemove()
-{
-    const QPointer<NotebookEditor> self(this);
-    const QPointer<NotebookStore> store(m_store);
-    const QString id = m_book->id;
-    std::exception_ptr failure;
-    try {
-        co_await store->deleteBook(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    // A refused delete leaves the notebook as it was; the sheet stays and says why.
-    if (failure)
-        fail(failure);
-    else
-        accept();
-}
+QCoro::Task<> NotebookEditor::runRemove() { return closeAfter(m_store->deleteBook(m_book->id)); }
 
 void NotebookEditor::fail(std::exception_ptr failure)
 {

@@ -48,6 +48,8 @@ public:
 private:
     QCoro::Task<> runSave();
     QCoro::Task<> runRemove();
+    // Closes the sheet once `request` succeeds; keeps it with the problem when it fails.
+    QCoro::Task<> closeAfter(QCoro::Task<> request);
     // Saves the picker's choices as the notebook's shares; a failure goes back to the picker.
     static QCoro::Task<> share(QPointer<NotebookStore> store, QString bookId, QList<AccessSharePicker::Share> chosen);
     void fail(std::exception_ptr failure);

@@ -48,19 +48,13 @@ QJsonObject revision()
         "savedBy": {"id": "user-ada", "name": "Ada"}, "title": "Trip", "body": "", "items": []})");
 }
 
-template <typename T>
-TestSupport::RecordSample sample(const QJsonObject &json)
-{
-    return {json, [](const QByteArray &bytes) { return TestSupport::decodeFailure<T>(bytes); }};
-}
-
 const QMap<QString, TestSupport::RecordSample> &samples()
 {
     static const QMap<QString, TestSupport::RecordSample> all {
-        {QStringLiteral("Note"), sample<Note>(note())},
-        {QStringLiteral("NoteSummary"), sample<NoteSummary>(summary())},
-        {QStringLiteral("Notebook"), sample<Notebook>(notebook())},
-        {QStringLiteral("NoteRevision"), sample<NoteRevision>(revision())},
+        {QStringLiteral("Note"), TestSupport::sample<Note>(note())},
+        {QStringLiteral("NoteSummary"), TestSupport::sample<NoteSummary>(summary())},
+        {QStringLiteral("Notebook"), TestSupport::sample<Notebook>(notebook())},
+        {QStringLiteral("NoteRevision"), TestSupport::sample<NoteRevision>(revision())},
     };
     return all;
 }

@@ -75,22 +75,16 @@ QJsonObject chartData()
         "series": [{"name": "Sales", "values": [1, null, 3.5]}]})");
 }
 
-template <typename T>
-TestSupport::RecordSample sample(const QJsonObject &json)
-{
-    return {json, [](const QByteArray &bytes) { return TestSupport::decodeFailure<T>(bytes); }};
-}
-
 const QMap<QString, TestSupport::RecordSample> &samples()
 {
     static const QMap<QString, TestSupport::RecordSample> all {
-        {QStringLiteral("SheetMeta"), sample<SheetMeta>(sheet())},
-        {QStringLiteral("WorkbookMeta"), sample<WorkbookMeta>(workbook())},
-        {QStringLiteral("SheetCellDTO"), sample<SheetCellDTO>(cell())},
-        {QStringLiteral("SheetSyncDTO"), sample<SheetSyncDTO>(syncReply())},
-        {QStringLiteral("SheetVersionDTO"), sample<SheetVersionDTO>(version())},
-        {QStringLiteral("SheetChart"), sample<SheetChart>(chart())},
-        {QStringLiteral("SheetChartData"), sample<SheetChartData>(chartData())},
+        {QStringLiteral("SheetMeta"), TestSupport::sample<SheetMeta>(sheet())},
+        {QStringLiteral("WorkbookMeta"), TestSupport::sample<WorkbookMeta>(workbook())},
+        {QStringLiteral("SheetCellDTO"), TestSupport::sample<SheetCellDTO>(cell())},
+        {QStringLiteral("SheetSyncDTO"), TestSupport::sample<SheetSyncDTO>(syncReply())},
+        {QStringLiteral("SheetVersionDTO"), TestSupport::sample<SheetVersionDTO>(version())},
+        {QStringLiteral("SheetChart"), TestSupport::sample<SheetChart>(chart())},
+        {QStringLiteral("SheetChartData"), TestSupport::sample<SheetChartData>(chartData())},
     };
     return all;
 }

@@ -58,6 +58,13 @@ struct RecordSample {
     std::function<QString(const QByteArray &)> failure;
 };
 
+// The sample `json` of the record type T.
+template <typename T>
+RecordSample sample(const QJsonObject &json)
+{
+    return {json, [](const QByteArray &bytes) { return decodeFailure<T>(bytes); }};
+}
+
 // Starts a decoding table over `samples`: the sample of `record` with `key` set to `value`
 // (removed when undefined; the whole sample when the key is empty) decodes with `failure`
 // (empty: it reads). Each record's whole sample is a first row.
