@@ -2,6 +2,8 @@
 // 100,000 formulas (benchmarks/workbook_reference.mjs) loaded and calculated whole, then one input
 // changed and a value that depends on it read back; beside the same workbook in a reference engine
 // under Node (installed on demand into benchmarks/workbook-reference/, never into the program).
+// Also reads a generated .xlsx file of about 10 MB through the host ("xlsx.read", "xlsx.result"),
+// beside LibreOffice opening it when `soffice` is installed.
 //   cmake --build build --target bench_workbook && build/benchmarks/bench_workbook [--no-reference]
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,12 +19,11 @@
 
 namespace {
 
-QByteArray node(const QStringList &arguments)
+QByteArray node(const QStringList &arguments, const QString &script = QStringLiteral(IVRA_BENCH_DIR "/workbook_reference.mjs"))
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral(IVRA_NODE),
-                  QStringList {QStringLiteral(IVRA_BENCH_DIR "/workbook_reference.mjs")} + arguments);
+    process.start(QStringLiteral(IVRA_NODE), QStringList {script} + arguments);
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         qFatal("node %s failed", qPrintable(arguments.join(u' ')));
     return process.readAllStandardOutput();
@@ -77,6 +78,31 @@ int main(int argc, char **argv)
 
     out << "JavaScriptCore, through the logic host: load and calculate " << load << " ms, one change "
         << recalc << " ms (C10000: " << before << " -> " << after << ")\n";
+
+    const QString xlsxFile = folder.filePath(QStringLiteral("large.xlsx"));
+    node({QStringLiteral("--save"), xlsxFile}, QStringLiteral(IVRA_LOGIC_DIR "/bench/xlsx-read.mjs"));
+    QFile xlsx(xlsxFile);
+    if (!xlsx.open(QIODevice::ReadOnly))
+        qFatal("no xlsx file");
+    const QByteArray bytes = xlsx.readAll();
+    timer.restart();
+    logic.raw(QStringLiteral("xlsx.read"), {QString::fromLatin1(bytes.toBase64())});
+    const QByteArray sheetsRead = logic.raw(QStringLiteral("xlsx.result"), {});
+    out << "JavaScriptCore, through the logic host: reading a " << double(bytes.size()) / (1024 * 1024)
+        << " MB .xlsx file " << ms(timer) << " ms (" << sheetsRead.size() / (1024 * 1024) << " MB of rows)\n";
+    out.flush();
+    QProcess office;
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("office"));
+    office.start(QStringLiteral("soffice"), {QStringLiteral("--headless"), profile, QStringLiteral("--version")});
+    if (office.waitForFinished(-1) && office.exitStatus() == QProcess::NormalExit && office.exitCode() == 0) {
+        timer.restart();
+        office.start(QStringLiteral("soffice"), {QStringLiteral("--headless"), profile, QStringLiteral("--convert-to"),
+                                                 QStringLiteral("csv"), QStringLiteral("--outdir"), folder.path(), xlsxFile});
+        office.waitForFinished(-1);
+        out << "LibreOffice headless, opening it and writing CSV (start-up included): " << ms(timer) << " ms\n";
+    } else {
+        out << "LibreOffice: not installed\n";
+    }
     if (!reference)
         return 0;
     out.flush();

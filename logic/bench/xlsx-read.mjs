@@ -3,6 +3,7 @@
 // (jsc) installed, also times the bundled script there; with a spreadsheet program installed
 // (soffice), times that program opening the same file.
 //   node bench/xlsx-read.mjs [sheets]
+//   node bench/xlsx-read.mjs --save <file>   only writes the generated file (for bench_workbook)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -12,7 +13,8 @@ import { writeXlsx } from '../src/sheet/xlsx/write.js';
 import { readXlsx } from '../src/sheet/xlsx/read.js';
 import { encodeBase64 } from '../src/sheet/xlsx/base64.js';
 
-const SHEETS = Number(process.argv[2] ?? 7);
+const saveTo = process.argv[2] === '--save' ? process.argv[3] : undefined;
+const SHEETS = saveTo ? 7 : Number(process.argv[2] ?? 7);
 const ROWS = 10000;
 const COLS = 20;
 
@@ -56,6 +58,10 @@ const time = (label, fn) => {
 
 const bytes = time(`write ${SHEETS * ROWS * COLS} cells`, () => writeXlsx(book, layout));
 console.log(`file: ${(bytes.length / 1048576).toFixed(1)} MB`);
+if (saveTo) {
+  fs.writeFileSync(saveTo, bytes);
+  process.exit(0);
+}
 const base64 = time('base64 encode', () => encodeBase64(bytes));
 time('read (bytes to rows)', () => readXlsx(bytes));
 const reply = time('xlsx.read + xlsx.result (base64 in, JSON out)', () => {
