@@ -130,3 +130,26 @@ test('a range as a cell result takes the cell in the formula\'s row or column; a
   assert.equal(valueAt(book, 'B5').error, '#VALUE!');
   assert.equal(valueAt(book, 'E4'), 5);
 });
+
+test('nesting is bounded: a formula nested deeper than any sheet needs is #NAME?, whatever the script stack', () => {
+  const nest = (open, close, n) => `=${open.repeat(n)}A1${close.repeat(n)}`;
+  const cases = [
+    // formula → value
+    [nest('(', ')', 200), 1],
+    [nest('ABS(', ')', 200), 1],
+    [`=${'-'.repeat(200)}A1`, 1],
+    [nest('(', ')', 2500), '#NAME?'], // 5,000 characters of parentheses
+    [nest('IF(TRUE,', ')', 1000), '#NAME?'],
+    [nest('-(', ')', 1700), '#NAME?'],
+    [`=${'-'.repeat(5000)}A1`, '#NAME?'],
+    [`=1${'+1'.repeat(5000)}`, 5001], // long but flat
+    [`=A1${'+A1*2-1'.repeat(2000)}`, 2001],
+    [`=A1${'%'.repeat(300)}`, '#NAME?'],
+    [`=SUM(A1${':A1'.repeat(600)})`, '#NAME?'],
+    [`=SUM(A1${':A1'.repeat(20)})`, 1],
+  ];
+  const cells = { A1: '1' };
+  cases.forEach(([f], i) => { cells[`B${i + 1}`] = f; });
+  const book = makeBook({ S: cells });
+  cases.forEach(([f, expected], i) => assert.ok(same(valueAt(book, `B${i + 1}`), expected), `${f.slice(0, 20)}… (${f.length})`));
+});

@@ -259,6 +259,20 @@ const FAST = {
   '*': (x, y) => x * y,
 };
 
+// The operator of `node` applied to the value `a` of its left side and its evaluated right side.
+function applyOp(node, a, ctx) {
+  const b = operand(node.b, ctx);
+  if (typeof a === 'number' && typeof b === 'number') {
+    const fast = FAST[node.op];
+    if (fast !== undefined) {
+      const r = fast(a, b);
+      return Number.isFinite(r) ? r : E.NUM;
+    }
+  }
+  if (!isMulti(a) && !isMulti(b)) return binary(node.op, scalar(a), scalar(b));
+  return lift2(a, b, (x, y) => binary(node.op, x, y));
+}
+
 // ctx: { book, sheet, row, col } for the formula's own cell. book.sheetByName(name) finds a
 // sheet; book.functions holds the catalogue.
 export function evaluate(node, ctx) {
@@ -294,17 +308,18 @@ export function evaluate(node, ctx) {
         return isError(n) ? n : n / 100;
       });
     case 'op': {
-      const a = operand(node.a, ctx);
-      const b = operand(node.b, ctx);
-      if (typeof a === 'number' && typeof b === 'number') {
-        const fast = FAST[node.op];
-        if (fast !== undefined) {
-          const r = fast(a, b);
-          return Number.isFinite(r) ? r : E.NUM;
-        }
+      if (node.a.t !== 'op') return applyOp(node, operand(node.a, ctx), ctx);
+      // A long chain such as =A1+A2+…+A2000 nests to the left as deep as it is long: its left
+      // spine is walked in a loop, not by recursion.
+      const spine = [];
+      let n = node;
+      while (n.t === 'op') {
+        spine.push(n);
+        n = n.a;
       }
-      if (!isMulti(a) && !isMulti(b)) return binary(node.op, scalar(a), scalar(b));
-      return lift2(a, b, (x, y) => binary(node.op, x, y));
+      let acc = operand(n, ctx);
+      for (let i = spine.length - 1; i >= 0; i--) acc = applyOp(spine[i], acc, ctx);
+      return acc;
     }
     case 'range': {
       const a = evaluate(node.a, ctx);
