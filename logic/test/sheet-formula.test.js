@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeBook, valueAt, same } from './sheet-helpers.js';
+import { wildcardMatcher, wildcardSearch } from '../src/sheet/formula/wildcard.js';
 
 // The fixture every formula below is evaluated against (each formula goes into H1 … of Sheet1).
 const DATA = {
@@ -152,4 +153,35 @@ test('nesting is bounded: a formula nested deeper than any sheet needs is #NAME?
   cases.forEach(([f], i) => { cells[`B${i + 1}`] = f; });
   const book = makeBook({ S: cells });
   cases.forEach(([f, expected], i) => assert.ok(same(valueAt(book, `B${i + 1}`), expected), `${f.slice(0, 20)}… (${f.length})`));
+});
+
+test('wildcard patterns match as * ? and ~ say, ignoring case', () => {
+  const whole = [
+    // pattern, text, matches the whole text
+    ['a*', 'Apple', true], ['*E', 'apple', true], ['a?p*e', 'apple', true], ['a?e', 'apple', false],
+    ['*', '', true], ['?', '', false], ['', '', true], ['a**b', 'ab', true], ['*ab*ab*', 'xabyab', true],
+    ['*ab*ab*', 'xaby', false], ['ab*ba', 'aba', false], ['~*', '*', true], ['~*', 'a', false], ['~?x', '?X', true],
+    ['a~~b', 'a~b', true], ['*a*a*a*b', 'aaab', true], ['*a*a*a*b', 'aabb', false], ['ß*', 'ßx', true], ['i*', 'İx', false],
+  ];
+  for (const [pattern, text, want] of whole) assert.equal(wildcardMatcher(pattern)(text), want, `${pattern} ~ ${text}`);
+  const search = [
+    // pattern, text, from, first position (-1 none)
+    ['b', 'abcb', 0, 1], ['b', 'abcb', 2, 3], ['C?', 'abcb', 0, 2], ['c?', 'abc', 0, -1], ['a*c', 'xxabbc', 0, 2],
+    ['a*d', 'xxabbc', 0, -1], ['', 'abc', 1, 1], ['*', 'abc', 0, 0], ['~*', 'a*b', 0, 1], ['İ', 'aİ', 0, 1],
+  ];
+  for (const [pattern, text, from, want] of search) assert.equal(wildcardSearch(pattern, text, from), want, `${pattern} in ${text}`);
+});
+
+test('patterns with many stars take linear time against long texts', () => {
+  const stars = '*a'.repeat(12) + '*b';
+  const started = Date.now();
+  const book = makeBook({
+    S: {
+      A1: 'a'.repeat(10000), A2: `${'a'.repeat(10000)}b`,
+      B1: `=COUNTIF(A1:A2,"${stars}")`, B2: `=SEARCH("${stars.slice(1)}",A1)`, B3: `=MATCH("${stars}",A1:A2,0)`,
+      B4: `=SEARCH("${stars.slice(1)}",A2)`,
+    },
+  });
+  assert.deepEqual(['B1', 'B2', 'B3', 'B4'].map((a) => valueAt(book, a)?.error ?? valueAt(book, a)), [1, '#VALUE!', 2, 1]);
+  assert.ok(Date.now() - started < 2000);
 });

@@ -1,5 +1,6 @@
 // Lookup, reference and financial functions.
-import { def, N, T, B, int, numbers, fin, E, Range, isRange, scalar, toMatrix, compare, isError, escapeRe } from './lib.js';
+import { def, N, T, B, int, numbers, fin, E, Range, isRange, scalar, toMatrix, compare, isError } from './lib.js';
+import { wildcardMatcher } from './wildcard.js';
 import { parseRef, refBounds, columnName, quoteSheet } from './refs.js';
 import { clock } from './evaluate.js';
 
@@ -52,16 +53,8 @@ function exactIndex(vec) {
 
 function wildcardTest(x) {
   if (typeof x !== 'string' || !/[*?~]/.test(x)) return null;
-  let re = '';
-  for (let i = 0; i < x.length; i++) {
-    const ch = x[i];
-    if (ch === '~' && i + 1 < x.length) re += escapeRe(x[++i]);
-    else if (ch === '*') re += '[\\s\\S]*';
-    else if (ch === '?') re += '[\\s\\S]';
-    else re += escapeRe(ch);
-  }
-  const rx = new RegExp(`^${re}$`, 'i');
-  return (v) => typeof v === 'string' && rx.test(v);
+  const matches = wildcardMatcher(x);
+  return (v) => typeof v === 'string' && matches(v);
 }
 
 // Position of the first item equal to x (-1 when none); text matches ignore case and allow

@@ -2,6 +2,7 @@
 import * as numfmt from 'numfmt';
 import { def, numFn, walk, N, T, B, int, E, isRange, scalar, toNumber, toText, isError, isMulti, lift1, fin } from './lib.js';
 import { parseLiteral } from '../literal.js';
+import { wildcardSearch } from './wildcard.js';
 
 const DAY_MS = 86400000;
 const EPOCH = 25569; // serial of 1970-01-01
@@ -144,16 +145,8 @@ function finder(insensitive) {
       const i = hay.indexOf(needle, start - 1);
       return i < 0 ? E.VALUE : i + 1;
     }
-    let re = '';
-    for (let i = 0; i < needle.length; i++) {
-      const ch = needle[i];
-      if (ch === '~' && i + 1 < needle.length) re += needle[++i].replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-      else if (ch === '*') re += '[\\s\\S]*';
-      else if (ch === '?') re += '[\\s\\S]';
-      else re += ch.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-    }
-    const m = new RegExp(re, 'i').exec(hay.slice(start - 1));
-    return m ? m.index + start : E.VALUE;
+    const at = wildcardSearch(needle, hay, start - 1);
+    return at < 0 ? E.VALUE : at + 1;
   };
 }
 def('FIND', 2, 3, 'FIND(find, within, [start])', 'The position of a text within another, case-sensitive.', finder(false));
