@@ -185,3 +185,29 @@ test('patterns with many stars take linear time against long texts', () => {
   assert.deepEqual(['B1', 'B2', 'B3', 'B4'].map((a) => valueAt(book, a)?.error ?? valueAt(book, a)), [1, '#VALUE!', 2, 1]);
   assert.ok(Date.now() - started < 2000);
 });
+
+test('texts stay within 32,767 characters and huge counts answer at once', () => {
+  const cases = [
+    ['=LEN(REPT("a",32767)&"")', 32767], ['=LEN(REPT("a",32767)&"b")', '#VALUE!'], ['=LEN(A1&A1)', '#VALUE!'], ['=COUNT(LEN(A1:A2&A1))', 1],
+    ['=LEN(SUBSTITUTE(REPT("a",100),"a","aa"))', 200], ['=LEN(SUBSTITUTE(REPT("a",30000),"a",REPT("b",30000)))', '#VALUE!'],
+    ['=LEN(CONCAT(REPT("a",30000),REPT("a",30000)))', '#VALUE!'], ['=LEN(CONCATENATE(REPT("a",30000),REPT("a",30000)))', '#VALUE!'],
+    ['=LEN(TEXTJOIN(",",TRUE,REPT("a",16383),REPT("a",16383)))', 32767], ['=LEN(TEXTJOIN(",",TRUE,REPT("a",16384),REPT("a",16383)))', '#VALUE!'],
+    ['=LEN(REPLACE("a",1,0,REPT("b",32767)))', '#VALUE!'], ['=LEN(C40)', '#VALUE!'],
+    ['=FACT(170)', 7.257415615307994e306], ['=FACT(1E15)', '#NUM!'], ['=COMBIN(1E15,2)', 4.999999999999995e29],
+    ['=COMBIN(1E15,5E14)', '#NUM!'], ['=COMBIN(100000000,99999999)', 1e8], ['=PERMUT(1E15,1E15)', '#NUM!'], ['=PERMUT(10,3)', 720],
+  ];
+  // C1 … C40: each cell joins the one above with itself.
+  const cells = { A1: `=REPT("x",20000)`, C1: '=REPT("ab",8000)' };
+  for (let r = 2; r <= 40; r++) cells[`C${r}`] = `=C${r - 1}&C${r - 1}`;
+  cases.forEach(([f], i) => { cells[`B${i + 1}`] = f; });
+  const started = Date.now();
+  const book = makeBook({ S: cells });
+  const wrong = [];
+  cases.forEach(([f, expected], i) => {
+    const actual = valueAt(book, `B${i + 1}`);
+    if (!same(actual, expected)) wrong.push(`${f} gave ${JSON.stringify(actual)}`);
+  });
+  assert.deepEqual(wrong, []);
+  assert.equal(valueAt(book, 'C2').length, 32000);
+  assert.ok(Date.now() - started < 2000);
+});

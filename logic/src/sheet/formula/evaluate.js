@@ -194,6 +194,11 @@ function finite(n) {
   return Number.isFinite(n) ? n : E.NUM;
 }
 
+// The longest text a formula may make; longer results are #VALUE!, as in other spreadsheet
+// programs. Without the bound a few cells that each join the one before with itself would
+// double a text until memory runs out.
+export const MAX_TEXT = 32767;
+
 const ARITH = {
   '+': (x, y) => x + y,
   '-': (x, y) => x - y,
@@ -218,7 +223,11 @@ function binary(op, x, y) {
     const r = arith(a, b);
     return typeof r === 'number' ? finite(r) : r;
   }
-  if (op === '&') return toText(x) + toText(y);
+  if (op === '&') {
+    const a = toText(x);
+    const b = toText(y);
+    return a.length + b.length > MAX_TEXT ? E.VALUE : a + b;
+  }
   const c = compare(x, y);
   switch (op) {
     case '=': return c === 0;
@@ -340,10 +349,14 @@ export function evaluate(node, ctx) {
       if (!fn) return E.NAME;
       const n = node.args.length;
       if (n < fn.min || n > fn.max) return E.VALUE;
-      if (fn.lazy) return fn.fn(node.args, ctx);
+      if (fn.lazy) {
+        const r = fn.fn(node.args, ctx);
+        return typeof r === 'string' && r.length > MAX_TEXT ? E.VALUE : r;
+      }
       const args = new Array(n);
       for (let i = 0; i < n; i++) args[i] = evaluate(node.args[i], ctx);
-      return fn.fn(args, ctx);
+      const r = fn.fn(args, ctx);
+      return typeof r === 'string' && r.length > MAX_TEXT ? E.VALUE : r;
     }
     default:
       return E.VALUE;

@@ -1,6 +1,7 @@
 // Text and date functions. Dates are serial day numbers counted from 30 December 1899.
 import * as numfmt from 'numfmt';
 import { def, numFn, walk, N, T, B, int, E, isRange, scalar, toNumber, toText, isError, isMulti, lift1, fin } from './lib.js';
+import { MAX_TEXT } from './evaluate.js';
 import { parseLiteral } from '../literal.js';
 import { wildcardSearch } from './wildcard.js';
 
@@ -30,6 +31,7 @@ def('CONCATENATE', 1, 255, 'CONCATENATE(text1, [text2], …)', 'Joins texts into
   for (const a of args) {
     const s = T(a, ctx);
     if (isError(s)) return s;
+    if (out.length + s.length > MAX_TEXT) return E.VALUE;
     out += s;
   }
   return out;
@@ -38,7 +40,9 @@ def('CONCAT', 1, 255, 'CONCAT(text1, [text2], …)', 'Joins texts and the cells 
   let out = '';
   const e = walk(args, ctx, (v) => {
     if (isError(v)) return v;
-    out += toText(v);
+    const s = toText(v);
+    if (out.length + s.length > MAX_TEXT) return E.VALUE;
+    out += s;
     return undefined;
   });
   return e !== undefined ? e : out;
@@ -49,10 +53,14 @@ def('TEXTJOIN', 3, 255, 'TEXTJOIN(delimiter, ignore_empty, text1, …)', 'Joins 
   const skip = B(args[1], ctx);
   if (isError(skip)) return skip;
   const parts = [];
+  let length = -d.length;
   const e = walk(args.slice(2), ctx, (v) => {
     if (isError(v)) return v;
     const s = toText(v);
-    if (!(skip && s === '')) parts.push(s);
+    if (skip && s === '') return undefined;
+    length += d.length + s.length;
+    if (length > MAX_TEXT) return E.VALUE;
+    parts.push(s);
     return undefined;
   });
   return e !== undefined ? e : parts.join(d);
@@ -97,7 +105,7 @@ def('REPT', 2, 2, 'REPT(text, times)', 'A text repeated a number of times.', (ar
   if (isError(s)) return s;
   const n = int(args[1], ctx);
   if (isError(n)) return n;
-  if (n < 0 || s.length * n > 32767) return E.VALUE;
+  if (n < 0 || s.length * n > MAX_TEXT) return E.VALUE;
   return s.repeat(n);
 });
 def('SUBSTITUTE', 3, 4, 'SUBSTITUTE(text, old, new, [instance])', 'Replaces occurrences of a text by another.', (args, ctx) => {
@@ -108,7 +116,11 @@ def('SUBSTITUTE', 3, 4, 'SUBSTITUTE(text, old, new, [instance])', 'Replaces occu
   const b = T(args[2], ctx);
   if (isError(b)) return b;
   if (a === '') return s;
-  if (args.length < 4) return s.split(a).join(b);
+  if (args.length < 4) {
+    const pieces = s.split(a);
+    if (s.length + (pieces.length - 1) * (b.length - a.length) > MAX_TEXT) return E.VALUE;
+    return pieces.join(b);
+  }
   const k = int(args[3], ctx);
   if (isError(k)) return k;
   if (k < 1) return E.VALUE;
