@@ -186,7 +186,7 @@ test('patterns with many stars take linear time against long texts', () => {
   assert.ok(Date.now() - started < 2000);
 });
 
-test('texts stay within 32,767 characters and huge counts answer at once', () => {
+test('texts stay within 32,767 characters, arrays within a sheet\'s size, and huge counts answer at once', () => {
   const cases = [
     ['=LEN(REPT("a",32767)&"")', 32767], ['=LEN(REPT("a",32767)&"b")', '#VALUE!'], ['=LEN(A1&A1)', '#VALUE!'], ['=COUNT(LEN(A1:A2&A1))', 1],
     ['=LEN(SUBSTITUTE(REPT("a",100),"a","aa"))', 200], ['=LEN(SUBSTITUTE(REPT("a",30000),"a",REPT("b",30000)))', '#VALUE!'],
@@ -195,9 +195,10 @@ test('texts stay within 32,767 characters and huge counts answer at once', () =>
     ['=LEN(REPLACE("a",1,0,REPT("b",32767)))', '#VALUE!'], ['=LEN(C40)', '#VALUE!'],
     ['=FACT(170)', 7.257415615307994e306], ['=FACT(1E15)', '#NUM!'], ['=COMBIN(1E15,2)', 4.999999999999995e29],
     ['=COMBIN(1E15,5E14)', '#NUM!'], ['=COMBIN(100000000,99999999)', 1e8], ['=PERMUT(1E15,1E15)', '#NUM!'], ['=PERMUT(10,3)', 720],
+    ['=SUMPRODUCT(D1:D10000*TRANSPOSE(D1:D10000))', '#NUM!'], ['=SUMPRODUCT(D1:D10000*TRANSPOSE(D1:D200))', 4],
   ];
   // C1 … C40: each cell joins the one above with itself.
-  const cells = { A1: `=REPT("x",20000)`, C1: '=REPT("ab",8000)' };
+  const cells = { A1: `=REPT("x",20000)`, C1: '=REPT("ab",8000)', D1: '2' };
   for (let r = 2; r <= 40; r++) cells[`C${r}`] = `=C${r - 1}&C${r - 1}`;
   cases.forEach(([f], i) => { cells[`B${i + 1}`] = f; });
   const started = Date.now();

@@ -160,6 +160,9 @@ export function lift2(a, b, fn) {
   const mb = toMatrix(b);
   const rows = Math.max(ma.length, mb.length);
   const cols = Math.max(ma[0].length, mb[0].length);
+  // A column against a row spreads to their product: no larger than a whole sheet, or the
+  // memory of the shared script context would be the limit.
+  if (rows * cols > ROWS * COLS) return E.NUM;
   const out = new Array(rows);
   for (let i = 0; i < rows; i++) {
     const row = new Array(cols);
