@@ -105,6 +105,15 @@ const FORMULAS = [
   ['=HYPERLINK("https://example.org","site")', 'site'], ['=DEC2HEX(255)', 'FF'], ['=DEC2BIN(5,8)', '00000101'],
   ['=HEX2DEC("ff")', 255], ['=BIN2DEC("102")', '#NUM!'], ['=ISFORMULA(D1)', true], ['=ISFORMULA(A1)', false],
   ['=FORMULATEXT(D1)', '=1/0'], ['=FORMULATEXT(A1)', '#N/A'], ['=@A1:A5', '#VALUE!'], ['=@A2', 2],
+  // negative numbers in other bases are ten digits of two's complement
+  ['=DEC2HEX(-1)', 'FFFFFFFFFF'], ['=DEC2BIN(-512)', '1000000000'], ['=DEC2BIN(-513)', '#NUM!'], ['=DEC2OCT(-8,3)', '7777777770'],
+  ['=HEX2DEC("FFFFFFFFFF")', -1], ['=BIN2DEC("1111111111")', -1], ['=OCT2DEC("4000000000")', -536870912], ['=HEX2DEC("7FFFFFFFFF")', 549755813887],
+  // week numbering types, European 30/360, case, character codes, long numbers as text, R1C1 addresses
+  ['=WEEKNUM(DATE(2026,1,4),21)', 1], ['=WEEKNUM(DATE(2026,1,6),12)', 2], ['=WEEKNUM(DATE(2026,1,5),11)', 2], ['=WEEKNUM(DATE(2026,1,4),3)', '#NUM!'],
+  ['=YEARFRAC(DATE(2023,1,31),DATE(2023,3,1),4)', 0.08611111111111111], ['=UPPER("straße")', 'STRAßE'], ['=PROPER("ßa")', 'ßa'],
+  ['=CHAR(128)', '€'], ['=CHAR(256)', '#VALUE!'], ['=CODE(CHAR(150))', 150], ['=CODE("€")', 128], ['=CODE("中")', 63],
+  ['=2/3*1E+20&""', '6.66666666666667E+19'], ['=10^15&""', '1E+15'], ['=999999999999999&""', '999999999999999'],
+  ['=ADDRESS(1,1,3,FALSE)', 'R[1]C1'], ['=ADDRESS(2,3,1,FALSE)', 'R2C3'], ['=INDEX(A1:A5,-1)', '#VALUE!'],
 ];
 
 test('formulas compute what a spreadsheet program computes', () => {

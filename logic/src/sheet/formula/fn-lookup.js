@@ -158,7 +158,8 @@ def('INDEX', 2, 3, 'INDEX(range, row, [column])', 'The item at a row and column 
   const cols = isRange(m) ? m.cols : m[0].length;
   if (args.length < 3 && rows === 1 && cols > 1) { c = r; r = 1; }
   else if (args.length < 3 && cols === 1) c = 1;
-  if (r < 0 || c < 0 || r > rows || c > cols) return E.REF;
+  if (r < 0 || c < 0) return E.VALUE;
+  if (r > rows || c > cols) return E.REF;
   if (isRange(m)) {
     const r1 = r === 0 ? m.r1 : m.r1 + r - 1;
     const r2 = r === 0 ? m.r2 : r1;
@@ -281,7 +282,7 @@ def('INDIRECT', 1, 2, 'INDIRECT(text)', 'The reference named by a text such as "
   if (!sheet) return E.REF;
   return new Range(sheet, b.r1, b.c1, b.r2, b.c2);
 }, { volatile: true });
-def('ADDRESS', 2, 5, 'ADDRESS(row, column, [absolute], [a1], [sheet])', 'A cell reference as text; absolute 1 $A$1, 2 A$1, 3 $A1, 4 A1.', (args, ctx) => {
+def('ADDRESS', 2, 5, 'ADDRESS(row, column, [absolute], [a1], [sheet])', 'A cell reference as text; absolute 1 $A$1, 2 A$1, 3 $A1, 4 A1; a1 FALSE writes R1C1.', (args, ctx) => {
   const r = int(args[0], ctx);
   if (isError(r)) return r;
   const c = int(args[1], ctx);
@@ -289,7 +290,13 @@ def('ADDRESS', 2, 5, 'ADDRESS(row, column, [absolute], [a1], [sheet])', 'A cell 
   const abs = args.length > 2 && args[2] !== null ? int(args[2], ctx) : 1;
   if (isError(abs)) return abs;
   if (r < 1 || c < 1 || abs < 1 || abs > 4) return E.VALUE;
-  const text = (abs === 1 || abs === 3 ? '$' : '') + columnName(c - 1) + (abs === 1 || abs === 2 ? '$' : '') + r;
+  const a1 = args.length > 3 && args[3] !== null ? B(args[3], ctx) : true;
+  if (isError(a1)) return a1;
+  const absRow = abs === 1 || abs === 2;
+  const absCol = abs === 1 || abs === 3;
+  const text = a1
+    ? (absCol ? '$' : '') + columnName(c - 1) + (absRow ? '$' : '') + r
+    : `R${absRow ? r : `[${r}]`}C${absCol ? c : `[${c}]`}`;
   if (args.length > 4 && args[4] !== null) {
     const sh = T(args[4], ctx);
     if (isError(sh)) return sh;

@@ -90,8 +90,20 @@ def('MID', 3, 3, 'MID(text, start, count)', 'Characters from the middle of a tex
 });
 def('LEN', 1, 1, 'LEN(text)', 'The number of characters in a text.', textFn((s) => s.length));
 def('LOWER', 1, 1, 'LOWER(text)', 'A text in lower case.', textFn((s) => s.toLowerCase()));
-def('UPPER', 1, 1, 'UPPER(text)', 'A text in upper case.', textFn((s) => s.toUpperCase()));
-def('PROPER', 1, 1, 'PROPER(text)', 'A text with the first letter of each word capitalised.', textFn((s) => s.toLowerCase().replace(/(^|[^\p{L}])(\p{L})/gu, (m, a, b) => a + b.toUpperCase())));
+// Letters whose capital is more than one letter (ß) stay as they are, as in other spreadsheet
+// programs: a text keeps its length through a change of case.
+function upper(s) {
+  const up = s.toUpperCase();
+  if (up.length === s.length) return up;
+  let out = '';
+  for (const ch of s) {
+    const u = ch.toUpperCase();
+    out += u.length === ch.length ? u : ch;
+  }
+  return out;
+}
+def('UPPER', 1, 1, 'UPPER(text)', 'A text in upper case.', textFn(upper));
+def('PROPER', 1, 1, 'PROPER(text)', 'A text with the first letter of each word capitalised.', textFn((s) => s.toLowerCase().replace(/(^|[^\p{L}])(\p{L})/gu, (m, a, b) => a + upper(b))));
 def('TRIM', 1, 1, 'TRIM(text)', 'A text without leading, trailing and repeated spaces.', textFn((s) => s.replace(/ +/g, ' ').replace(/^ | $/g, '')));
 def('CLEAN', 1, 1, 'CLEAN(text)', 'A text without non-printing characters.', textFn((s) => s.replace(/[\x00-\x1f]/g, '')));
 def('EXACT', 2, 2, 'EXACT(text1, text2)', 'TRUE when two texts are exactly the same, case included.', (args, ctx) => {
@@ -197,8 +209,22 @@ def('FIXED', 1, 3, 'FIXED(number, [decimals], [no_commas])', 'A number rounded a
   const digits = Math.max(0, Math.min(d, 100));
   return r.toLocaleString('en-US', { minimumFractionDigits: digits, maximumFractionDigits: digits, useGrouping: !plain });
 });
-def('CHAR', 1, 1, 'CHAR(number)', 'The character with a code.', numFn((n) => (n < 1 || n > 65535 ? E.VALUE : String.fromCharCode(Math.trunc(n)))));
-def('CODE', 1, 1, 'CODE(text)', 'The code of the first character of a text.', textFn((s) => (s === '' ? E.VALUE : s.charCodeAt(0))));
+// CHAR and CODE speak the Windows Western character set of 1 to 255 (its codes 128 to 159 are
+// these characters); UNICHAR and UNICODE cover the rest.
+const WESTERN = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f'
+  + '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+def('CHAR', 1, 1, 'CHAR(number)', 'The character with a code from 1 to 255.', numFn((n) => {
+  n = Math.trunc(n);
+  if (n < 1 || n > 255) return E.VALUE;
+  return n >= 128 && n < 160 ? WESTERN[n - 128] : String.fromCharCode(n);
+}));
+def('CODE', 1, 1, 'CODE(text)', 'The code of the first character of a text; 63 (?) for one outside codes 1 to 255.', textFn((s) => {
+  if (s === '') return E.VALUE;
+  const c = s.charCodeAt(0);
+  if (c < 128 || (c >= 160 && c <= 255)) return c;
+  const i = WESTERN.indexOf(s[0]);
+  return i >= 0 ? 128 + i : 63;
+}));
 def('UNICHAR', 1, 1, 'UNICHAR(number)', 'The character with a Unicode code point.', numFn((n) => (n < 1 || n > 0x10ffff ? E.VALUE : String.fromCodePoint(Math.trunc(n)))));
 def('UNICODE', 1, 1, 'UNICODE(text)', 'The Unicode code point of the first character.', textFn((s) => (s === '' ? E.VALUE : s.codePointAt(0))));
 def('T', 1, 1, 'T(value)', 'The value when it is text, else the empty text.', (args, ctx) => {
@@ -272,24 +298,29 @@ def('WEEKDAY', 1, 2, 'WEEKDAY(date, [type])', 'The day of the week: 1 (Sunday) t
   if (type >= 11 && type <= 17) return ((wd - (type - 10) + 7) % 7) + 1;
   return E.NUM;
 });
-def('WEEKNUM', 1, 2, 'WEEKNUM(date, [type])', 'The week of the year, weeks starting on Sunday (type 1) or Monday (type 2).', (args, ctx) => {
-  const d = dateArg(args[0], ctx);
-  if (isError(d)) return d;
-  const type = args.length > 1 ? int(args[1], ctx) : 1;
-  if (isError(type)) return type;
-  const { y } = dateFromSerial(d);
-  const jan1 = serialFromDate(y, 1, 1);
-  const start = type === 2 ? 1 : 0;
-  const offset = (dateFromSerial(jan1).wd - start + 7) % 7;
-  return Math.floor((Math.floor(d) - jan1 + offset) / 7) + 1;
-});
-def('ISOWEEKNUM', 1, 1, 'ISOWEEKNUM(date)', 'The ISO week number of a date.', datePart((d) => {
+// The weekday (0 Sunday … 6 Saturday) each WEEKNUM type starts its weeks on; type 21 counts
+// ISO weeks.
+const WEEK_STARTS = new Map([[1, 0], [2, 1], [11, 1], [12, 2], [13, 3], [14, 4], [15, 5], [16, 6], [17, 0]]);
+function isoWeek(d) {
   d = Math.floor(d);
   const wd = (dateFromSerial(d).wd + 6) % 7; // Monday 0
   const thursday = d - wd + 3;
   const { y } = dateFromSerial(thursday);
   return Math.floor((thursday - serialFromDate(y, 1, 1)) / 7) + 1;
-}));
+}
+def('WEEKNUM', 1, 2, 'WEEKNUM(date, [type])', 'The week of the year, weeks starting on Sunday (type 1) or Monday (type 2); 11 to 17 start on Monday to Sunday, 21 counts ISO weeks.', (args, ctx) => {
+  const d = dateArg(args[0], ctx);
+  if (isError(d)) return d;
+  const type = args.length > 1 && args[1] !== null ? int(args[1], ctx) : 1;
+  if (isError(type)) return type;
+  if (type === 21) return isoWeek(d);
+  if (!WEEK_STARTS.has(type)) return E.NUM;
+  const { y } = dateFromSerial(d);
+  const jan1 = serialFromDate(y, 1, 1);
+  const offset = (dateFromSerial(jan1).wd - WEEK_STARTS.get(type) + 7) % 7;
+  return Math.floor((Math.floor(d) - jan1 + offset) / 7) + 1;
+});
+def('ISOWEEKNUM', 1, 1, 'ISOWEEKNUM(date)', 'The ISO week number of a date.', datePart(isoWeek));
 def('TODAY', 0, 0, 'TODAY()', "Today's date.", () => {
   const n = new Date();
   return serialFromDate(n.getFullYear(), n.getMonth() + 1, n.getDate());
@@ -399,7 +430,7 @@ def('WORKDAY', 2, 3, 'WORKDAY(start, days, [holidays])', 'The date a number of w
   }
   return s;
 });
-def('YEARFRAC', 2, 3, 'YEARFRAC(start, end, [basis])', 'The fraction of a year between two dates (basis 0: 30/360, 1: actual, 2: actual/360, 3: actual/365).', (args, ctx) => {
+def('YEARFRAC', 2, 3, 'YEARFRAC(start, end, [basis])', 'The fraction of a year between two dates (basis 0: 30/360, 1: actual, 2: actual/360, 3: actual/365, 4: European 30/360).', (args, ctx) => {
   let a = dateArg(args[0], ctx);
   if (isError(a)) return a;
   let b = dateArg(args[1], ctx);
@@ -424,6 +455,7 @@ def('YEARFRAC', 2, 3, 'YEARFRAC(start, end, [basis])', 'The fraction of a year b
     }
     case 2: return (b - a) / 360;
     case 3: return (b - a) / 365;
+    case 4: return ((e.y - s.y) * 360 + (e.m - s.m) * 30 + (Math.min(e.d, 30) - Math.min(s.d, 30))) / 360;
     default: return E.NUM;
   }
 });
@@ -441,7 +473,9 @@ function baseFn(name, base, digitsMax, desc) {
   def(name, 1, 2, `${name}(number, [places])`, desc, (args, ctx) => {
     const n = int(args[0], ctx);
     if (isError(n)) return n;
-    if (n < 0 || n > digitsMax) return E.NUM;
+    if (n < -digitsMax - 1 || n > digitsMax) return E.NUM;
+    // Negative numbers are written as ten digits of two's complement, whatever the places.
+    if (n < 0) return (base ** 10 + n).toString(base).toUpperCase();
     let s = n.toString(base).toUpperCase();
     if (args.length > 1 && args[1] !== null) {
       const p = int(args[1], ctx);
@@ -462,7 +496,9 @@ function fromBase(name, base, pattern, desc) {
     if (isError(s)) return s;
     const t = s.trim();
     if (!pattern.test(t)) return E.NUM;
-    return parseInt(t, base);
+    // Ten digits whose first is the upper half of the base are a negative two's complement.
+    const n = parseInt(t, base);
+    return t.length === 10 && n >= base ** 10 / 2 ? n - base ** 10 : n;
   });
 }
 fromBase('BIN2DEC', 2, /^[01]{1,10}$/, 'A binary number as a decimal number.');
