@@ -114,6 +114,8 @@ const FORMULAS = [
   ['=CHAR(128)', '€'], ['=CHAR(256)', '#VALUE!'], ['=CODE(CHAR(150))', 150], ['=CODE("€")', 128], ['=CODE("中")', 63],
   ['=2/3*1E+20&""', '6.66666666666667E+19'], ['=10^15&""', '1E+15'], ['=999999999999999&""', '999999999999999'],
   ['=ADDRESS(1,1,3,FALSE)', 'R[1]C1'], ['=ADDRESS(2,3,1,FALSE)', 'R2C3'], ['=INDEX(A1:A5,-1)', '#VALUE!'],
+  ['=INDIRECT("R2C1",FALSE)', 2], ['=SUM(INDIRECT("r1c1:R3C1",FALSE))', 6], ['=INDIRECT("R1C[-7]",FALSE)', 1], ['=INDIRECT("R1C[-8]",FALSE)', '#REF!'],
+  ["=INDIRECT(\"'My Sheet'!R1C1\",FALSE)", 7], ['=INDIRECT("R1C1:R2",FALSE)', '#REF!'], ['=INDIRECT("R0C1",FALSE)', '#REF!'],
 ];
 
 test('formulas compute what a spreadsheet program computes', () => {
