@@ -8,6 +8,9 @@ import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { makeBook, valueAt, same } from '../test/sheet-helpers.js';
+import { displayText } from '../src/sheet/format.js';
+import { numberFormat } from '../src/sheet/xlsx/styles.js';
+import { err } from '../src/sheet/values.js';
 
 const here = new URL('.', import.meta.url);
 const source = readFileSync(new URL('../test/sheet-formula.test.js', here), 'utf8');
@@ -58,6 +61,11 @@ const EXCEL_ONLY = new Map([
   ['=SUMPRODUCT(A1:A5,B1:B5)', BOOLEAN], ['=MAX("3",2)', 'Excel takes a number in text given directly'], ['=COUNT({1,"x",TRUE})', 'Excel does not count booleans of an array'],
   ['=TRIM("a"&CHAR(160)&"b")', 'LibreOffice\'s CHAR(160) is another character'], ['=WEEKNUM(DATE(2026,1,4),3)', 'Excel #NUM! for an unknown type'],
   ['=IRR({-100,10,10,10})', 'LibreOffice finds no rate either; our #NUM! matches its failure'],
+  ['=PROPER("ßa")', 'Excel keeps ß; LibreOffice writes the capital ẞ'], ['=CHAR(128)', 'Excel: the Western set\'s €'],
+  ['=CODE(CHAR(150))', 'Excel: codes of the Western set; LibreOffice the first UTF-8 byte'], ['=CODE("中")', 'Excel 63 (?) outside its set'],
+  ['=10^15&""', 'Excel writes 16 digits and more with an exponent'],
+  ['=SECOND(TIME(0,0,59.6))', 'Excel\'s TIME drops the fraction of a second'],
+
 
   ...['=ABS()', '=SQRT(-1)', '=LN(0)', '=LEFT("abc",-1)', '=VALUE("x")', '=CHOOSE(4,"a","b","c")', '=VLOOKUP(1,A1:B5,3,FALSE)',
     '=INDEX(A1:A5,9)', '=OFFSET(A1,-1,0)', '=DATEDIF(DATE(2023,1,1),DATE(2020,1,1),"Y")', '=SUBTOTAL(12,A1)', '=BIN2DEC("102")']
@@ -174,7 +182,17 @@ function agrees(lo, value) {
 
 const show = (v) => (v && typeof v === 'object' ? (v.error ?? JSON.stringify(v)) : JSON.stringify(v));
 
-const all = [...FORMULAS.map(([f, expected]) => ({ f, expected, table: true })), ...PROBES.map((f) => ({ f, table: false }))];
+// The display texts of test/values-format.test.js: each number under its format, as TEXT of the
+// number format code the file writer gives that format.
+const formatSource = readFileSync(new URL('../test/values-format.test.js', here), 'utf8');
+const formatStart = formatSource.indexOf('[', formatSource.indexOf('const _data = '));
+const FORMATS = Function('err', `return (${formatSource.slice(formatStart, formatSource.indexOf('\n];', formatStart) + 2)});`)(err)
+  .filter(([value, format]) => typeof value === 'number' && format && numberFormat(format))
+  .map(([value, format, text]) => ({
+    f: `=TEXT(${value},"${numberFormat(format).replace(/"/g, '""')}")`, expected: text, ours: displayText(value, format), table: true,
+  }));
+
+const all = [...FORMULAS.map(([f, expected]) => ({ f, expected, table: true })), ...FORMATS, ...PROBES.map((f) => ({ f, table: false }))];
 const cells = { ...DATA };
 all.forEach(({ f }, i) => { cells[`H${i + 1}`] = f; });
 
@@ -188,9 +206,9 @@ try {
   let lacking = 0;
   const differ = [];
   const byDesign = [];
-  all.forEach(({ f, expected, table }, i) => {
+  all.forEach(({ f, expected, table, ours: given }, i) => {
     const lo = rows[i]?.[7] ?? null;
-    const ours = valueAt(book, `H${i + 1}`);
+    const ours = given ?? valueAt(book, `H${i + 1}`);
     if (lo && lo.error === '#NAME?' && !(ours && ours.error === '#NAME?')) {
       lacking++;
       if (process.argv.includes('--verbose')) console.log(`LibreOffice lacks: ${f}`);
@@ -200,6 +218,7 @@ try {
     if (agrees(lo, ours)) agree++;
     else if (EXCEL_ONLY.has(f)) byDesign.push(`${line} (${EXCEL_ONLY.get(f)})`);
     else if (lo && /^Err:5/.test(lo.error ?? '') && ours && ours.error) byDesign.push(`${line} (${OWN_ERROR})`);
+    else if (/^=TEXT\(.*_\(/.test(f)) byDesign.push(`${line} (the cell shows accounting amounts without the padding that aligns them)`);
     else differ.push(line);
   });
   console.log(`${all.length} formulas: ${agree} agree with LibreOffice, ${byDesign.length} differ where LibreOffice differs from Excel by design, ${differ.length} differ otherwise, ${lacking} use functions LibreOffice lacks`);
