@@ -110,7 +110,10 @@ const FORMULAS = [
   ['=HEX2DEC("FFFFFFFFFF")', -1], ['=BIN2DEC("1111111111")', -1], ['=OCT2DEC("4000000000")', -536870912], ['=HEX2DEC("7FFFFFFFFF")', 549755813887],
   // week numbering types, European 30/360, case, character codes, long numbers as text, R1C1 addresses
   ['=WEEKNUM(DATE(2026,1,4),21)', 1], ['=WEEKNUM(DATE(2026,1,6),12)', 2], ['=WEEKNUM(DATE(2026,1,5),11)', 2], ['=WEEKNUM(DATE(2026,1,4),3)', '#NUM!'],
-  ['=YEARFRAC(DATE(2023,1,31),DATE(2023,3,1),4)', 0.08611111111111111], ['=UPPER("straße")', 'STRAßE'], ['=PROPER("ßa")', 'ßa'],
+  ['=YEARFRAC(DATE(2023,1,31),DATE(2023,3,1),4)', 0.08611111111111111],
+  ['=YEARFRAC(DATE(2023,6,1),DATE(2024,3,1),1)', 274 / 366], ['=YEARFRAC(DATE(2024,2,28),DATE(2025,2,28),1)', 1],
+  ['=YEARFRAC(DATE(2023,6,1),DATE(2026,3,1),1)', 1004 / (1461 / 4)], ['=YEARFRAC(DATE(2024,2,29),DATE(2025,2,28),0)', 1],
+  ['=YEARFRAC(DATE(2023,2,28),DATE(2023,3,31),0)', 31 / 360], ['=UPPER("straße")', 'STRAßE'], ['=PROPER("ßa")', 'ßa'],
   ['=CHAR(128)', '€'], ['=CHAR(256)', '#VALUE!'], ['=CODE(CHAR(150))', 150], ['=CODE("€")', 128], ['=CODE("中")', 63],
   ['=2/3*1E+20&""', '6.66666666666667E+19'], ['=10^15&""', '1E+15'], ['=999999999999999&""', '999999999999999'],
   ['=ADDRESS(1,1,3,FALSE)', 'R[1]C1'], ['=ADDRESS(2,3,1,FALSE)', 'R2C3'], ['=INDEX(A1:A5,-1)', '#VALUE!'],

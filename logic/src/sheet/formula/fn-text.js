@@ -443,12 +443,25 @@ def('YEARFRAC', 2, 3, 'YEARFRAC(start, end, [basis])', 'The fraction of a year b
   const e = dateFromSerial(b);
   switch (basis) {
     case 0: {
+      // US 30/360, with the rule for the last day of February.
+      const lastOfFeb = (p) => p.m === 2 && p.d === dateFromSerial(serialFromDate(p.y, 3, 1) - 1).d;
       let d1 = s.d, d2 = e.d;
-      if (d1 === 31) d1 = 30;
-      if (d2 === 31 && d1 >= 30) d2 = 30;
+      if (d1 === 31 && d2 === 31) { d1 = 30; d2 = 30; }
+      else if (d1 === 31) d1 = 30;
+      else if (d1 === 30 && d2 === 31) d2 = 30;
+      else if (lastOfFeb(s) && lastOfFeb(e)) { d1 = 30; d2 = 30; }
+      else if (lastOfFeb(s)) d1 = 30;
       return ((e.y - s.y) * 360 + (e.m - s.m) * 30 + (d2 - d1)) / 360;
     }
     case 1: {
+      const leap = (y) => (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
+      const withinYear = s.y === e.y || (e.y === s.y + 1 && (s.m > e.m || (s.m === e.m && s.d >= e.d)));
+      if (withinYear) {
+        // A span of a year at most counts in days of 366 when it holds a 29 February.
+        const feb29 = (y) => leap(y) && serialFromDate(y, 2, 29) >= a && serialFromDate(y, 2, 29) <= b;
+        const long = s.y === e.y ? leap(s.y) : feb29(s.y) || feb29(e.y);
+        return (b - a) / (long ? 366 : 365);
+      }
       const years = e.y - s.y + 1;
       const days = serialFromDate(e.y + 1, 1, 1) - serialFromDate(s.y, 1, 1);
       return fin((b - a) / (days / years));
