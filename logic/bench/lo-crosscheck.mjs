@@ -192,7 +192,11 @@ const FORMATS = Function('err', `return (${formatSource.slice(formatStart, forma
     f: `=TEXT(${value},"${numberFormat(format).replace(/"/g, '""')}")`, expected: text, ours: displayText(value, format), table: true,
   }));
 
-const all = [...FORMULAS.map(([f, expected]) => ({ f, expected, table: true })), ...FORMATS, ...PROBES.map((f) => ({ f, table: false }))];
+const all = [
+  ...FORMULAS.map(([f, expected]) => ({ f, expected, table: true, group: 'formula table' })),
+  ...FORMATS.map((x) => ({ ...x, group: 'format table' })),
+  ...PROBES.map((f) => ({ f, table: false, group: 'probes' })),
+];
 const cells = { ...DATA };
 all.forEach(({ f }, i) => { cells[`H${i + 1}`] = f; });
 
@@ -206,7 +210,12 @@ try {
   let lacking = 0;
   const differ = [];
   const byDesign = [];
-  all.forEach(({ f, expected, table, ours: given }, i) => {
+  const groups = new Map();
+  all.forEach(({ f, expected, table, ours: given, group }, i) => {
+    if (!groups.has(group)) groups.set(group, { n: 0, agree: 0, design: 0, differ: 0, lacking: 0 });
+    const g = groups.get(group);
+    g.n++;
+    const counts = [agree, byDesign.length, differ.length, lacking];
     const lo = rows[i]?.[7] ?? null;
     const ours = given ?? valueAt(book, `H${i + 1}`);
     if (lo && lo.error === '#NAME?' && !(ours && ours.error === '#NAME?')) {
@@ -220,7 +229,11 @@ try {
     else if (lo && /^Err:5/.test(lo.error ?? '') && ours && ours.error) byDesign.push(`${line} (${OWN_ERROR})`);
     else if (/^=TEXT\(.*_\(/.test(f)) byDesign.push(`${line} (the cell shows accounting amounts without the padding that aligns them)`);
     else differ.push(line);
+    g.agree += agree - counts[0]; g.design += byDesign.length - counts[1]; g.differ += differ.length - counts[2];
   });
+  for (const [name, g] of groups) {
+    console.log(`${name}: ${g.n} cases, ${g.agree} agree, ${g.design} differ by design, ${g.differ} differ otherwise, ${g.n - g.agree - g.design - g.differ} LibreOffice lacks`);
+  }
   console.log(`${all.length} formulas: ${agree} agree with LibreOffice, ${byDesign.length} differ where LibreOffice differs from Excel by design, ${differ.length} differ otherwise, ${lacking} use functions LibreOffice lacks`);
   if (process.argv.includes('--verbose')) for (const d of byDesign) console.log(`  by design: ${d}`);
   for (const d of differ) console.log(`  DIFFERS: ${d}`);
