@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeBook, valueAt, same } from './sheet-helpers.js';
+import { wildcardMatcher, wildcardSearch } from '../src/sheet/formula/wildcard.js';
 
 // The fixture every formula below is evaluated against (each formula goes into H1 … of Sheet1).
 const DATA = {
@@ -104,6 +105,20 @@ const FORMULAS = [
   ['=HYPERLINK("https://example.org","site")', 'site'], ['=DEC2HEX(255)', 'FF'], ['=DEC2BIN(5,8)', '00000101'],
   ['=HEX2DEC("ff")', 255], ['=BIN2DEC("102")', '#NUM!'], ['=ISFORMULA(D1)', true], ['=ISFORMULA(A1)', false],
   ['=FORMULATEXT(D1)', '=1/0'], ['=FORMULATEXT(A1)', '#N/A'], ['=@A1:A5', '#VALUE!'], ['=@A2', 2],
+  // negative numbers in other bases are ten digits of two's complement
+  ['=DEC2HEX(-1)', 'FFFFFFFFFF'], ['=DEC2BIN(-512)', '1000000000'], ['=DEC2BIN(-513)', '#NUM!'], ['=DEC2OCT(-8,3)', '7777777770'],
+  ['=HEX2DEC("FFFFFFFFFF")', -1], ['=BIN2DEC("1111111111")', -1], ['=OCT2DEC("4000000000")', -536870912], ['=HEX2DEC("7FFFFFFFFF")', 549755813887],
+  // week numbering types, European 30/360, case, character codes, long numbers as text, R1C1 addresses
+  ['=WEEKNUM(DATE(2026,1,4),21)', 1], ['=WEEKNUM(DATE(2026,1,6),12)', 2], ['=WEEKNUM(DATE(2026,1,5),11)', 2], ['=WEEKNUM(DATE(2026,1,4),3)', '#NUM!'],
+  ['=YEARFRAC(DATE(2023,1,31),DATE(2023,3,1),4)', 0.08611111111111111],
+  ['=YEARFRAC(DATE(2023,6,1),DATE(2024,3,1),1)', 274 / 366], ['=YEARFRAC(DATE(2024,2,28),DATE(2025,2,28),1)', 1],
+  ['=YEARFRAC(DATE(2023,6,1),DATE(2026,3,1),1)', 1004 / (1461 / 4)], ['=YEARFRAC(DATE(2024,2,29),DATE(2025,2,28),0)', 1],
+  ['=YEARFRAC(DATE(2023,2,28),DATE(2023,3,31),0)', 31 / 360], ['=UPPER("straße")', 'STRAßE'], ['=PROPER("ßa")', 'ßa'],
+  ['=CHAR(128)', '€'], ['=CHAR(256)', '#VALUE!'], ['=CODE(CHAR(150))', 150], ['=CODE("€")', 128], ['=CODE("中")', 63],
+  ['=2/3*1E+20&""', '6.66666666666667E+19'], ['=10^15&""', '1E+15'], ['=999999999999999&""', '999999999999999'],
+  ['=ADDRESS(1,1,3,FALSE)', 'R[1]C1'], ['=ADDRESS(2,3,1,FALSE)', 'R2C3'], ['=INDEX(A1:A5,-1)', '#VALUE!'],
+  ['=INDIRECT("R2C1",FALSE)', 2], ['=SUM(INDIRECT("r1c1:R3C1",FALSE))', 6], ['=INDIRECT("R1C[-7]",FALSE)', 1], ['=INDIRECT("R1C[-8]",FALSE)', '#REF!'],
+  ["=INDIRECT(\"'My Sheet'!R1C1\",FALSE)", 7], ['=INDIRECT("R1C1:R2",FALSE)', '#REF!'], ['=INDIRECT("R0C1",FALSE)', '#REF!'],
 ];
 
 test('formulas compute what a spreadsheet program computes', () => {
@@ -129,4 +144,85 @@ test('a range as a cell result takes the cell in the formula\'s row or column; a
   assert.equal(valueAt(book, 'B3'), 3);
   assert.equal(valueAt(book, 'B5').error, '#VALUE!');
   assert.equal(valueAt(book, 'E4'), 5);
+});
+
+test('nesting is bounded: a formula nested deeper than any sheet needs is #NAME?, whatever the script stack', () => {
+  const nest = (open, close, n) => `=${open.repeat(n)}A1${close.repeat(n)}`;
+  const cases = [
+    // formula → value
+    [nest('(', ')', 200), 1],
+    [nest('ABS(', ')', 200), 1],
+    [`=${'-'.repeat(200)}A1`, 1],
+    [nest('(', ')', 2500), '#NAME?'], // 5,000 characters of parentheses
+    [nest('IF(TRUE,', ')', 1000), '#NAME?'],
+    [nest('-(', ')', 1700), '#NAME?'],
+    [`=${'-'.repeat(5000)}A1`, '#NAME?'],
+    [`=1${'+1'.repeat(5000)}`, 5001], // long but flat
+    [`=A1${'+A1*2-1'.repeat(2000)}`, 2001],
+    [`=A1${'%'.repeat(300)}`, '#NAME?'],
+    [`=SUM(A1${':A1'.repeat(600)})`, '#NAME?'],
+    [`=SUM(A1${':A1'.repeat(20)})`, 1],
+  ];
+  const cells = { A1: '1' };
+  cases.forEach(([f], i) => { cells[`B${i + 1}`] = f; });
+  const book = makeBook({ S: cells });
+  cases.forEach(([f, expected], i) => assert.ok(same(valueAt(book, `B${i + 1}`), expected), `${f.slice(0, 20)}… (${f.length})`));
+});
+
+test('wildcard patterns match as * ? and ~ say, ignoring case', () => {
+  const whole = [
+    // pattern, text, matches the whole text
+    ['a*', 'Apple', true], ['*E', 'apple', true], ['a?p*e', 'apple', true], ['a?e', 'apple', false],
+    ['*', '', true], ['?', '', false], ['', '', true], ['a**b', 'ab', true], ['*ab*ab*', 'xabyab', true],
+    ['*ab*ab*', 'xaby', false], ['ab*ba', 'aba', false], ['~*', '*', true], ['~*', 'a', false], ['~?x', '?X', true],
+    ['a~~b', 'a~b', true], ['*a*a*a*b', 'aaab', true], ['*a*a*a*b', 'aabb', false], ['ß*', 'ßx', true], ['i*', 'İx', false],
+  ];
+  for (const [pattern, text, want] of whole) assert.equal(wildcardMatcher(pattern)(text), want, `${pattern} ~ ${text}`);
+  const search = [
+    // pattern, text, from, first position (-1 none)
+    ['b', 'abcb', 0, 1], ['b', 'abcb', 2, 3], ['C?', 'abcb', 0, 2], ['c?', 'abc', 0, -1], ['a*c', 'xxabbc', 0, 2],
+    ['a*d', 'xxabbc', 0, -1], ['', 'abc', 1, 1], ['*', 'abc', 0, 0], ['~*', 'a*b', 0, 1], ['İ', 'aİ', 0, 1],
+  ];
+  for (const [pattern, text, from, want] of search) assert.equal(wildcardSearch(pattern, text, from), want, `${pattern} in ${text}`);
+});
+
+test('patterns with many stars take linear time against long texts', () => {
+  const stars = '*a'.repeat(12) + '*b';
+  const started = Date.now();
+  const book = makeBook({
+    S: {
+      A1: 'a'.repeat(10000), A2: `${'a'.repeat(10000)}b`,
+      B1: `=COUNTIF(A1:A2,"${stars}")`, B2: `=SEARCH("${stars.slice(1)}",A1)`, B3: `=MATCH("${stars}",A1:A2,0)`,
+      B4: `=SEARCH("${stars.slice(1)}",A2)`,
+    },
+  });
+  assert.deepEqual(['B1', 'B2', 'B3', 'B4'].map((a) => valueAt(book, a)?.error ?? valueAt(book, a)), [1, '#VALUE!', 2, 1]);
+  assert.ok(Date.now() - started < 2000);
+});
+
+test('texts stay within 32,767 characters, arrays within a sheet\'s size, and huge counts answer at once', () => {
+  const cases = [
+    ['=LEN(REPT("a",32767)&"")', 32767], ['=LEN(REPT("a",32767)&"b")', '#VALUE!'], ['=LEN(A1&A1)', '#VALUE!'], ['=COUNT(LEN(A1:A2&A1))', 1],
+    ['=LEN(SUBSTITUTE(REPT("a",100),"a","aa"))', 200], ['=LEN(SUBSTITUTE(REPT("a",30000),"a",REPT("b",30000)))', '#VALUE!'],
+    ['=LEN(CONCAT(REPT("a",30000),REPT("a",30000)))', '#VALUE!'], ['=LEN(CONCATENATE(REPT("a",30000),REPT("a",30000)))', '#VALUE!'],
+    ['=LEN(TEXTJOIN(",",TRUE,REPT("a",16383),REPT("a",16383)))', 32767], ['=LEN(TEXTJOIN(",",TRUE,REPT("a",16384),REPT("a",16383)))', '#VALUE!'],
+    ['=LEN(REPLACE("a",1,0,REPT("b",32767)))', '#VALUE!'], ['=LEN(C40)', '#VALUE!'],
+    ['=FACT(170)', 7.257415615307994e306], ['=FACT(1E15)', '#NUM!'], ['=COMBIN(1E15,2)', 4.999999999999995e29],
+    ['=COMBIN(1E15,5E14)', '#NUM!'], ['=COMBIN(100000000,99999999)', 1e8], ['=PERMUT(1E15,1E15)', '#NUM!'], ['=PERMUT(10,3)', 720],
+    ['=SUMPRODUCT(D1:D10000*TRANSPOSE(D1:D10000))', '#NUM!'], ['=SUMPRODUCT(D1:D10000*TRANSPOSE(D1:D200))', 4],
+  ];
+  // C1 … C40: each cell joins the one above with itself.
+  const cells = { A1: `=REPT("x",20000)`, C1: '=REPT("ab",8000)', D1: '2' };
+  for (let r = 2; r <= 40; r++) cells[`C${r}`] = `=C${r - 1}&C${r - 1}`;
+  cases.forEach(([f], i) => { cells[`B${i + 1}`] = f; });
+  const started = Date.now();
+  const book = makeBook({ S: cells });
+  const wrong = [];
+  cases.forEach(([f, expected], i) => {
+    const actual = valueAt(book, `B${i + 1}`);
+    if (!same(actual, expected)) wrong.push(`${f} gave ${JSON.stringify(actual)}`);
+  });
+  assert.deepEqual(wrong, []);
+  assert.equal(valueAt(book, 'C2').length, 32000);
+  assert.ok(Date.now() - started < 2000);
 });

@@ -193,3 +193,20 @@ test('formula results without a number format of their own show like what they c
   run('book.set', [{ sheetId: 's1', row: 0, col: 1, input: '3', format: null }]);
   assert.equal(shown(4, 1), null);
 });
+
+test('sheet ids, sheet names, function names and criteria named like built-in members are plain names', () => {
+  const names = ['__proto__', 'constructor', 'toString', 'hasOwnProperty'];
+  const sheets = names.map((n) => ({ id: n, name: n }));
+  const cells = names.flatMap((n, i) => cellsOf(n, {
+    A1: String(i + 1), B1: n, A2: `='${names[(i + 1) % names.length]}'!A1*10`, A3: `=${n}(1)`, A4: `=INDIRECT("'${n}'!A1")`,
+    A5: `=COUNTIF(B1,"${n}")+MATCH("${n}",B1:B1,0)`,
+  }));
+  run('book.load', sheets, JSON.stringify(cells), null);
+  const read = (id) => run('book.read', id, [[0, 0], [1, 0], [2, 0], [3, 0], [4, 0]]).map(([v]) => v);
+  assert.deepEqual(names.map(read), [[1, 20, '#NAME?', 1, 2], [2, 30, '#NAME?', 2, 2], [3, 40, '#NAME?', 3, 2], [4, 10, '#NAME?', 4, 2]]);
+  // Swapping two names: each formula follows the name it wrote.
+  run('book.setSheets', [{ id: '__proto__', name: 'constructor' }, { id: 'constructor', name: '__proto__' }]);
+  assert.deepEqual(['__proto__', 'constructor'].map((id) => run('book.read', id, [[1, 0], [3, 0]]).map(([v]) => v)), [[10, 2], ['#REF!', 1]]);
+  assert.deepEqual(run('book.filterHidden', '__proto__', JSON.parse('{"range":{"r1":0,"c1":0,"r2":4,"c2":1},"criteria":{"__proto__":{"hidden":["10"]}}}')), []);
+  assert.equal({}.hidden, undefined);
+});

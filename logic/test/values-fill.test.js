@@ -69,3 +69,13 @@ test('fill arguments are checked', () => {
   assert.throws(() => fillSeries(['1'], 1e9, {}), RangeError);
   assert.equal(call('sheetFillSeries', '[["1","2"],2,{"axis":"row","back":false,"dates":[false,false]}]'), '["3","4"]');
 });
+
+test('filled formulas move through the engine itself, whatever another script put under the shared global name', () => {
+  const own = globalThis.IVRALogic;
+  globalThis.IVRALogic = { call: () => '["=HIJACKED"]' };
+  try {
+    assert.equal(call('sheetFillSeries', '[["=A1+$B$1"],2,{"axis":"row"}]'), '["=A2+$B$1","=A3+$B$1"]');
+  } finally {
+    globalThis.IVRALogic = own;
+  }
+});

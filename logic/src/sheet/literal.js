@@ -152,9 +152,11 @@ export function numberText(n) {
   if (!Number.isFinite(n)) return String(n);
   if (n === 0) return '0';
   const r = Number(n.toPrecision(15));
+  const a = Math.abs(r);
+  // Past 15 digits before the point the digits would be made up: written with an exponent.
+  if (a >= 1e15) return r.toExponential(14).replace(/\.?0+e/, 'e').replace('e', 'E');
   const s = String(r);
   if (!/e/.test(s)) return s;
-  const a = Math.abs(r);
   if (a >= 1e-9 && a < 1) return r.toFixed(20).replace(/0+$/, '');
   return s.toUpperCase();
 }

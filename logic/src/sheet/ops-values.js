@@ -12,6 +12,7 @@ import { fillSeries } from './fill.js';
 import { applyMerges, mergeProblem } from './merges.js';
 import { parseDelimited, stringifyDelimited } from './delimited.js';
 import { requireBook, requireSheet } from './sheet-data.js';
+import { shiftFormula } from './formula/shift.js';
 
 function text(input, what) {
   if (typeof input !== 'string') throw new TypeError(`${what} must be a text`);
@@ -33,17 +34,9 @@ function displayType(input, format) {
   return effectiveFormat(f, implied)?.type ?? 'number';
 }
 
-// Formulas of filled cells move through the formula engine's own shifting, reached through the
-// script's entry point (no import, so that this module and the operation table stay free of a
-// cycle); without it they are copied unchanged.
+// Formulas of filled cells move through the formula engine's own shifting.
 function shiftFormulas(list) {
-  const host = globalThis.IVRALogic;
-  if (!host || typeof host.call !== 'function') return null;
-  try {
-    return JSON.parse(host.call('sheetShiftFormulaMany', JSON.stringify([list])));
-  } catch {
-    return null;
-  }
+  return list.map(([input, dr, dc]) => shiftFormula(input, dr, dc));
 }
 
 function sheetOf(sheetId) {

@@ -160,6 +160,9 @@ export function lift2(a, b, fn) {
   const mb = toMatrix(b);
   const rows = Math.max(ma.length, mb.length);
   const cols = Math.max(ma[0].length, mb[0].length);
+  // A column against a row spreads to their product: no larger than a whole sheet, or the
+  // memory of the shared script context would be the limit.
+  if (rows * cols > ROWS * COLS) return E.NUM;
   const out = new Array(rows);
   for (let i = 0; i < rows; i++) {
     const row = new Array(cols);
@@ -194,6 +197,11 @@ function finite(n) {
   return Number.isFinite(n) ? n : E.NUM;
 }
 
+// The longest text a formula may make; longer results are #VALUE!, as in other spreadsheet
+// programs. Without the bound a few cells that each join the one before with itself would
+// double a text until memory runs out.
+export const MAX_TEXT = 32767;
+
 const ARITH = {
   '+': (x, y) => x + y,
   '-': (x, y) => x - y,
@@ -218,7 +226,11 @@ function binary(op, x, y) {
     const r = arith(a, b);
     return typeof r === 'number' ? finite(r) : r;
   }
-  if (op === '&') return toText(x) + toText(y);
+  if (op === '&') {
+    const a = toText(x);
+    const b = toText(y);
+    return a.length + b.length > MAX_TEXT ? E.VALUE : a + b;
+  }
   const c = compare(x, y);
   switch (op) {
     case '=': return c === 0;
@@ -259,6 +271,20 @@ const FAST = {
   '*': (x, y) => x * y,
 };
 
+// The operator of `node` applied to the value `a` of its left side and its evaluated right side.
+function applyOp(node, a, ctx) {
+  const b = operand(node.b, ctx);
+  if (typeof a === 'number' && typeof b === 'number') {
+    const fast = FAST[node.op];
+    if (fast !== undefined) {
+      const r = fast(a, b);
+      return Number.isFinite(r) ? r : E.NUM;
+    }
+  }
+  if (!isMulti(a) && !isMulti(b)) return binary(node.op, scalar(a), scalar(b));
+  return lift2(a, b, (x, y) => binary(node.op, x, y));
+}
+
 // ctx: { book, sheet, row, col } for the formula's own cell. book.sheetByName(name) finds a
 // sheet; book.functions holds the catalogue.
 export function evaluate(node, ctx) {
@@ -294,17 +320,18 @@ export function evaluate(node, ctx) {
         return isError(n) ? n : n / 100;
       });
     case 'op': {
-      const a = operand(node.a, ctx);
-      const b = operand(node.b, ctx);
-      if (typeof a === 'number' && typeof b === 'number') {
-        const fast = FAST[node.op];
-        if (fast !== undefined) {
-          const r = fast(a, b);
-          return Number.isFinite(r) ? r : E.NUM;
-        }
+      if (node.a.t !== 'op') return applyOp(node, operand(node.a, ctx), ctx);
+      // A long chain such as =A1+A2+…+A2000 nests to the left as deep as it is long: its left
+      // spine is walked in a loop, not by recursion.
+      const spine = [];
+      let n = node;
+      while (n.t === 'op') {
+        spine.push(n);
+        n = n.a;
       }
-      if (!isMulti(a) && !isMulti(b)) return binary(node.op, scalar(a), scalar(b));
-      return lift2(a, b, (x, y) => binary(node.op, x, y));
+      let acc = operand(n, ctx);
+      for (let i = spine.length - 1; i >= 0; i--) acc = applyOp(spine[i], acc, ctx);
+      return acc;
     }
     case 'range': {
       const a = evaluate(node.a, ctx);
@@ -325,10 +352,14 @@ export function evaluate(node, ctx) {
       if (!fn) return E.NAME;
       const n = node.args.length;
       if (n < fn.min || n > fn.max) return E.VALUE;
-      if (fn.lazy) return fn.fn(node.args, ctx);
+      if (fn.lazy) {
+        const r = fn.fn(node.args, ctx);
+        return typeof r === 'string' && r.length > MAX_TEXT ? E.VALUE : r;
+      }
       const args = new Array(n);
       for (let i = 0; i < n; i++) args[i] = evaluate(node.args[i], ctx);
-      return fn.fn(args, ctx);
+      const r = fn.fn(args, ctx);
+      return typeof r === 'string' && r.length > MAX_TEXT ? E.VALUE : r;
     }
     default:
       return E.VALUE;

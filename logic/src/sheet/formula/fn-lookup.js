@@ -1,6 +1,7 @@
 // Lookup, reference and financial functions.
-import { def, N, T, B, int, numbers, fin, E, Range, isRange, scalar, toMatrix, compare, isError, escapeRe } from './lib.js';
-import { parseRef, refBounds, columnName, quoteSheet } from './refs.js';
+import { def, N, T, B, int, numbers, fin, E, Range, isRange, scalar, toMatrix, compare, isError } from './lib.js';
+import { wildcardMatcher } from './wildcard.js';
+import { parseRef, refBounds, columnName, quoteSheet, ROWS, COLS } from './refs.js';
 import { clock } from './evaluate.js';
 
 // ---- one-dimensional views of ranges and arrays ----
@@ -52,16 +53,8 @@ function exactIndex(vec) {
 
 function wildcardTest(x) {
   if (typeof x !== 'string' || !/[*?~]/.test(x)) return null;
-  let re = '';
-  for (let i = 0; i < x.length; i++) {
-    const ch = x[i];
-    if (ch === '~' && i + 1 < x.length) re += escapeRe(x[++i]);
-    else if (ch === '*') re += '[\\s\\S]*';
-    else if (ch === '?') re += '[\\s\\S]';
-    else re += escapeRe(ch);
-  }
-  const rx = new RegExp(`^${re}$`, 'i');
-  return (v) => typeof v === 'string' && rx.test(v);
+  const matches = wildcardMatcher(x);
+  return (v) => typeof v === 'string' && matches(v);
 }
 
 // Position of the first item equal to x (-1 when none); text matches ignore case and allow
@@ -165,7 +158,8 @@ def('INDEX', 2, 3, 'INDEX(range, row, [column])', 'The item at a row and column 
   const cols = isRange(m) ? m.cols : m[0].length;
   if (args.length < 3 && rows === 1 && cols > 1) { c = r; r = 1; }
   else if (args.length < 3 && cols === 1) c = 1;
-  if (r < 0 || c < 0 || r > rows || c > cols) return E.REF;
+  if (r < 0 || c < 0) return E.VALUE;
+  if (r > rows || c > cols) return E.REF;
   if (isRange(m)) {
     const r1 = r === 0 ? m.r1 : m.r1 + r - 1;
     const r2 = r === 0 ? m.r2 : r1;
@@ -277,9 +271,39 @@ def('OFFSET', 3, 5, 'OFFSET(reference, rows, columns, [height], [width])', 'A re
   if (h < 1 || w < 1 || r1 < 0 || c1 < 0 || r1 + h - 1 >= 10000 || c1 + w - 1 >= 200) return E.REF;
   return new Range(ref.sheet, r1, c1, r1 + h - 1, c1 + w - 1);
 }, { volatile: true });
-def('INDIRECT', 1, 2, 'INDIRECT(text)', 'The reference named by a text such as "B3" or "Sheet2!A1:A9".', (args, ctx) => {
+// An R1C1 reference ("R2C3", "R[-1]C", "Sheet2!R1C1:R9C1"), numbers in brackets counted from the
+// formula's cell: { sheet, r1, c1, r2, c2 } (0-based), or null.
+const R1C1 = /^R(\[-?\d{1,5}\]|\d{1,5})?C(\[-?\d{1,3}\]|\d{1,3})?(?::R(\[-?\d{1,5}\]|\d{1,5})?C(\[-?\d{1,3}\]|\d{1,3})?)?$/i;
+function r1c1Ref(text, row, col) {
+  const bang = text.lastIndexOf('!');
+  let sheet = null;
+  if (bang >= 0) {
+    sheet = text.slice(0, bang);
+    if (sheet.length > 1 && sheet.startsWith("'") && sheet.endsWith("'")) sheet = sheet.slice(1, -1).replace(/''/g, "'");
+    if (sheet === '') return null;
+  }
+  const m = R1C1.exec(text.slice(bang + 1));
+  if (!m) return null;
+  const at = (part, here) => (part === undefined ? here : part.startsWith('[') ? here + Number(part.slice(1, -1)) : Number(part) - 1);
+  const r1 = at(m[1], row);
+  const c1 = at(m[2], col);
+  const two = m[0].includes(':');
+  const r2 = two ? at(m[3], row) : r1;
+  const c2 = two ? at(m[4], col) : c1;
+  return { sheet, r1: Math.min(r1, r2), c1: Math.min(c1, c2), r2: Math.max(r1, r2), c2: Math.max(c1, c2) };
+}
+
+def('INDIRECT', 1, 2, 'INDIRECT(text, [a1])', 'The reference named by a text such as "B3" or "Sheet2!A1:A9"; with a1 FALSE, R1C1 text such as "R3C2".', (args, ctx) => {
   const s = T(args[0], ctx);
   if (isError(s)) return s;
+  const a1 = args.length > 1 && args[1] !== null ? B(args[1], ctx) : true;
+  if (isError(a1)) return a1;
+  if (!a1) {
+    const r = r1c1Ref(s.trim(), ctx.row, ctx.col);
+    if (!r || r.r1 < 0 || r.c1 < 0 || r.r2 >= ROWS || r.c2 >= COLS) return E.REF;
+    const sheet = r.sheet === null ? ctx.sheet : ctx.book.sheetByName(r.sheet);
+    return sheet ? new Range(sheet, r.r1, r.c1, r.r2, r.c2) : E.REF;
+  }
   const ref = parseRef(s.trim());
   if (!ref) return E.REF;
   const b = refBounds(ref);
@@ -288,7 +312,7 @@ def('INDIRECT', 1, 2, 'INDIRECT(text)', 'The reference named by a text such as "
   if (!sheet) return E.REF;
   return new Range(sheet, b.r1, b.c1, b.r2, b.c2);
 }, { volatile: true });
-def('ADDRESS', 2, 5, 'ADDRESS(row, column, [absolute], [a1], [sheet])', 'A cell reference as text; absolute 1 $A$1, 2 A$1, 3 $A1, 4 A1.', (args, ctx) => {
+def('ADDRESS', 2, 5, 'ADDRESS(row, column, [absolute], [a1], [sheet])', 'A cell reference as text; absolute 1 $A$1, 2 A$1, 3 $A1, 4 A1; a1 FALSE writes R1C1.', (args, ctx) => {
   const r = int(args[0], ctx);
   if (isError(r)) return r;
   const c = int(args[1], ctx);
@@ -296,7 +320,13 @@ def('ADDRESS', 2, 5, 'ADDRESS(row, column, [absolute], [a1], [sheet])', 'A cell 
   const abs = args.length > 2 && args[2] !== null ? int(args[2], ctx) : 1;
   if (isError(abs)) return abs;
   if (r < 1 || c < 1 || abs < 1 || abs > 4) return E.VALUE;
-  const text = (abs === 1 || abs === 3 ? '$' : '') + columnName(c - 1) + (abs === 1 || abs === 2 ? '$' : '') + r;
+  const a1 = args.length > 3 && args[3] !== null ? B(args[3], ctx) : true;
+  if (isError(a1)) return a1;
+  const absRow = abs === 1 || abs === 2;
+  const absCol = abs === 1 || abs === 3;
+  const text = a1
+    ? (absCol ? '$' : '') + columnName(c - 1) + (absRow ? '$' : '') + r
+    : `R${absRow ? r : `[${r}]`}C${absCol ? c : `[${c}]`}`;
   if (args.length > 4 && args[4] !== null) {
     const sh = T(args[4], ctx);
     if (isError(sh)) return sh;

@@ -61,7 +61,9 @@ function gcd(a, b) {
   return a;
 }
 
+// 171! and beyond overflow a number: the loop never runs longer than that, however large n.
 function fact(n) {
+  if (n > 170) return Infinity;
   let r = 1;
   for (let i = 2; i <= n; i++) r *= i;
   return r;
@@ -90,8 +92,11 @@ def('CEILING.MATH', 1, 3, 'CEILING.MATH(number, [significance], [mode])', 'Round
 def('COMBIN', 2, 2, 'COMBIN(n, k)', 'The number of ways to choose k items out of n.', numFn((n, k) => {
   n = Math.trunc(n); k = Math.trunc(k);
   if (n < 0 || k < 0 || k > n) return E.NUM;
+  // C(n, k) = C(n, n - k); with k at most n / 2 the product passes the largest number within
+  // about a thousand steps, so the loop stops there however large n is.
+  k = Math.min(k, n - k);
   let r = 1;
-  for (let i = 1; i <= k; i++) r = (r * (n - k + i)) / i;
+  for (let i = 1; i <= k && r !== Infinity; i++) r = (r * (n - k + i)) / i;
   return Math.round(r);
 }));
 def('COS', 1, 1, 'COS(angle)', 'The cosine of an angle in radians.', numFn(Math.cos));
@@ -520,7 +525,7 @@ def('PERMUT', 2, 2, 'PERMUT(n, k)', 'The number of ordered ways to choose k item
   n = Math.trunc(n); k = Math.trunc(k);
   if (n < 0 || k < 0 || k > n) return E.NUM;
   let r = 1;
-  for (let i = 0; i < k; i++) r *= n - i;
+  for (let i = 0; i < k && r !== Infinity; i++) r *= n - i;
   return r;
 }));
 

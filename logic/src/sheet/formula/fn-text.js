@@ -1,7 +1,9 @@
 // Text and date functions. Dates are serial day numbers counted from 30 December 1899.
 import * as numfmt from 'numfmt';
 import { def, numFn, walk, N, T, B, int, E, isRange, scalar, toNumber, toText, isError, isMulti, lift1, fin } from './lib.js';
+import { MAX_TEXT } from './evaluate.js';
 import { parseLiteral } from '../literal.js';
+import { wildcardSearch } from './wildcard.js';
 
 const DAY_MS = 86400000;
 const EPOCH = 25569; // serial of 1970-01-01
@@ -29,6 +31,7 @@ def('CONCATENATE', 1, 255, 'CONCATENATE(text1, [text2], …)', 'Joins texts into
   for (const a of args) {
     const s = T(a, ctx);
     if (isError(s)) return s;
+    if (out.length + s.length > MAX_TEXT) return E.VALUE;
     out += s;
   }
   return out;
@@ -37,7 +40,9 @@ def('CONCAT', 1, 255, 'CONCAT(text1, [text2], …)', 'Joins texts and the cells 
   let out = '';
   const e = walk(args, ctx, (v) => {
     if (isError(v)) return v;
-    out += toText(v);
+    const s = toText(v);
+    if (out.length + s.length > MAX_TEXT) return E.VALUE;
+    out += s;
     return undefined;
   });
   return e !== undefined ? e : out;
@@ -48,10 +53,14 @@ def('TEXTJOIN', 3, 255, 'TEXTJOIN(delimiter, ignore_empty, text1, …)', 'Joins 
   const skip = B(args[1], ctx);
   if (isError(skip)) return skip;
   const parts = [];
+  let length = -d.length;
   const e = walk(args.slice(2), ctx, (v) => {
     if (isError(v)) return v;
     const s = toText(v);
-    if (!(skip && s === '')) parts.push(s);
+    if (skip && s === '') return undefined;
+    length += d.length + s.length;
+    if (length > MAX_TEXT) return E.VALUE;
+    parts.push(s);
     return undefined;
   });
   return e !== undefined ? e : parts.join(d);
@@ -81,8 +90,20 @@ def('MID', 3, 3, 'MID(text, start, count)', 'Characters from the middle of a tex
 });
 def('LEN', 1, 1, 'LEN(text)', 'The number of characters in a text.', textFn((s) => s.length));
 def('LOWER', 1, 1, 'LOWER(text)', 'A text in lower case.', textFn((s) => s.toLowerCase()));
-def('UPPER', 1, 1, 'UPPER(text)', 'A text in upper case.', textFn((s) => s.toUpperCase()));
-def('PROPER', 1, 1, 'PROPER(text)', 'A text with the first letter of each word capitalised.', textFn((s) => s.toLowerCase().replace(/(^|[^\p{L}])(\p{L})/gu, (m, a, b) => a + b.toUpperCase())));
+// Letters whose capital is more than one letter (ß) stay as they are, as in other spreadsheet
+// programs: a text keeps its length through a change of case.
+function upper(s) {
+  const up = s.toUpperCase();
+  if (up.length === s.length) return up;
+  let out = '';
+  for (const ch of s) {
+    const u = ch.toUpperCase();
+    out += u.length === ch.length ? u : ch;
+  }
+  return out;
+}
+def('UPPER', 1, 1, 'UPPER(text)', 'A text in upper case.', textFn(upper));
+def('PROPER', 1, 1, 'PROPER(text)', 'A text with the first letter of each word capitalised.', textFn((s) => s.toLowerCase().replace(/(^|[^\p{L}])(\p{L})/gu, (m, a, b) => a + upper(b))));
 def('TRIM', 1, 1, 'TRIM(text)', 'A text without leading, trailing and repeated spaces.', textFn((s) => s.replace(/ +/g, ' ').replace(/^ | $/g, '')));
 def('CLEAN', 1, 1, 'CLEAN(text)', 'A text without non-printing characters.', textFn((s) => s.replace(/[\x00-\x1f]/g, '')));
 def('EXACT', 2, 2, 'EXACT(text1, text2)', 'TRUE when two texts are exactly the same, case included.', (args, ctx) => {
@@ -96,7 +117,7 @@ def('REPT', 2, 2, 'REPT(text, times)', 'A text repeated a number of times.', (ar
   if (isError(s)) return s;
   const n = int(args[1], ctx);
   if (isError(n)) return n;
-  if (n < 0 || s.length * n > 32767) return E.VALUE;
+  if (n < 0 || s.length * n > MAX_TEXT) return E.VALUE;
   return s.repeat(n);
 });
 def('SUBSTITUTE', 3, 4, 'SUBSTITUTE(text, old, new, [instance])', 'Replaces occurrences of a text by another.', (args, ctx) => {
@@ -107,7 +128,11 @@ def('SUBSTITUTE', 3, 4, 'SUBSTITUTE(text, old, new, [instance])', 'Replaces occu
   const b = T(args[2], ctx);
   if (isError(b)) return b;
   if (a === '') return s;
-  if (args.length < 4) return s.split(a).join(b);
+  if (args.length < 4) {
+    const pieces = s.split(a);
+    if (s.length + (pieces.length - 1) * (b.length - a.length) > MAX_TEXT) return E.VALUE;
+    return pieces.join(b);
+  }
   const k = int(args[3], ctx);
   if (isError(k)) return k;
   if (k < 1) return E.VALUE;
@@ -144,16 +169,8 @@ function finder(insensitive) {
       const i = hay.indexOf(needle, start - 1);
       return i < 0 ? E.VALUE : i + 1;
     }
-    let re = '';
-    for (let i = 0; i < needle.length; i++) {
-      const ch = needle[i];
-      if (ch === '~' && i + 1 < needle.length) re += needle[++i].replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-      else if (ch === '*') re += '[\\s\\S]*';
-      else if (ch === '?') re += '[\\s\\S]';
-      else re += ch.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-    }
-    const m = new RegExp(re, 'i').exec(hay.slice(start - 1));
-    return m ? m.index + start : E.VALUE;
+    const at = wildcardSearch(needle, hay, start - 1);
+    return at < 0 ? E.VALUE : at + 1;
   };
 }
 def('FIND', 2, 3, 'FIND(find, within, [start])', 'The position of a text within another, case-sensitive.', finder(false));
@@ -192,8 +209,22 @@ def('FIXED', 1, 3, 'FIXED(number, [decimals], [no_commas])', 'A number rounded a
   const digits = Math.max(0, Math.min(d, 100));
   return r.toLocaleString('en-US', { minimumFractionDigits: digits, maximumFractionDigits: digits, useGrouping: !plain });
 });
-def('CHAR', 1, 1, 'CHAR(number)', 'The character with a code.', numFn((n) => (n < 1 || n > 65535 ? E.VALUE : String.fromCharCode(Math.trunc(n)))));
-def('CODE', 1, 1, 'CODE(text)', 'The code of the first character of a text.', textFn((s) => (s === '' ? E.VALUE : s.charCodeAt(0))));
+// CHAR and CODE speak the Windows Western character set of 1 to 255 (its codes 128 to 159 are
+// these characters); UNICHAR and UNICODE cover the rest.
+const WESTERN = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f'
+  + '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+def('CHAR', 1, 1, 'CHAR(number)', 'The character with a code from 1 to 255.', numFn((n) => {
+  n = Math.trunc(n);
+  if (n < 1 || n > 255) return E.VALUE;
+  return n >= 128 && n < 160 ? WESTERN[n - 128] : String.fromCharCode(n);
+}));
+def('CODE', 1, 1, 'CODE(text)', 'The code of the first character of a text; 63 (?) for one outside codes 1 to 255.', textFn((s) => {
+  if (s === '') return E.VALUE;
+  const c = s.charCodeAt(0);
+  if (c < 128 || (c >= 160 && c <= 255)) return c;
+  const i = WESTERN.indexOf(s[0]);
+  return i >= 0 ? 128 + i : 63;
+}));
 def('UNICHAR', 1, 1, 'UNICHAR(number)', 'The character with a Unicode code point.', numFn((n) => (n < 1 || n > 0x10ffff ? E.VALUE : String.fromCodePoint(Math.trunc(n)))));
 def('UNICODE', 1, 1, 'UNICODE(text)', 'The Unicode code point of the first character.', textFn((s) => (s === '' ? E.VALUE : s.codePointAt(0))));
 def('T', 1, 1, 'T(value)', 'The value when it is text, else the empty text.', (args, ctx) => {
@@ -267,24 +298,29 @@ def('WEEKDAY', 1, 2, 'WEEKDAY(date, [type])', 'The day of the week: 1 (Sunday) t
   if (type >= 11 && type <= 17) return ((wd - (type - 10) + 7) % 7) + 1;
   return E.NUM;
 });
-def('WEEKNUM', 1, 2, 'WEEKNUM(date, [type])', 'The week of the year, weeks starting on Sunday (type 1) or Monday (type 2).', (args, ctx) => {
-  const d = dateArg(args[0], ctx);
-  if (isError(d)) return d;
-  const type = args.length > 1 ? int(args[1], ctx) : 1;
-  if (isError(type)) return type;
-  const { y } = dateFromSerial(d);
-  const jan1 = serialFromDate(y, 1, 1);
-  const start = type === 2 ? 1 : 0;
-  const offset = (dateFromSerial(jan1).wd - start + 7) % 7;
-  return Math.floor((Math.floor(d) - jan1 + offset) / 7) + 1;
-});
-def('ISOWEEKNUM', 1, 1, 'ISOWEEKNUM(date)', 'The ISO week number of a date.', datePart((d) => {
+// The weekday (0 Sunday … 6 Saturday) each WEEKNUM type starts its weeks on; type 21 counts
+// ISO weeks.
+const WEEK_STARTS = new Map([[1, 0], [2, 1], [11, 1], [12, 2], [13, 3], [14, 4], [15, 5], [16, 6], [17, 0]]);
+function isoWeek(d) {
   d = Math.floor(d);
   const wd = (dateFromSerial(d).wd + 6) % 7; // Monday 0
   const thursday = d - wd + 3;
   const { y } = dateFromSerial(thursday);
   return Math.floor((thursday - serialFromDate(y, 1, 1)) / 7) + 1;
-}));
+}
+def('WEEKNUM', 1, 2, 'WEEKNUM(date, [type])', 'The week of the year, weeks starting on Sunday (type 1) or Monday (type 2); 11 to 17 start on Monday to Sunday, 21 counts ISO weeks.', (args, ctx) => {
+  const d = dateArg(args[0], ctx);
+  if (isError(d)) return d;
+  const type = args.length > 1 && args[1] !== null ? int(args[1], ctx) : 1;
+  if (isError(type)) return type;
+  if (type === 21) return isoWeek(d);
+  if (!WEEK_STARTS.has(type)) return E.NUM;
+  const { y } = dateFromSerial(d);
+  const jan1 = serialFromDate(y, 1, 1);
+  const offset = (dateFromSerial(jan1).wd - WEEK_STARTS.get(type) + 7) % 7;
+  return Math.floor((Math.floor(d) - jan1 + offset) / 7) + 1;
+});
+def('ISOWEEKNUM', 1, 1, 'ISOWEEKNUM(date)', 'The ISO week number of a date.', datePart(isoWeek));
 def('TODAY', 0, 0, 'TODAY()', "Today's date.", () => {
   const n = new Date();
   return serialFromDate(n.getFullYear(), n.getMonth() + 1, n.getDate());
@@ -394,7 +430,7 @@ def('WORKDAY', 2, 3, 'WORKDAY(start, days, [holidays])', 'The date a number of w
   }
   return s;
 });
-def('YEARFRAC', 2, 3, 'YEARFRAC(start, end, [basis])', 'The fraction of a year between two dates (basis 0: 30/360, 1: actual, 2: actual/360, 3: actual/365).', (args, ctx) => {
+def('YEARFRAC', 2, 3, 'YEARFRAC(start, end, [basis])', 'The fraction of a year between two dates (basis 0: 30/360, 1: actual, 2: actual/360, 3: actual/365, 4: European 30/360).', (args, ctx) => {
   let a = dateArg(args[0], ctx);
   if (isError(a)) return a;
   let b = dateArg(args[1], ctx);
@@ -407,18 +443,32 @@ def('YEARFRAC', 2, 3, 'YEARFRAC(start, end, [basis])', 'The fraction of a year b
   const e = dateFromSerial(b);
   switch (basis) {
     case 0: {
+      // US 30/360, with the rule for the last day of February.
+      const lastOfFeb = (p) => p.m === 2 && p.d === dateFromSerial(serialFromDate(p.y, 3, 1) - 1).d;
       let d1 = s.d, d2 = e.d;
-      if (d1 === 31) d1 = 30;
-      if (d2 === 31 && d1 >= 30) d2 = 30;
+      if (d1 === 31 && d2 === 31) { d1 = 30; d2 = 30; }
+      else if (d1 === 31) d1 = 30;
+      else if (d1 === 30 && d2 === 31) d2 = 30;
+      else if (lastOfFeb(s) && lastOfFeb(e)) { d1 = 30; d2 = 30; }
+      else if (lastOfFeb(s)) d1 = 30;
       return ((e.y - s.y) * 360 + (e.m - s.m) * 30 + (d2 - d1)) / 360;
     }
     case 1: {
+      const leap = (y) => (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
+      const withinYear = s.y === e.y || (e.y === s.y + 1 && (s.m > e.m || (s.m === e.m && s.d >= e.d)));
+      if (withinYear) {
+        // A span of a year at most counts in days of 366 when it holds a 29 February.
+        const feb29 = (y) => leap(y) && serialFromDate(y, 2, 29) >= a && serialFromDate(y, 2, 29) <= b;
+        const long = s.y === e.y ? leap(s.y) : feb29(s.y) || feb29(e.y);
+        return (b - a) / (long ? 366 : 365);
+      }
       const years = e.y - s.y + 1;
       const days = serialFromDate(e.y + 1, 1, 1) - serialFromDate(s.y, 1, 1);
       return fin((b - a) / (days / years));
     }
     case 2: return (b - a) / 360;
     case 3: return (b - a) / 365;
+    case 4: return ((e.y - s.y) * 360 + (e.m - s.m) * 30 + (Math.min(e.d, 30) - Math.min(s.d, 30))) / 360;
     default: return E.NUM;
   }
 });
@@ -436,7 +486,9 @@ function baseFn(name, base, digitsMax, desc) {
   def(name, 1, 2, `${name}(number, [places])`, desc, (args, ctx) => {
     const n = int(args[0], ctx);
     if (isError(n)) return n;
-    if (n < 0 || n > digitsMax) return E.NUM;
+    if (n < -digitsMax - 1 || n > digitsMax) return E.NUM;
+    // Negative numbers are written as ten digits of two's complement, whatever the places.
+    if (n < 0) return (base ** 10 + n).toString(base).toUpperCase();
     let s = n.toString(base).toUpperCase();
     if (args.length > 1 && args[1] !== null) {
       const p = int(args[1], ctx);
@@ -457,7 +509,9 @@ function fromBase(name, base, pattern, desc) {
     if (isError(s)) return s;
     const t = s.trim();
     if (!pattern.test(t)) return E.NUM;
-    return parseInt(t, base);
+    // Ten digits whose first is the upper half of the base are a negative two's complement.
+    const n = parseInt(t, base);
+    return t.length === 10 && n >= base ** 10 / 2 ? n - base ** 10 : n;
   });
 }
 fromBase('BIN2DEC', 2, /^[01]{1,10}$/, 'A binary number as a decimal number.');

@@ -2,6 +2,7 @@
 import { isError } from '../values.js';
 import { E, Range, isRange, scalar, toNumber, toText, toBool, toMatrix, compare, lift1, lift2, clock } from './evaluate.js';
 import { parseLiteral } from '../literal.js';
+import { wildcardMatcher } from './wildcard.js';
 
 export const catalogue = new Map();
 
@@ -175,18 +176,6 @@ export function rangeNumbers(range) {
 
 // ---- criteria of COUNTIF, SUMIF and their kin ----
 
-function wildcard(pattern) {
-  let re = '';
-  for (let i = 0; i < pattern.length; i++) {
-    const ch = pattern[i];
-    if (ch === '~' && i + 1 < pattern.length) re += escapeRe(pattern[++i]);
-    else if (ch === '*') re += '[\\s\\S]*';
-    else if (ch === '?') re += '[\\s\\S]';
-    else re += escapeRe(ch);
-  }
-  return new RegExp(`^${re}$`, 'i');
-}
-
 export function escapeRe(s) {
   return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
@@ -216,7 +205,7 @@ export function criterion(c) {
     else if (num !== undefined) eq = (v) => (typeof v === 'number' ? v === num : typeof v === 'string' && literalNumber(v) === num);
     else if (/^(TRUE|FALSE)$/i.test(rest)) { const b = rest.toUpperCase() === 'TRUE'; eq = (v) => v === b; }
     else if (/^#/.test(rest)) eq = (v) => isError(v) && v.error === rest.toUpperCase();
-    else if (/[*?~]/.test(rest)) { const re = wildcard(rest); eq = (v) => typeof v === 'string' && re.test(v); }
+    else if (/[*?~]/.test(rest)) { const matches = wildcardMatcher(rest); eq = (v) => typeof v === 'string' && matches(v); }
     else { const low = rest.toLowerCase(); eq = (v) => typeof v === 'string' && v.toLowerCase() === low; }
     return op === '=' ? eq : (v) => !eq(v);
   }

@@ -13,6 +13,11 @@ const BINARY = {
   '^': 5,
 };
 const UNARY_PREC = 7;
+// Deepest nesting of parentheses, function calls and signs a formula may have. Far beyond what
+// anyone writes (other spreadsheet programs stop at 64 levels of functions), and low enough that
+// evaluating the tree stays well within the smallest script stack: a deeper formula does not
+// parse and shows #NAME?.
+export const MAX_NESTING = 256;
 
 class FormulaSyntaxError extends Error {}
 
@@ -96,6 +101,7 @@ function parseTokens(list, row, col) {
   const refs = [];
   const calls = [];
   let pos = 0;
+  let nesting = 0;
 
   const peek = () => list[pos];
   const isOp = (t, v) => t && t.type === 'operator' && t.value === v;
@@ -208,19 +214,30 @@ function parseTokens(list, row, col) {
   // A primary with the range operator and postfix percent applied.
   function postfix() {
     let node = primary();
+    const outer = nesting;
     for (;;) {
       const t = peek();
       if (isOp(t, ':')) {
         pos++;
+        if (++nesting > MAX_NESTING) fail('nested too deeply');
         const b = primary();
         node = { t: 'range', a: node, b };
       } else {
+        nesting = outer;
         return node;
       }
     }
   }
 
   function expression(minPrec) {
+    const outer = nesting;
+    if (++nesting > MAX_NESTING) fail('nested too deeply');
+    const node = operand(minPrec);
+    nesting = outer;
+    return node;
+  }
+
+  function operand(minPrec) {
     let left = minPrec >= UNARY_PREC ? postfix() : null;
     if (left === null) {
       const t = peek();
@@ -231,6 +248,8 @@ function parseTokens(list, row, col) {
       if (!t || t.type !== 'operator') return left;
       if (t.value === '%') {
         if (minPrec > 6) return left;
+        // Each % wraps what stands before it: a nesting level of its own.
+        if (++nesting > MAX_NESTING) fail('nested too deeply');
         pos++;
         left = { t: 'pct', a: left };
         continue;
