@@ -5,12 +5,20 @@
 
 namespace {
 
-// The text after its first character as a hexadecimal number; 0 when that does not read.
+// The text after its first character as a hexadecimal number within 64 bits; 0 when that does
+// not read. Only hexadecimal digits count: the number parser alone would also take blanks, a
+// sign or a "0x" prefix.
 quint64 colourValue(const QString &text)
 {
+    const QString digits = text.mid(1);
+    const auto hex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), hex))
+        return 0;
     bool ok = false;
-    const quint64 value = text.mid(1).toULongLong(&ok, 16);
-    return ok ? value : 0;
+    const qint64 value = digits.toLongLong(&ok, 16);
+    return ok ? quint64(value) : 0;
 }
 
 bool overlaps(const SheetRange &a, const SheetRange &b)
