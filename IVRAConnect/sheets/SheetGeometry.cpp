@@ -97,8 +97,10 @@ QString SheetGeometry::mix(const QString &a, const QString &b, double t)
     QString out = QStringLiteral("#");
     for (const int shift : {16, 8, 0}) {
         const double channel = double((x >> shift) & 255) * (1 - t) + double((y >> shift) & 255) * t;
-        // A fraction outside 0 … 1 would leave the channel's range; keep the text a colour.
-        const qint64 value = std::clamp(qint64(std::round(channel)), qint64(0), qint64(255));
+        // A fraction outside 0 … 1 would leave the channel's range; keep the text a colour. The
+        // bounds apply before the conversion, which is undefined for a number beyond the integer
+        // range; a fraction that is not a number gives 0.
+        const qint64 value = channel >= 0 ? qint64(std::round(std::min(channel, 255.0))) : 0;
         out += QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0'));
     }
     return out;
