@@ -189,8 +189,9 @@ QList<SheetLogic::XlsxSheet> SheetLogic::readXlsx(const QByteArray &file)
     const std::optional<XlsxImport> reply = call<XlsxImport>(QStringLiteral("xlsx.result"), {});
     if (!reply)
         throw APIError::client(unreadable);
+    // The engine's own reason when it gives one; an empty text would leave the user a blank message.
     if (!reply->sheets)
-        throw APIError::client(reply->error.value_or(unreadable));
+        throw APIError::client(reply->error && !reply->error->isEmpty() ? *reply->error : unreadable);
     return *reply->sheets;
 }
 

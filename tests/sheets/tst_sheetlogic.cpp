@@ -345,6 +345,7 @@ void operationRows()
     QTest::newRow("read xlsx error") << "readXlsx" << QByteArray(R"({"error": "The file is too large."})") << QByteArray()
                                      << QByteArray(R"({"error": "The file is too large."})");
     QTest::newRow("read xlsx of {}") << "readXlsx" << QByteArray("{}") << QByteArray() << unreadable;
+    QTest::newRow("read xlsx with an empty error") << "readXlsx" << QByteArray(R"({"error": ""})") << QByteArray() << unreadable;
     QTest::newRow("read xlsx sheet without rows") << "readXlsx" << QByteArray(R"({"sheets": [{"name": "A"}], "error": "x"})")
                                                   << QByteArray() << unreadable;
 
