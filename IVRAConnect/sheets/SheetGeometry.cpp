@@ -5,12 +5,20 @@
 
 namespace {
 
-// The text after its first character as a hexadecimal number; 0 when that does not read.
+// The text after its first character as a hexadecimal number within 64 bits; 0 when that does
+// not read. Only hexadecimal digits count: the number parser alone would also take blanks, a
+// sign or a "0x" prefix.
 quint64 colourValue(const QString &text)
 {
+    const QString digits = text.mid(1);
+    const auto hex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), hex))
+        return 0;
     bool ok = false;
-    const quint64 value = text.mid(1).toULongLong(&ok, 16);
-    return ok ? value : 0;
+    const qint64 value = digits.toLongLong(&ok, 16);
+    return ok ? quint64(value) : 0;
 }
 
 bool overlaps(const SheetRange &a, const SheetRange &b)
@@ -89,8 +97,10 @@ QString SheetGeometry::mix(const QString &a, const QString &b, double t)
     QString out = QStringLiteral("#");
     for (const int shift : {16, 8, 0}) {
         const double channel = double((x >> shift) & 255) * (1 - t) + double((y >> shift) & 255) * t;
-        // A fraction outside 0 … 1 would leave the channel's range; keep the text a colour.
-        const qint64 value = std::clamp(qint64(std::round(channel)), qint64(0), qint64(255));
+        // A fraction outside 0 … 1 would leave the channel's range; keep the text a colour. The
+        // bounds apply before the conversion, which is undefined for a number beyond the integer
+        // range; a fraction that is not a number gives 0.
+        const qint64 value = channel >= 0 ? qint64(std::round(std::min(channel, 255.0))) : 0;
         out += QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0'));
     }
     return out;

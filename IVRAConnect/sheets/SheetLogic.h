@@ -135,7 +135,7 @@ public:
     QList<QStringList> lists(const QString &sheetId, const QList<SheetValidation> &validations);
     QList<qint64> filterHidden(const QString &sheetId, const SheetFilter &filter);
     QStringList filterValues(const QString &sheetId, const SheetFilter &filter, qint64 col);
-    // The rows in sorted order; the rows unchanged when the engine gives no full answer.
+    // The rows in sorted order; the rows unchanged when the engine gives no permutation of them.
     QList<qint64> sortOrder(const QString &sheetId, const QList<qint64> &rows, const QList<SortKey> &keys);
     std::optional<QString> totals(const QString &sheetId, const SheetRange &range, const QSet<qint64> &hiddenRows);
     // Hits of a search over the sheets, in the engine's order.

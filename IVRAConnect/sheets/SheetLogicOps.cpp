@@ -64,8 +64,17 @@ QList<qint64> SheetLogic::sortOrder(const QString &sheetId, const QList<qint64> 
     JSONValue::Array sortKeys(keys.size());
     for (qsizetype i = 0; i < keys.size(); ++i)
         sortKeys[i] = JSONValue::Object {{QStringLiteral("col"), keys[i].col}, {QStringLiteral("desc"), keys[i].desc}};
-    return callList<qint64>(QStringLiteral("book.sortOrder"), {sheetId, SheetJSON::integers(rows), sortKeys}, rows.size())
-        .value_or(rows);
+    const std::optional<QList<qint64>> order =
+        callList<qint64>(QStringLiteral("book.sortOrder"), {sheetId, SheetJSON::integers(rows), sortKeys}, rows.size());
+    if (!order)
+        return rows;
+    // The rows are moved into this order, so anything but a permutation of them (a row twice, a
+    // row not given) would lose a row's content: that counts as no answer.
+    QList<qint64> given = rows;
+    QList<qint64> sorted = *order;
+    std::sort(given.begin(), given.end());
+    std::sort(sorted.begin(), sorted.end());
+    return given == sorted ? *order : rows;
 }
 
 std::optional<QString> SheetLogic::totals(const QString &sheetId, const SheetRange &range, const QSet<qint64> &hiddenRows)
@@ -180,8 +189,9 @@ QList<SheetLogic::XlsxSheet> SheetLogic::readXlsx(const QByteArray &file)
     const std::optional<XlsxImport> reply = call<XlsxImport>(QStringLiteral("xlsx.result"), {});
     if (!reply)
         throw APIError::client(unreadable);
+    // The engine's own reason when it gives one; an empty text would leave the user a blank message.
     if (!reply->sheets)
-        throw APIError::client(reply->error.value_or(unreadable));
+        throw APIError::client(reply->error && !reply->error->isEmpty() ? *reply->error : unreadable);
     return *reply->sheets;
 }
 

@@ -6,7 +6,10 @@
 QString SheetNames::column(qint64 column)
 {
     QString letters;
-    for (qint64 n = column + 1; n > 0; n = (n - 1) / 26)
+    if (column < 0)
+        return letters;
+    // Unsigned, so that the largest index a record can hold does not overflow.
+    for (quint64 n = quint64(column) + 1; n > 0; n = (n - 1) / 26)
         letters.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
     return letters;
 }

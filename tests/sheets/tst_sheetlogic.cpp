@@ -295,6 +295,9 @@ void operationRows()
                                 << QByteArray(R"([["book.sortOrder", ["s1", [3, 4, 5], [{"col": 1, "desc": true}, {"col": 0, "desc": false}]]]])")
                                 << QByteArray("[5, 3, 4]");
     QTest::newRow("sort order too short") << "sortOrder" << QByteArray("[5, 3]") << QByteArray() << QByteArray("[3, 4, 5]");
+    // Moving rows by an order that repeats or invents a row would lose a row's content.
+    for (const char *order : {"[3, 3, 4]", "[5, 3, 9]"})
+        QTest::addRow("sort order %s", order) << "sortOrder" << QByteArray(order) << QByteArray() << QByteArray("[3, 4, 5]");
     QTest::newRow("sort order as texts") << "sortOrder" << QByteArray(R"(["5", "3", "4"])") << QByteArray() << QByteArray("[3, 4, 5]");
     QTest::newRow("totals") << "totals" << QByteArray(R"("Sum: 6")")
                             << QByteArray(R"([["book.totals", ["s1", 0, 0, 4, 2, [3, 7]]]])") << QByteArray(R"("Sum: 6")");
@@ -342,6 +345,7 @@ void operationRows()
     QTest::newRow("read xlsx error") << "readXlsx" << QByteArray(R"({"error": "The file is too large."})") << QByteArray()
                                      << QByteArray(R"({"error": "The file is too large."})");
     QTest::newRow("read xlsx of {}") << "readXlsx" << QByteArray("{}") << QByteArray() << unreadable;
+    QTest::newRow("read xlsx with an empty error") << "readXlsx" << QByteArray(R"({"error": ""})") << QByteArray() << unreadable;
     QTest::newRow("read xlsx sheet without rows") << "readXlsx" << QByteArray(R"({"sheets": [{"name": "A"}], "error": "x"})")
                                                   << QByteArray() << unreadable;
 

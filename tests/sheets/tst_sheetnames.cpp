@@ -1,4 +1,5 @@
 #include <QTest>
+#include <cmath>
 
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetNames.h"
@@ -113,6 +114,16 @@ private Q_SLOTS:
         QCOMPARE(SheetGeometry::textOn(SheetGeometry::fills().value("yellow")), QStringLiteral("#1b1f2a"));
         QCOMPARE(SheetGeometry::textOn("#1c7ed6"), QStringLiteral("#ffffff"));
         QCOMPARE(SheetGeometry::textOn("#zzzzzz"), QStringLiteral("#ffffff"));
+        // Only hexadecimal digits read, within 64 bits: anything else counts as black.
+        for (const char *malformed : {"# ffffff", "#0xffffff", "#+ffffff", "#ffffff ", "#", "", "#ffffffffffffffff"})
+            QCOMPARE(SheetGeometry::textOn(malformed), QStringLiteral("#ffffff"));
+        QCOMPARE(SheetGeometry::mix("#0xffffff", "#ffffff", 0), QStringLiteral("#000000"));
+        // A fraction beyond 0 … 1 still gives a colour: each channel stops at its end.
+        QCOMPARE(SheetGeometry::mix("#000000", "#ffffff", 1e30), QStringLiteral("#ffffff"));
+        QCOMPARE(SheetGeometry::mix("#ffffff", "#000000", 1e30), QStringLiteral("#000000"));
+        QCOMPARE(SheetGeometry::mix("#000000", "#ffffff", -1e30), QStringLiteral("#000000"));
+        QCOMPARE(SheetGeometry::mix("#808080", "#ffffff", 2), QStringLiteral("#ffffff"));
+        QCOMPARE(SheetGeometry::mix("#808080", "#ffffff", std::nan("")), QStringLiteral("#000000"));
         QCOMPARE(SheetGeometry::mix("#000000", "#ffffff", 0.5), QStringLiteral("#808080"));
         QCOMPARE(SheetGeometry::mix("#123456", "#ffffff", 0), QStringLiteral("#123456"));
         QCOMPARE(SheetGeometry::mix("#123456", "#abcdef", 1), QStringLiteral("#abcdef"));

@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <limits>
 
 #include "sheets/SheetCell.h"
 #include "sheets/SheetChart.h"
@@ -361,6 +362,10 @@ private Q_SLOTS:
         QTest::newRow("two letters") << SheetRange {0, 26, 0, 26} << "AA1";
         QTest::newRow("one row") << SheetRange {4, 1, 4, 3} << "B5:D5";
         QTest::newRow("reversed corners stay") << SheetRange {5, 5, 0, 0} << "F6:A1";
+        // Server data may hold any index: the largest ones still read, without overflowing.
+        constexpr qint64 largest = std::numeric_limits<qint64>::max();
+        QTest::newRow("largest indexes") << SheetRange {largest, largest, largest, largest}
+                                         << "CRPXNLSKVLJFHH9223372036854775808";
     }
     void rangeText()
     {
