@@ -20,7 +20,9 @@ if $sanitize; then
   build="$root/build-sanitize"
   bash "$root/scripts/build.sh" --sanitize
   # Suppressions name third-party code only, each with its reason.
-  export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+  # intercept_tls_get_addr=0: the leak check of this compiler faults while it reads the dynamic TLS
+  # of JavaScriptCore, which the logic host opens with dlopen; that TLS is then not scanned.
+  export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
   export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="suppressions=$root/tests/support/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 else
