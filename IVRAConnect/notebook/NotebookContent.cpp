@@ -636,9 +636,11 @@ bool NotebookContent::mayLeave()
 
 void NotebookContent::pick(const QString &noteId)
 {
-    if (m_store->open() == noteId || !mayLeave())
+    // A copy: the id may live in the list, which a reply can replace while the pane asks.
+    const QString id = noteId;
+    if (m_store->open() == id || !mayLeave())
         return;
-    m_store->setOpen(noteId);
+    m_store->setOpen(id);
 }
 
 void NotebookContent::newNote(const QString &kind)

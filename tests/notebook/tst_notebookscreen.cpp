@@ -536,6 +536,38 @@ private Q_SLOTS:
         QVERIFY(rig.shows("prompt"));
     }
 
+    // The question before leaving a note that cannot be saved runs its own event loop; a list that
+    // arrives meanwhile replaces the cards, and the clicked note still opens.
+    void pickingWhileTheListChanges()
+    {
+        ScreenRig rig;
+        QVERIFY(rig.start());
+        rig.clickCard(1);
+        QTRY_VERIFY(rig.content->detail() && rig.content->detail()->saver());
+        NoteAutosave *saver = rig.content->detail()->saver();
+        NoteContent typed = saver->content();
+        typed.body = QStringLiteral("Kept here");
+        saver->setContent(typed);
+        TestSupport::awaitTask(saver->save());
+        QCOMPARE(saver->state(), NoteAutosave::State::error);
+
+        bool asked = false;
+        QTimer::singleShot(0, [&rig, &asked] {
+            rig.store()->reload();
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                    for (QAbstractButton *button : box->buttons())
+                        if (button->text() == u"Leave without saving") {
+                            asked = true;
+                            button->click();
+                        }
+        });
+        rig.clickCard(0);
+        QVERIFY(asked);
+        QCOMPARE(rig.store()->open(), Text("note-0"));
+        QTRY_COMPARE(rig.content->detail()->id(), QStringLiteral("note-0"));
+    }
+
     void newNotebookSheet()
     {
         ScreenRig rig;
