@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QCoroTimer>
 #include <QCoroSignal>
 #include <QToolButton>
@@ -33,12 +32,7 @@ public:
     {
         return [this](qint64 version, NoteContent content) { return answer(version, std::move(content)); };
     }
-    void release()
-    {
-        hold = false;
-        m_gate.setSingleShot(true);
-        m_gate.start(0);
-    }
+    void release() { hold = false; }
 
     int status = 200;
     QString message = QStringLiteral("Someone else changed this note.");
@@ -49,10 +43,12 @@ private:
     QCoro::Task<Note> answer(qint64 version, NoteContent content)
     {
         sent.append(content);
-        if (hold)
-            co_await qCoro(&m_gate, &QTimer::timeout);
-        else
-            co_await QCoro::sleepFor(0ms);  // a turn of the event loop, as a reply takes
+        // A turn of the event loop, as a reply takes; a held reply waits for its release. (Not
+        // an awaited QTimer::timeout: QCoro binds its private-signal tag to null, which the
+        // sanitizer rejects.)
+        do
+            co_await QCoro::sleepFor(0ms);
+        while (hold);
         if (status != 200)
             throw APIError(status, QStringLiteral("X"), message);
         Note note;
@@ -60,8 +56,6 @@ private:
         note.version = version + 1;
         co_return note;
     }
-
-    QTimer m_gate;
 };
 
 Note note(const QString &kind, const QList<NoteItem> &items = {}, const QString &body = {})
