@@ -357,6 +357,8 @@ void NoteDetail::set(const Note &note, bool fresh)
         old->deleteLater();
     refresh();
     updateSection();
+    // The section may still wait for the old saver's changes.
+    unsavedChanged();
     m_store->refresh();
     Q_EMIT changed();
 }

@@ -135,6 +135,8 @@ QWidget *NoteOrganize::buildForm()
         const QString id = m_book->itemData(index).toString();
         change(NoteChange::notebook(id.isEmpty() ? std::nullopt : std::optional<QString>(id)), QStringLiteral("Moved."));
     });
+    // A wheel turned while the pane scrolls past the picker would move the note.
+    m_book->installEventFilter(this);
     addField(2, QStringLiteral("Notebook"), m_book, m_book);
 
     m_color = new ColorChoice(QStringLiteral("Colour"), std::nullopt, true, group);
@@ -279,6 +281,11 @@ bool NoteOrganize::eventFilter(QObject *watched, QEvent *event)
     // The form takes the note's values each time it comes into view, not when the window does.
     if (watched == m_form && event->type() == QEvent::Show && !event->spontaneous())
         fill();
+    // The pane scrolls instead; a notebook is chosen from the opened list or with the keys.
+    if (watched == m_book && event->type() == QEvent::Wheel) {
+        event->ignore();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -476,6 +476,11 @@ QWidget *NotebookContent::buildDetail()
 
 void NotebookContent::showSidebar()
 {
+    // The rows are made anew; a row chosen from the keyboard hands its focus to its successor.
+    qsizetype focused = -1;
+    for (qsizetype index = 0; index < m_sideRows.size(); ++index)
+        if (m_sideRows[index]->hasFocus())
+            focused = index;
     m_sideRows.clear();
     clear(m_viewRows);
     clear(m_bookRows);
@@ -513,6 +518,11 @@ void NotebookContent::showSidebar()
         m_sideRows.append(row);
     }
     m_tagSection->setVisible(!m_store->tags().isEmpty());
+    if (focused >= 0) {
+        SideRow *heir = m_sideRows.value(focused, m_sideRows.value(0));
+        heir->show();  // a hidden widget takes no focus
+        heir->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void NotebookContent::showList()
@@ -626,9 +636,11 @@ bool NotebookContent::mayLeave()
 
 void NotebookContent::pick(const QString &noteId)
 {
-    if (m_store->open() == noteId || !mayLeave())
+    // A copy: the id may live in the list, which a reply can replace while the pane asks.
+    const QString id = noteId;
+    if (m_store->open() == id || !mayLeave())
         return;
-    m_store->setOpen(noteId);
+    m_store->setOpen(id);
 }
 
 void NotebookContent::newNote(const QString &kind)

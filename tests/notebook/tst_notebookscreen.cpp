@@ -3,8 +3,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "session/SessionStore.h"
 #include "support/FakeTransport.h"
 #include "support/TestMain.h"
+#include "support/Wait.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/SearchField.h"
 
@@ -41,6 +44,20 @@ QJsonObject summary(const QString &id, const QString &title = "A note")
     return {{"id", id}, {"kind", "text"}, {"title", title}, {"preview", "Some words"}, {"attachmentCount", 0},
             {"tags", QJsonArray()}, {"pinned", false}, {"archived", false}, {"owner", person("Ada")},
             {"access", "owner"}, {"shared", false}, {"updatedAt", "2024-05-02T08:00:00Z"}};
+}
+
+// The whole note behind a summary.
+QJsonObject noteRecord(const QString &id)
+{
+    QJsonObject note = summary(id);
+    note.remove("preview");
+    note.remove("attachmentCount");
+    note["body"] = "Some words";
+    note["items"] = QJsonArray();
+    note["attachments"] = QJsonArray();
+    note["shares"] = QJsonArray();
+    note["version"] = 1;
+    return note;
 }
 
 QJsonArray notesOf(int count)
@@ -74,6 +91,10 @@ public:
                 return FakeTransport::data(compact(books));
             if (r == u"GET /notebook/tags")
                 return FakeTransport::data(compact(tags));
+            if (r.startsWith(u"GET /notebook/notes/"))
+                return FakeTransport::data(compact(noteRecord(r.section(u'/', -1))));
+            if (r.startsWith(u"PATCH /notebook/notes/"))
+                return FakeTransport::reply(500, R"({"error":{"code":"NOPE","message":"Not saved."}})");
             if (r == u"GET /notebook/notes") {
                 if (failList)
                     return FakeTransport::reply(500, R"({"error":{"code":"NOPE","message":"The list is down."}})");
@@ -274,6 +295,20 @@ private Q_SLOTS:
         QCOMPARE(rig.store()->tag(), Text());
         QCOMPARE(rig.store()->view(), QStringLiteral("notes"));
         QCOMPARE(rig.selectedRows(), QStringList {"All notes"});
+    }
+
+    // The sidebar is rebuilt after each choice; the keyboard stays on the chosen row.
+    void sidebarKeepsTheKeyboard()
+    {
+        ScreenRig rig;
+        QVERIFY(rig.start());
+        QApplication::setActiveWindow(rig.content.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.content.get()));
+        rig.row("Trash")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rig.row("Trash"), Qt::Key_Space);
+        QCOMPARE(rig.store()->view(), QStringLiteral("trash"));
+        QVERIFY(rig.row("Trash")->hasFocus());
+        QCOMPARE(rig.selectedRows(), QStringList {"Trash"});
     }
 
     void badges_data()
@@ -499,6 +534,38 @@ private Q_SLOTS:
         rig.store()->setOpen(std::nullopt);
         QVERIFY(!rig.content->detail());
         QVERIFY(rig.shows("prompt"));
+    }
+
+    // The question before leaving a note that cannot be saved runs its own event loop; a list that
+    // arrives meanwhile replaces the cards, and the clicked note still opens.
+    void pickingWhileTheListChanges()
+    {
+        ScreenRig rig;
+        QVERIFY(rig.start());
+        rig.clickCard(1);
+        QTRY_VERIFY(rig.content->detail() && rig.content->detail()->saver());
+        NoteAutosave *saver = rig.content->detail()->saver();
+        NoteContent typed = saver->content();
+        typed.body = QStringLiteral("Kept here");
+        saver->setContent(typed);
+        TestSupport::awaitTask(saver->save());
+        QCOMPARE(saver->state(), NoteAutosave::State::error);
+
+        bool asked = false;
+        QTimer::singleShot(0, [&rig, &asked] {
+            rig.store()->reload();
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                    for (QAbstractButton *button : box->buttons())
+                        if (button->text() == u"Leave without saving") {
+                            asked = true;
+                            button->click();
+                        }
+        });
+        rig.clickCard(0);
+        QVERIFY(asked);
+        QCOMPARE(rig.store()->open(), Text("note-0"));
+        QTRY_COMPARE(rig.content->detail()->id(), QStringLiteral("note-0"));
     }
 
     void newNotebookSheet()

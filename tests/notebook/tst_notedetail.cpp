@@ -277,6 +277,40 @@ private Q_SLOTS:
         QVERIFY(LeaveGuard::confirm(calm.detail.get()));
     }
 
+    // Loading their version after a conflict gives a saver with nothing unsaved; the section
+    // that waited for saving lets go at once.
+    void reloadAfterAConflictFreesTheSection_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("details") << "details";
+        QTest::newRow("history") << "history";
+    }
+    void reloadAfterAConflictFreesTheSection()
+    {
+        QFETCH(QString, tab);
+        DetailRig rig;
+        rig.open();
+        rig.detail->setTab(tab);
+        rig.writeStatus = 409;
+        NoteContent typed = rig.detail->saver()->content();
+        typed.body = QStringLiteral("Mine");
+        rig.detail->saver()->setContent(typed);
+        TestSupport::awaitTask(rig.detail->saver()->save());
+        QCOMPARE(rig.detail->saver()->state(), NoteAutosave::State::conflict);
+        // Held back: the trash waits in the details, the restore buttons in the history.
+        const auto held = [&rig, tab] {
+            QWidget *section = rig.detail->section();
+            if (tab == u"details")
+                return !section->findChild<QPushButton *>(QStringLiteral("trash"))->isEnabled();
+            return section->findChild<QLabel *>(QStringLiteral("unsavedWarning"))->isVisibleTo(section);
+        };
+        QVERIFY(held());
+
+        TestSupport::awaitTask(rig.detail->load());
+        QVERIFY(!rig.detail->saver()->unsaved());
+        QVERIFY(!held());
+    }
+
     void deleteForGood_data()
     {
         QTest::addColumn<int>("status");

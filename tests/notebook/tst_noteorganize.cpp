@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "notebook/NoteOrganize.h"
@@ -443,6 +444,23 @@ private Q_SLOTS:
             listed.append(picker->itemText(index) + u'|' + picker->itemData(index).toString());
         QCOMPARE(listed, rows);
         QCOMPARE(picker->currentIndex(), chosen);
+    }
+
+    // A wheel turned over the picker while the pane scrolls past it moves nothing.
+    void theWheelDoesNotMoveTheNote()
+    {
+        OrganizeRig rig;
+        rig.open(ownNote());
+        rig.loadBooks();
+        auto *picker = rig.find<QComboBox>("notebook");
+        QCOMPARE(picker->count(), 3);
+        const QPointF at(5, 5);
+        QWheelEvent wheel(at, picker->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picker, &wheel);
+        QTest::qWait(20);
+        QCOMPARE(picker->currentIndex(), 0);
+        QVERIFY(rig.patches().isEmpty());
     }
 
     void theSummaryNamesOwnerNotebookAndTags_data()
