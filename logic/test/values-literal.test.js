@@ -92,7 +92,9 @@ test('literal inputs read as values with the format they imply', () => {
 test('sheetLiteral answers the value in its JSON form', () => {
   assert.equal(call('sheetLiteral', '["042"]'), '42');
   assert.equal(call('sheetLiteral', '["\'042"]'), '"042"');
-  assert.equal(call('sheetLiteral', '["#REF!"]'), '"#REF!"');
+  assert.equal(call('sheetLiteral', '["#REF!"]'), '{"error":"#REF!"}');
+  // What the store hands on to the validation check: an error passes no number rule.
+  assert.equal(call('sheetValidationPassesValue', JSON.stringify([{ kind: 'number', op: 'gt', a: 0 }, { error: '#REF!' }, []])), 'false');
   assert.equal(call('sheetLiteral', '[""]'), 'null');
   assert.throws(() => call('sheetLiteral', '[5]'), TypeError);
 });

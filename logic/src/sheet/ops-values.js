@@ -1,6 +1,6 @@
 // Engine operations of this module, by name: literals and formats, rules and lists, filters,
 // sorting, charts, fill series, merges and delimited text.
-import { valueJSON } from './values.js';
+import { isError, valueJSON } from './values.js';
 import { parseLiteral } from './literal.js';
 import { normalizeFormat, effectiveFormat } from './format.js';
 import { validationPasses } from './rules.js';
@@ -45,7 +45,12 @@ function sheetOf(sheetId) {
 }
 
 export const operations = {
-  sheetLiteral: (input) => valueJSON(parseLiteral(text(input, 'the input')).value),
+  // An error literal answers as an object, not a text, so that a text-formatted cell keeps such
+  // an input as text (the store protects inputs whose literal is not a text).
+  sheetLiteral: (input) => {
+    const value = parseLiteral(text(input, 'the input')).value;
+    return isError(value) ? { error: value.error } : valueJSON(value);
+  },
   sheetDisplayFormat: (input, format) => ({ type: displayType(input, format) }),
   sheetNormalizeFormats: (formats) => {
     if (!Array.isArray(formats)) throw new TypeError('the formats must be a list');
