@@ -139,7 +139,8 @@ bool NoteDetail::confirmLeave()
                     state == NoteAutosave::State::conflict
                         ? QStringLiteral("Someone else saved this note after you opened it, so your latest changes "
                                          "are not saved. Copy anything you want to keep first.")
-                        : QStringLiteral("Your latest changes could not be saved. If you leave now, they are lost."),
+                        : QStringLiteral("Your latest changes could not be saved. Leaving tries once more; if that fails too, "
+                                         "they are lost."),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("leaveNote"));
     QPushButton *leave = box.addButton(QStringLiteral("Leave without saving"), QMessageBox::DestructiveRole);
