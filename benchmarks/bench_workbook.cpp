@@ -97,9 +97,12 @@ int main(int argc, char **argv)
     if (office.waitForFinished(-1) && office.exitStatus() == QProcess::NormalExit && office.exitCode() == 0) {
         timer.restart();
         office.start(QStringLiteral("soffice"), {QStringLiteral("--headless"), profile, QStringLiteral("--convert-to"),
-                                                 QStringLiteral("csv"), QStringLiteral("--outdir"), folder.path(), xlsxFile});
+                                                 // every sheet, as the engine reads every sheet
+                                                 QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,"
+                                                                "false,false,false,-1"),
+                                                 QStringLiteral("--outdir"), folder.path(), xlsxFile});
         office.waitForFinished(-1);
-        out << "LibreOffice headless, opening it and writing CSV (start-up included): " << ms(timer) << " ms\n";
+        out << "LibreOffice headless, opening it and writing every sheet as CSV (start-up included): " << ms(timer) << " ms\n";
     } else {
         out << "LibreOffice: not installed\n";
     }
