@@ -2,6 +2,7 @@
 #include "notebook/NoteEditor.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCoroTask>
@@ -202,6 +203,19 @@ namespace NoteEditorParts {
 
 // One line of the checklist editor: its tick, its text and its remove button. Rows stay in place
 // while the number of lines is unchanged; each shows the line at its own position.
+// Fusion draws a check box's frame in the window colour, darkened, which vanishes on a dark
+// window: there the frame takes the secondary text colour instead.
+void showFrame(QCheckBox *box, const QPalette &inherited)
+{
+    if (!Theme::isDark(inherited)) {
+        box->setPalette(QPalette());
+        return;
+    }
+    QPalette colors;
+    colors.setColor(QPalette::Window, Theme::secondaryText(inherited));
+    box->setPalette(colors);
+}
+
 class ChecklistRow final : public QWidget {
 public:
     explicit ChecklistRow(QWidget *parent) : QWidget(parent)
@@ -212,6 +226,7 @@ public:
         row->setSpacing(6);
         done = new QCheckBox(this);
         done->setObjectName(QStringLiteral("done"));
+        showFrame(done, parent ? parent->palette() : QApplication::palette());
         text = new QLineEdit(this);
         text->setObjectName(QStringLiteral("text"));
         text->setFrame(false);
@@ -434,14 +449,15 @@ void NoteEditor::showContent()
 
 void NoteEditor::showState()
 {
-    const std::optional<State> state = m_saver ? std::optional(m_saver->state()) : std::nullopt;
-    const std::optional<QString> problem = m_saver ? m_saver->problem() : std::nullopt;
-    m_status->setText(state ? statusText(*state) : QString());
-    m_saveNow->setVisible(state == State::dirty || state == State::error);
+    const bool known = !m_saver.isNull();
+    const State state = known ? m_saver->state() : State::saved;
+    const std::optional<QString> problem = known ? m_saver->problem() : std::nullopt;
+    m_status->setText(known ? statusText(state) : QString());
+    m_saveNow->setVisible(known && (state == State::dirty || state == State::error));
     m_conflictProblem->setText(problem.value_or(QString()));
-    m_banner->setVisible(state == State::conflict);
+    m_banner->setVisible(known && state == State::conflict);
     m_error->setText(problem.value_or(QString()));
-    m_error->setVisible(state == State::error && problem);
+    m_error->setVisible(known && state == State::error && problem);
 }
 
 QString NoteEditor::summary(const QList<NoteItem> &items)
@@ -563,8 +579,11 @@ void NoteEditor::askReload()
 void NoteEditor::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (Shade::isPaletteChange(event))
-        Shade::refresh(this);
+    if (!Shade::isPaletteChange(event))
+        return;
+    Shade::refresh(this);
+    for (NoteEditorParts::ChecklistRow *row : std::as_const(m_rows))
+        NoteEditorParts::showFrame(row->done, palette());
 }
 
 ReadOnlyNote::ReadOnlyNote(const Note &note, QWidget *parent) : QWidget(parent), m_note(note)

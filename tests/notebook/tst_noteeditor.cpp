@@ -17,6 +17,7 @@
 #include "support/ManualTimers.h"
 #include "support/TestMain.h"
 #include "viewkit/ErrorText.h"
+#include "viewkit/Theme.h"
 
 using namespace std::chrono_literals;
 using State = NoteAutosave::State;
@@ -282,6 +283,24 @@ private Q_SLOTS:
         QCOMPARE(rig.rows().mid(0, count), before);
         QCOMPARE(rig.rowText(count)->text(), added);
         QCOMPARE(add->isEnabled(), count + 1 < NotebookRules::checklistLimit);
+    }
+
+    // A box's frame is drawn from its window colour; on a dark window it takes a visible one,
+    // also when the appearance changes while the note is open.
+    void checkBoxesShowTheirFrame()
+    {
+        EditorRig rig(note(QStringLiteral("checklist"), {{"a", false}}));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+        const auto frame = [&] { return rig.row(0)->findChild<QCheckBox *>()->palette().color(QPalette::Window); };
+        QVERIFY(!Theme::isDark(rig.editor->palette()));
+        QCOMPARE(frame(), rig.editor->palette().color(QPalette::Window));
+        rig.editor->setPalette(dark);
+        QCOMPARE(frame(), Theme::secondaryText(dark));
+        QVERIFY(frame().lightness() > 0x60);
+        rig.editor->setPalette(QPalette());
+        QCOMPARE(frame(), rig.editor->palette().color(QPalette::Window));
     }
 
     void removingRenumbers()
