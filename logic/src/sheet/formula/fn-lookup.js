@@ -1,5 +1,5 @@
 // Lookup, reference and financial functions.
-import { def, N, T, B, int, numbers, fin, E, Range, isRange, scalar, toMatrix, compare, isError } from './lib.js';
+import { def, N, T, B, int, numbers, fin, E, Range, isRange, scalar, toMatrix, compare, isError, convert } from './lib.js';
 import { wildcardMatcher } from './wildcard.js';
 import { parseRef, refBounds, columnName, quoteSheet, ROWS, COLS } from './refs.js';
 import { clock } from './evaluate.js';
@@ -313,10 +313,9 @@ def('INDIRECT', 1, 2, 'INDIRECT(text, [a1])', 'The reference named by a text suc
   return new Range(sheet, b.r1, b.c1, b.r2, b.c2);
 }, { volatile: true });
 def('ADDRESS', 2, 5, 'ADDRESS(row, column, [absolute], [a1], [sheet])', 'A cell reference as text; absolute 1 $A$1, 2 A$1, 3 $A1, 4 A1; a1 FALSE writes R1C1.', (args, ctx) => {
-  const r = int(args[0], ctx);
-  if (isError(r)) return r;
-  const c = int(args[1], ctx);
-  if (isError(c)) return c;
+  const values = convert(args, ctx, int, int);
+  if (isError(values)) return values;
+  const [r, c] = values;
   const abs = args.length > 2 && args[2] !== null ? int(args[2], ctx) : 1;
   if (isError(abs)) return abs;
   if (r < 1 || c < 1 || abs < 1 || abs > 4) return E.VALUE;

@@ -1,7 +1,7 @@
 // Mathematical, statistical, logical and information functions.
 import {
   catalogue, def, alias, numFn, numbers, rangeNumbers, walk, matchAll, itemAt, fin, isMulti, N, B, int,
-  E, isRange, scalar, toNumber, toBool, toMatrix, compare, isError,
+  E, isRange, scalar, toNumber, toBool, toMatrix, compare, isError, convert,
 } from './lib.js';
 import { evaluate } from './evaluate.js';
 
@@ -579,10 +579,9 @@ function normInv(p) {
 }
 
 def('NORM.S.DIST', 2, 2, 'NORM.S.DIST(z, cumulative)', 'The standard normal distribution at z.', (args, ctx) => {
-  const z = N(args[0], ctx);
-  if (isError(z)) return z;
-  const cum = B(args[1], ctx);
-  if (isError(cum)) return cum;
+  const values = convert(args, ctx, N, B);
+  if (isError(values)) return values;
+  const [z, cum] = values;
   return cum ? normCdf(z) : normPdf(z);
 });
 def('NORM.DIST', 4, 4, 'NORM.DIST(x, mean, deviation, cumulative)', 'The normal distribution at x.', (args, ctx) => {

@@ -1,6 +1,6 @@
 // Text and date functions. Dates are serial day numbers counted from 30 December 1899.
 import * as numfmt from 'numfmt';
-import { def, numFn, walk, N, T, B, int, E, isRange, scalar, toNumber, toText, isError, isMulti, lift1, fin } from './lib.js';
+import { def, numFn, walk, N, T, B, int, E, isRange, scalar, toNumber, toText, isError, isMulti, lift1, fin, convert } from './lib.js';
 import { MAX_TEXT } from './evaluate.js';
 import { parseLiteral } from '../literal.js';
 import { wildcardSearch } from './wildcard.js';
@@ -48,10 +48,9 @@ def('CONCAT', 1, 255, 'CONCAT(text1, [text2], …)', 'Joins texts and the cells 
   return e !== undefined ? e : out;
 });
 def('TEXTJOIN', 3, 255, 'TEXTJOIN(delimiter, ignore_empty, text1, …)', 'Joins texts with a delimiter between them.', (args, ctx) => {
-  const d = T(args[0], ctx);
-  if (isError(d)) return d;
-  const skip = B(args[1], ctx);
-  if (isError(skip)) return skip;
+  const values = convert(args, ctx, T, B);
+  if (isError(values)) return values;
+  const [d, skip] = values;
   const parts = [];
   let length = -d.length;
   const e = walk(args.slice(2), ctx, (v) => {
@@ -80,12 +79,9 @@ def('RIGHT', 1, 2, 'RIGHT(text, [count])', 'The last characters of a text.', (ar
   return n < 0 ? E.VALUE : n === 0 ? '' : s.slice(-n);
 });
 def('MID', 3, 3, 'MID(text, start, count)', 'Characters from the middle of a text.', (args, ctx) => {
-  const s = T(args[0], ctx);
-  if (isError(s)) return s;
-  const a = int(args[1], ctx);
-  if (isError(a)) return a;
-  const n = int(args[2], ctx);
-  if (isError(n)) return n;
+  const values = convert(args, ctx, T, int, int);
+  if (isError(values)) return values;
+  const [s, a, n] = values;
   return a < 1 || n < 0 ? E.VALUE : s.substr(a - 1, n);
 });
 def('LEN', 1, 1, 'LEN(text)', 'The number of characters in a text.', textFn((s) => s.length));
@@ -113,20 +109,16 @@ def('EXACT', 2, 2, 'EXACT(text1, text2)', 'TRUE when two texts are exactly the s
   return isError(b) ? b : a === b;
 });
 def('REPT', 2, 2, 'REPT(text, times)', 'A text repeated a number of times.', (args, ctx) => {
-  const s = T(args[0], ctx);
-  if (isError(s)) return s;
-  const n = int(args[1], ctx);
-  if (isError(n)) return n;
+  const values = convert(args, ctx, T, int);
+  if (isError(values)) return values;
+  const [s, n] = values;
   if (n < 0 || s.length * n > MAX_TEXT) return E.VALUE;
   return s.repeat(n);
 });
 def('SUBSTITUTE', 3, 4, 'SUBSTITUTE(text, old, new, [instance])', 'Replaces occurrences of a text by another.', (args, ctx) => {
-  const s = T(args[0], ctx);
-  if (isError(s)) return s;
-  const a = T(args[1], ctx);
-  if (isError(a)) return a;
-  const b = T(args[2], ctx);
-  if (isError(b)) return b;
+  const values = convert(args, ctx, T, T, T);
+  if (isError(values)) return values;
+  const [s, a, b] = values;
   if (a === '') return s;
   if (args.length < 4) {
     const pieces = s.split(a);
@@ -144,14 +136,9 @@ def('SUBSTITUTE', 3, 4, 'SUBSTITUTE(text, old, new, [instance])', 'Replaces occu
   return s.slice(0, at) + b + s.slice(at + a.length);
 });
 def('REPLACE', 4, 4, 'REPLACE(text, start, count, new)', 'Replaces part of a text by position.', (args, ctx) => {
-  const s = T(args[0], ctx);
-  if (isError(s)) return s;
-  const a = int(args[1], ctx);
-  if (isError(a)) return a;
-  const n = int(args[2], ctx);
-  if (isError(n)) return n;
-  const b = T(args[3], ctx);
-  if (isError(b)) return b;
+  const values = convert(args, ctx, T, int, int, T);
+  if (isError(values)) return values;
+  const [s, a, n, b] = values;
   if (a < 1 || n < 0) return E.VALUE;
   return s.slice(0, a - 1) + b + s.slice(a - 1 + n);
 });
@@ -182,10 +169,9 @@ def('VALUE', 1, 1, 'VALUE(text)', 'A text that looks like a number, as a number.
   return toNumber(v === null ? '0' : v);
 });
 def('TEXT', 2, 2, 'TEXT(value, format)', 'A number formatted as text by a format code such as "0.00" or "yyyy-mm-dd".', (args, ctx) => {
-  const v = scalar(args[0], ctx);
-  if (isError(v)) return v;
-  const f = T(args[1], ctx);
-  if (isError(f)) return f;
+  const values = convert(args, ctx, scalar, T);
+  if (isError(values)) return values;
+  const [v, f] = values;
   let x = v;
   if (typeof v === 'string') {
     const n = toNumber(v);
@@ -253,12 +239,9 @@ function datePart(f) {
 }
 
 def('DATE', 3, 3, 'DATE(year, month, day)', 'The serial number of a date.', (args, ctx) => {
-  let y = int(args[0], ctx);
-  if (isError(y)) return y;
-  const m = int(args[1], ctx);
-  if (isError(m)) return m;
-  const d = int(args[2], ctx);
-  if (isError(d)) return d;
+  const values = convert(args, ctx, int, int, int);
+  if (isError(values)) return values;
+  let [y, m, d] = values;
   if (y < 0 || y > 9999) return E.NUM;
   if (y < 1900) y += 1900;
   const s = serialFromDate(y, m, d);
@@ -357,12 +340,9 @@ def('DAYS', 2, 2, 'DAYS(end, start)', 'The number of days between two dates.', (
   return isError(b) ? b : Math.floor(a) - Math.floor(b);
 });
 def('DATEDIF', 3, 3, 'DATEDIF(start, end, unit)', 'The difference of two dates in "Y", "M", "D", "MD", "YM" or "YD" units.', (args, ctx) => {
-  const a = dateArg(args[0], ctx);
-  if (isError(a)) return a;
-  const b = dateArg(args[1], ctx);
-  if (isError(b)) return b;
-  const unit = T(args[2], ctx);
-  if (isError(unit)) return unit;
+  const values = convert(args, ctx, dateArg, dateArg, T);
+  if (isError(values)) return values;
+  const [a, b, unit] = values;
   if (a > b) return E.NUM;
   const s = dateFromSerial(a);
   const e = dateFromSerial(b);
@@ -400,12 +380,9 @@ function holidaySet(v, ctx) {
 const weekend = (s) => { const wd = dateFromSerial(s).wd; return wd === 0 || wd === 6; };
 
 def('NETWORKDAYS', 2, 3, 'NETWORKDAYS(start, end, [holidays])', 'The number of working days (Monday to Friday) between two dates, both included.', (args, ctx) => {
-  let a = dateArg(args[0], ctx);
-  if (isError(a)) return a;
-  let b = dateArg(args[1], ctx);
-  if (isError(b)) return b;
-  const hol = holidaySet(args[2], ctx);
-  if (isError(hol)) return hol;
+  const values = convert(args, ctx, dateArg, dateArg, holidaySet);
+  if (isError(values)) return values;
+  let [a, b, hol] = values;
   a = Math.floor(a); b = Math.floor(b);
   const sign = a <= b ? 1 : -1;
   if (sign < 0) [a, b] = [b, a];
@@ -415,12 +392,9 @@ def('NETWORKDAYS', 2, 3, 'NETWORKDAYS(start, end, [holidays])', 'The number of w
   return sign * n;
 });
 def('WORKDAY', 2, 3, 'WORKDAY(start, days, [holidays])', 'The date a number of working days before or after a date.', (args, ctx) => {
-  const a = dateArg(args[0], ctx);
-  if (isError(a)) return a;
-  let n = int(args[1], ctx);
-  if (isError(n)) return n;
-  const hol = holidaySet(args[2], ctx);
-  if (isError(hol)) return hol;
+  const values = convert(args, ctx, dateArg, int, holidaySet);
+  if (isError(values)) return values;
+  let [a, n, hol] = values;
   if (Math.abs(n) > 1e6) return E.NUM;
   let s = Math.floor(a);
   const step = n < 0 ? -1 : 1;
@@ -431,10 +405,9 @@ def('WORKDAY', 2, 3, 'WORKDAY(start, days, [holidays])', 'The date a number of w
   return s;
 });
 def('YEARFRAC', 2, 3, 'YEARFRAC(start, end, [basis])', 'The fraction of a year between two dates (basis 0: 30/360, 1: actual, 2: actual/360, 3: actual/365, 4: European 30/360).', (args, ctx) => {
-  let a = dateArg(args[0], ctx);
-  if (isError(a)) return a;
-  let b = dateArg(args[1], ctx);
-  if (isError(b)) return b;
+  const values = convert(args, ctx, dateArg, dateArg);
+  if (isError(values)) return values;
+  let [a, b] = values;
   const basis = args.length > 2 ? int(args[2], ctx) : 0;
   if (isError(basis)) return basis;
   a = Math.floor(a); b = Math.floor(b);

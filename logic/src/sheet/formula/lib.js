@@ -39,6 +39,18 @@ export function int(v, ctx) {
   return isError(n) ? n : Math.trunc(n);
 }
 
+// The leading arguments, each through its converter (N, T, B, int...): the first error met, or
+// the converted values in order.
+export function convert(args, ctx, ...converters) {
+  const values = [];
+  for (let i = 0; i < converters.length; i++) {
+    const value = converters[i](args[i], ctx);
+    if (isError(value)) return value;
+    values.push(value);
+  }
+  return values;
+}
+
 export function isMulti(v) {
   return Array.isArray(v) || (isRange(v) && (v.r1 !== v.r2 || v.c1 !== v.c2));
 }
