@@ -104,7 +104,7 @@ private Q_SLOTS:
             QTest::addRow("Note without %s", key) << "Note" << key << absent << "";
             QTest::addRow("Note with null %s", key) << "Note" << key << QJsonValue(QJsonValue::Null) << "";
         }
-        QTest::newRow("Note without version") << "Note" << "version" << absent << "Missing key version";
+        QTest::newRow("Note without version") << "Note" << "version" << absent << "Missing key \"version\"";
         QTest::newRow("Note with a text version") << "Note" << "version" << QJsonValue("7") << "*";
         QTest::newRow("Note share without access")
             << "Note" << "shares" << QJsonValue(QJsonArray {QJsonObject {{"userId", "u"}, {"name", "U"}}}) << "*";
@@ -115,23 +115,7 @@ private Q_SLOTS:
         QTest::newRow("Notebook without noteCount") << "Notebook" << "noteCount" << absent << "*";
         QTest::newRow("NoteRevision with a bad date") << "NoteRevision" << "savedAt" << QJsonValue("yesterday") << "*";
     }
-    void decoding()
-    {
-        QFETCH(QString, record);
-        QFETCH(QString, key);
-        QFETCH(QJsonValue, value);
-        QFETCH(QString, failure);
-        const TestSupport::RecordSample &sample = samples()[record];
-        const QString found = sample.failure(
-            TestSupport::bytes(key.isEmpty() ? sample.json : TestSupport::edited(sample.json, key, value)));
-        // "*": any failure; otherwise the failure must mention the expected text.
-        if (failure.isEmpty())
-            QCOMPARE(found, QString());
-        else if (failure == u"*")
-            QVERIFY2(!found.isEmpty(), "decoded");
-        else
-            QVERIFY2(found.contains(key), qPrintable(found));
-    }
+    void decoding() { TestSupport::checkDecoding(samples()); }
 
     void views()
     {

@@ -193,20 +193,7 @@ private Q_SLOTS:
             QTest::addRow("%s %s %s", row.record, row.key, row.reads ? "reads" : "fails")
                 << row.record << row.key << row.value << (row.reads ? "" : "*");
     }
-    void decoding()
-    {
-        QFETCH(QString, record);
-        QFETCH(QString, key);
-        QFETCH(QJsonValue, value);
-        QFETCH(QString, failure);
-        const TestSupport::RecordSample &sample = samples()[record];
-        const QString found = sample.failure(
-            TestSupport::bytes(key.isEmpty() ? sample.json : TestSupport::edited(sample.json, key, value)));
-        if (failure.isEmpty())
-            QCOMPARE(found, QString());
-        else
-            QVERIFY2(!found.isEmpty(), "decoded");
-    }
+    void decoding() { TestSupport::checkDecoding(samples()); }
 
     void readsASheetWhole()
     {

@@ -67,7 +67,7 @@ RecordSample sample(const QJsonObject &json)
 
 // Starts a decoding table over `samples`: the sample of `record` with `key` set to `value`
 // (removed when undefined; the whole sample when the key is empty) decodes with `failure`
-// (empty: it reads). Each record's whole sample is a first row.
+// (empty: it reads; "*": any failure). Each record's whole sample is a first row.
 inline void decodingTable(const QMap<QString, RecordSample> &samples)
 {
     QTest::addColumn<QString>("record");
@@ -89,7 +89,12 @@ inline void checkDecoding(const QMap<QString, RecordSample> &samples)
     const RecordSample &sample = samples[record];
     QVERIFY(!sample.json.isEmpty());
     const QJsonObject json = key.isEmpty() ? sample.json : edited(sample.json, key, value);
-    QCOMPARE(sample.failure(bytes(json)), failure);
+    const QString found = sample.failure(bytes(json));
+    // "*": any failure.
+    if (failure == u"*")
+        QVERIFY2(!found.isEmpty(), "decoded");
+    else
+        QCOMPARE(found, failure);
 }
 
 } // namespace TestSupport
