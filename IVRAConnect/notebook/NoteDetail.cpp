@@ -22,6 +22,7 @@
 #include "service/APIError.h"
 #include "service/JSONValue.h"
 #include "viewkit/AccessSharePicker.h"
+#include "viewkit/CapsuleLabel.h"
 #include "viewkit/ConfirmingButton.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
@@ -43,31 +44,6 @@ QString colorLabel(const QString &name)
         return name;
     return name.left(1).toUpper() + name.mid(1);
 }
-
-// A caption on a faint capsule.
-class HeaderTag final : public QLabel {
-public:
-    HeaderTag(const QString &text, QWidget *parent) : QLabel(text, parent)
-    {
-        setFont(Theme::font(Theme::TextStyle::caption));
-        setContentsMargins(6, 2, 6, 2);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(0.07);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        painter.end();
-        QLabel::paintEvent(event);
-    }
-};
 
 // A filled dot in a note colour before the colour's name.
 class ColorMark final : public QWidget {
@@ -394,7 +370,7 @@ void NoteDetail::refreshHeader()
         row->addWidget(mark);
     }
     for (const QString &text : headerTags(*m_note, QDateTime::currentDateTime()))
-        row->addWidget(new HeaderTag(text, m_header));
+        row->addWidget(new CapsuleLabel(text, QPalette::WindowText, 0.07, QMargins(6, 2, 6, 2), m_header));
     row->addStretch(1);
     m_header->setVisible(row->count() > 1);
 }

@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include "service/APIClient.h"
+#include "viewkit/CapsuleLabel.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
 #include "viewkit/Format.h"
@@ -22,34 +23,6 @@ QString revisionsPath(const QString &noteId)
 {
     return QStringLiteral("/notebook/notes/") + APIClient::segment(noteId) + QStringLiteral("/revisions");
 }
-
-// The "Current" mark: caption text on a capsule of the accent colour at 20 % opacity.
-class CurrentBadge : public QLabel {
-public:
-    explicit CurrentBadge(QWidget *parent) : QLabel(QStringLiteral("Current"), parent)
-    {
-        setObjectName(QStringLiteral("current"));
-        setFont(Theme::font(Theme::TextStyle::caption));
-        setContentsMargins(5, 1, 5, 1);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            QColor fill = palette().color(QPalette::Highlight);
-            fill.setAlphaF(0.2);
-            painter.setBrush(fill);
-            const QRectF capsule(rect());
-            painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        }
-        QLabel::paintEvent(event);
-    }
-};
 
 // A text wrapped to its width and cut after two lines, the second ending in "…" when cut.
 class PreviewText : public QWidget {
@@ -306,8 +279,12 @@ QWidget *NoteHistory::entry(const NoteRevision &revision, bool current)
     when->setTextFormat(Qt::PlainText);
     when->setFont(Theme::font(Theme::TextStyle::callout, QFont::Medium));
     top->addWidget(when);
-    if (current)
-        top->addWidget(new CurrentBadge(entry));
+    if (current) {
+        auto *badge = new CapsuleLabel(QStringLiteral("Current"), QPalette::Highlight, 0.2, QMargins(5, 1, 5, 1), entry);
+        badge->setObjectName(QStringLiteral("current"));
+        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        top->addWidget(badge);
+    }
     top->addStretch(1);
     column->addLayout(top);
 
