@@ -34,13 +34,17 @@ function(ivra_target_defaults target)
   endif()
 endfunction()
 
-# One static library per folder of IVRAConnect/, made of every source in it.
+# One static library per folder of IVRAConnect/, made of every source in it. USES names the
+# groups whose headers it includes (and links); LINK any other library. The `layers` test holds
+# every include to the groups its library declares.
 function(ivra_add_group name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "USES;LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(ivra_${name} STATIC ${sources})
   target_include_directories(ivra_${name} PUBLIC ${PROJECT_SOURCE_DIR}/IVRAConnect)
-  target_link_libraries(ivra_${name} PUBLIC ${ARG_LINK})
+  list(TRANSFORM ARG_USES PREPEND ivra_ OUTPUT_VARIABLE used)
+  target_link_libraries(ivra_${name} PUBLIC ${used} ${ARG_LINK})
+  set_property(GLOBAL PROPERTY IVRA_USES_${name} ${ARG_USES})
   ivra_target_defaults(ivra_${name})
   ivra_check_standalone(ivra_${name} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect)
 endfunction()

@@ -16,7 +16,7 @@
 #include "calendar/CalendarColors.h"
 #include "calendar/CalendarModel.h"
 #include "calendar/CalendarText.h"
-#include "calls/OneLineLabel.h"
+#include "viewkit/OneLineLabel.h"
 #include "service/APIError.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/Icons.h"

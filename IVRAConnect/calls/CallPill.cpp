@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "calls/DigitsLabel.h"
-#include "calls/OneLineLabel.h"
+#include "viewkit/OneLineLabel.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Theme.h"
 

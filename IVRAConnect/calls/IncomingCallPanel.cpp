@@ -12,7 +12,7 @@
 #include <QWindow>
 
 #include "calls/X11Workspaces.h"
-#include "calls/OneLineLabel.h"
+#include "viewkit/OneLineLabel.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Shade.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "calls/CallStore.h"
-#include "chat/SheetLayout.h"
+#include "viewkit/SheetLayout.h"
 #include "service/APIError.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"

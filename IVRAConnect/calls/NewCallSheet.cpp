@@ -11,7 +11,7 @@
 #include "calls/CallStore.h"
 #include "chat/ChatStore.h"
 #include "chat/DirectorySearch.h"
-#include "chat/SheetLayout.h"
+#include "viewkit/SheetLayout.h"
 #include "service/APIClient.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/ErrorText.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chat/Graphemes.h"
+#include "service/Graphemes.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QTimeZone>
 
 #include "calls/InviteGuests.h"
-#include "chat/Graphemes.h"
-#include "chat/SheetLayout.h"
+#include "service/Graphemes.h"
+#include "viewkit/SheetLayout.h"
 #include "service/APIClient.h"
 #include "service/Blanks.h"
 #include "session/SessionStore.h"

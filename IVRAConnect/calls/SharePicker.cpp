@@ -11,7 +11,7 @@
 
 #include "calls/CallStore.h"
 #include "calls/X11Displays.h"
-#include "chat/SheetLayout.h"
+#include "viewkit/SheetLayout.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 

@@ -10,7 +10,7 @@
 
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
-#include "chat/SheetLayout.h"
+#include "viewkit/SheetLayout.h"
 #include "chat/SheetTasks.h"
 #include "session/SessionStore.h"
 #include "viewkit/Buttons.h"

@@ -17,7 +17,7 @@
 #include "chat/ChatStore.h"
 #include "chat/ConversationBits.h"
 #include "chat/EmojiPicker.h"
-#include "chat/Graphemes.h"
+#include "service/Graphemes.h"
 #include "chat/MentionList.h"
 #include "chat/UploadList.h"
 #include "chat/Uploads.h"

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "chat/ConversationBits.h"
-#include "chat/Graphemes.h"
+#include "service/Graphemes.h"
 
 namespace {
 

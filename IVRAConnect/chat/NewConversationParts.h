@@ -1,5 +1,5 @@
-// NewConversationParts: the pieces of the new-conversation sheet: a candidate row, the badge of
-// a membership kind, and the two-way mode picker.
+// NewConversationParts: the pieces of the new-conversation sheet: a candidate row and the badge
+// of a membership kind.
 #pragma once
 
 #include <QAbstractButton>
@@ -36,28 +36,4 @@ private:
     void paintSymbol();
 
     QLabel *m_symbol;
-};
-
-// One half of the mode picker: the chosen one is filled with the accent colour.
-class ModeSegment : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    ModeSegment(const QString &title, QWidget *parent);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
-// The frame the two segments sit on.
-class ModeFrame : public QWidget {
-    Q_OBJECT
-
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };

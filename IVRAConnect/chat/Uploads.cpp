@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "chat/ChatStore.h"
-#include "chat/Graphemes.h"
+#include "service/Graphemes.h"
 #include "service/APIError.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "chat/Graphemes.h"
+#include "service/Graphemes.h"
 #include "service/APIClient.h"
 #include "service/Blanks.h"
 #include "service/DocumentsRequests.h"

@@ -12,7 +12,7 @@
 #include <QScrollArea>
 #include <algorithm>
 
-#include "chat/SheetLayout.h"
+#include "viewkit/SheetLayout.h"
 #include "documents/DocumentsStore.h"
 #include "documents/SheetParts.h"
 #include "service/APIClient.h"

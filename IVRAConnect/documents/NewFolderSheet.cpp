@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "chat/SheetLayout.h"
+#include "viewkit/SheetLayout.h"
 #include "documents/DocumentsStore.h"
 #include "documents/SheetParts.h"
 #include "service/Blanks.h"
@@ -40,7 +40,7 @@ NewFolderSheet::NewFolderSheet(DocumentsStore *store, QWidget *parent) : QDialog
     setWindowTitle(QStringLiteral("New folder"));
     QVBoxLayout *stack = SheetLayout::stack(this, sheetWidth, 20, 12);
 
-    m_headline = SheetParts::headline(this);
+    m_headline = SheetLayout::headline(this);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setPlaceholderText(QStringLiteral("Folder name"));
@@ -55,7 +55,7 @@ NewFolderSheet::NewFolderSheet(DocumentsStore *store, QWidget *parent) : QDialog
     stack->addWidget(m_headline);
     stack->addWidget(m_name);
     stack->addWidget(m_problemText);
-    stack->addLayout(SheetParts::buttonRow(this, m_create));
+    stack->addLayout(SheetLayout::buttonRow(this, m_create));
 
     if (m_store)
         connect(m_store, &DocumentsStore::contentsChanged, this, &NewFolderSheet::refresh);

@@ -38,34 +38,6 @@ QComboBox *visibilityPicker(const QString &value, QWidget *parent)
     return picker;
 }
 
-QLabel *headline(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("headline"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
-    return label;
-}
-
-QHBoxLayout *buttonRow(QDialog *sheet, QPushButton *main)
-{
-    auto *row = new QHBoxLayout();
-    row->setSpacing(8);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), sheet);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
-    main->setDefault(true);
-    const int height = qMax(cancel->sizeHint().height(), 28);
-    cancel->setFixedHeight(height);
-    main->setFixedHeight(height);
-    row->addStretch(1);
-    row->addWidget(cancel);
-    row->addWidget(main);
-    return row;
-}
-
 QProgressBar *uploadProgress(QWidget *parent)
 {
     auto *bar = new QProgressBar(parent);

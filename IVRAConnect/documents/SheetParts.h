@@ -28,11 +28,6 @@ const QList<Visibility> &visibilities();
 // A picker of the visibilities, the wire value as each item's data, set to `value`.
 QComboBox *visibilityPicker(const QString &value, QWidget *parent);
 
-// The sheet's headline: headline font, wrapping.
-QLabel *headline(QWidget *parent);
-// Flexible space, "Cancel" (closes the sheet, as Escape does) and the main button, which
-// Return presses.
-QHBoxLayout *buttonRow(QDialog *sheet, QPushButton *main);
 // A thin bar of bytes sent, hidden until an upload reports.
 QProgressBar *uploadProgress(QWidget *parent);
 void showProgress(QProgressBar *bar, qint64 sent, qint64 total);

@@ -10,7 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "chat/SheetLayout.h"
+#include "viewkit/SheetLayout.h"
 #include "documents/DocumentsStore.h"
 #include "documents/SheetParts.h"
 #include "viewkit/Buttons.h"
@@ -26,7 +26,7 @@ UploadSheet::UploadSheet(DocumentsStore *store, QUrl file, QWidget *parent)
     setWindowTitle(QStringLiteral("Upload"));
     QVBoxLayout *stack = SheetLayout::stack(this, sheetWidth, 20, 12);
 
-    m_headline = SheetParts::headline(this);
+    m_headline = SheetLayout::headline(this);
 
     auto *fileRow = new QHBoxLayout();
     fileRow->setSpacing(8);
@@ -71,7 +71,7 @@ UploadSheet::UploadSheet(DocumentsStore *store, QUrl file, QWidget *parent)
     stack->addWidget(hint);
     stack->addWidget(m_progress);
     stack->addWidget(m_problemText);
-    stack->addLayout(SheetParts::buttonRow(this, m_upload));
+    stack->addLayout(SheetLayout::buttonRow(this, m_upload));
 
     if (m_store)
         connect(m_store, &DocumentsStore::contentsChanged, this, &UploadSheet::refresh);

@@ -11,7 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "chat/NewConversationParts.h"
+#include "viewkit/ModeFrame.h"
+#include "viewkit/ModeSegment.h"
 #include "notebook/NoteAutosave.h"
 #include "notebook/NoteEditor.h"
 #include "notebook/NoteFiles.h"

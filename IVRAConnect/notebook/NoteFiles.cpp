@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "chat/Graphemes.h"
+#include "service/Graphemes.h"
 #include "notebook/NotebookRules.h"
 #include "service/APIClient.h"
 #include "service/DocumentsRequests.h"

@@ -6,8 +6,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 
-#include "chat/SheetLayout.h"
-#include "documents/SheetParts.h"
+#include "viewkit/SheetLayout.h"
 #include "notebook/NotebookStore.h"
 #include "service/Blanks.h"
 #include "viewkit/AccessSharePicker.h"
@@ -132,7 +131,7 @@ NotebookEditor::NotebookEditor(NotebookStore *store, std::optional<Notebook> boo
     m_main = new ProminentButton(m_book ? QStringLiteral("Save notebook") : QStringLiteral("Create notebook"), this);
     m_main->setObjectName(QStringLiteral("save"));
     connect(m_main, &QPushButton::clicked, this, &NotebookEditor::save);
-    stack->addLayout(SheetParts::buttonRow(this, m_main));
+    stack->addLayout(SheetLayout::buttonRow(this, m_main));
     m_name->setFocus();
     refresh();
 }

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "chat/Graphemes.h"
+#include "service/Graphemes.h"
 #include "service/Blanks.h"
 
 namespace {

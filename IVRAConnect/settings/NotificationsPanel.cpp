@@ -13,7 +13,8 @@
 #include <utility>
 
 #include "chat/ChatStore.h"
-#include "chat/NewConversationParts.h"
+#include "viewkit/ModeFrame.h"
+#include "viewkit/ModeSegment.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "settings/NotificationRow.h"

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "chat/ChatStore.h"
-#include "chat/Graphemes.h"
+#include "service/Graphemes.h"
 #include "service/APIError.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "calls/OneLineLabel.h"
+#include "viewkit/OneLineLabel.h"
 
 #include <QPainter>
 

@@ -5,7 +5,9 @@
 #include <QString>
 
 class QDialog;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -19,5 +21,11 @@ QLabel *title(const QString &text, QWidget *parent);
 // A bordered list `height` high on the content background; rows go into `column`, which keeps
 // them at the top.
 QScrollArea *list(int height, QVBoxLayout *&column, QWidget *parent);
+
+// A sheet's headline: headline font, wrapping.
+QLabel *headline(QWidget *parent);
+// Flexible space, "Cancel" (closes the sheet, as Escape does) and the main button, which
+// Return presses.
+QHBoxLayout *buttonRow(QDialog *sheet, QPushButton *main);
 
 } // namespace SheetLayout

@@ -1,8 +1,9 @@
-#include "chat/SheetLayout.h"
+#include "viewkit/SheetLayout.h"
 
 #include <QBoxLayout>
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 
 #include "viewkit/Theme.h"
@@ -55,6 +56,34 @@ QScrollArea *list(int height, QVBoxLayout *&column, QWidget *parent)
     content->setAutoFillBackground(false);
     content->setBackgroundRole(QPalette::Window);
     return area;
+}
+
+QLabel *headline(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("headline"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
+    return label;
+}
+
+QHBoxLayout *buttonRow(QDialog *sheet, QPushButton *main)
+{
+    auto *row = new QHBoxLayout();
+    row->setSpacing(8);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), sheet);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    main->setDefault(true);
+    const int height = qMax(cancel->sizeHint().height(), 28);
+    cancel->setFixedHeight(height);
+    main->setFixedHeight(height);
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(main);
+    return row;
 }
 
 } // namespace SheetLayout

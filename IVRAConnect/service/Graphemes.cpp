@@ -1,5 +1,5 @@
 // Graphemes: cluster boundaries from QTextBoundaryFinder.
-#include "chat/Graphemes.h"
+#include "service/Graphemes.h"
 
 #include <QTextBoundaryFinder>
 
