@@ -4,6 +4,7 @@
 # CMakeLists.txt declare them. The code in IVRAConnect/<group>/ and its tests in tests/<group>/
 # may include the headers of their own group and of the groups it declares; an include whose first
 # folder is not a group (Qt, tests' support) is not checked.
+cmake_policy(VERSION 3.25)
 include(${USES})
 set(violations "")
 foreach(tree IVRAConnect tests)
