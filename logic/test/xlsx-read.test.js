@@ -277,6 +277,7 @@ test('the bundled script reads a file in a context without the host platform\'s 
     format: 'iife',
     target: 'es2022',
     platform: 'neutral',
+    mainFields: ['module', 'main'],
     write: false,
     logLevel: 'silent',
   });
