@@ -94,3 +94,10 @@ test('a plain cell formula takes the crossing cell of a range and the first item
   }
   assert.deepEqual(wrong, []);
 });
+
+test('a formula computed on the spot inside an array context still takes the crossing cell at its top level', () => {
+  // C2 is read through INDIRECT while SUMPRODUCT lifts LEN over it.
+  const book = makeBook({ S: { A1: 'a', A2: 'bbb', A3: 'cc', C1: '=1', C2: '=LEFT(A1:A3,5)', C3: '=1', E1: '=SUMPRODUCT(LEN(INDIRECT("C1:C3")))' } });
+  assert.equal(valueAt(book, 'C2'), 'bbb');
+  assert.equal(valueAt(book, 'E1'), 5);
+});

@@ -429,6 +429,18 @@ export function evaluate(node, ctx) {
   }
 }
 
+// The value of a formula in its cell. A formula computed on the spot while another is being
+// evaluated starts at its own top level, outside the other's array context.
+export function evaluateCell(node, ctx) {
+  const outer = arrayContext;
+  arrayContext = false;
+  try {
+    return cellResult(evaluate(node, ctx), ctx);
+  } finally {
+    arrayContext = outer;
+  }
+}
+
 // The value a formula leaves in its cell: a single scalar, an empty result counting as 0.
 export function cellResult(v, ctx) {
   let s = scalar(v, ctx);
