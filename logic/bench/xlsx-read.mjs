@@ -75,7 +75,7 @@ try {
   const file = path.join(dir, 'bench.xlsx');
   fs.writeFileSync(file, bytes);
   try {
-    const bundle = execFileSync('npx', ['esbuild', 'src/index.js', '--bundle', '--format=iife', '--target=es2022', '--platform=neutral', '--log-level=warning'], {
+    const bundle = execFileSync('npx', ['esbuild', 'src/index.js', '--bundle', '--format=iife', '--target=es2022', '--platform=neutral', '--main-fields=module,main', '--log-level=warning'], {
       cwd: new URL('..', import.meta.url).pathname,
       encoding: 'utf8',
       maxBuffer: 1 << 26,

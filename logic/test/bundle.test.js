@@ -8,7 +8,8 @@ import { buildSync } from 'esbuild';
 test('the built script adds only IVRALogic to a bare context and changes no built-in', () => {
   const { outputFiles } = buildSync({
     entryPoints: [new URL('../src/index.js', import.meta.url).pathname],
-    bundle: true, format: 'iife', target: 'es2022', platform: 'neutral', write: false, logLevel: 'silent',
+    bundle: true, format: 'iife', target: 'es2022', platform: 'neutral', mainFields: ['module', 'main'], write: false,
+    logLevel: 'silent',
   });
   const context = vm.createContext({});
   const snapshot = vm.runInContext(`(() => {

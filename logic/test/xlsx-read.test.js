@@ -151,15 +151,22 @@ test('sheets come in tab order, prefixed names read alike, and only worksheets c
   assert.deepEqual(importFile(many), { error: TOO_MANY_SHEETS });
 });
 
-test('a workbook on the 1904 date system gives its dates as serials of the 1900 system', () => {
+test('a workbook on the 1904 date system gives its dates as serials of the 1900 system, times and durations unchanged', () => {
+  // Formats by style: 0 general, 1 built-in date, 2 date, 3 number, 4 built-in time, 5 time,
+  // 6 duration, 7 built-in date and time, 8 date and time.
+  const formats = ['0', '14', '170', '171', '20', '172', '46', '22', '173'];
   const styles =
-    '<numFmts><numFmt numFmtId="170" formatCode="dd/mm/yyyy"/><numFmt numFmtId="171" formatCode="0.0"/></numFmts>' +
+    '<numFmts><numFmt numFmtId="170" formatCode="dd/mm/yyyy"/><numFmt numFmtId="171" formatCode="0.0"/>' +
+    '<numFmt numFmtId="172" formatCode="hh:mm AM/PM"/><numFmt numFmtId="173" formatCode="yyyy-mm-dd hh:mm"/></numFmts>' +
     '<cellStyleXfs><xf numFmtId="14"/></cellStyleXfs>' +
-    '<cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="170"/><xf numFmtId="171"/></cellXfs>';
-  const rows = '<row r="1"><c r="A1"><v>100</v></c><c r="B1" s="1"><v>100</v></c><c r="C1" s="2"><v>100</v></c><c r="D1" s="3"><v>100</v></c></row>';
-  const sheet = sheetXml(rows);
-  assert.deepEqual(readXlsx(xlsxPackage({ sheets: [['S', sheet]], styles, bookPr: '<workbookPr date1904="1"/>' }))[0].rows, [[100, 1562, 1562, 100]]);
-  assert.deepEqual(readXlsx(xlsxPackage({ sheets: [['S', sheet]], styles }))[0].rows, [[100, 100, 100, 100]]);
+    `<cellXfs>${formats.map((id) => `<xf numFmtId="${id}"/>`).join('')}</cellXfs>`;
+  const row = (r, v) => `<row r="${r}">${formats.map((_, s) => `<c r="${String.fromCharCode(65 + s)}${r}" s="${s}"><v>${v}</v></c>`).join('')}</row>`;
+  const sheet = sheetXml(row(1, 100) + row(2, 0.7708));
+  assert.deepEqual(readXlsx(xlsxPackage({ sheets: [['S', sheet]], styles, bookPr: '<workbookPr date1904="1"/>' }))[0].rows, [
+    [100, 1562, 1562, 100, 100, 100, 100, 1562, 1562],
+    [0.7708, 1462.7708, 1462.7708, 0.7708, 0.7708, 0.7708, 0.7708, 1462.7708, 1462.7708],
+  ]);
+  assert.deepEqual(readXlsx(xlsxPackage({ sheets: [['S', sheet]], styles }))[0].rows, [Array(9).fill(100), Array(9).fill(0.7708)]);
 });
 
 // Patches the unpacked size that the central directory claims for one entry.
@@ -277,6 +284,7 @@ test('the bundled script reads a file in a context without the host platform\'s 
     format: 'iife',
     target: 'es2022',
     platform: 'neutral',
+    mainFields: ['module', 'main'],
     write: false,
     logLevel: 'silent',
   });

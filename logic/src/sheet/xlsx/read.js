@@ -5,7 +5,7 @@
 // or null for an empty cell. A formula cell gives the value the file stored for it. Dates stay
 // serial numbers (days since 1899-12-30; a workbook on the 1904 date system is shifted onto
 // that one). Only rows and columns within the sheet size the engine knows are kept.
-import { isDateFormat } from 'numfmt';
+import { isDateFormat, getFormatInfo } from 'numfmt';
 import { readZipDirectory, readEntry, UnpackBudget } from './zip.js';
 import { XmlScanner, START, END, EOF, nameBytes, unescapeUnits } from './xml.js';
 import { decodeUtf8, latin1 } from './utf8.js';
@@ -49,7 +49,9 @@ const N = {
 
 // Serial of 1904-01-01 on the 1900 date system.
 const SHIFT_1904 = 1462;
-const BUILTIN_DATE_FORMATS = new Set([14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 45, 46, 47, 50, 51, 52, 53, 54, 55, 56, 57, 58]);
+// Built-in formats that show a date (pure times and durations such as 18 to 21 and 45 to 47 keep
+// their value on either date system).
+const BUILTIN_DATE_FORMATS = new Set([14, 15, 16, 17, 22, 27, 28, 29, 30, 31, 34, 35, 36, 50, 51, 52, 53, 54, 57, 58]);
 
 export function readXlsx(bytes, limit = UNPACK_LIMIT) {
   const dir = readZipDirectory(bytes);
@@ -207,7 +209,8 @@ function readDateStyles(data) {
 
 function safeIsDate(code) {
   try {
-    return isDateFormat(code);
+    const type = isDateFormat(code) && getFormatInfo(code).type;
+    return type === 'date' || type === 'datetime';
   } catch {
     return false;
   }
