@@ -58,9 +58,11 @@ endif()
 find_program(IVRA_CCACHE ccache)
 if(IVRA_CCACHE)
   # Precompiled headers need these relaxations for ccache to hit; paths relative to the source
-  # folder let clones of the project share the cache.
+  # folder let clones of the project share the cache. The depend mode hashes the compiler's own
+  # dependency list instead of running the preprocessor, which with precompiled headers can take
+  # gigabytes and minutes for one file.
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_DEPEND=true
     CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${IVRA_CCACHE})
 endif()
 

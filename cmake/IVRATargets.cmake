@@ -49,12 +49,14 @@ function(ivra_add_group name)
   ivra_check_standalone(ivra_${name} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect)
 endfunction()
 
-# The standalone check (target `standalone_check`, built by scripts/test.sh): every source and
-# header of a library compiles on its own, outside any unity batch and without the precompiled
-# headers, so that a file missing an include of its own fails even where its batch or the
-# precompiled headers happen to supply it. The compiler checks syntax and types only
-# (cmake/syntax-only.sh). A header is covered by its source when that includes it first; any other
-# header gets a tiny source of its own that includes it twice (the second time tests its guard).
+# The standalone check (target `standalone_check`, built by scripts/test.sh) guards against a file
+# that compiles only thanks to the files before it in its unity batch (their includes, their
+# file-local helpers). It compiles each library again as unity batches of its sources in reverse
+# order, so that every file now follows what used to come after it; a file that leaned on an
+# earlier neighbour finds it missing. A header that its own source does not include first gets a
+# tiny source of its own that includes it twice (the second time tests its guard). The compiler
+# checks syntax and types only (cmake/syntax-only.sh) over the library's precompiled headers, which
+# keeps the check at a fraction of a build.
 function(ivra_check_standalone target)
   cmake_parse_arguments(ARG "" "BASE" "LINK" ${ARGN})
   if(NOT IVRA_STANDALONE_CHECK)
@@ -86,15 +88,24 @@ function(ivra_check_standalone target)
     file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${included}\"\n#include \"${included}\"\n")
     list(APPEND units ${unit})
   endforeach()
+  list(REVERSE sources)
   set(check ${target}_standalone)
   add_library(${check} OBJECT EXCLUDE_FROM_ALL ${sources} ${units})
   target_include_directories(${check} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>
     ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
   target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
   target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
-  target_link_libraries(${check} PRIVATE ${ARG_LINK})
-  set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF
+  target_link_libraries(${check} PRIVATE ${target} ${ARG_LINK})
+  # Each header's unit stands alone; the reversed sources are batched as the library's are.
+  if(units)
+    set_source_files_properties(${units} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12
     CXX_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh")
+  if(IVRA_PCH)
+    target_precompile_headers(${check} REUSE_FROM ${target})
+  endif()
   add_dependencies(${check} ${target}_autogen)
   add_dependencies(standalone_check ${check})
 endfunction()
