@@ -75,7 +75,7 @@ QCoro::Task<> readSheets(const SheetLogic &logic, QByteArray file, qsizetype &sh
 // "book.read" gives them; prints the times.
 QByteArray runBook(Logic &logic, const QString &book, const QString &folder, QTextStream &out, QJsonObject &times)
 {
-    const QString emitted = folder + u"/cells-" + book + u".json";
+    const QString emitted = QStringLiteral("%1/cells-%2.json").arg(folder, book);
     node({QStringLiteral("--emit"), emitted, book});
     QFile file(emitted);
     if (!file.open(QIODevice::ReadOnly))
@@ -136,7 +136,7 @@ void compareWithReference(const QString &book, const QString &valuesFile, const 
 
 void readXlsx(const QString &folder, QTextStream &out)
 {
-    const QString xlsxFile = folder + u"/large.xlsx";
+    const QString xlsxFile = folder + QStringLiteral("/large.xlsx");
     node({QStringLiteral("--save"), xlsxFile}, QStringLiteral(IVRA_LOGIC_DIR "/bench/xlsx-read.mjs"));
     QFile xlsx(xlsxFile);
     if (!xlsx.open(QIODevice::ReadOnly))
@@ -181,12 +181,12 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
 
     Logic logic;
-    for (const QString book : {QStringLiteral("lookups"), QStringLiteral("plain")}) {
+    for (const QString &book : {QStringLiteral("lookups"), QStringLiteral("plain")}) {
         QJsonObject times;
         const QByteArray values = runBook(logic, book, folder.path(), out, times);
         if (!reference)
             continue;
-        const QString valuesFile = folder.filePath(QStringLiteral("values-") + book + u".json");
+        const QString valuesFile = folder.filePath(QStringLiteral("values-%1.json").arg(book));
         QFile file(valuesFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(values) != values.size())
             qFatal("cannot write the values");
