@@ -84,7 +84,7 @@ QByteArray runBook(Logic &logic, const QString &book, const QString &folder, QTe
     const QString cells = workbook.value("cells").toString();
     JSONValue::Array formulas;
     for (const QJsonValue &position : workbook.value("formulas").toArray())
-        formulas.append(JSONValue::Array {qint64(position[0].toInteger()), qint64(position[1].toInteger())});
+        formulas.append(JSONValue(JSONValue::Array {qint64(position[0].toInteger()), qint64(position[1].toInteger())}));
 
     const JSONValue sheets = JSONValue::Array {JSONValue::Object {{QStringLiteral("id"), QStringLiteral("s1")},
                                                                   {QStringLiteral("name"), QStringLiteral("Sheet 1")}}};
