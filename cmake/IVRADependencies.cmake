@@ -10,7 +10,7 @@ macro(ivra_require_package name hint)
 endmacro()
 
 ivra_require_package(Qt6 "qt6-base-dev, qt6-websockets-dev, qt6-svg-dev, qt6-multimedia-dev, qt6-pdf-dev"
-  COMPONENTS Core Gui Widgets Network WebSockets Svg Multimedia Pdf PdfWidgets DBus Test)
+  COMPONENTS Core Concurrent Gui Widgets Network WebSockets Svg Multimedia Pdf PdfWidgets DBus Test)
 ivra_require_package(QCoro6 "qcoro-qt6-dev" COMPONENTS Core Network WebSockets DBus)
 ivra_require_package(OpenSSL "libssl-dev" 3)
 ivra_require_package(Qt6Keychain "qtkeychain-qt6-dev")

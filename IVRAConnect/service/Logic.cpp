@@ -121,24 +121,23 @@ Logic &Logic::shared()
 
 Logic::Logic(const std::optional<QString> &script) : m_engine(new Engine)
 {
+    if (script) {
+        m_script = *script;
+    } else {
+        QFile file(QStringLiteral(":/ivra-logic.js"));
+        if (file.open(QIODevice::ReadOnly))
+            m_script = QString::fromUtf8(file.readAll());
+    }
     if (!m_engine->js)
         return;
     const JavaScriptCore &js = *m_engine->js;
+    // A context in a group of its own: its scripts may run while other hosts' scripts run.
     m_engine->context = js.JSGlobalContextCreate(nullptr);
     JSStringRef name = js.JSStringCreateWithUTF8CString("ivra-logic");
     js.JSGlobalContextSetName(m_engine->context, name);
     js.JSStringRelease(name);
 
-    QString source;
-    if (script) {
-        source = *script;
-    } else {
-        QFile file(QStringLiteral(":/ivra-logic.js"));
-        if (file.open(QIODevice::ReadOnly))
-            source = QString::fromUtf8(file.readAll());
-    }
-
-    JSStringRef text = logicString(js, source);
+    JSStringRef text = logicString(js, m_script);
     JSValueRef exception = nullptr;
     js.JSEvaluateScript(m_engine->context, text, nullptr, nullptr, 1, &exception);
     js.JSStringRelease(text);

@@ -1,5 +1,7 @@
 // Logic: the host of the logic script ivra-logic.js. One JavaScriptCore context, named
 // "ivra-logic", runs the script once; `raw` calls its entry point IVRALogic.call(name, argsJSON).
+// Each host's context sits in a context group of its own, so a host may be made, used and
+// released on any one thread, apart from the hosts of other threads.
 #pragma once
 
 #include <QByteArray>
@@ -36,6 +38,9 @@ public:
     Logic(const Logic &) = delete;
     Logic &operator=(const Logic &) = delete;
 
+    // The script text this host runs.
+    const QString &script() const { return m_script; }
+
     // Calls one operation with its argument list; the reply's JSON text as UTF-8.
     // Throws Failure, or JSONValue::EncodeError when the arguments cannot be written.
     QByteArray raw(const QString &operation, const QList<JSONValue> &arguments);
@@ -56,4 +61,5 @@ public:
 private:
     struct Engine;
     Engine *m_engine;
+    QString m_script;
 };

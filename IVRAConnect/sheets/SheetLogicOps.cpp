@@ -1,9 +1,13 @@
 // The engine operations beyond loading and reading: keeping the engine in step, queries on the
 // loaded workbook, XLSX, and the stateless formula and text helpers.
+#include <QCoroFuture>
 #include <QJsonArray>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cstdio>
 
 #include "service/APIError.h"
+#include "service/Logic.h"
 #include "sheets/SheetLogic.h"
 #include "sheets/SheetNames.h"
 
@@ -25,6 +29,45 @@ struct XlsxImport {
 };
 
 } // namespace
+
+// Named rather than anonymous: the reading coroutine's frame holds these types.
+namespace SheetXlsxRead {
+
+// A read file as it crosses back from the worker thread: the sheets, or the reason to show.
+struct Outcome {
+    std::optional<QList<SheetLogic::XlsxSheet>> sheets;
+    QString error;
+};
+
+// Reads the file through a host of its own, made, used and released on the calling thread.
+// "xlsx.result" answers for the file of the "xlsx.read" just before it, in this host alone.
+Outcome readInOwnHost(const QString &script, const QByteArray &file)
+{
+    static const QString unreadable = QStringLiteral("This file could not be read as an .xlsx spreadsheet");
+    QString operation = QStringLiteral("xlsx.read");
+    QString problem;
+    try {
+        Logic host(script);
+        host.raw(operation, {QString::fromLatin1(file.toBase64())});
+        operation = QStringLiteral("xlsx.result");
+        const auto reply = JSON::decode<XlsxImport>(host.raw(operation, {}));
+        // The engine's own reason when it gives one; an empty text would leave the user a blank message.
+        if (!reply.sheets)
+            return {std::nullopt, reply.error && !reply.error->isEmpty() ? *reply.error : unreadable};
+        return {reply.sheets, {}};
+    } catch (const Logic::Failure &failure) {
+        problem = failure.kind == Logic::Failure::Kind::missing ? QStringLiteral("the logic script has no entry point")
+                                                                : failure.text;
+    } catch (const DecodeError &) {
+        // A reply of another shape is no file, as for every other operation; nothing to print.
+        return {std::nullopt, unreadable};
+    }
+    std::fprintf(stdout, "sheet logic %s: %s\n", qUtf8Printable(operation), qUtf8Printable(problem));
+    std::fflush(stdout);
+    return {std::nullopt, unreadable};
+}
+
+} // namespace SheetXlsxRead
 
 void SheetLogic::setCells(const QList<CellState> &cells)
 {
@@ -180,19 +223,13 @@ std::optional<QByteArray> SheetLogic::xlsx(const QList<SheetMeta> &sheets)
     return *bytes;
 }
 
-QList<SheetLogic::XlsxSheet> SheetLogic::readXlsx(const QByteArray &file)
+QCoro::Task<QList<SheetLogic::XlsxSheet>> SheetLogic::readXlsx(QByteArray file) const
 {
-    static const QString unreadable = QStringLiteral("This file could not be read as an .xlsx spreadsheet");
-    // "xlsx.result" answers for the file of the "xlsx.read" just before it: the pair runs together
-    // on the main thread, so no other call comes between.
-    raw(QStringLiteral("xlsx.read"), {QString::fromLatin1(file.toBase64())});
-    const std::optional<XlsxImport> reply = call<XlsxImport>(QStringLiteral("xlsx.result"), {});
-    if (!reply)
-        throw APIError::client(unreadable);
-    // The engine's own reason when it gives one; an empty text would leave the user a blank message.
-    if (!reply->sheets)
-        throw APIError::client(reply->error && !reply->error->isEmpty() ? *reply->error : unreadable);
-    return *reply->sheets;
+    const SheetXlsxRead::Outcome outcome =
+        co_await QtConcurrent::run(SheetXlsxRead::readInOwnHost, m_logic.script(), std::move(file));
+    if (!outcome.sheets)
+        throw APIError::client(outcome.error);
+    co_return *outcome.sheets;
 }
 
 QList<std::optional<SheetFormat>> SheetLogic::normalize(const QList<std::optional<SheetFormat>> &formats)

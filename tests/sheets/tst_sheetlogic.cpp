@@ -1,6 +1,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "sheets/SheetLogic.h"
 #include "sheets/SheetPatch.h"
 #include "support/TestMain.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -194,15 +197,6 @@ const QMap<QString, Invoke> &invokers()
          }},
         {"mergeProblem", [](SheetLogic &l) { return optionalJSON(l.mergeProblem({{0, 0, 0, 1}}, 1, 0)); }},
         {"chartTicks", [](SheetLogic &l) { return JSON::write(l.chartTicks(0, 9.5, 5)); }},
-        {"readXlsx", [](SheetLogic &l) {
-             try {
-                 return QJsonValue(QJsonObject {{"sheets", JSON::write(l.readXlsx("PK"))}});
-             } catch (const APIError &error) {
-                 if (error.status != 0 || error.code != u"CLIENT" || !error.fieldErrors.isEmpty())
-                     return QJsonValue("not a client error");
-                 return QJsonValue(QJsonObject {{"error", error.message}});
-             }
-         }},
     };
     return all;
 }
@@ -222,7 +216,7 @@ QString engineOperation(const QString &invoker)
         {"parseDelimited", "sheetParseDelimited"}, {"stringifyDelimited", "sheetStringifyDelimited"},
         {"functions", "sheetFunctions"}, {"literal", "sheetLiteral"}, {"validationPasses", "sheetValidationPassesValue"},
         {"fillSeries", "sheetFillSeries"}, {"applyMerges", "sheetApplyMerges"}, {"mergeProblem", "sheetMergeProblem"},
-        {"chartTicks", "sheetChartTicks"}, {"readXlsx", "xlsx.result"},
+        {"chartTicks", "sheetChartTicks"},
     };
     return names.value(invoker);
 }
@@ -338,16 +332,6 @@ void operationRows()
     QTest::newRow("xlsx not base64") << "xlsx" << QByteArray(R"("not base64!")") << QByteArray() << QByteArray("null");
     QTest::newRow("xlsx as a number") << "xlsx" << QByteArray("5") << QByteArray() << QByteArray("null");
 
-    QTest::newRow("read xlsx") << "readXlsx" << QByteArray(R"({"sheets": [{"name": "A", "rows": [["x", 1, true, null]]}]})")
-                               << QByteArray(R"([["xlsx.read", ["UEs="]], ["xlsx.result", []]])")
-                               << QByteArray(R"({"sheets": [{"name": "A", "rows": [["x", 1, true, null]]}]})");
-    QTest::newRow("read xlsx with no sheets") << "readXlsx" << QByteArray(R"({"sheets": []})") << QByteArray() << QByteArray(R"({"sheets": []})");
-    QTest::newRow("read xlsx error") << "readXlsx" << QByteArray(R"({"error": "The file is too large."})") << QByteArray()
-                                     << QByteArray(R"({"error": "The file is too large."})");
-    QTest::newRow("read xlsx of {}") << "readXlsx" << QByteArray("{}") << QByteArray() << unreadable;
-    QTest::newRow("read xlsx with an empty error") << "readXlsx" << QByteArray(R"({"error": ""})") << QByteArray() << unreadable;
-    QTest::newRow("read xlsx sheet without rows") << "readXlsx" << QByteArray(R"({"sheets": [{"name": "A"}], "error": "x"})")
-                                                  << QByteArray() << unreadable;
 
     QTest::newRow("normalize") << "normalize" << QByteArray(R"([{"bold": true}, null, {"italic": true}])")
                                << QByteArray(R"([["sheetNormalizeFormats", [[{"bold": true, "size": 12}, null]]]])")
@@ -477,8 +461,6 @@ private Q_SLOTS:
         QFETCH(QByteArray, result);
         QVERIFY(invokers().contains(invoker));
         answer(engineOperation(invoker), reply);
-        if (invoker == u"readXlsx")
-            answer("xlsx.read", "null");
         calls();
         SheetLogic logic(*m_logic);
         QJsonValue found;
@@ -503,14 +485,76 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(output), QStringLiteral("logic: Error: no reply for %1\nsheet logic %1: Error: no reply for %1\n").arg(operation));
     }
 
-    void readXlsxFailsWhenTheEngineDoes()
+    // A read runs in a host of its own made from the engine's script: here one that checks the
+    // file it is given, then answers `reply` (or throws without one).
+    void readXlsx_data()
     {
-        SheetLogic logic(*m_logic);
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QByteArray>("result");
+        QTest::addColumn<QByteArray>("output");
+        const QByteArray none;
+        QTest::newRow("sheets") << R"({"sheets": [{"name": "A", "rows": [["x", 1, true, null]]}]})"
+                                << QByteArray(R"({"sheets": [{"name": "A", "rows": [["x", 1, true, null]]}]})") << none;
+        QTest::newRow("no sheets") << R"({"sheets": []})" << QByteArray(R"({"sheets": []})") << none;
+        QTest::newRow("error") << R"({"error": "The file is too large."})" << QByteArray(R"({"error": "The file is too large."})")
+                               << none;
+        QTest::newRow("{}") << "{}" << unreadable << none;
+        QTest::newRow("an empty error") << R"({"error": ""})" << unreadable << none;
+        QTest::newRow("a sheet without rows") << R"({"sheets": [{"name": "A"}], "error": "x"})" << unreadable << none;
+        QTest::newRow("the engine throws") << QString() << unreadable
+                                           << QByteArray("logic: Error: no result\nsheet logic xlsx.result: Error: no result\n");
+    }
+    void readXlsx()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QByteArray, result);
+        QFETCH(QByteArray, output);
+        const QString script = QStringLiteral(R"(
+var IVRALogic = { call: function (name, args) {
+    if (name === "xlsx.read") { if (args !== '["UEs="]') throw new Error("wrong file " + args); return "null"; }
+    if (name === "xlsx.result" && %1 !== null) return %1;
+    throw new Error("no result");
+} };)").arg(reply.isNull() ? QStringLiteral("null") : QString::fromUtf8(JSON::serialize(QJsonValue(reply))));
+        Logic host(script);
+        const SheetLogic logic(host);
         QJsonValue found;
-        const QByteArray output = capturedOutput([&] { found = invokers()["readXlsx"](logic); });
-        QCOMPARE(found, json(unreadable));
-        QVERIFY(output.contains("sheet logic xlsx.read: Error: no reply for xlsx.read\n"));
-        QVERIFY(output.contains("sheet logic xlsx.result: Error: no reply for xlsx.result\n"));
+        const QByteArray printed = capturedOutput([&] {
+            try {
+                found = QJsonObject {{"sheets", JSON::write(TestSupport::awaitTask(logic.readXlsx("PK")))}};
+            } catch (const APIError &error) {
+                QCOMPARE(error.status, 0);
+                QCOMPARE(error.code, QStringLiteral("CLIENT"));
+                QVERIFY(error.fieldErrors.isEmpty());
+                found = QJsonObject {{"error", error.message}};
+            }
+        });
+        QCOMPARE(found, json(result));
+        QCOMPARE(printed, output);
+    }
+
+    // The read runs on a worker thread: this thread's timers keep firing while the engine works.
+    void readXlsxLeavesThisThreadFree()
+    {
+        Logic host(QStringLiteral(R"(
+var IVRALogic = { call: function (name) {
+    if (name === "xlsx.read") { var end = Date.now() + 600; while (Date.now() < end) {} return "null"; }
+    return JSON.stringify({ error: "Too slow." });
+} };)"));
+        const SheetLogic logic(host);
+        QTimer timer;
+        int ticks = 0;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            TestSupport::awaitTask(logic.readXlsx("PK"));
+            QFAIL("read");
+        } catch (const APIError &error) {
+            QCOMPARE(error.message, QStringLiteral("Too slow."));
+        }
+        QVERIFY(clock.elapsed() >= 600);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     }
 
     void failureDescriptions()
