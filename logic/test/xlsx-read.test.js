@@ -194,6 +194,40 @@ function bigSheet(cells) {
   return sheetXml(rows);
 }
 
+test('a sheet part reads the same when it unpacks in pieces, whatever falls on the edge of a piece', () => {
+  // Rows of every kind of cell and markup, their lengths varying so that the edges of the
+  // unpacked pieces fall everywhere within them; one cell larger than a piece.
+  const strings = ['<si><t>shared</t></si>', '<si><r><t>ri</t></r><r><t>ch</t></r></si>'];
+  const big = 'x'.repeat(700000);
+  const kinds = [
+    (r) => `<c r="A${r}" t="s"><v>${r % 2}</v></c>`,
+    (r) => `<c r="B${r}"><v>${r}.${'5'.repeat(r % 17)}</v></c>`,
+    (r) => `<c r="C${r}"><f>A${r}*2</f><v>${(r * 1234.5678901234567).toString()}</v></c>`,
+    (r) => `<c r="D${r}" t="inlineStr"><is><r><t>in &amp; ${r}</t></r><r><t><![CDATA[<${r}>]]></t></r></is></c>`,
+    (r) => `<!-- ${'c'.repeat(r % 300)} --><c r="E${r}" t="b"><v>${r % 2}</v></c>`,
+    (r) => `<x:c r="F${r}" t="str" xmlns:x="${MAIN}"><x:v>a&#x41;_x0042_${r}</x:v></x:c>`,
+    (r) => (r === 3000 ? `<c r="G${r}" t="inlineStr"><is><t>${big}</t></is></c>` : `<c r="G${r}" t="e"><v>#DIV/0!</v></c>`),
+  ];
+  let rows = '';
+  const expected = [];
+  for (let r = 1; r <= 6000; r++) {
+    rows += `<row r="${r}">${kinds.map((kind) => kind(r)).join('')}</row>`;
+    expected.push([
+      ['shared', 'rich'][r % 2],
+      Number(`${r}.${'5'.repeat(r % 17)}`),
+      r * 1234.5678901234567,
+      `in & ${r}<${r}>`,
+      r % 2 === 1,
+      `aAB${r}`,
+      r === 3000 ? big : '#DIV/0!',
+    ]);
+  }
+  const parts = { sheets: [['Big', sheetXml(rows)]], strings };
+  const packed = readXlsx(xlsxPackage(parts));
+  assert.equal(packed[0].rows.length, expected.length);
+  for (let r = 0; r < expected.length; r++) assert.deepEqual(packed[0].rows[r], expected[r], `row ${r + 1}`);
+});
+
 test('a file that unpacks to more than the limit is refused, whatever its entries claim', () => {
   const sheet = bigSheet(30000); // about 600 KB of XML, a few KB packed
   const limit = 1024 * 1024;

@@ -6,7 +6,7 @@
 // serial numbers (days since 1899-12-30; a workbook on the 1904 date system is shifted onto
 // that one). Only rows and columns within the sheet size the engine knows are kept.
 import { isDateFormat, getFormatInfo } from 'numfmt';
-import { readZipDirectory, readEntry, UnpackBudget } from './zip.js';
+import { readZipDirectory, readEntry, streamEntry, UnpackBudget } from './zip.js';
 import { XmlScanner, START, END, EOF, nameBytes, unescapeUnits } from './xml.js';
 import { decodeUtf8, latin1 } from './utf8.js';
 import { XlsxError, NOT_XLSX, NO_WORKBOOK, BINARY, TOO_MANY_CELLS, TOO_MANY_SHEETS } from './errors.js';
@@ -18,6 +18,8 @@ export const MAX_COLS = 200;
 export const MAX_VALUES = 2000000;
 export const MAX_CHARS = 100000000;
 export const MAX_SHEETS = 500;
+// Unpacked bytes of a sheet part held at a time (more when one cell is larger).
+const SHEET_WINDOW = 256 * 1024;
 
 const N = {
   relationship: nameBytes('Relationship'),
@@ -56,8 +58,8 @@ const BUILTIN_DATE_FORMATS = new Set([14, 15, 16, 17, 22, 27, 28, 29, 30, 31, 34
 export function readXlsx(bytes, limit = UNPACK_LIMIT) {
   const dir = readZipDirectory(bytes);
   const budget = new UnpackBudget(limit);
-  const part = (path) => {
-    if (!path) return null;
+  const entryOf = (path) => {
+    if (!path) return undefined;
     let entry = dir.get(path.toLowerCase());
     if (!entry && path.includes('%')) {
       try {
@@ -66,6 +68,10 @@ export function readXlsx(bytes, limit = UNPACK_LIMIT) {
         entry = undefined;
       }
     }
+    return entry;
+  };
+  const part = (path) => {
+    const entry = entryOf(path);
     return entry ? readEntry(bytes, entry, budget) : null;
   };
 
@@ -103,10 +109,13 @@ export function readXlsx(bytes, limit = UNPACK_LIMIT) {
     // sheet already stands for, is a broken reference.
     if (!rel || !rel.type.endsWith('/worksheet') || seen.has(rel.target.toLowerCase())) continue;
     seen.add(rel.target.toLowerCase());
-    const data = part(rel.target);
-    if (!data) continue;
+    const entry = entryOf(rel.target);
+    if (!entry) continue;
     if (out.length === MAX_SHEETS) throw new XlsxError(TOO_MANY_SHEETS);
-    out.push({ name: sheet.name, rows: readSheet(data, strings, dateStyles, counts) });
+    // Sheet parts are the bulk of a file: each is read as it unpacks, never held whole.
+    const reader = new SheetReader(strings, dateStyles, counts);
+    streamEntry(bytes, entry, budget, SHEET_WINDOW, (data, start, end, final) => reader.scan(data, start, end, final));
+    out.push({ name: sheet.name, rows: reader.finish() });
   }
   return out;
 }
@@ -216,12 +225,13 @@ function safeIsDate(code) {
   }
 }
 
-// Reads a cell reference such as "AB12" from the scanner's current attribute value into
-// ref.col and ref.row (0-based); false when it is not one.
-function readRef(x, ref) {
-  const b = x.bytes;
-  let p = x.valueStart;
-  const end = x.valueEnd;
+function isSpace(d) {
+  return d === 32 || d === 10 || d === 13 || d === 9;
+}
+
+// Reads a cell reference such as "AB12" in bytes[p, end) into ref.col and ref.row (0-based);
+// false when it is not one.
+function readRef(b, p, end, ref) {
   let col = 0;
   while (p < end) {
     const d = b[p] | 0x20; // lower case
@@ -243,12 +253,11 @@ function readRef(x, ref) {
   return true;
 }
 
-function readIndex(x) {
-  const b = x.bytes;
+// The whole number written in bytes[p, end), or -1.
+function readIndex(b, p, end) {
   let n = 0;
-  let p = x.valueStart;
-  if (p === x.valueEnd) return -1;
-  for (; p < x.valueEnd; p++) {
+  if (p === end) return -1;
+  for (; p < end; p++) {
     const d = b[p] - 48;
     if (d < 0 || d > 9) return -1;
     n = n * 10 + d;
@@ -266,11 +275,8 @@ const T_BOOL = 4;
 const T_ERROR = 5;
 const T_DATE = 6;
 
-function cellType(x) {
-  if (!x.find(N.t)) return T_NUMBER;
-  const b = x.bytes;
-  const s = x.valueStart;
-  switch (x.valueEnd - s) {
+function cellType(b, s, e) {
+  switch (e - s) {
     case 1:
       return b[s] === 115 ? T_SHARED : b[s] === 98 ? T_BOOL : b[s] === 101 ? T_ERROR : b[s] === 100 ? T_DATE : T_NUMBER;
     case 3:
@@ -286,8 +292,8 @@ const POW10 = [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 
 
 // The number written in bytes[start, end), or NaN.
 function numberAt(b, start, end) {
-  while (start < end && (b[start] === 32 || b[start] === 9 || b[start] === 10 || b[start] === 13)) start++;
-  while (end > start && (b[end - 1] === 32 || b[end - 1] === 9 || b[end - 1] === 10 || b[end - 1] === 13)) end--;
+  while (start < end && isSpace(b[start])) start++;
+  while (end > start && isSpace(b[end - 1])) end--;
   if (start === end) return NaN;
   // Up to 15 digits, with or without a decimal point: the digits as a whole number are exact,
   // and one division by an exact power of ten rounds the same way as reading the text does.
@@ -310,36 +316,151 @@ function numberAt(b, start, end) {
     if (point >= 0) n /= POW10[end - point - 1];
     return b[start] === 45 ? -n : n;
   }
-  return Number(latin1(b, start, end));
+  return Number(shortText(b, start, end));
 }
 
-function readSheet(data, strings, dateStyles, counts) {
-  const rows = [];
-  const x = new XmlScanner(data);
-  const b = data;
-  const ref = { col: 0, row: 0 };
-  let rowIndex = -1;
-  let colIndex = -1;
-  while (x.next() !== EOF) {
-    if (x.type !== START) continue;
-    if (x.is(N.row)) {
-      const r = x.find(N.r) ? readIndex(x) : -1;
-      rowIndex = r > 0 ? r - 1 : rowIndex + 1;
-      colIndex = -1;
-      continue;
+// Reused arrays, one per length, for turning short runs of bytes into text without a typed
+// array view per call.
+const UNITS = [];
+
+// The text of bytes[start, end), each byte one character.
+function shortText(b, start, end) {
+  const n = end - start;
+  if (n > 64) return latin1(b, start, end);
+  let units = UNITS[n];
+  if (units === undefined) units = UNITS[n] = new Array(n).fill(0);
+  for (let i = 0; i < n; i++) units[i] = b[start + i];
+  return String.fromCharCode.apply(null, units);
+}
+
+// The cells of one worksheet part, read a window of its bytes at a time as it unpacks.
+class SheetReader {
+  constructor(strings, dateStyles, counts) {
+    this.strings = strings;
+    this.dateStyles = dateStyles;
+    this.counts = counts;
+    this.rows = [];
+    this.rowIndex = -1;
+    this.colIndex = -1;
+    this.ref = { col: 0, row: 0 };
+    // Bounds of the values of the current cell tag's r, t and s attributes (-1: absent).
+    this.r0 = this.r1 = this.t0 = this.t1 = this.s0 = this.s1 = -1;
+  }
+
+  // Reads what is complete of data[start, end); answers where the rest begins, which comes
+  // again with more bytes after it. The final call reads all.
+  scan(data, start, end, final) {
+    const x = new XmlScanner(end === data.length ? data : data.subarray(0, end), start, final);
+    let from = start;
+    for (;;) {
+      const type = x.next();
+      if (type === EOF) return x.cut ? from : end;
+      if (type === START) {
+        if (x.is(N.row)) this.row(x);
+        else if (x.is(N.c) && !this.cell(x)) return from;
+      }
+      from = x.pos;
     }
-    if (!x.is(N.c)) continue;
-    let row = rowIndex < 0 ? 0 : rowIndex;
-    if (x.find(N.r) && readRef(x, ref)) {
-      colIndex = ref.col;
+  }
+
+  finish() {
+    const rows = this.rows;
+    for (let r = 0; r < rows.length; r++) if (rows[r] === undefined) rows[r] = [];
+    return rows;
+  }
+
+  row(x) {
+    const r = x.find(N.r) ? readIndex(x.bytes, x.valueStart, x.valueEnd) : -1;
+    this.rowIndex = r > 0 ? r - 1 : this.rowIndex + 1;
+    this.colIndex = -1;
+  }
+
+  // One cell, taken whole or not at all: false when its end is not within the bytes yet.
+  cell(x) {
+    this.cellTag(x);
+    const b = x.bytes;
+    const ref = this.ref;
+    let row = this.rowIndex < 0 ? 0 : this.rowIndex;
+    let col;
+    if (this.r0 >= 0 && readRef(b, this.r0, this.r1, ref)) {
+      col = ref.col;
       if (ref.row >= 0) row = ref.row;
     } else {
-      colIndex++;
+      col = this.colIndex + 1;
     }
-    const type = cellType(x);
-    const isDate = dateStyles !== null && x.find(N.s) && dateStyles.has(readIndex(x));
-    if (x.empty) continue;
-    // The cell's children: <v> (value), <is> (inline text), <f> (formula, not needed).
+    if (x.empty) {
+      this.colIndex = col;
+      return true;
+    }
+    const type = this.t0 < 0 ? T_NUMBER : cellType(b, this.t0, this.t1);
+    const isDate = this.dateStyles !== null && this.s0 >= 0 && this.dateStyles.has(readIndex(b, this.s0, this.s1));
+    const value = this.content(x, type, isDate);
+    if (x.cut) return false;
+    this.colIndex = col;
+    if (row >= MAX_ROWS || col >= MAX_COLS || value === null || value === '') return true;
+    const counts = this.counts;
+    if (++counts.values > MAX_VALUES) throw new XlsxError(TOO_MANY_CELLS);
+    if (typeof value === 'string' && (counts.chars += value.length) > MAX_CHARS) throw new XlsxError(TOO_MANY_CELLS);
+    const rows = this.rows;
+    let line = rows[row];
+    if (line === undefined) {
+      while (rows.length < row) rows.push([]);
+      line = rows[row] = [];
+    }
+    while (line.length < col) line.push(null);
+    line[col] = value;
+    return true;
+  }
+
+  // The r, t and s attributes of a cell tag in one pass; as with XmlScanner.find, the first of
+  // a name counts and an unquoted value ends the search.
+  cellTag(x) {
+    const b = x.bytes;
+    const end = x.attrEnd;
+    let p = x.attrStart;
+    this.r0 = this.t0 = this.s0 = -1;
+    while (p < end) {
+      while (p < end && isSpace(b[p])) p++;
+      let local = p;
+      const nameStart = p;
+      while (p < end && b[p] !== 61 && !isSpace(b[p])) {
+        if (b[p] === 58) local = p + 1;
+        p++;
+      }
+      const nameEnd = p;
+      while (p < end && isSpace(b[p])) p++;
+      if (b[p] !== 61) {
+        if (p === nameStart) p++;
+        continue;
+      }
+      p++;
+      while (p < end && isSpace(b[p])) p++;
+      const q = b[p];
+      if (q !== 34 && q !== 39) return;
+      const vs = p + 1;
+      let ve = vs;
+      while (ve < end && b[ve] !== q) ve++;
+      p = ve + 1;
+      if (nameEnd - local !== 1) continue;
+      const c = b[local];
+      if (c === 114 && this.r0 < 0) {
+        this.r0 = vs;
+        this.r1 = ve;
+      } else if (c === 116 && this.t0 < 0) {
+        this.t0 = vs;
+        this.t1 = ve;
+      } else if (c === 115 && this.s0 < 0) {
+        this.s0 = vs;
+        this.s1 = ve;
+      }
+    }
+  }
+
+  // The value within a cell's elements: <v> (value), <is> (inline text), <f> (formula, not
+  // needed); the scanner ends after the cell's end tag.
+  content(x, type, isDate) {
+    const b = x.bytes;
+    const strings = this.strings;
     let value = null;
     while (x.next() !== EOF) {
       if (x.type === END) {
@@ -356,6 +477,8 @@ function readSheet(data, strings, dateStyles, counts) {
           } else if (type === T_SHARED) {
             const i = numberAt(b, s, e);
             value = Number.isInteger(i) && i >= 0 && i < strings.length ? strings[i] : null;
+          } else if (type === T_BOOL && e - s === 1) {
+            value = b[s] === 49;
           } else {
             const text = decodeUtf8(b, s, e);
             value = cellValue(type, text.indexOf('\r') >= 0 ? text.replace(/\r\n?/g, '\n') : text, strings, isDate);
@@ -369,19 +492,8 @@ function readSheet(data, strings, dateStyles, counts) {
         x.skip();
       }
     }
-    if (row >= MAX_ROWS || colIndex >= MAX_COLS || value === null || value === '') continue;
-    if (++counts.values > MAX_VALUES) throw new XlsxError(TOO_MANY_CELLS);
-    if (typeof value === 'string' && (counts.chars += value.length) > MAX_CHARS) throw new XlsxError(TOO_MANY_CELLS);
-    let line = rows[row];
-    if (line === undefined) {
-      while (rows.length < row) rows.push([]);
-      line = rows[row] = [];
-    }
-    while (line.length < colIndex) line.push(null);
-    line[colIndex] = value;
+    return value;
   }
-  for (let r = 0; r < rows.length; r++) if (rows[r] === undefined) rows[r] = [];
-  return rows;
 }
 
 // The text of an <is> element: its <t> and the <t> of its runs, without phonetic guides.

@@ -99,7 +99,8 @@ export class UnpackBudget {
 // The unpacked bytes of one entry, whole, counted against the budget.
 export function readEntry(bytes, entry, budget) {
   let whole = null;
-  streamEntry(bytes, entry, budget, (out, start, end, final) => {
+  // Room for all of it at once, as far as the entry tells the truth.
+  streamEntry(bytes, entry, budget, Math.min(entry.usize, budget.left) + 512, (out, start, end, final) => {
     if (final) whole = out.subarray(start, end);
     return start;
   });
@@ -108,7 +109,8 @@ export function readEntry(bytes, entry, budget) {
 
 // Unpacks one entry a piece at a time: drain(bytes, start, end, final) sees the unpacked
 // bytes[start, end) not yet taken and answers how far it took them (all of them when final).
-export function streamEntry(bytes, entry, budget, drain) {
+// `capacity` is the size of the window to start with.
+export function streamEntry(bytes, entry, budget, capacity, drain) {
   if (entry.flags & 1) throw new XlsxError(ENCRYPTED);
   const at = entry.offset;
   if (at + 30 > bytes.length || u32(bytes, at) !== SIG_LOCAL) throw new XlsxError(NOT_XLSX);
@@ -124,7 +126,7 @@ export function streamEntry(bytes, entry, budget, drain) {
   if (entry.method !== 8) throw new XlsxError(NOT_XLSX);
   // The size the entry claims is checked first, so that an honest large file is refused at once.
   if (entry.usize > budget.left) budget.take(entry.usize);
-  inflate(data, Math.min(entry.usize, budget.left) + 512, (count) => budget.take(count), drain);
+  inflate(data, capacity, (count) => budget.take(count), drain);
 }
 
 // A zip archive of the given files: an array of [name, bytes], in that order, deflated.
