@@ -225,6 +225,10 @@ function safeIsDate(code) {
   }
 }
 
+const LT = 60;
+const GT = 62;
+const SLASH = 47;
+
 function isSpace(d) {
   return d === 32 || d === 10 || d === 13 || d === 9;
 }
@@ -459,8 +463,9 @@ class SheetReader {
   // The value within a cell's elements: <v> (value), <is> (inline text), <f> (formula, not
   // needed); the scanner ends after the cell's end tag.
   content(x, type, isDate) {
+    const fast = this.usualContent(x, type, isDate);
+    if (fast !== undefined) return fast;
     const b = x.bytes;
-    const strings = this.strings;
     let value = null;
     while (x.next() !== EOF) {
       if (x.type === END) {
@@ -468,24 +473,7 @@ class SheetReader {
         continue;
       }
       if (x.is(N.v)) {
-        if (x.plainText()) {
-          const s = x.valueStart;
-          const e = x.valueEnd;
-          if (type === T_NUMBER) {
-            const n = numberAt(b, s, e);
-            value = Number.isFinite(n) ? (isDate ? n + SHIFT_1904 : n) : null;
-          } else if (type === T_SHARED) {
-            const i = numberAt(b, s, e);
-            value = Number.isInteger(i) && i >= 0 && i < strings.length ? strings[i] : null;
-          } else if (type === T_BOOL && e - s === 1) {
-            value = b[s] === 49;
-          } else {
-            const text = decodeUtf8(b, s, e);
-            value = cellValue(type, text.indexOf('\r') >= 0 ? text.replace(/\r\n?/g, '\n') : text, strings, isDate);
-          }
-        } else {
-          value = cellValue(type, x.text(), strings, isDate);
-        }
+        value = x.plainText() ? this.value(b, x.valueStart, x.valueEnd, type, isDate) : cellValue(type, x.text(), this.strings, isDate);
       } else if (x.is(N.is)) {
         value = readInline(x);
       } else {
@@ -493,6 +481,55 @@ class SheetReader {
       }
     }
     return value;
+  }
+
+  // The usual shape of a cell's content, [<f …>…</f> or <f …/>]<v>text</v></c> unprefixed,
+  // read straight from the bytes; undefined (nothing moved) for any other.
+  usualContent(x, type, isDate) {
+    const b = x.bytes;
+    let p = x.pos;
+    if (b[p] === LT && b[p + 1] === 102 && (b[p + 2] === GT || isSpace(b[p + 2]) || b[p + 2] === SLASH)) {
+      const gt = b.indexOf(GT, p);
+      if (gt < 0) return undefined;
+      // A '>' within a quoted value would end the tag too early: only plain double quotes pass.
+      let quotes = 0;
+      for (let q = p; q < gt; q++) {
+        if (b[q] === 34) quotes++;
+        else if (b[q] === 39) return undefined;
+      }
+      if (quotes & 1) return undefined;
+      if (b[gt - 1] === SLASH) {
+        p = gt + 1;
+      } else {
+        const lt = b.indexOf(LT, gt);
+        if (lt < 0 || b[lt + 1] !== SLASH || b[lt + 2] !== 102 || b[lt + 3] !== GT) return undefined;
+        p = lt + 4;
+      }
+    }
+    if (b[p] !== LT || b[p + 1] !== 118 || b[p + 2] !== GT) return undefined;
+    const s = p + 3;
+    const e = b.indexOf(LT, s);
+    if (e < 0 || b[e + 1] !== SLASH || b[e + 2] !== 118 || b[e + 3] !== GT) return undefined;
+    if (b[e + 4] !== LT || b[e + 5] !== SLASH || b[e + 6] !== 99 || b[e + 7] !== GT) return undefined;
+    for (let q = s; q < e; q++) if (b[q] === 38) return undefined;
+    x.pos = e + 8;
+    return this.value(b, s, e, type, isDate);
+  }
+
+  // A cell's value from the plain text (no markup, no entities) of its <v>.
+  value(b, s, e, type, isDate) {
+    if (type === T_NUMBER) {
+      const n = numberAt(b, s, e);
+      return Number.isFinite(n) ? (isDate ? n + SHIFT_1904 : n) : null;
+    }
+    if (type === T_SHARED) {
+      const strings = this.strings;
+      const i = numberAt(b, s, e);
+      return Number.isInteger(i) && i >= 0 && i < strings.length ? strings[i] : null;
+    }
+    if (type === T_BOOL && e - s === 1) return b[s] === 49;
+    const text = decodeUtf8(b, s, e);
+    return cellValue(type, text.indexOf('\r') >= 0 ? text.replace(/\r\n?/g, '\n') : text, this.strings, isDate);
   }
 }
 
