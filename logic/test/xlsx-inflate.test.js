@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { deflateSync } from 'fflate';
 import { inflate } from '../src/sheet/xlsx/inflate.js';
 import { XlsxError } from '../src/sheet/xlsx/errors.js';
+import { encodeUtf8 } from '../src/sheet/xlsx/utf8.js';
 
 function random(seed) {
   let x = seed;
@@ -18,7 +19,7 @@ function sheetLike(n, seed) {
   const r = random(seed);
   let s = '';
   for (let row = 1; s.length < n; row++) s += `<row r="${row}"><c r="A${row}"><v>${r() * 1e7}</v></c><c r="B${row}" t="s"><v>${Math.floor(r() * 500)}</v></c></row>`;
-  return new TextEncoder().encode(s.slice(0, n));
+  return encodeUtf8(s.slice(0, n));
 }
 
 function noise(n, seed) {
