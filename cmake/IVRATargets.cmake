@@ -115,7 +115,7 @@ endfunction()
 # The classes are listed by the executable itself after each link (`tst_<group> --test-classes`),
 # so a class added to a test file gets its entry from `cmake --build` alone.
 function(ivra_add_test_group name)
-  cmake_parse_arguments(ARG "" "LOCK" "LINK;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "LINK;ENV;PCH" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(exe tst_${name})
   # LOCK <name>: the group's classes never run at the same time as each other.
@@ -126,8 +126,21 @@ function(ivra_add_test_group name)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ivra_testsupport ${ARG_LINK})
   ivra_target_defaults(${exe})
-  # Test files keep private helpers in anonymous namespaces; compile them one by one.
+  # Test files keep private helpers in anonymous namespaces; compile them one by one, each over
+  # precompiled Qt Test and the headers most of the group's tests include (PCH, relative to the
+  # group's folder or to IVRAConnect/).
   set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
+  if(IVRA_PCH)
+    set(headers <QtTest/QTest> <QtTest/QSignalSpy>)
+    foreach(header IN LISTS ARG_PCH)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+        list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+      else()
+        list(APPEND headers ${PROJECT_SOURCE_DIR}/IVRAConnect/${header})
+      endif()
+    endforeach()
+    target_precompile_headers(${exe} PRIVATE ${headers})
+  endif()
 
   set(classes ${CMAKE_CURRENT_BINARY_DIR}/${exe}.classes)
   add_custom_command(TARGET ${exe} POST_BUILD
