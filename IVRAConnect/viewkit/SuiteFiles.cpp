@@ -211,10 +211,18 @@ QCoro::Task<QUrl> temporary(APIClient &api, QString path, QString name, Progress
     co_return QUrl::fromLocalFile(file);
 }
 
+std::optional<QString> saveLocation(const QString &name, QWidget *parent)
+{
+    std::optional<QString> target = dialogs().chooseSaveLocation(parent, cleanName(name));
+    if (!target || target->isEmpty())
+        return std::nullopt;
+    return target;
+}
+
 QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent, Progress progress)
 {
-    const std::optional<QString> target = dialogs().chooseSaveLocation(parent, cleanName(name));
-    if (!target || target->isEmpty())
+    const std::optional<QString> target = saveLocation(name, parent);
+    if (!target)
         co_return;
     const QString file = *target;
     // The place is chosen before anything is fetched.

@@ -395,6 +395,38 @@ private Q_SLOTS:
                  QDateTime(endShown.date(), endShown.time(), Qt::UTC));
     }
 
+    void typedDateAndTimeAreTaken_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("typed");
+        QTest::newRow("en_GB") << "en_GB" << local(6, 21, 9, 30);
+        QTest::newRow("en_US, a morning") << "en_US" << local(6, 21, 9, 30);
+        QTest::newRow("en_US, an afternoon") << "en_US" << local(11, 3, 16, 45);
+        QTest::newRow("de_DE") << "de_DE" << local(12, 24, 18, 5);
+    }
+    void typedDateAndTimeAreTaken()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, typed);
+        CalendarRig rig;
+        const CalendarMath math(berlin, QLocale(locale));
+        rig.model = std::make_unique<CalendarModel>(&rig.api, QStringLiteral("u-ada"), math, [&rig] { return rig.now; });
+        rig.model->create(local(5, 20), 14);
+        Sheet sheet(rig);
+        auto *start = sheet.find<QDateTimeEdit>(QStringLiteral("start"));
+        // The date and time as the calendar writes them elsewhere, typed with ordinary spaces.
+        QString text = CalendarText::date(typed, QStringLiteral("yMMMd"), math) + u' '
+                       + CalendarText::date(typed, QStringLiteral("jmm"), math);
+        for (QChar &c : text)
+            if (c.category() == QChar::Separator_Space)
+                c = u' ';
+        start->setFocus();
+        start->selectAll();
+        QTest::keyClicks(start, text);
+        QCOMPARE(start->text(), text);
+        QCOMPARE(sheet.editor->draft().start, typed);
+    }
+
     void anEndBeforeTheStartIsLeftAsChosen()
     {
         CalendarRig rig;

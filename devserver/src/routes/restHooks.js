@@ -16,4 +16,25 @@ export function register(router, ctx) {
 
   // Never answers, for time-outs; the connection closes with the server.
   router.get('/test/hang', () => {});
+
+  // {method, path, count = 1}: the next `count` such requests (to the routes mounted after these
+  // hooks: chat, calls, calendar, documents, notebook) are carried out, then their connections
+  // cut instead of answered, as when a reply is lost on the way back.
+  const drops = [];
+  router.post('/test/drop-replies', (req, res) => {
+    const { method, path, count = 1 } = req.body ?? {};
+    drops.push({ method: String(method).toUpperCase(), path: String(path), count: Number(count) });
+    ok(res, null);
+  });
+  router.use((req, res, next) => {
+    const drop = drops.find((rule) => rule.count > 0 && rule.method === req.method && rule.path === req.path);
+    if (drop) {
+      drop.count -= 1;
+      res.end = () => {
+        res.socket?.destroy();
+        return res;
+      };
+    }
+    next();
+  });
 }
