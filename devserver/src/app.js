@@ -7,6 +7,7 @@ import { fail } from './http.js';
 import { routeModules } from './routes/index.js';
 import { attachRealtime } from './realtime.js';
 import { attachMediaRelay } from './mediaRelay.js';
+import { admitsToMedia } from './calls.js';
 import { registerWeb } from './web.js';
 import { registerDownloads } from './downloads.js';
 import { rawUploadPath } from './routes/documents.js';
@@ -58,7 +59,7 @@ export function createServer({
   });
 
   attachRealtime(io, ctx);
-  attachMediaRelay(io, ctx);
+  attachMediaRelay(io, ctx, { admits: (channel, account) => admitsToMedia(ctx, channel, account) });
 
   return {
     ctx,
