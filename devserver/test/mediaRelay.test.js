@@ -179,9 +179,10 @@ test('a member removed from the conversation is dropped from its call and its re
 
 test('when a call ends, its relay closes and admits nobody', { timeout: 5000 }, async () => {
   await withCalls(async ({ as, join, enter, start }) => {
-    // A call that rings out ends with its caller on the relay.
-    const rung = await start('user-ada', 'dm-ada-grace');
-    const caller = await enter('user-ada', rung);
+    // A call everyone declines ends with its caller on the relay.
+    const declined = await start('user-ada', 'dm-ada-grace');
+    const caller = await enter('user-ada', declined);
+    assert.equal((await as('user-grace', 'POST', `/messaging/calls/${declined}/decline`, {})).body.data.status, 'ended');
     assert.equal(await closed(caller.socket), 'io server disconnect');
     assert.match((await join(caller.own)).error, /Not admitted/);
 
@@ -192,5 +193,5 @@ test('when a call ends, its relay closes and admits nobody', { timeout: 5000 }, 
     assert.equal((await as('user-ada', 'DELETE', '/messaging/conversations/grp-launch')).status, 200);
     await Promise.all([ada, grace].flatMap((p) => [closed(p.socket), closed(p.screenSocket)]));
     for (const auth of [ada.own, grace.own, grace.screen]) assert.match((await join(auth)).error, /Not admitted/);
-  }, { callRingMs: 300 });
+  });
 });
