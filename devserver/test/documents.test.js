@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { createServer } from '../src/app.js';
-import { contentDisposition } from '../src/routes/documents.js';
+import { contentDisposition } from '../src/fileReplies.js';
 
 const passwords = { 'user-ada': 'demo-pass-1', 'user-grace': 'demo-pass-2', 'user-alan': 'demo-pass-3' };
 
@@ -317,9 +317,11 @@ test('a download names the file for any name', async () => {
   await withDocuments(async ({ upload, download }) => {
     const cases = [
       ['report.pdf', 'attachment; filename="report.pdf"; filename*=UTF-8\'\'report.pdf'],
-      ['say "hi"\\ 100%.txt', 'attachment; filename="say _hi__ 100_.txt"; filename*=UTF-8\'\'say%20%22hi%22%5C%20100%25.txt'],
+      ['say "hi"\\ 100%.txt', 'attachment; filename="say _hi__ 100_.txt"; filename*=UTF-8\'\'say%20%22hi%22_%20100%25.txt'],
       ['Übersicht (final) \'25*.pdf', 'attachment; filename="_bersicht (final) \'25*.pdf"; filename*=UTF-8\'\'%C3%9Cbersicht%20%28final%29%20%2725%2A.pdf'],
-      ['a/b;c.txt', 'attachment; filename="a/b;c.txt"; filename*=UTF-8\'\'a%2Fb%3Bc.txt'],
+      ['a/b;c.txt', 'attachment; filename="a_b;c.txt"; filename*=UTF-8\'\'a_b%3Bc.txt'],
+      ['..\\x\u0007\n.txt', 'attachment; filename=".._x.txt"; filename*=UTF-8\'\'.._x.txt'],
+      [' .. ', 'attachment; filename="file"; filename*=UTF-8\'\'file'],
     ];
     for (const [name, expected] of cases) assert.equal(contentDisposition(name), expected, name);
 
