@@ -18,7 +18,7 @@ import { rawUploadPath as rawNoteFilePath, registerPublicPage } from './routes/n
 // pingInterval and pingTimeout (ms) shorten the realtime heartbeat for tests; socket.io's defaults
 // otherwise. releaseVersion: the version the downloads location publishes. callHeartbeatMs and
 // callRingMs (ms) shorten the calls' heartbeat interval and ring time for tests; callsEnabled false
-// turns calls off. documentUploadLimit: the largest document upload in bytes (512 MB otherwise).
+// turns calls off. documentUploadLimit: the largest document upload in bytes (10 MB otherwise).
 export function createServer({
   testHooks = false, accessTtl, refreshGrace, pingInterval = 25_000, pingTimeout = 20_000, releaseVersion,
   callHeartbeatMs, callRingMs, callsEnabled, documentUploadLimit,

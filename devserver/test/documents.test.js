@@ -255,9 +255,9 @@ test('an upload over the limit is refused with 413, whether its length is declar
   }, { documentUploadLimit: 1000 });
 });
 
-test('the default limit answers at once from the declared length, before any of the body is read', async () => {
+test('the default limit (the 10 MB the client names) answers at once from the declared length, before any of the body is read', async () => {
   await withDocuments(async ({ port, headersOf }) => {
-    const headers = { ...(await headersOf('user-ada')), 'content-type': 'video/mp4', 'content-length': String(600 * 1024 * 1024) };
+    const headers = { ...(await headersOf('user-ada')), 'content-type': 'video/mp4', 'content-length': String(10 * 1024 * 1024 + 1) };
     const reply = await new Promise((resolve, reject) => {
       const request = http.request({ port, host: '127.0.0.1', method: 'POST', path: '/api/v1/documents/files?name=film.mp4', headers });
       request.on('response', (response) => {
@@ -271,7 +271,7 @@ test('the default limit answers at once from the declared length, before any of 
       request.on('error', reject);
       request.write(Buffer.alloc(1024));
     });
-    assert.deepEqual([reply.status, reply.body.error.message], [413, 'Files can be at most 512 MB.']);
+    assert.deepEqual([reply.status, reply.body.error.message], [413, 'Files can be at most 10 MB.']);
   });
 });
 
