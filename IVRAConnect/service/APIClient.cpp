@@ -406,6 +406,13 @@ QCoro::Task<> APIClient::download(QUrl url, QString filePath, Progress progress)
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw saveError(file.errorString());
+    // A downloaded file is never a program, even where the file it replaces was one.
+    constexpr QFile::Permissions executable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    if (!file.setPermissions(file.permissions() & ~executable)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw saveError(reason);
+    }
 
     std::optional<QString> writeFailure;
     Call call;
