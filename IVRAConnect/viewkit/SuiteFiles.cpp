@@ -59,6 +59,22 @@ void writeAll(QSaveFile &file, const QByteArray &bytes)
     }
 }
 
+// Opens a save file for writing, unbuffered so that a short write (a full disk, a size limit)
+// shows at once: the buffer's flush at commit() would let it pass and rename a cut-off file into
+// place. What is written is never a program: no executable bit, even where the file it replaces
+// had one.
+void openForSaving(QSaveFile &file)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw saveError(file.errorString());
+    constexpr QFile::Permissions executable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    if (!file.setPermissions(file.permissions() & ~executable)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw saveError(reason);
+    }
+}
+
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -232,10 +248,7 @@ QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent, 
 void writeFile(const QString &filePath, const QByteArray &bytes)
 {
     QSaveFile file(filePath);
-    // Unbuffered, so a short write (a full disk, a size limit) shows at once: the buffer's flush
-    // at commit() would let it pass and rename a cut-off file into place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw saveError(file.errorString());
+    openForSaving(file);
     writeAll(file, bytes);
     if (!file.commit())
         throw saveError(file.errorString());
@@ -247,8 +260,7 @@ void copyFile(const QString &from, const QString &to)
     if (!source.open(QIODevice::ReadOnly))
         throw saveError(source.errorString());
     QSaveFile file(to);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw saveError(file.errorString());
+    openForSaving(file);
     constexpr qint64 chunk = 1 << 20;
     while (!source.atEnd()) {
         const QByteArray bytes = source.read(chunk);
