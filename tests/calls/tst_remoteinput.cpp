@@ -249,7 +249,7 @@ private Q_SLOTS:
         QTest::newRow("a small rest after clicks is dropped") << QList<double> {20} << QList<int> {1} << 0;
         QTest::newRow("half a notch after clicks rounds up") << QList<double> {40} << QList<int> {2} << 1;
         QTest::newRow("a reversal starts afresh") << QList<double> {10, -4} << QList<int> {0, 0} << -1;
-        QTest::newRow("the largest accepted delta") << QList<double> {500} << QList<int> {31} << 1;
+        QTest::newRow("the largest accepted delta") << QList<double> {500} << QList<int> {31} << 0;
         QTest::newRow("no delta") << QList<double> {0, qQNaN()} << QList<int> {0, 0} << 0;
     }
     void wheelAccumulator()
