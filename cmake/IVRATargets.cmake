@@ -126,6 +126,9 @@ function(ivra_add_test_group name)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ivra_testsupport ${ARG_LINK})
   ivra_target_defaults(${exe})
+  # The modules opened on first use bind to the program's symbols in the executable.
+  set_target_properties(${exe} PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(${exe} ivra_modules)
   # Test files keep private helpers in anonymous namespaces; compile them one by one, each over
   # precompiled Qt Test and the headers most of the group's tests include (PCH, relative to the
   # group's folder or to IVRAConnect/).
@@ -174,4 +177,35 @@ function(ivra_add_benchmark name)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LINK})
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/IVRAConnect ${PROJECT_SOURCE_DIR}/tests)
   ivra_target_defaults(bench_${name})
+endfunction()
+
+# A part of the program built as a shared module of its own, opened on first use
+# (service/LazyModule.h), so that the libraries it needs load only then:
+#   ivra_add_module(<name> LIBRARY <lib> HOST <program library> ENTRY <source> SOURCES ... LINK ...)
+# The sources make the static library <lib>, which tests link directly (with HOST after it); the
+# module <name>.so next to the executable is the entry and <lib>. The module leaves the program's
+# own symbols (those of HOST and below) undefined: the executables export them (ENABLE_EXPORTS).
+function(ivra_add_module name)
+  cmake_parse_arguments(ARG "" "LIBRARY;HOST;ENTRY" "SOURCES;LINK" ${ARGN})
+  add_library(${ARG_LIBRARY} STATIC ${ARG_SOURCES})
+  target_include_directories(${ARG_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR}/IVRAConnect)
+  target_link_libraries(${ARG_LIBRARY} PUBLIC ${ARG_LINK}
+    INTERFACE $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>:${ARG_HOST}>)
+  # Its headers include the host's.
+  target_include_directories(${ARG_LIBRARY} PRIVATE $<TARGET_PROPERTY:${ARG_HOST},INTERFACE_INCLUDE_DIRECTORIES>)
+  set_target_properties(${ARG_LIBRARY} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  ivra_target_defaults(${ARG_LIBRARY})
+  set_target_properties(${ARG_LIBRARY} PROPERTIES UNITY_BUILD OFF)
+  ivra_check_standalone(${ARG_LIBRARY} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect)
+
+  add_library(${name} MODULE ${ARG_ENTRY})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARY})
+  ivra_target_defaults(${name})
+  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${ARG_HOST},INTERFACE_INCLUDE_DIRECTORIES>)
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/IVRAConnect)
+  if(NOT TARGET ivra_modules)
+    add_custom_target(ivra_modules)
+  endif()
+  add_dependencies(ivra_modules ${name})
 endfunction()

@@ -9,8 +9,6 @@
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -18,6 +16,7 @@
 
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
+#include "viewkit/PdfViews.h"
 #include "viewkit/Shade.h"
 #include "viewkit/SuiteFiles.h"
 #include "viewkit/Theme.h"
@@ -186,19 +185,7 @@ QWidget *FilePreview::buildContent()
 
 QWidget *FilePreview::pdfContent()
 {
-    auto *document = new QPdfDocument(this);
-    if (document->load(m_url.toLocalFile()) != QPdfDocument::Error::None || document->pageCount() < 1) {
-        delete document;
-        return nullptr;
-    }
-    auto *view = new QPdfView(this);
-    view->setDocument(document);
-    view->setPageMode(QPdfView::PageMode::MultiPage);
-    view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setDocumentMargins(QMargins(12, 12, 12, 12));
-    view->setPageSpacing(12);
-    return view;
+    return PdfViews::make(m_url.toLocalFile(), this);
 }
 
 QWidget *FilePreview::pictureContent()

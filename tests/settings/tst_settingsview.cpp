@@ -295,13 +295,27 @@ private Q_SLOTS:
         view->setCurrentTab(SettingsView::Tab::about);
         QCOMPARE(view->size(), view->sizeHint());
 
-        // An installed audio and video tab sits after Notifications.
+        // An installed audio and video tab sits after Notifications; its content is built the
+        // first time it is selected, once.
         SettingsHooks hooks = rig.hooks();
-        hooks.audioVideo = [](QWidget *parent) { return new QWidget(parent); };
+        int built = 0;
+        hooks.audioVideo = [&built](QWidget *parent) {
+            ++built;
+            auto *content = new QWidget(parent);
+            content->setObjectName(QStringLiteral("devices"));
+            return content;
+        };
         SettingsView withCalls(&rig.session.store, rig.settings.get(), ImageCache::shared(), hooks);
+        QCOMPARE(built, 0);
+        QVERIFY(withCalls.page(SettingsView::Tab::audioVideo));
         withCalls.setCurrentTab(SettingsView::Tab::audioVideo);
+        QCOMPARE(built, 1);
+        QVERIFY(withCalls.page(SettingsView::Tab::audioVideo)->findChild<QWidget *>(QStringLiteral("devices")));
         QCOMPARE(withCalls.pageHeight(), 460);
         QCOMPARE(withCalls.tabButton(SettingsView::Tab::audioVideo)->text(), QStringLiteral("Audio and video"));
+        withCalls.setCurrentTab(SettingsView::Tab::general);
+        withCalls.setCurrentTab(SettingsView::Tab::audioVideo);
+        QCOMPARE(built, 1);
     }
 
     void accountSignedOut()
