@@ -80,11 +80,17 @@ public:
         content.items = items;
         saver->setContent(content);
     }
-    QJsonObject sent(qsizetype index) const
+    // The saves sent so far (a conflict also reads the note back, which is no save).
+    QList<HTTPRequest> saves() const
     {
-        return QJsonDocument::fromJson(*transport->requests.at(index).body).object();
+        QList<HTTPRequest> found;
+        for (const HTTPRequest &request : transport->requests)
+            if (request.method == "PATCH")
+                found << request;
+        return found;
     }
-    qsizetype requests() const { return transport->requests.size(); }
+    QJsonObject sent(qsizetype index) const { return QJsonDocument::fromJson(*saves().at(index).body).object(); }
+    qsizetype requests() const { return saves().size(); }
     // Lets a turn of the event loop pass, in which the fake server would answer.
     static void settle() { QTest::qWait(30); }
 
@@ -119,12 +125,13 @@ QCoro::Task<Note> keptSend(std::shared_ptr<KeptNote> server, qint64 version, Not
     server->note.version += 1;
     if (std::exchange(server->loseNextReply, false))
         throw APIError::network();
-    co_return server->note;
+    // A copy: QCoro moves from a non-const lvalue that is co_returned.
+    co_return Note(server->note);
 }
 
 QCoro::Task<Note> keptRead(std::shared_ptr<KeptNote> server)
 {
-    co_return server->note;
+    co_return Note(server->note);
 }
 
 } // namespace
