@@ -174,6 +174,19 @@ private:
     }
 };
 
+// Where the notebook picker, the colours, the tags and the reminder lie in the section, once laid out.
+QList<QRect> placesOfTheControls(const OrganizeRig &rig)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QList<QRect> places;
+    for (const QString name : {"notebook", "color", "tags", "reminder"}) {
+        const QWidget *control = rig.find<QWidget>(name);
+        places.append(QRect(control->mapTo(rig.organize.get(), QPoint()), control->size()));
+    }
+    return places;
+}
+
 QByteArray failure(const QString &message, const QJsonArray &details = {})
 {
     QJsonObject error {{"code", "INVALID"}, {"message", message}};
@@ -410,10 +423,15 @@ private Q_SLOTS:
         trash->click();
         QTest::qWait(30);
         QVERIFY(rig.patches().isEmpty());
+        const QList<QRect> withCaption = placesOfTheControls(rig);
 
         rig.organize->setUnsaved(false);
         QVERIFY(trash->isEnabled());
         QVERIFY(!rig.shown("trashWait"));
+        // The controls stay where the pointer expects them while the caption comes and goes.
+        QCOMPARE(placesOfTheControls(rig), withCaption);
+        rig.organize->setUnsaved(true);
+        QCOMPARE(placesOfTheControls(rig), withCaption);
     }
 
     void thePickerListsTheNotebooksToFileInto_data()
