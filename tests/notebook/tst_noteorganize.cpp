@@ -18,6 +18,7 @@
 #include "support/Wait.h"
 #include "viewkit/ColorChoice.h"
 #include "viewkit/ErrorText.h"
+#include "viewkit/Theme.h"
 
 namespace {
 
@@ -187,6 +188,25 @@ QList<QRect> placesOfTheControls(const OrganizeRig &rig)
     return places;
 }
 
+// Whether the label's text is drawn in green: every pixel of it leans to green over the
+// background, and some of it clearly.
+bool readsGreen(QLabel *label)
+{
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = image.pixel(0, 0);
+    bool clearly = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb ink = image.pixel(x, y);
+            if (ink == background)
+                continue;
+            if (qGreen(ink) < qRed(ink) || qGreen(ink) < qBlue(ink))
+                return false;
+            clearly = clearly || qGreen(ink) - qRed(ink) > 60;
+        }
+    return clearly;
+}
+
 QByteArray failure(const QString &message, const QJsonArray &details = {})
 {
     QJsonObject error {{"code", "INVALID"}, {"message", message}};
@@ -326,6 +346,13 @@ private Q_SLOTS:
         const bool trashed = name == u"trash";
         QCOMPARE(rig.shown("summary"), trashed);
         QCOMPARE(rig.shown("message"), !message.isEmpty() && !trashed);
+        if (rig.shown("message")) {
+            // Confirmations read in green, drawn so.
+            auto *line = rig.find<QLabel>("message");
+            const QColor green = Theme::color(Theme::SystemColor::green, rig.organize->palette());
+            QCOMPARE(line->palette().color(line->foregroundRole()), green);
+            QVERIFY(readsGreen(line));
+        }
         // The sidebar's notebooks and tags follow the change.
         QTRY_COMPARE(rig.transport->count(QStringLiteral("/notebook/tags")), 1);
         QCOMPARE(rig.transport->count(QStringLiteral("/notebook/notebooks")), 1);
