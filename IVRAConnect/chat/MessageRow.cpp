@@ -23,6 +23,7 @@
 #include "chat/ReadReceiptButton.h"
 #include "service/APIError.h"
 #include "viewkit/Avatar.h"
+#include "viewkit/ConfirmationBox.h"
 #include "viewkit/ExternalLinks.h"
 #include "viewkit/FailureText.h"
 #include "viewkit/Shade.h"
@@ -604,11 +605,13 @@ void MessageRow::confirmDelete()
 {
     if (m_confirm)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete this message?"),
-                                QStringLiteral("Delete this message?"), QMessageBox::Cancel, this);
+    auto *box = new ConfirmationBox(this);
+    box->setWindowTitle(QStringLiteral("Delete this message?"));
+    box->setText(QStringLiteral("Delete this message?"));
+    box->setStandardButtons(QMessageBox::Cancel);
     box->setObjectName(QStringLiteral("deleteConfirmation"));
     box->setInformativeText(QStringLiteral("It's removed for everyone in the conversation."));
-    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    QPushButton *remove = box->addDestructiveButton(QStringLiteral("Delete"));
     remove->setObjectName(QStringLiteral("confirmDelete"));
     box->setDefaultButton(QMessageBox::Cancel);
     box->setWindowModality(Qt::WindowModal);
