@@ -6,7 +6,7 @@
 // when they differ. Then a generated .xlsx file of about 10 MB is read the program's way
 // (SheetLogic::readXlsx: a host of its own on a worker thread, the sheets back as data), twice,
 // beside LibreOffice loading it twice in one headless office started beforehand, when installed.
-//   cmake --build build --target bench_workbook && build/benchmarks/bench_workbook [--no-reference]
+//   cmake --build build --target bench_workbook && build/benchmarks/bench_workbook [--no-reference] [--xlsx-only]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -178,10 +178,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const bool reference = !app.arguments().contains(QStringLiteral("--no-reference"));
+    const bool xlsxOnly = app.arguments().contains(QStringLiteral("--xlsx-only"));
     QTemporaryDir folder;
 
     Logic logic;
     for (const QString &book : {QStringLiteral("lookups"), QStringLiteral("plain")}) {
+        if (xlsxOnly)
+            break;
         QJsonObject times;
         const QByteArray values = runBook(logic, book, folder.path(), out, times);
         if (!reference)

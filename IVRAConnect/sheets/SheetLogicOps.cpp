@@ -10,6 +10,7 @@
 #include "service/Logic.h"
 #include "sheets/SheetLogic.h"
 #include "sheets/SheetNames.h"
+#include "sheets/SheetXlsxRead.h"
 
 namespace {
 
@@ -18,56 +19,7 @@ JSONValue formatOrNull(const std::optional<SheetFormat> &format)
     return format ? format->json() : JSONValue();
 }
 
-// The reply of "xlsx.result".
-struct XlsxImport {
-    std::optional<QList<SheetLogic::XlsxSheet>> sheets;
-    std::optional<QString> error;
-
-    static constexpr auto fields = JSON::fields(
-        JSON::optional("sheets", &XlsxImport::sheets),
-        JSON::optional("error", &XlsxImport::error));
-};
-
 } // namespace
-
-// Named rather than anonymous: the reading coroutine's frame holds these types.
-namespace SheetXlsxRead {
-
-// A read file as it crosses back from the worker thread: the sheets, or the reason to show.
-struct Outcome {
-    std::optional<QList<SheetLogic::XlsxSheet>> sheets;
-    QString error;
-};
-
-// Reads the file through a host of its own, made, used and released on the calling thread.
-// "xlsx.result" answers for the file of the "xlsx.read" just before it, in this host alone.
-Outcome readInOwnHost(const QString &script, const QByteArray &file)
-{
-    static const QString unreadable = QStringLiteral("This file could not be read as an .xlsx spreadsheet");
-    QString operation = QStringLiteral("xlsx.read");
-    QString problem;
-    try {
-        Logic host(script);
-        host.raw(operation, {QString::fromLatin1(file.toBase64())});
-        operation = QStringLiteral("xlsx.result");
-        const auto reply = JSON::decode<XlsxImport>(host.raw(operation, {}));
-        // The engine's own reason when it gives one; an empty text would leave the user a blank message.
-        if (!reply.sheets)
-            return {std::nullopt, reply.error && !reply.error->isEmpty() ? *reply.error : unreadable};
-        return {reply.sheets, {}};
-    } catch (const Logic::Failure &failure) {
-        problem = failure.kind == Logic::Failure::Kind::missing ? QStringLiteral("the logic script has no entry point")
-                                                                : failure.text;
-    } catch (const DecodeError &) {
-        // A reply of another shape is no file, as for every other operation; nothing to print.
-        return {std::nullopt, unreadable};
-    }
-    std::fprintf(stdout, "sheet logic %s: %s\n", qUtf8Printable(operation), qUtf8Printable(problem));
-    std::fflush(stdout);
-    return {std::nullopt, unreadable};
-}
-
-} // namespace SheetXlsxRead
 
 void SheetLogic::setCells(const QList<CellState> &cells)
 {

@@ -2,7 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { zipSync, strToU8 } from 'fflate';
-import { call } from '../src/index.js';
+import { binary } from '../src/index.js';
+import { packSheets, unpackSheets } from '../src/sheet/xlsx-reply.js';
 import { readXlsx } from '../src/sheet/xlsx/read.js';
 import { readZipDirectory } from '../src/sheet/xlsx/zip.js';
 import { NOT_XLSX, TOO_LARGE_UNPACKED, ENCRYPTED, NO_WORKBOOK, BINARY, TOO_MANY_CELLS, TOO_MANY_SHEETS } from '../src/sheet/xlsx/errors.js';
@@ -49,11 +50,9 @@ function xlsxPackage({ sheets = [], strings = null, bookPr = '', styles = null, 
 
 const fixture = (name) => new Uint8Array(fs.readFileSync(new URL(`./fixtures/${name}`, import.meta.url)));
 
-// "xlsx.read" then "xlsx.result" over the bridge, as the program calls them.
+// "xlsx.read" over the bridge, as the program calls it, and its packed reply read back.
 function importFile(bytes) {
-  const base64 = typeof bytes === 'string' ? bytes : Buffer.from(bytes).toString('base64');
-  assert.equal(call('xlsx.read', JSON.stringify([base64])), 'null');
-  return JSON.parse(call('xlsx.result', '[]'));
+  return unpackSheets(binary('xlsx.read', typeof bytes === 'string' ? strToU8(bytes) : bytes));
 }
 
 test('a file written by another spreadsheet program reads as its values, formulas as their results', () => {
@@ -265,8 +264,7 @@ test('a file that is not a readable workbook answers an error text, never an exc
   const good = xlsxPackage({ sheets: [['A', sheetXml('<row r="1"><c r="A1"><v>1</v></c></row>')]] });
   const cfb = new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0, 0, 0, 0]);
   const cases_data = [
-    ['not base64', '%%%', NOT_XLSX],
-    ['not a zip', Buffer.from('just some text').toString('base64'), NOT_XLSX],
+    ['not a zip', 'just some text', NOT_XLSX],
     ['empty', '', NOT_XLSX],
     ['cut short', good.subarray(0, good.length >> 1), NOT_XLSX],
     ['a damaged entry', corrupt(good, 'xl/workbook.xml'), NOT_XLSX],
@@ -278,15 +276,30 @@ test('a file that is not a readable workbook answers an error text, never an exc
   for (const [label, input, error] of cases_data) assert.deepEqual(importFile(input), { error }, label);
 });
 
-test('the result is handed out once and never outlives a later failed read', () => {
-  const good = xlsxPackage({ sheets: [['A', sheetXml('<row r="1"><c r="A1"><v>1</v></c></row>')]] });
-  assert.deepEqual(importFile(good), { sheets: [{ name: 'A', rows: [[1]] }] });
-  assert.deepEqual(JSON.parse(call('xlsx.result', '[]')), { error: NOT_XLSX });
-  call('xlsx.read', JSON.stringify([Buffer.from(good).toString('base64')]));
-  call('xlsx.read', JSON.stringify(['%%%']));
-  assert.deepEqual(JSON.parse(call('xlsx.result', '[]')), { error: NOT_XLSX });
-  call('xlsx.read', JSON.stringify([42]));
-  assert.deepEqual(JSON.parse(call('xlsx.result', '[]')), { error: NOT_XLSX });
+test('anything but bytes answers an error text', () => {
+  for (const input of [undefined, null, 42, 'PK', [80, 75], new Uint16Array(4), new ArrayBuffer(4)])
+    assert.deepEqual(binary('xlsx.read', input), [NOT_XLSX], String(input));
+  assert.throws(() => binary('xlsx.result', new Uint8Array(0)), /unknown operation xlsx.result/);
+  assert.throws(() => binary('__proto__', new Uint8Array(0)), /unknown operation __proto__/);
+});
+
+test('the packed reply holds each kind of value, each text once, and reads back whole', () => {
+  const sheets = [
+    { name: 'A', rows: [['x', 1.5, true, null, false, 'x'], [], [null, -3, 'A']] },
+    { name: 'x', rows: [] },
+    { name: 'C', rows: [[1e300, '', 'ü😀'], [0]] },
+  ];
+  const reply = packSheets(sheets);
+  assert.deepEqual(reply.slice(0, 5).map((part) => part.constructor.name), ['Int32Array', 'Uint8Array', 'Float64Array', 'Int32Array', 'Int32Array']);
+  // Sheet names share the table: A, x, C, '', ü😀.
+  assert.deepEqual([...reply[0]], [3, 0, 3, 6, 0, 3, 1, 0, 2, 2, 3, 1]);
+  assert.deepEqual([...reply[1]], [2, 1, 4, 0, 3, 2, 0, 1, 2, 1, 2, 2, 1]);
+  assert.deepEqual([...reply[2]], [1.5, -3, 1e300, 0]);
+  assert.deepEqual([...reply[3]], [1, 1, 0, 3, 4]);
+  assert.equal(reply[5], 'AxCü😀');
+  assert.deepEqual([...reply[4]], [1, 2, 3, 3, 6]);
+  assert.deepEqual(unpackSheets(reply), { sheets });
+  assert.deepEqual(packSheets([]).map((part) => part.length), [1, 0, 0, 0, 0, 0]);
 });
 
 test('names and ids like built-in members are plain data', () => {
@@ -325,8 +338,7 @@ test('the bundled script reads a file in a context without the host platform\'s 
   const context = vm.createContext({});
   vm.runInContext(out.outputFiles[0].text, context);
   assert.equal(vm.runInContext('typeof TextDecoder + typeof Buffer + typeof atob', context), 'undefinedundefinedundefined');
-  const base64 = Buffer.from(fixture('program-rich.xlsx')).toString('base64');
-  context.IVRALogic.call('xlsx.read', JSON.stringify([base64]));
-  const reply = JSON.parse(context.IVRALogic.call('xlsx.result', '[]'));
+  const bytes = vm.runInContext('(list) => new Uint8Array(list)', context)([...fixture('program-rich.xlsx')]);
+  const reply = unpackSheets(context.IVRALogic.binary('xlsx.read', bytes));
   assert.deepEqual(reply.sheets[1], { name: 'Second', rows: [['x <&> y', -0.000125, '#VALUE!']] });
 });
