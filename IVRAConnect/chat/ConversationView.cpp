@@ -222,6 +222,7 @@ void ConversationView::detach()
         disconnect(connection);
     m_storeConnections.clear();
     m_chat = nullptr;
+    m_shownRevision.reset();
 }
 
 void ConversationView::paintEvent(QPaintEvent *)
@@ -316,7 +317,16 @@ void ConversationView::refreshMessages()
 {
     if (const std::optional<Conversation> shown = conversation())
         m_messages->setConversation(*shown);
-    m_messages->setMessages(m_chat ? m_chat->messages(m_conversationId) : QList<Message>());
+    if (!m_chat) {
+        m_shownRevision.reset();
+        m_messages->setMessages({});
+        return;
+    }
+    std::optional<MessagesChange> change;
+    if (m_shownRevision)
+        change = m_chat->messagesChange(m_conversationId, *m_shownRevision);
+    m_messages->setMessages(m_chat->messages(m_conversationId), change);
+    m_shownRevision = m_chat->messagesRevision(m_conversationId);
 }
 
 void ConversationView::refresh()

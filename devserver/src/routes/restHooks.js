@@ -1,5 +1,5 @@
 // Routes that tests use to steer the server; present only with --test-hooks.
-import { ok } from '../http.js';
+import { fail, ok } from '../http.js';
 
 export function register(router, ctx) {
   if (!ctx.testHooks) return;
@@ -13,6 +13,25 @@ export function register(router, ctx) {
   router.get('/test/auth-stats', (req, res) => ok(res, { ...ctx.state.stats }));
 
   router.get('/test/redirect', (req, res) => res.redirect(302, String(req.query.to ?? '/')));
+
+  // The next `count` requests of `method` to `path` (below /api/v1), with the query parameter
+  // `withQuery` when one is named, fail with `status`.
+  const failing = [];
+  router.use((req, res, next) => {
+    const rule = failing.find((r) => r.method === req.method && r.path === req.path
+      && (r.withQuery === undefined || req.query[r.withQuery] !== undefined));
+    if (!rule) return next();
+    rule.count -= 1;
+    if (rule.count <= 0) failing.splice(failing.indexOf(rule), 1);
+    fail(res, rule.status, 'INTERNAL_ERROR', 'Failed for a test.');
+  });
+  router.post('/test/fail-requests', (req, res) => {
+    const { method = 'GET', path, withQuery, count = 1, status = 500 } = req.body ?? {};
+    if (typeof path !== 'string' || !Number.isInteger(count) || !Number.isInteger(status))
+      return fail(res, 400, 'VALIDATION_ERROR', 'path, count and status are required.');
+    failing.push({ method, path, withQuery, count, status });
+    ok(res, null);
+  });
 
   // Never answers, for time-outs; the connection closes with the server.
   router.get('/test/hang', () => {});
