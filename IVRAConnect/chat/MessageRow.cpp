@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
@@ -537,6 +538,13 @@ void MessageRow::setEditing(bool editing)
         return;
     m_editing = editing;
     arrangeMain();
+    if (!editing) {
+        // Qt's under-mouse marks outlive a pointer that left while the menu and the editor held it:
+        // the pointer's place settles them, so that only the row under it shows its hover.
+        for (QWidget *marked : {static_cast<QWidget *>(this), static_cast<QWidget *>(m_toolbar.data())})
+            if (marked && marked->underMouse() && !marked->rect().contains(marked->mapFromGlobal(QCursor::pos())))
+                marked->setAttribute(Qt::WA_UnderMouse, false);
+    }
     updateHover();
     Q_EMIT stateChanged();
 }
