@@ -16,7 +16,6 @@ namespace {
 #define IVRA_JSC_FUNCTIONS(X)                                                                      \
     X(JSContextGetGlobalObject)                                                                    \
     X(JSEvaluateScript)                                                                            \
-    X(JSGarbageCollect)                                                                            \
     X(JSGlobalContextCreate)                                                                       \
     X(JSGlobalContextRelease)                                                                      \
     X(JSGlobalContextSetName)                                                                      \
@@ -253,12 +252,6 @@ QList<Logic::Part> Logic::binary(const QString &operation, const QByteArray &inp
     const JSValueRef parameters[] = {js.JSValueMakeString(context, name), bytes};
     js.JSStringRelease(name);
     return m_engine->parts(m_engine->invoke(m_engine->binary, 2, parameters));
-}
-
-void Logic::collectGarbage()
-{
-    if (m_engine->context)
-        m_engine->js->JSGarbageCollect(m_engine->context);
 }
 
 // The reply of `binary` copied out: a list whose items are typed arrays or texts.

@@ -55,9 +55,6 @@ public:
     // out. Throws Failure as `raw` does, also when the reply has another shape ("no result").
     QList<Part> binary(const QString &operation, const QByteArray &input);
 
-    // Collects the context's garbage now, rather than when the engine next decides to.
-    void collectGarbage();
-
     // A record as a logic argument; JSON null when it cannot be converted. Never fails.
     template <typename T>
     static JSONValue arg(const T &record) noexcept
