@@ -12,6 +12,7 @@ import { registerWeb } from './web.js';
 import { registerDownloads } from './downloads.js';
 import { rawUploadPath } from './routes/documents.js';
 import { rawUploadPath as rawNoteFilePath, registerPublicPage } from './routes/notebook.js';
+import { rawUploadPath as rawCsvPath } from './routes/sheets.js';
 
 // accessTtl: lifetime of access tokens in seconds (default 15 minutes). refreshGrace: seconds in
 // which a refresh token just rotated is answered once more (default 30; 0 turns that off).
@@ -28,7 +29,8 @@ export function createServer({
   app.disable('x-powered-by');
   // An uploaded file keeps its bytes, whatever content type it has.
   const rawUpload = (req) => req.method === 'POST'
-    && (/^\/api\/v1\/messaging\/conversations\/[^/]+\/attachments$/.test(req.path) || rawUploadPath.test(req.path) || rawNoteFilePath.test(req.path));
+    && (/^\/api\/v1\/messaging\/conversations\/[^/]+\/attachments$/.test(req.path) || rawUploadPath.test(req.path) || rawNoteFilePath.test(req.path)
+      || rawCsvPath.test(req.path));
   app.use(express.json({ limit: '20mb', type: (req) => !rawUpload(req) && Boolean(req.is('application/json')) }));
 
   const httpServer = http.createServer(app);

@@ -23,12 +23,13 @@ const colleagues = [
 
 export const seed = {
   organizations: [
-    { id: 'org-demo', name: 'IVRA Demo', slug: 'ivra-demo' },
-    { id: 'org-research', name: 'Northwind Research', slug: 'northwind-research', status: 'active' },
-    { id: 'org-orbit', name: 'Orbit Design', slug: 'orbit-design' },
+    // settings.currency: the code spreadsheets give amounts that name no currency of their own.
+    { id: 'org-demo', name: 'IVRA Demo', slug: 'ivra-demo', settings: { currency: 'EUR' } },
+    { id: 'org-research', name: 'Northwind Research', slug: 'northwind-research', status: 'active', settings: { currency: 'USD' } },
+    { id: 'org-orbit', name: 'Orbit Design', slug: 'orbit-design', settings: { currency: 'GBP' } },
     // Not usable yet: any status other than exactly "active" (a capital letter included).
-    { id: 'org-lighthouse', name: 'Lighthouse Labs', slug: 'lighthouse-labs', status: 'pending_verification' },
-    { id: 'org-harbor', name: 'Harbor Studio', slug: 'harbor-studio', status: 'Active' },
+    { id: 'org-lighthouse', name: 'Lighthouse Labs', slug: 'lighthouse-labs', status: 'pending_verification', settings: { currency: 'USD' } },
+    { id: 'org-harbor', name: 'Harbor Studio', slug: 'harbor-studio', status: 'Active', settings: { currency: 'EUR' } },
   ],
   users: [
     { id: 'user-ada', email: 'ada@example.com', password: 'demo-pass-1', name: 'Ada Lovelace', memberships: [{ organizationId: 'org-demo', kind: 'staff', role: 'owner' }] },

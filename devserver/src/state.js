@@ -4,6 +4,7 @@ import { seedChat } from './chatSeed.js';
 import { seedCalendar } from './calendarSeed.js';
 import { seedDocuments } from './documentsSeed.js';
 import { seedNotebook } from './notebookSeed.js';
+import { seedSheets } from './sheetsSeed.js';
 
 export function createState(data = seed) {
   const now = Date.now();
@@ -20,5 +21,6 @@ export function createState(data = seed) {
     calendar: seedCalendar(now), // events by id (calendar.js)
     documents: seedDocuments(now), // folders and files by id (documents.js)
     notebook: seedNotebook(now), // notes and notebooks by id (notebook.js)
+    sheets: seedSheets(now), // workbooks by id (sheets.js)
   };
 }

@@ -137,7 +137,7 @@ test('organizations list the memberships; the current one needs membership', asy
   assert.deepEqual(list.body.data, [{ id: 'org-demo', name: 'IVRA Demo', membership: { kind: 'staff' } }]);
 
   const current = await call('GET', '/organizations/current', { token, org: 'org-demo' });
-  assert.deepEqual(current.body.data.organization, list.body.data[0]);
+  assert.deepEqual(current.body.data.organization, { ...list.body.data[0], settings: { currency: 'EUR' } });
   assert.deepEqual(current.body.data.membership, { kind: 'staff' });
   // Her role, not her kind, lets her manage.
   assert.ok(current.body.data.permissions.includes('messaging.channels.manage'));

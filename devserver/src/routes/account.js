@@ -18,12 +18,15 @@ export function register(router, ctx) {
     ok(res, req.user.memberships.map((m) => organizationOf(ctx, req.user, m)).filter(Boolean));
   });
 
-  // The organization named by x-ivra-org; null data when the request names none.
+  // The organization named by x-ivra-org, with its settings; null data when the request names none.
   router.get('/organizations/current', requireAuth(ctx), (req, res) => {
     if (!req.organizationId) return ok(res, null);
     const membership = membershipOf(req.user, req.organizationId);
+    const organization = organizationOf(ctx, req.user, membership);
+    const settings = ctx.state.organizations.find((o) => o.id === req.organizationId)?.settings;
+    if (organization && settings) organization.settings = structuredClone(settings);
     ok(res, {
-      organization: organizationOf(ctx, req.user, membership),
+      organization,
       membership: { kind: membership.kind },
       permissions: permissionsFor(membership),
     });

@@ -11,5 +11,6 @@ import * as callHistory from './callHistory.js';
 import * as calendar from './calendar.js';
 import * as documents from './documents.js';
 import * as notebook from './notebook.js';
+import * as sheets from './sheets.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents, notebook];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents, notebook, sheets];

@@ -1,0 +1,69 @@
+// The spreadsheet routes (sheets.js holds their rules). A CSV import comes as the raw request
+// body, checked before a byte of it is read.
+import { fail, ok } from '../http.js';
+import { requireOrganization } from '../auth.js';
+import { ChatError } from '../chat.js';
+import {
+  CSV_LIMIT, addSheet, changesSince, checkCsvImport, createChart, createWorkbook, deleteChart, deleteSheet,
+  deleteWorkbook, exportCsv, importCsv, listCharts, listVersions, listWorkbooks, patchChart, patchSheet, readWorkbook,
+  renameWorkbook, restoreVersion, restructure, saveCells, saveVersion, setPublicLink, setSharing, sheetPeople,
+} from '../sheets.js';
+import { readBody } from './documents.js';
+
+const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
+
+// The path whose POST body is a file's bytes; app.js keeps it away from the JSON parser.
+export const rawUploadPath = /^\/api\/v1\/sheets\/workbooks\/[^/]+\/sheets\/[^/]+\/csv$/;
+
+const answer = (handler) => async (req, res) => {
+  let data;
+  try {
+    data = await handler(req);
+  } catch (error) {
+    if (!(error instanceof ChatError)) throw error;
+    return fail(res, error.status, error.code, error.message, error.details);
+  }
+  ok(res, data);
+};
+
+export function register(router, ctx) {
+  const member = requireOrganization(ctx);
+  const as = (req) => [ctx, req.user, req.organizationId];
+  const book = '/sheets/workbooks/:id';
+
+  router.get('/sheets/people', member, answer((req) => sheetPeople(...as(req))));
+  router.get('/sheets/workbooks', member, answer((req) => listWorkbooks(...as(req))));
+  router.post('/sheets/workbooks', member, answer((req) => createWorkbook(...as(req), bodyOf(req))));
+  router.get(book, member, answer((req) => readWorkbook(...as(req), req.params.id)));
+  router.patch(book, member, answer((req) => renameWorkbook(...as(req), req.params.id, bodyOf(req))));
+  router.delete(book, member, answer((req) => deleteWorkbook(...as(req), req.params.id)));
+
+  router.post(`${book}/cells`, member, answer((req) => saveCells(...as(req), req.params.id, bodyOf(req))));
+  router.get(`${book}/changes`, member, answer((req) => changesSince(...as(req), req.params.id, req.query)));
+
+  router.post(`${book}/sheets`, member, answer((req) => addSheet(...as(req), req.params.id, bodyOf(req))));
+  router.patch(`${book}/sheets/:sheetId`, member, answer((req) => patchSheet(...as(req), req.params.id, req.params.sheetId, bodyOf(req))));
+  router.delete(`${book}/sheets/:sheetId`, member, answer((req) => deleteSheet(...as(req), req.params.id, req.params.sheetId)));
+  router.post(`${book}/sheets/:sheetId/structure`, member,
+    answer((req) => restructure(...as(req), req.params.id, req.params.sheetId, bodyOf(req))));
+
+  router.get(`${book}/sheets/:sheetId/csv`, member, answer((req) => exportCsv(...as(req), req.params.id, req.params.sheetId)));
+  router.post(`${book}/sheets/:sheetId/csv`, member, answer(async (req) => {
+    checkCsvImport(...as(req), req.params.id, req.params.sheetId);
+    const bytes = await readBody(req, CSV_LIMIT);
+    return importCsv(...as(req), req.params.id, req.params.sheetId, bytes);
+  }));
+
+  router.get(`${book}/versions`, member, answer((req) => listVersions(...as(req), req.params.id)));
+  router.post(`${book}/versions`, member, answer((req) => saveVersion(...as(req), req.params.id, bodyOf(req))));
+  router.post(`${book}/versions/:versionId/restore`, member,
+    answer((req) => restoreVersion(...as(req), req.params.id, req.params.versionId)));
+
+  router.put(`${book}/sharing`, member, answer((req) => setSharing(...as(req), req.params.id, bodyOf(req))));
+  router.put(`${book}/public`, member, answer((req) => setPublicLink(...as(req), req.params.id, bodyOf(req))));
+
+  router.get(`${book}/charts`, member, answer((req) => listCharts(...as(req), req.params.id)));
+  router.post(`${book}/charts`, member, answer((req) => createChart(...as(req), req.params.id, bodyOf(req))));
+  router.patch(`${book}/charts/:chartId`, member, answer((req) => patchChart(...as(req), req.params.id, req.params.chartId, bodyOf(req))));
+  router.delete(`${book}/charts/:chartId`, member, answer((req) => deleteChart(...as(req), req.params.id, req.params.chartId)));
+}
