@@ -12,7 +12,7 @@ import { registerWeb } from './web.js';
 import { registerDownloads } from './downloads.js';
 import { rawUploadPath } from './routes/documents.js';
 import { rawUploadPath as rawNoteFilePath, registerPublicPage } from './routes/notebook.js';
-import { rawUploadPath as rawCsvPath } from './routes/sheets.js';
+import { rawUploadPath as rawCsvPath, registerPublicPage as registerPublicWorkbook } from './routes/sheets.js';
 
 // accessTtl: lifetime of access tokens in seconds (default 15 minutes). refreshGrace: seconds in
 // which a refresh token just rotated is answered once more (default 30; 0 turns that off).
@@ -48,6 +48,7 @@ export function createServer({
   app.use('/api/v1', api);
   registerWeb(app);
   registerPublicPage(app, ctx);
+  registerPublicWorkbook(app, ctx);
   registerDownloads(app, { releaseVersion });
 
   app.use((req, res) => fail(res, 404, 'NOT_FOUND', 'Not found.'));

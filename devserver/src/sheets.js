@@ -751,3 +751,24 @@ export function deleteChart(ctx, user, organizationId, id, chartId) {
   workbook.charts = workbook.charts.filter((c) => c !== chart);
   return null;
 }
+
+// ---- The public link ---------------------------------------------------------------------------
+
+// What anyone with the public link reads: the name and, per sheet, the texts the cells show.
+export async function publicWorkbook(ctx, token) {
+  const { Workbook } = await loadEngine();
+  const workbook = typeof token === 'string' && token !== ''
+    ? [...store(ctx).workbooks.values()].find((w) => w.publicToken === token)
+    : undefined;
+  if (!workbook) throw notFound('The workbook');
+  const book = new Workbook();
+  book.load(workbook.sheets.map((s) => ({ id: s.id, name: s.name })),
+    filledCells(workbook).map((c) => ({ sheetId: c.sheetId, row: c.row, col: c.col, input: c.input, format: c.format })));
+  return {
+    name: workbook.name,
+    sheets: workbook.sheets.map((s) => {
+      const { rows, cols } = book.extent(s.id);
+      return { name: s.name, rows: Array.from({ length: rows }, (_, r) => Array.from({ length: cols }, (__, c) => book.text(s.id, r, c))) };
+    }),
+  };
+}

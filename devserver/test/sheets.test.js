@@ -169,10 +169,11 @@ test('a sheet keeps at most 50,000 filled cells: a full sheet takes changes but 
     // Filled behind the routes' back, up to the limit exactly.
     const book = workbook('wb-offsite');
     const onGuests = () => [...book.cells.values()].filter((c) => c.sheetId === 'sh-guests').length;
-    for (let i = 0; onGuests() < 50_000; i += 1) {
+    for (let i = 0, n = onGuests(); n < 50_000; i += 1, n += 1) {
       const [row, col] = [Math.floor(i / 200) + 10, i % 200];
       book.cells.set(`sh-guests:${row}:${col}`, { sheetId: 'sh-guests', row, col, input: 'x', format: null, note: '', rev: 1 });
     }
+    assert.equal(onGuests(), 50_000);
     const save = (...changes) => send('user-grace', 'POST', '/sheets/workbooks/wb-offsite/cells', { json: { since: 1, changes } });
     const refused = await save(change('sh-guests', 9, 0, 'one more'));
     assert.deepEqual([refused.status, refused.body.error.code], [400, 'LIMIT_EXCEEDED']);

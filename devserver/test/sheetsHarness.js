@@ -11,7 +11,7 @@ const accounts = {
 };
 
 // `send(who, method, path, {json, bytes, type})` gives {status, body}; `data(...)` the data of a
-// reply that must succeed; `workbook(id)` the stored workbook.
+// reply that must succeed; `workbook(id)` the stored workbook; `root` the server's address.
 export async function withSheets(run) {
   const server = createServer();
   const port = await server.listen(0);
@@ -42,7 +42,7 @@ export async function withSheets(run) {
   };
   const workbook = (id) => server.ctx.state.sheets.workbooks.get(id);
   try {
-    await run({ server, send, data, workbook });
+    await run({ server, send, data, workbook, root: `http://127.0.0.1:${port}` });
   } finally {
     await server.close();
   }

@@ -130,8 +130,8 @@ test('the owner shares with staff only, as editors or viewers, and the list give
   });
 });
 
-test('the public link is switched on, renewed and off by the owner, who alone sees its path', async () => {
-  await withSheets(async ({ data, send }) => {
+test('the public link is switched on, renewed and off by the owner, who alone sees its path, and opens a read-only page', async () => {
+  await withSheets(async ({ data, send, root }) => {
     const on = await data('user-ada', 'PUT', `${BUDGET}/public`, { json: { enabled: true, regenerate: false } });
     assert.match(on.publicPath, /^\/shared\/sheets\/[\w-]{22}$/);
     assert.equal((await data('user-ada', 'PUT', `${BUDGET}/public`, { json: { enabled: true, regenerate: false } })).publicPath, on.publicPath);
@@ -140,10 +140,21 @@ test('the public link is switched on, renewed and off by the owner, who alone se
     assert.equal((await data('user-ada', 'GET', BUDGET)).workbook.publicPath, renewed.publicPath);
     assert.equal('publicPath' in (await data('user-grace', 'GET', BUDGET)).workbook, false);
 
+    await data('user-ada', 'PATCH', BUDGET, { json: { name: 'Budget <2025>' } });
+    const page = await fetch(`${root}${renewed.publicPath}`);
+    const html = await page.text();
+    assert.equal(page.status, 200);
+    assert.match(page.headers.get('content-security-policy'), /default-src 'none'/);
+    assert.match(html, /<h1>Budget &lt;2025&gt;<\/h1><h2>Budget<\/h2>/);
+    assert.match(html, /<td[^>]*>Servers<\/td>/);
+    assert.match(html, /<td[^>]*>€12,000<\/td>/, 'formulas show their computed, formatted value');
+    assert.equal((await fetch(`${root}${on.publicPath}`)).status, 404, 'the renewed link replaced the old one');
+
     for (const json of [{ regenerate: true }, { enabled: 'yes' }, { enabled: true, regenerate: 1 }])
       assert.equal((await send('user-ada', 'PUT', `${BUDGET}/public`, { json })).status, 400, JSON.stringify(json));
     const off = await data('user-ada', 'PUT', `${BUDGET}/public`, { json: { enabled: false, regenerate: false } });
     assert.equal('publicPath' in off, false);
+    assert.equal((await fetch(`${root}${renewed.publicPath}`)).status, 404);
   });
 });
 

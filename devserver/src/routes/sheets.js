@@ -1,12 +1,13 @@
 // The spreadsheet routes (sheets.js holds their rules). A CSV import comes as the raw request
-// body, checked before a byte of it is read.
+// body, checked before a byte of it is read; a public link is a web page read without signing in.
 import { fail, ok } from '../http.js';
 import { requireOrganization } from '../auth.js';
 import { ChatError } from '../chat.js';
 import {
   CSV_LIMIT, addSheet, changesSince, checkCsvImport, createChart, createWorkbook, deleteChart, deleteSheet,
   deleteWorkbook, exportCsv, importCsv, listCharts, listVersions, listWorkbooks, patchChart, patchSheet, readWorkbook,
-  renameWorkbook, restoreVersion, restructure, saveCells, saveVersion, setPublicLink, setSharing, sheetPeople,
+  publicWorkbook, renameWorkbook, restoreVersion, restructure, saveCells, saveVersion, setPublicLink, setSharing,
+  sheetPeople,
 } from '../sheets.js';
 import { readBody } from './documents.js';
 
@@ -66,4 +67,35 @@ export function register(router, ctx) {
   router.post(`${book}/charts`, member, answer((req) => createChart(...as(req), req.params.id, bodyOf(req))));
   router.patch(`${book}/charts/:chartId`, member, answer((req) => patchChart(...as(req), req.params.id, req.params.chartId, bodyOf(req))));
   router.delete(`${book}/charts/:chartId`, member, answer((req) => deleteChart(...as(req), req.params.id, req.params.chartId)));
+}
+
+const escape = (text) => text.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
+
+// The public page is text with inline styles only: nothing else may load or run in it.
+const PAGE_POLICY = "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+const PAGE_STYLE = 'font-family: sans-serif; margin: 2em';
+const CELL_STYLE = 'border: 1px solid #ccc; padding: 2px 6px; white-space: pre-wrap';
+
+// A workbook's public link: a read-only page of every sheet, served from the root of the host as
+// the client forms the link's address.
+export function registerPublicPage(app, ctx) {
+  app.get('/shared/sheets/:token', async (req, res) => {
+    res.setHeader('content-security-policy', PAGE_POLICY);
+    res.setHeader('x-content-type-options', 'nosniff');
+    res.setHeader('cache-control', 'no-store');
+    let workbook;
+    try {
+      workbook = await publicWorkbook(ctx, req.params.token);
+    } catch (error) {
+      if (!(error instanceof ChatError)) throw error;
+      res.status(error.status).type('html').send('<!doctype html><html><head><meta charset="utf-8"><title>Workbook not found</title></head>'
+        + `<body style="${PAGE_STYLE}"><h1>Workbook not found</h1><p>This link was switched off or replaced by a new one.</p></body></html>`);
+      return;
+    }
+    const table = (rows) => `<table style="border-collapse: collapse">${rows.map((cells) =>
+      `<tr>${cells.map((text) => `<td style="${CELL_STYLE}">${escape(text)}</td>`).join('')}</tr>`).join('')}</table>`;
+    res.type('html').send(`<!doctype html><html><head><meta charset="utf-8"><title>${escape(workbook.name)}</title></head>`
+      + `<body style="${PAGE_STYLE}"><h1>${escape(workbook.name)}</h1>`
+      + workbook.sheets.map((s) => `<h2>${escape(s.name)}</h2>${table(s.rows)}`).join('') + '</body></html>');
+  });
 }
