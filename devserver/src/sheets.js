@@ -396,6 +396,7 @@ function patched(workbook, sheet, input) {
   else if (input.filter !== undefined) {
     next.filter = checked(input.filter, FILTER, 'filter');
     validRange(next.filter.range, 'filter.range');
+    for (const key of Object.keys(next.filter.criteria)) within(Number(key), `filter.criteria.${key}`, 0, COLS - 1);
   }
   if (input.name !== undefined) next.name = validSheetName(workbook, input.name, sheet.id);
   return next;

@@ -1,6 +1,6 @@
 // The demo workbooks of IVRA Demo: Ada's quarterly budget (Grace may edit it, Alan only view it),
-// Grace's offsite plan (Ada may edit it) and Alan's headcount (Ada and Grace may view it). Each
-// of the three owns one, edits one or views one, with numbers, text, dates and formulas.
+// Grace's offsite plan (Ada may edit it) and Alan's headcount (Ada and Grace may view it): each of
+// the three owns one and meets the others as editor or viewer. Numbers, text, dates and formulas.
 import { blankSheet, newWorkbook } from './sheets.js';
 
 const HOUR = 60 * 60 * 1000;

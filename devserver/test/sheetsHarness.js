@@ -48,7 +48,7 @@ export async function withSheets(run) {
   }
 }
 
-// The input of every filled cell of a WorkbookDTO's sheet, by A1-like "row:col".
+// The input of every filled cell of a WorkbookDTO's sheet, by "row:col".
 export function inputsOf(dto, sheetId) {
   return Object.fromEntries(dto.cells.filter((c) => c.sheetId === sheetId).map((c) => [`${c.row}:${c.col}`, c.input]));
 }

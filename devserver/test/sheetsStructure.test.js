@@ -43,6 +43,7 @@ test('sheets are added with unique names, patched (sizes merge, the rest is repl
       [{ frozenRows: null }, 'frozenRows'],
       [{ merges: [{ r1: 2, c1: 0, r2: 1, c2: 1 }] }, 'merges.0.r2'],
       [{ filter: { range: { r1: 0, c1: 0, r2: 1, c2: 1 } } }, 'filter.criteria'],
+      [{ filter: { range: { r1: 0, c1: 0, r2: 1, c2: 1 }, criteria: { 200: {} } } }, 'filter.criteria.200'],
       [{ validations: [{ range: { r1: 0, c1: 0, r2: 0, c2: 0 }, rule: { kind: 'number', a: '5' }, reject: true }] }, 'validations.0.rule.a'],
       [{ validations: [{ range: { r1: 0, c1: 0, r2: 0, c2: 0 }, rule: { kind: 'list' } }] }, 'validations.0.reject'],
       [{ conditionalFormats: [{ range: { r1: 0, c1: 0, r2: 0, c2: 0 }, rule: { kind: 'cell', a: 5 } }] }, 'conditionalFormats.0.rule.a'],
