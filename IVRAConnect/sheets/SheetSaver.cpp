@@ -174,6 +174,12 @@ QCoro::Task<SheetSaver::Next> SheetSaver::resolve(QList<SheetCellChange> batch, 
         co_await m_book.reload(conflictReload);
         co_return Next::stop;
     }
+    // A conflicting cell edited again meanwhile keeps that newer edit, so it is not named as lost.
+    QSet<CellKey> lost;
+    for (const CellKey &key : std::as_const(conflicts)) {
+        if (!m_book.m_pending.contains(key))
+            lost.insert(key);
+    }
     m_book.apply(*changes, conflicts, {});
     QSet<QString> live;
     for (const SheetMeta &sheet : changes->sheets)
@@ -184,8 +190,8 @@ QCoro::Task<SheetSaver::Next> SheetSaver::resolve(QList<SheetCellChange> batch, 
             kept.append(change);
     }
     m_book.m_pending.requeue(kept);
-    if (!conflicts.isEmpty())
-        m_book.setNotice(conflictNotice(conflicts));
+    if (!lost.isEmpty())
+        m_book.setNotice(conflictNotice(lost));
     co_return Next::more;
 }
 

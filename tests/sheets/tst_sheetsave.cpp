@@ -349,6 +349,7 @@ private Q_SLOTS:
         rig.transport->release();
         awaitTask(flushing);
         QCOMPARE(rig.book->cell(s1, 0, 0)->input, QStringLiteral("newer"));
+        QCOMPARE(rig.book->notice(), std::nullopt);
         if (replyStatus == networkDown) {
             QCOMPARE(rig.book->pending().size(), 1);
             QCOMPARE(rig.book->pending().changes().value({s1, 0, 0}).input, QStringLiteral("newer"));
