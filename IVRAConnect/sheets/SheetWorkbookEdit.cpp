@@ -49,7 +49,7 @@ void SheetWorkbook::beginEditing(const std::optional<QString> &text, const QStri
     if (isViewer())
         return;
     const SheetPos pos = active();
-    const QString start = text ? *text : cell(m_activeId, pos.r, pos.c).value_or(SheetCell()).input;
+    const QString start = text ? *text : cell(sheet().id, pos.r, pos.c).value_or(SheetCell()).input;
     setEditing(Editing {pos, start, place});
 }
 
@@ -63,7 +63,7 @@ void SheetWorkbook::commit(const QString &typed, qint64 rowStep, qint64 colStep)
     }
     const SheetPos pos = m_editing->pos;
     setEditing(std::nullopt);
-    const std::optional<SheetCell> stored = cell(m_activeId, pos.r, pos.c);
+    const std::optional<SheetCell> stored = cell(sheet().id, pos.r, pos.c);
     QString text = typed;
     const bool formula = isFormula(text);
 
@@ -90,7 +90,7 @@ void SheetWorkbook::commit(const QString &typed, qint64 rowStep, qint64 colStep)
     }
 
     if (text != (stored ? stored->input : QString()))
-        write({SheetEdit {pos.r, pos.c, text, stored ? stored->format : std::nullopt, std::nullopt}}, m_activeId, true);
+        write({SheetEdit {pos.r, pos.c, text, stored ? stored->format : std::nullopt, std::nullopt}}, std::nullopt, true);
 
     const SheetPos target = moveTarget(pos, rowStep, colStep);
     setAnchor(target);
@@ -162,7 +162,7 @@ bool SheetWorkbook::withinLimits(const QList<SheetEdit> &edits, const QString &s
 
 void SheetWorkbook::write(const QList<SheetEdit> &edits, const std::optional<QString> &sheetId, bool record)
 {
-    const QString target = sheetId.value_or(m_activeId);
+    const QString target = sheetId ? *sheetId : sheet().id;
     if (isViewer() || edits.isEmpty() || !withinLimits(edits, target))
         return;
     const SheetMeta *found = findSheet(target);

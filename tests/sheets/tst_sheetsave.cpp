@@ -463,6 +463,21 @@ private Q_SLOTS:
         }
     }
 
+    void theStoreMayGoWhileASaveIsOut()
+    {
+        WorkbookRig rig;
+        rig.transport->handler = server();
+        rig.transport->hold = [](const HTTPRequest &request) { return isSave(request); };
+        rig.type(0, 0, "a");
+        rig.book->startPolling();
+        auto flushing = rig.book->flush();
+        QTRY_COMPARE(rig.transport->held(), 1);
+        rig.book.reset();
+        rig.transport->release();
+        QVERIFY(!awaitTask(flushing));
+        QVERIFY(rig.timers.pending().isEmpty());
+    }
+
     void theChainRunsOneAtATime()
     {
         WorkbookRig rig;

@@ -226,6 +226,35 @@ private Q_SLOTS:
         QCOMPARE(book.rawActive(), (SheetPos {9999, 0}));
     }
 
+    void filteredRowsAreSkipped()
+    {
+        // Rows 1 to 3 hold "keep", "drop", "drop"; the filter on A1:A4 hides the "drop" rows.
+        WorkbookDTO dto = workbook({cellDTO(s1, 0, 0, "Head"), cellDTO(s1, 1, 0, "keep"), cellDTO(s1, 2, 0, "drop"),
+                                    cellDTO(s1, 3, 0, "drop"), cellDTO(s2, 0, 0, "red"), cellDTO(s2, 1, 0, "blue")});
+        SheetCriterion hide;
+        hide.hidden = QStringList {"drop"};
+        dto.workbook.sheets[0].filter = SheetFilter {{0, 0, 3, 0}, SheetMap<SheetCriterion> {{"0", hide}}};
+        SheetValidationRule fromCells;
+        fromCells.kind = QStringLiteral("listRange");
+        fromCells.source = QStringLiteral("Lists!A1:A2");
+        dto.workbook.sheets[0].validations = {{{0, 3, 9, 3}, fromCells, false, std::nullopt}};
+        WorkbookRig rig(dto);
+        SheetWorkbook &book = *rig.book;
+        QCOMPARE(book.filtered(), (QSet<qint64> {2, 3}));
+        QCOMPARE(book.optionsOf(book.sheet().validations.first()), (QStringList {"red", "blue"}));
+        SheetValidation stranger = book.sheet().validations.first();
+        stranger.reject = true;
+        QVERIFY(book.optionsOf(stranger).isEmpty());
+
+        book.setRawActive({1, 0});
+        book.beginEditing(QStringLiteral("keep"), QStringLiteral("cell"));
+        book.commit(QStringLiteral("keep"), 1, 0);
+        QCOMPARE(book.rawActive(), (SheetPos {4, 0}));
+        // A write gives a new version, and the filter is asked again.
+        rig.type(2, 0, "keep");
+        QCOMPARE(book.filtered(), (QSet<qint64> {3}));
+    }
+
     void validationsRejectOrWarn()
     {
         WorkbookDTO dto = workbook();
