@@ -184,6 +184,73 @@ public:
     // The notice of a reload the server asked for.
     static const QString &reloadedText();
 
+    // ---- Commands on the selection: formatting, copy and paste, sort and filter, fill ----
+    // The most cells one command on the selection touches.
+    static constexpr qint64 selectionLimit = 20000;
+    enum class Axis { row, col };
+    enum class TextStyle { bold, italic, underline, strike };
+    // Where a visited cell lies on the sides of the worked range; a merge counts as its extent.
+    struct Edges {
+        bool top = false;
+        bool bottom = false;
+        bool left = false;
+        bool right = false;
+    };
+    using FormatChange = std::function<void(SheetFormat &format, const Edges &edges)>;
+
+    // The selection between `anchor` and `active`, grown over the active sheet's merges.
+    SheetRange selection() const;
+    // Changes the format of every cell of the worked selection, in one write.
+    void formatSelection(const FormatChange &change);
+    void setFormat(const std::function<void(SheetFormat &format)> &change);
+    // Sets the style on every cell to the opposite of the active cell's.
+    void toggle(TextStyle style);
+    void setNumberType(const std::optional<QString> &type);
+    void toggleThousands();
+    void stepDecimals(qint64 step);
+    void indent(qint64 step);
+    // Modes "all", "outer", "inner", "top", "bottom", "left", "right", "horizontal", "vertical",
+    // "none".
+    void applyBorders(const QString &mode, const QString &style, const QString &color);
+    void setSize(qint64 size);
+    // The changes the toolbar and the grid hand in: the empty format, and the painter's format.
+    static FormatChange clearing();
+    static FormatChange painting(const SheetFormat &format);
+    // The painter button: picks up the active cell's format, or puts the painter down.
+    void togglePainter();
+    // Paints the selection with the picked-up format and puts the painter down.
+    void paint();
+
+    // The selection as tab-separated text, kept as `clip`; a cut then clears the inputs. None
+    // when the selection is too large.
+    std::optional<QString> copy(bool cut);
+    // Pastes at the selection's top-left cell: the own clip with its formulas moved, else the
+    // text read as tab-separated rows.
+    void paste(const QString &text);
+
+    // A range, or the selection, with whole columns cut to the used rows and whole rows to the
+    // used columns.
+    SheetRange usedSel(const std::optional<SheetRange> &range = std::nullopt);
+    // The block of filled cells around the cell, corners included.
+    SheetRange currentRegion(SheetPos pos) const;
+    bool looksLikeHeader(const SheetRange &range);
+    void sortRange(const SheetRange &range, const QList<SheetLogic::SortKey> &keys, bool header);
+    // No column: the active cell's.
+    void quickSort(bool desc, std::optional<qint64> col = std::nullopt);
+    void toggleFilter();
+    // No criterion: the column's is removed.
+    void setCriterion(qint64 col, const std::optional<SheetCriterion> &criterion);
+    // True, with the message in `error`, when the used part of the range (or the selection) holds
+    // more than `selectionLimit` cells.
+    bool tooMany(const std::optional<SheetRange> &range = std::nullopt);
+
+    // Extends the source (no source: the selection) into the target with the engine's series.
+    void fill(const SheetRange &target, const std::optional<SheetRange> &source = std::nullopt);
+    void resize(Axis axis, qint64 index, qint64 size);
+    void autoFit(Axis axis, qint64 index);
+    void setHidden(Axis axis, qint64 first, qint64 last, bool hide);
+    // ---- end of the commands on the selection ----
+
 Q_SIGNALS:
     void metaChanged();
     void activeIdChanged();
@@ -226,6 +293,19 @@ private:
     void takeRemote(const SheetCellDTO &cell, const CellKey &key, QList<CellState> &engine);
     // The reload's request and adoption; throws what the request throws.
     QCoro::Task<> fetchAndReplace();
+
+    // ---- Helpers of the commands on the selection ----
+    // "<verb> at most 20,000 cells at a time." in the user's digit grouping.
+    static QString atMostText(const QString &verb);
+    // The two ranges share a cell.
+    static bool meets(const SheetRange &a, const SheetRange &b);
+    // More characters, as the user sees them, than a cell holds.
+    static bool overInputLimit(const QString &input);
+    // The edits of pasting the own clip, or foreign text, at `origin`, row by row; `far` becomes
+    // the pasted block's bottom-right cell. None when there is nothing to paste.
+    std::optional<QList<SheetEdit>> ownPaste(SheetPos origin, SheetPos &far);
+    std::optional<QList<SheetEdit>> foreignPaste(const QString &text, SheetPos origin, SheetPos &far);
+    // ---- end of the helpers ----
 
     APIClient &m_api;
     const QString m_id;

@@ -139,4 +139,45 @@ struct WorkbookRig {
     }
 };
 
+// ---- Commands on the selection ----
+
+// A format written as JSON text with single quotes: format("{'bold':true}").
+inline SheetFormat format(const char *json)
+{
+    return JSON::decode<SheetFormat>(QByteArray(json).replace('\'', '"'));
+}
+
+inline SheetCellDTO formattedDTO(const QString &sheet, qint64 row, qint64 col, const QString &input,
+                                 const SheetFormat &format)
+{
+    return {sheet, row, col, input, format, std::nullopt, std::nullopt};
+}
+
+// Selects r1:c1 to r2:c2 with the active cell at the far corner.
+inline void select(SheetWorkbook &book, qint64 r1, qint64 c1, qint64 r2, qint64 c2)
+{
+    book.setAnchor({r1, c1});
+    book.setRawActive({r2, c2});
+}
+
+// The stored format of a cell of "s1"; none for an absent cell or one without format.
+inline std::optional<SheetFormat> formatAt(const SheetWorkbook &book, qint64 row, qint64 col)
+{
+    const std::optional<SheetCell> cell = book.cell(QStringLiteral("s1"), row, col);
+    return cell ? cell->format : std::nullopt;
+}
+
+inline QString inputAt(const SheetWorkbook &book, qint64 row, qint64 col)
+{
+    const std::optional<SheetCell> cell = book.cell(QStringLiteral("s1"), row, col);
+    return cell ? cell->input : QString();
+}
+
+// The cells of the newest undo step, when it is a cell write.
+inline const UndoEntry::Cells *lastCells(const SheetWorkbook &book)
+{
+    return book.undoStack().isEmpty() ? nullptr : std::get_if<UndoEntry::Cells>(&book.undoStack().last().step);
+}
+// ---- end of the commands on the selection ----
+
 } // namespace SheetTests
