@@ -1,5 +1,6 @@
 // SheetsRequests: the spreadsheet endpoints of an open workbook, each written once: loading the
-// whole workbook, saving cell changes and pulling the changes made since a revision.
+// whole workbook, saving cell changes, pulling the changes made since a revision, and changing
+// the sheet list, a sheet's layout and its rows and columns.
 #pragma once
 
 #include <QList>
@@ -16,5 +17,20 @@ Endpoint workbook(const QString &id);
 Endpoint saveCells(const QString &id, qint64 since, const QList<JSONValue> &changes);
 // GET /sheets/workbooks/<id>/changes with "since" as decimal text.
 Endpoint changes(const QString &id, qint64 since);
+
+// ---- Sheets and structure ----
+// POST /sheets/workbooks/<id>/sheets {"name"}: adds a sheet; replies with the workbook's metadata.
+Endpoint addSheet(const QString &id, const QString &name);
+// PATCH /sheets/workbooks/<id>/sheets/<sheetId> with a metadata patch's body.
+Endpoint patchSheet(const QString &id, const QString &sheetId, const JSONValue &patch);
+// PATCH /sheets/workbooks/<id>/sheets/<sheetId> {"name"}.
+Endpoint renameSheet(const QString &id, const QString &sheetId, const QString &name);
+// DELETE /sheets/workbooks/<id>/sheets/<sheetId>.
+Endpoint deleteSheet(const QString &id, const QString &sheetId);
+// PATCH /sheets/workbooks/<id> {"name"}.
+Endpoint renameWorkbook(const QString &id, const QString &name);
+// POST /sheets/workbooks/<id>/sheets/<sheetId>/structure {"op", "at", "count"}; replies with the
+// whole workbook afterwards.
+Endpoint structure(const QString &id, const QString &sheetId, const JSONValue &operation);
 
 } // namespace SheetsRequests

@@ -26,6 +26,8 @@
 #include "sheets/SheetHistory.h"
 #include "sheets/SheetLogic.h"
 #include "sheets/SheetMeta.h"
+#include "sheets/SheetMetaSends.h"
+#include "sheets/SheetPatch.h"
 #include "sheets/SheetPending.h"
 
 class APIClient;
@@ -179,6 +181,47 @@ public:
     template <typename T>
     QCoro::Task<T> enqueue(std::function<QCoro::Task<T>()> operation);
 
+    // ---- Sheets, structure and undo (SheetWorkbookSheets.cpp, SheetWorkbookStructure.cpp,
+    // SheetWorkbookUndo.cpp) ----
+    // Applies the patch to the sheet at once, records it when asked and sends it in the chain.
+    // A patch the server does not get is undone here, with the reason in `sheetError`.
+    void setSheetMeta(const QString &sheetId, const MetaPatch &patch, bool record);
+    // True when the server added the sheet; the new sheet becomes the active one.
+    QCoro::Task<bool> addSheet(QString name);
+    // True when the server renamed the active sheet.
+    QCoro::Task<bool> renameSheet(QString name);
+    QCoro::Task<> deleteSheet();
+    QCoro::Task<> renameWorkbook(QString name);
+    // Inserts or deletes rows or columns on the server and adopts the workbook it answers. No
+    // sheet id: the active sheet. True when the server applied it.
+    QCoro::Task<bool> restructure(StructureOp op, bool record, std::optional<QString> sheetId = std::nullopt);
+    // A structure change is under way: cell and layout edits are refused until its answer.
+    bool restructuring() const { return m_restructuring; }
+    // Undo (back) or redo of the newest step.
+    QCoro::Task<> history(bool back);
+    // Cell snapshots written back through the bulk write, sheet by sheet.
+    void writeStates(const QList<CellState> &states, bool record);
+    // The refusal of an edit while a structure change runs.
+    static const QString &restructuringText();
+
+    // ---- Merges, frozen panes and notes (SheetWorkbookMerge.cpp); the active sheet ----
+    // Mode "all": one merge over the selection; "rows": one per row; else one per column.
+    void merge(const QString &mode);
+    // Asks through `mergeAsk` before values would be lost, unless confirmed.
+    void mergeRanges(const QList<SheetRange> &ranges, bool confirmed);
+    // Removes every merge that overlaps the selection.
+    void unmerge();
+    // No count: that side stays as it is.
+    void freeze(std::optional<qint64> rows, std::optional<qint64> cols);
+    // The empty text removes the note.
+    void setNote(SheetPos pos, const QString &note);
+    static const QString &mergeFailedText();
+
+    // ---- XLSX import (SheetWorkbookImport.cpp) ----
+    static constexpr qint64 importLimit = 20971520;
+    // Adds the file's sheets with their values; the summary to show. Throws APIError.
+    QCoro::Task<QString> importXlsx(QByteArray file);
+
     // The text shown when the workbook closes with `count` edits the server does not hold.
     static QString unsavedText(qsizetype count);
     // The notice of a reload the server asked for.
@@ -264,6 +307,7 @@ Q_SIGNALS:
     void painterChanged();
     void sheetErrorChanged();
     void versionChanged();
+    void restructuringChanged();
 
 private:
     friend class SheetSaver;
@@ -307,6 +351,20 @@ private:
     std::optional<QList<SheetEdit>> foreignPaste(const QString &text, SheetPos origin, SheetPos &far);
     // ---- end of the helpers ----
 
+    // ---- Sheets, structure and undo ----
+    void setRestructuring(bool restructuring);
+    // Sends a patch already applied; undoes it when it does not reach the server.
+    QCoro::Task<> sendMeta(QString sheetId, MetaPatch patch, quint64 ticket);
+    // Inside the chain: the structure request and the adoption of its answer.
+    QCoro::Task<bool> sendStructure(QString sheetId, StructureOp op);
+    // The cells undo of a structure change writes back: a deleted band's cells and the formulas
+    // the change rewrites.
+    QList<CellState> structureCapture(const SheetMeta &sheet, const StructureOp &op);
+    QCoro::Task<bool> applyEntry(UndoEntry entry, bool back);
+    SheetRange selectionRange() const;
+    // The cells a merge of `ranges` empties, with their formats kept.
+    QList<SheetEdit> mergeLosses(const QString &sheetId, const QList<SheetRange> &ranges) const;
+
     APIClient &m_api;
     const QString m_id;
     SheetLogic m_logic;
@@ -340,6 +398,10 @@ private:
     SheetHistory m_history;
     std::optional<Clip> m_clip;
     QHash<QString, std::pair<qint64, std::any>> m_memo;
+
+    SheetMetaSends m_metaSends;
+    bool m_restructuring = false;
+    int m_restructures = 0;  // structure changes under way
 
     std::shared_ptr<SheetChain> m_chain;
     std::unique_ptr<SheetSaver> m_saver;

@@ -46,7 +46,7 @@ QString brokenRule(const SheetValidation &validation, qint64 row, qint64 col)
 
 void SheetWorkbook::beginEditing(const std::optional<QString> &text, const QString &place)
 {
-    if (isViewer())
+    if (isViewer() || m_restructuring)
         return;
     const SheetPos pos = active();
     const QString start = text ? *text : cell(sheet().id, pos.r, pos.c).value_or(SheetCell()).input;
@@ -57,6 +57,11 @@ void SheetWorkbook::commit(const QString &typed, qint64 rowStep, qint64 colStep)
 {
     if (!m_editing)
         return;
+    // The edit stays open until the structure change has been adopted.
+    if (m_restructuring) {
+        setError(restructuringText());
+        return;
+    }
     if (Graphemes::count(typed) > inputLimit) {
         setError(QStringLiteral("A cell holds at most %1 characters.").arg(groupedNumber(inputLimit)));
         return;
@@ -163,7 +168,13 @@ bool SheetWorkbook::withinLimits(const QList<SheetEdit> &edits, const QString &s
 void SheetWorkbook::write(const QList<SheetEdit> &edits, const std::optional<QString> &sheetId, bool record)
 {
     const QString target = sheetId ? *sheetId : sheet().id;
-    if (isViewer() || edits.isEmpty() || !withinLimits(edits, target))
+    if (isViewer() || edits.isEmpty())
+        return;
+    if (m_restructuring) {
+        setError(restructuringText());
+        return;
+    }
+    if (!withinLimits(edits, target))
         return;
     const SheetMeta *found = findSheet(target);
     const QList<SheetRange> merges = found ? found->merges : QList<SheetRange>();

@@ -62,7 +62,8 @@ void SheetWorkbook::apply(const SheetSyncDTO &changes, const QSet<CellKey> &forc
 
     WorkbookMeta meta = m_meta;
     meta.name = changes.name;
-    meta.sheets = changes.sheets;
+    // Layout changes still on their way to the server stay on screen.
+    meta.sheets = m_metaSends.over(changes.sheets);
     meta.revision = m_revision;
     setMeta(meta);
     if (!live.contains(m_activeId) && !changes.sheets.isEmpty())

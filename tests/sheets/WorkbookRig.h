@@ -123,6 +123,22 @@ struct WorkbookRig {
         book = std::make_unique<SheetWorkbook>(api, dto, Logic::shared(), JSONValue(), &timers);
     }
 
+    // ---- Sheets, structure, undo, merges and import ----
+    // Over another engine host (one that answers some operations its own way).
+    WorkbookRig(const WorkbookDTO &dto, Logic &logic)
+    {
+        book = std::make_unique<SheetWorkbook>(api, dto, logic, JSONValue(), &timers);
+    }
+    // The requests sent whose method is `method` and whose path ends with `suffix`.
+    QList<HTTPRequest> sent(const QByteArray &method, const QString &suffix) const
+    {
+        QList<HTTPRequest> found;
+        for (const HTTPRequest &request : transport->requests)
+            if (request.method == method && request.url.path().endsWith(suffix))
+                found.append(request);
+        return found;
+    }
+
     // One typed value in the active sheet, recorded like a user's edit.
     void type(qint64 row, qint64 col, const QString &input, const QString &sheet = QStringLiteral("s1"))
     {
