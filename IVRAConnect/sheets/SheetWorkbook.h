@@ -343,6 +343,11 @@ private:
     static QString atMostText(const QString &verb);
     // The two ranges share a cell.
     static bool meets(const SheetRange &a, const SheetRange &b);
+    // The edits of one fill line (a column of a vertical fill, else a row), in reply order.
+    QList<SheetEdit> fillLine(const SheetRange &source, qint64 line, qint64 count, SheetLogic::FillOptions options);
+    // The widths of the texts of a column, and the heights of the cells of a row, that fit them.
+    qint64 fittedWidth(const SheetMeta &sheet, qint64 col);
+    qint64 fittedHeight(const SheetMeta &sheet, qint64 row);
     // More characters, as the user sees them, than a cell holds.
     static bool overInputLimit(const QString &input);
     // The edits of pasting the own clip, or foreign text, at `origin`, row by row; `far` becomes

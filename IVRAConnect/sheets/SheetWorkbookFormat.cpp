@@ -155,6 +155,44 @@ void SheetWorkbook::applyBorders(const QString &mode, const QString &style, cons
     });
 }
 
+void SheetWorkbook::setSize(qint64 size)
+{
+    if (size < 6 || size > 72) {
+        setError(QStringLiteral("Font sizes run from 6 to 72."));
+        return;
+    }
+    // A refused format raises no rows either.
+    if (tooMany(selection()))
+        return;
+    m_history.grouped([this, size] {
+        setFormat([size](SheetFormat &format) {
+            if (size == 13)
+                format.size.reset();
+            else
+                format.size = size;
+        });
+        // ⌈1.45 × size + 8⌉ in whole numbers, so that 1.45 × 20 is exactly 29.
+        const qint64 height = (145 * size + 800 + 99) / 100;
+        if (height < 29)
+            return;
+        const SheetMeta current = sheet();
+        const SheetRange selected = selection();
+        const qint64 last = std::min(selected.r1 + 500, usedSel(selected).r2);
+        SheetMap<qint64> raised;
+        for (qint64 row = selected.r1; row <= last; ++row) {
+            const QString key = QString::number(row);
+            const auto found = current.rowHeights.constFind(key);
+            if (found == current.rowHeights.cend() || *found < height)
+                raised.insert(key, height);
+        }
+        if (raised.isEmpty())
+            return;
+        MetaPatch patch;
+        patch.rowHeights = raised;
+        setSheetMeta(current.id, patch, true);
+    });
+}
+
 SheetWorkbook::FormatChange SheetWorkbook::clearing()
 {
     return [](SheetFormat &format, const Edges &) { format = SheetFormat(); };

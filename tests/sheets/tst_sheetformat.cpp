@@ -4,6 +4,7 @@
 
 #include "WorkbookRig.h"
 #include "support/TestMain.h"
+#include "support/Wait.h"
 
 using namespace SheetTests;
 using Edges = SheetWorkbook::Edges;
@@ -295,6 +296,52 @@ private Q_SLOTS:
         viewer.book->applyBorders(QStringLiteral("all"), QStringLiteral("thin"), QStringLiteral("#000000"));
         QCOMPARE(formatAt(*viewer.book, 0, 0), std::nullopt);
         QVERIFY(viewer.book->undoStack().isEmpty());
+    }
+
+    void setSizeRaisesRowsInOneStep()
+    {
+        WorkbookDTO dto = workbook({formattedDTO(s1, 0, 0, "a", format("{'size':20}")), cellDTO(s1, 2, 0, "c")});
+        dto.workbook.sheets[0].rowHeights = SheetMap<qint64> {{"1", 40}};
+        WorkbookRig rig(dto);
+        SheetWorkbook &book = *rig.book;
+        book.setSize(5);
+        QCOMPARE(book.error(), QStringLiteral("Font sizes run from 6 to 72."));
+        book.setError(std::nullopt);
+        book.setSize(73);
+        QCOMPARE(book.error(), QStringLiteral("Font sizes run from 6 to 72."));
+        QVERIFY(book.undoStack().isEmpty());
+
+        // Whole column A: rows 0 to 2 are used; row 1 is already taller than 29.
+        select(book, 0, 0, 9999, 0);
+        book.setSize(14);
+        QCOMPARE(formatAt(book, 1, 0), format("{'size':14}"));
+        QCOMPARE(book.sheet().rowHeights, (SheetMap<qint64> {{"0", 29}, {"1", 40}, {"2", 29}}));
+        QCOMPARE(book.undoStack().size(), 1);
+        const auto *group = std::get_if<UndoEntry::Group>(&book.undoStack().last().step);
+        QVERIFY(group);
+        QCOMPARE(group->entries.size(), size_t(2));
+        QVERIFY(std::holds_alternative<UndoEntry::Cells>(group->entries[0].step));
+        QVERIFY(std::holds_alternative<UndoEntry::Meta>(group->entries[1].step));
+
+        // One undo takes back the sizes and the heights.
+        TestSupport::awaitTask(book.history(true));
+        QCOMPARE(formatAt(book, 0, 0), format("{'size':20}"));
+        QCOMPARE(formatAt(book, 1, 0), std::nullopt);
+        QCOMPARE(book.sheet().rowHeights, (SheetMap<qint64> {{"0", 28}, {"1", 40}, {"2", 28}}));
+
+        // 13 is the default: no size stored and no row touched; 20 needs exactly 37.
+        book.setSize(13);
+        QCOMPARE(formatAt(book, 0, 0), std::nullopt);
+        QCOMPARE(std::get_if<UndoEntry::Cells>(&book.undoStack().last().step) != nullptr, true);
+        select(book, 0, 0, 0, 0);
+        book.setSize(20);
+        QCOMPARE(book.sheet().rowHeights.value("0"), 37);
+
+        // Over the cell limit nothing changes, the rows neither.
+        select(book, 0, 0, 200, 99);
+        book.setSize(30);
+        QCOMPARE(book.error(), QStringLiteral("Select at most 20,000 cells at a time."));
+        QCOMPARE(book.sheet().rowHeights.value("0"), 37);
     }
 
     void painterPaintsOneSelection()
