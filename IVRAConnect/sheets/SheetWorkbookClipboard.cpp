@@ -2,6 +2,7 @@
 // store keeps the copied cells themselves, so that pasting its own copy brings formulas (moved to
 // their new place), formats and notes along.
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "service/Graphemes.h"
 #include "sheets/SheetNames.h"

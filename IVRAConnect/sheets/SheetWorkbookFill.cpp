@@ -1,4 +1,6 @@
 // SheetWorkbook: filling a target range with the series the engine continues from a source block.
+#include <algorithm>
+
 #include "sheets/SheetNames.h"
 #include "sheets/SheetWorkbook.h"
 

@@ -1,5 +1,6 @@
 // SheetWorkbook: the formatting commands. Each is a change of one cell's format, run over the
 // worked selection by formatSelection, which writes every visited cell in one bulk write.
+#include <algorithm>
 #include <cmath>
 
 #include "sheets/SheetGeometry.h"

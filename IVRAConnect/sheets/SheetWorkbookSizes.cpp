@@ -1,5 +1,6 @@
 // SheetWorkbook: column widths and row heights, set or fitted to the texts, and hidden rows and
 // columns, all through the sheet's metadata.
+#include <algorithm>
 #include <cmath>
 
 #include "sheets/SheetGeometry.h"

@@ -1,4 +1,6 @@
 // SheetWorkbook: sorting a range by columns, the one-click sort, and the sheet's filter.
+#include <algorithm>
+
 #include "sheets/SheetWorkbook.h"
 
 void SheetWorkbook::sortRange(const SheetRange &range, const QList<SheetLogic::SortKey> &keys, bool header)

@@ -7,6 +7,7 @@
 #include "WorkbookRig.h"
 #include "sheets/SheetClipboard.h"
 #include "support/TestMain.h"
+#include "support/Wait.h"
 
 using namespace SheetTests;
 
@@ -159,6 +160,9 @@ private Q_SLOTS:
         QCOMPARE(book.undoStack().size(), 1);
         QCOMPARE(lastCells(book)->before[0].input, QStringLiteral("a"));
         QCOMPARE(book.clip()->cells[0][0], (SheetCell {"a", bold, "n"}));
+        TestSupport::awaitTask(book.history(true));
+        QCOMPARE(book.cell(s1, 0, 0), (SheetCell {"a", bold, "n"}));
+        QCOMPARE(inputAt(book, 0, 1), QStringLiteral("b"));
 
         // Pasting the cut elsewhere brings the whole cells.
         select(book, 3, 0, 3, 0);

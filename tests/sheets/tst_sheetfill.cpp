@@ -3,6 +3,7 @@
 
 #include "WorkbookRig.h"
 #include "support/TestMain.h"
+#include "support/Wait.h"
 
 using namespace SheetTests;
 using Axis = SheetWorkbook::Axis;
@@ -63,6 +64,9 @@ private Q_SLOTS:
         QCOMPARE(formatAt(book, 2, 2), first);
         QCOMPARE(formatAt(book, 1, 2), second);
         QCOMPARE(formatAt(book, 0, 2), first);
+        TestSupport::awaitTask(book.history(true));
+        QCOMPARE(book.cell(s1, 0, 2), std::nullopt);
+        QCOMPARE(inputAt(book, 5, 0), QStringLiteral("6"));
     }
 
     void fillsRightLineByLine()

@@ -3,6 +3,7 @@
 
 #include "WorkbookRig.h"
 #include "support/TestMain.h"
+#include "support/Wait.h"
 
 using namespace SheetTests;
 using SortKey = SheetLogic::SortKey;
@@ -148,6 +149,9 @@ private Q_SLOTS:
         book.quickSort(true, 0);
         QCOMPARE(column(book, 0, 0, 3), (QStringList {"Item", "70", "60", "50"}));
         QCOMPARE(inputAt(book, 1, 1), QStringLiteral("=A2*2"));
+        // Undo puts the rows back in one step.
+        TestSupport::awaitTask(book.history(true));
+        QCOMPARE(column(book, 0, 0, 3), (QStringList {"Item", "10", "20", "25"}));
     }
 
     void sortRefusals()
