@@ -93,10 +93,11 @@ public:
             JSON::required("rows", &XlsxSheet::rows));
         friend bool operator==(const XlsxSheet &, const XlsxSheet &) = default;
     };
-    // The reply of merging cells: a problem to show, or the sheet's merges afterwards.
+    // The reply of merging cells: a problem to show, or the sheet's merges afterwards; neither
+    // when the engine gave no usable answer.
     struct MergeResult {
         std::optional<QString> problem;
-        QList<SheetRange> merges;
+        std::optional<QList<SheetRange>> merges;
     };
     struct FillOptions {
         bool vertical = true;  // the fill runs down or up (axis "row"), else right or left ("col")
@@ -177,7 +178,7 @@ public:
                                          const QStringList &options);
     // The inputs of `count` produced cells, in fill order; empty on failure.
     QStringList fillSeries(const QStringList &sources, qint64 count, const FillOptions &options);
-    // The merges after merging `ranges`, or the problem; the current merges on failure.
+    // The merges after merging `ranges`, or the problem; neither on failure.
     MergeResult applyMerges(const QList<SheetRange> &merges, const QList<SheetRange> &ranges, qint64 frozenRows,
                             qint64 frozenCols);
     // Why these frozen panes conflict with the merges; nothing when they do not (or on failure).

@@ -302,10 +302,10 @@ SheetLogic::MergeResult SheetLogic::applyMerges(const QList<SheetRange> &merges,
                         {SheetJSON::value(merges), JSONValue::Object {{QStringLiteral("merge"), SheetJSON::value(ranges)}},
                          frozenRows, frozenCols});
     if (!reply)
-        return {std::nullopt, merges};
+        return {};
     if (const QString *problem = reply->get<QString>())
-        return {*problem, merges};
-    return {std::nullopt, SheetJSON::decode<QList<SheetRange>>(*reply).value_or(merges)};
+        return {*problem, std::nullopt};
+    return {std::nullopt, SheetJSON::decode<QList<SheetRange>>(*reply)};
 }
 
 std::optional<QString> SheetLogic::mergeProblem(const QList<SheetRange> &merges, qint64 frozenRows, qint64 frozenCols)

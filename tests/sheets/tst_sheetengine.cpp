@@ -199,10 +199,10 @@ private Q_SLOTS:
 
             const SheetLogic::MergeResult merged = logic.applyMerges({{0, 0, 0, 1}}, {{2, 2, 3, 3}}, 1, 0);
             QVERIFY(!merged.problem);
-            QCOMPARE(merged.merges, (QList<SheetRange> {{0, 0, 0, 1}, {2, 2, 3, 3}}));
+            QCOMPARE(merged.merges, std::optional(QList<SheetRange> {{0, 0, 0, 1}, {2, 2, 3, 3}}));
             const SheetLogic::MergeResult refused = logic.applyMerges({}, {{0, 2, 3, 3}}, 1, 0);
             QVERIFY(refused.problem && !refused.problem->isEmpty());
-            QVERIFY(refused.merges.isEmpty());
+            QVERIFY(!refused.merges);
             QVERIFY(logic.mergeProblem({{0, 0, 3, 1}}, 1, 0));
             QVERIFY(!logic.mergeProblem({{0, 0, 3, 1}}, 4, 0));
         });

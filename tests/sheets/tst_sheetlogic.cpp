@@ -194,7 +194,7 @@ const QMap<QString, Invoke> &invokers()
         {"fillSeries", [](SheetLogic &l) { return JSON::write(l.fillSeries({"1", "2"}, 3, {true, true, {false, true}})); }},
         {"applyMerges", [](SheetLogic &l) {
              const SheetLogic::MergeResult result = l.applyMerges({{0, 0, 0, 1}}, {{2, 2, 3, 3}}, 1, 0);
-             return QJsonValue(QJsonObject {{"problem", optionalJSON(result.problem)}, {"merges", JSON::write(result.merges)}});
+             return QJsonValue(QJsonObject {{"problem", optionalJSON(result.problem)}, {"merges", optionalJSON(result.merges)}});
          }},
         {"mergeProblem", [](SheetLogic &l) { return optionalJSON(l.mergeProblem({{0, 0, 0, 1}}, 1, 0)); }},
         {"chartTicks", [](SheetLogic &l) { return JSON::write(l.chartTicks(0, 9.5, 5)); }},
@@ -386,10 +386,10 @@ void operationRows()
                                   << QByteArray(R"({"problem": null, "merges": [{"r1": 0, "c1": 0, "r2": 0, "c2": 1}, {"r1": 2, "c1": 2, "r2": 3, "c2": 3}]})");
     QTest::newRow("apply merges refused") << "applyMerges" << QByteArray(R"("Merged cells cannot cross the frozen rows.")") << QByteArray()
                                           << QByteArray(R"({"problem": "Merged cells cannot cross the frozen rows.",
-                                                          "merges": [{"r1": 0, "c1": 0, "r2": 0, "c2": 1}]})");
+                                                          "merges": null})");
     for (const char *shape : {"null", R"([{"r1": 0}])", "{}"})
         QTest::addRow("apply merges of %s", shape) << "applyMerges" << QByteArray(shape) << QByteArray()
-                                                   << QByteArray(R"({"problem": null, "merges": [{"r1": 0, "c1": 0, "r2": 0, "c2": 1}]})");
+                                                   << QByteArray(R"({"problem": null, "merges": null})");
     QTest::newRow("merge problem") << "mergeProblem" << QByteArray(R"("The frozen rows cut a merge.")")
                                    << QByteArray(R"([["sheetMergeProblem", [[{"r1": 0, "c1": 0, "r2": 0, "c2": 1}], 1, 0]]])")
                                    << QByteArray(R"("The frozen rows cut a merge.")");
@@ -430,7 +430,7 @@ void fallbackRows()
     QTest::newRow("literal") << "literal" << QByteArray("null");
     QTest::newRow("validation passes") << "validationPasses" << QByteArray("null");
     QTest::newRow("fill series") << "fillSeries" << QByteArray("[]");
-    QTest::newRow("apply merges") << "applyMerges" << QByteArray(R"({"problem": null, "merges": [{"r1": 0, "c1": 0, "r2": 0, "c2": 1}]})");
+    QTest::newRow("apply merges") << "applyMerges" << QByteArray(R"({"problem": null, "merges": null})");
     QTest::newRow("merge problem") << "mergeProblem" << QByteArray("null");
     QTest::newRow("chart ticks") << "chartTicks" << QByteArray(R"({"min": 0, "max": 1, "ticks": [0, 1]})");
 }

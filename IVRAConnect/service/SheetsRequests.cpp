@@ -1,0 +1,72 @@
+#include "service/SheetsRequests.h"
+
+#include "service/APIClient.h"
+
+namespace {
+
+QString workbookPath(const QString &id)
+{
+    return QStringLiteral("/sheets/workbooks/") + APIClient::segment(id);
+}
+
+QString sheetPath(const QString &id, const QString &sheetId)
+{
+    return workbookPath(id) + QStringLiteral("/sheets/") + APIClient::segment(sheetId);
+}
+
+JSONValue named(const QString &name)
+{
+    return JSONValue::Object {{QStringLiteral("name"), name}};
+}
+
+} // namespace
+
+Endpoint SheetsRequests::workbook(const QString &id)
+{
+    return {Endpoint::Method::get, workbookPath(id), {}, {}};
+}
+
+Endpoint SheetsRequests::saveCells(const QString &id, qint64 since, const QList<JSONValue> &changes)
+{
+    const JSONValue::Object body {
+        {QStringLiteral("since"), JSONValue(since)},
+        {QStringLiteral("changes"), JSONValue(changes)},
+    };
+    return {Endpoint::Method::post, workbookPath(id) + QStringLiteral("/cells"), {}, body};
+}
+
+Endpoint SheetsRequests::changes(const QString &id, qint64 since)
+{
+    return {Endpoint::Method::get, workbookPath(id) + QStringLiteral("/changes"),
+            {{QStringLiteral("since"), QString::number(since)}}, {}};
+}
+
+Endpoint SheetsRequests::addSheet(const QString &id, const QString &name)
+{
+    return {Endpoint::Method::post, workbookPath(id) + QStringLiteral("/sheets"), {}, named(name)};
+}
+
+Endpoint SheetsRequests::patchSheet(const QString &id, const QString &sheetId, const JSONValue &patch)
+{
+    return {Endpoint::Method::patch, sheetPath(id, sheetId), {}, patch};
+}
+
+Endpoint SheetsRequests::renameSheet(const QString &id, const QString &sheetId, const QString &name)
+{
+    return {Endpoint::Method::patch, sheetPath(id, sheetId), {}, named(name)};
+}
+
+Endpoint SheetsRequests::deleteSheet(const QString &id, const QString &sheetId)
+{
+    return {Endpoint::Method::del, sheetPath(id, sheetId), {}, {}};
+}
+
+Endpoint SheetsRequests::renameWorkbook(const QString &id, const QString &name)
+{
+    return {Endpoint::Method::patch, workbookPath(id), {}, named(name)};
+}
+
+Endpoint SheetsRequests::structure(const QString &id, const QString &sheetId, const JSONValue &operation)
+{
+    return {Endpoint::Method::post, sheetPath(id, sheetId) + QStringLiteral("/structure"), {}, operation};
+}

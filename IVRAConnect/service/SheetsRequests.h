@@ -1,0 +1,36 @@
+// SheetsRequests: the spreadsheet endpoints of an open workbook, each written once: loading the
+// whole workbook, saving cell changes, pulling the changes made since a revision, and changing
+// the sheet list, a sheet's layout and its rows and columns.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "service/Endpoint.h"
+#include "service/JSONValue.h"
+
+namespace SheetsRequests {
+
+// GET /sheets/workbooks/<id>: the whole workbook with its cells.
+Endpoint workbook(const QString &id);
+// POST /sheets/workbooks/<id>/cells {"since": revision, "changes": the changes in order}.
+Endpoint saveCells(const QString &id, qint64 since, const QList<JSONValue> &changes);
+// GET /sheets/workbooks/<id>/changes with "since" as decimal text.
+Endpoint changes(const QString &id, qint64 since);
+
+// ---- Sheets and structure ----
+// POST /sheets/workbooks/<id>/sheets {"name"}: adds a sheet; replies with the workbook's metadata.
+Endpoint addSheet(const QString &id, const QString &name);
+// PATCH /sheets/workbooks/<id>/sheets/<sheetId> with a metadata patch's body.
+Endpoint patchSheet(const QString &id, const QString &sheetId, const JSONValue &patch);
+// PATCH /sheets/workbooks/<id>/sheets/<sheetId> {"name"}.
+Endpoint renameSheet(const QString &id, const QString &sheetId, const QString &name);
+// DELETE /sheets/workbooks/<id>/sheets/<sheetId>.
+Endpoint deleteSheet(const QString &id, const QString &sheetId);
+// PATCH /sheets/workbooks/<id> {"name"}.
+Endpoint renameWorkbook(const QString &id, const QString &name);
+// POST /sheets/workbooks/<id>/sheets/<sheetId>/structure {"op", "at", "count"}; replies with the
+// whole workbook afterwards.
+Endpoint structure(const QString &id, const QString &sheetId, const JSONValue &operation);
+
+} // namespace SheetsRequests

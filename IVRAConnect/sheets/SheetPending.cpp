@@ -1,0 +1,76 @@
+#include "sheets/SheetPending.h"
+
+#include <algorithm>
+
+qint64 SheetPending::estimate(const SheetCellChange &change)
+{
+    return 3 * (change.input.size() + change.note.size()) + 400;
+}
+
+std::optional<qint64> SheetPending::seqOf(const CellKey &key) const
+{
+    const auto found = m_seq.constFind(key);
+    return found == m_seq.cend() ? std::nullopt : std::optional<qint64>(*found);
+}
+
+void SheetPending::set(const SheetCellChange &change)
+{
+    const CellKey key = keyOf(change);
+    if (!m_changes.contains(key))
+        m_seq.insert(key, ++m_last);
+    SheetCellChange stored = change;
+    stored.base.reset();
+    m_changes.insert(key, stored);
+}
+
+QList<SheetCellChange> SheetPending::takeBatch()
+{
+    QList<std::pair<qint64, CellKey>> order;
+    order.reserve(m_seq.size());
+    for (auto it = m_seq.cbegin(); it != m_seq.cend(); ++it)
+        order.append({it.value(), it.key()});
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    QList<SheetCellChange> batch;
+    qint64 total = 0;
+    for (const auto &[seq, key] : std::as_const(order)) {
+        SheetCellChange change = m_changes.value(key);
+        const qint64 size = estimate(change);
+        if (!batch.isEmpty() && (batch.size() >= batchChanges || total + size > batchSize))
+            break;
+        const auto base = m_bases.constFind(key);
+        change.base = base == m_bases.cend() ? std::nullopt : std::optional<qint64>(*base);
+        batch.append(change);
+        total += size;
+        m_changes.remove(key);
+        m_seq.remove(key);
+    }
+    return batch;
+}
+
+void SheetPending::requeue(const QList<SheetCellChange> &changes)
+{
+    for (const SheetCellChange &change : changes) {
+        if (!m_changes.contains(keyOf(change)))
+            set(change);
+    }
+}
+
+void SheetPending::keepSheets(const QSet<QString> &live)
+{
+    const auto gone = [&live](const CellKey &key) { return !live.contains(key.sheet); };
+    for (const CellKey &key : m_changes.keys()) {
+        if (gone(key)) {
+            m_changes.remove(key);
+            m_seq.remove(key);
+            m_bases.remove(key);
+        }
+    }
+}
+
+void SheetPending::clear()
+{
+    m_changes.clear();
+    m_seq.clear();
+    m_bases.clear();
+}
