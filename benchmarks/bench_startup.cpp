@@ -96,6 +96,8 @@ Sample measure(const QString &program, const QProcessEnvironment &environment, c
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setStandardOutputFile(QProcess::nullDevice());
+    // waitForReadyRead() waits on the read channel, which would be the discarded output.
+    child.setReadChannel(QProcess::StandardError);
     QByteArray log;
     QElapsedTimer clock;
     clock.start();
@@ -160,8 +162,8 @@ void storeSession(const DevServer &server)
     state.accounts = {StoredAccount {signedIn.user, *signedIn.tokens, organizations.first().id}};
     SecretServiceKeychain keychain;
     auto written = keychain.write(Config::bundleID(), AccountVault::account, AccountVault::label, JSON::encode(state));
-    if (const int status = TestSupport::awaitTask(written); status != KeychainStore::success)
-        qFatal("bench_startup: the keychain refused the session (%d)", status);
+    if (const KeychainStore::Status status = TestSupport::awaitTask(written); status != KeychainStore::Status::success)
+        qFatal("bench_startup: the keychain refused the session (%s)", KeychainStore::name(status));
 }
 
 void report(QTextStream &out, const char *name, const QList<Sample> &samples)

@@ -58,7 +58,7 @@ ChatList::ChatList(ChatNavigation *navigation, QWidget *parent)
     if (m_chat)
         m_timers = m_chat->timers();
 
-    auto *background = new VisualEffect(VisualEffect::Material::sidebar, VisualEffect::Blending::withinWindow, this);
+    auto *background = new VisualEffect(VisualEffect::Material::sidebar, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(background);

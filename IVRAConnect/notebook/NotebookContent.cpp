@@ -257,7 +257,7 @@ QString NotebookContent::viewSymbol(const QString &view)
 
 QWidget *NotebookContent::buildSidebar()
 {
-    auto *background = new VisualEffect(VisualEffect::Material::sidebar, VisualEffect::Blending::withinWindow, this);
+    auto *background = new VisualEffect(VisualEffect::Material::sidebar, this);
     background->setObjectName(QStringLiteral("sidebar"));
     auto *outer = new QVBoxLayout(background);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "service/Config.h"
+#include "service/SaveFile.h"
 
 using namespace std::chrono_literals;
 
@@ -55,24 +56,6 @@ std::optional<SessionTokens> refreshedTokens(const QByteArray &body)
     } catch (const DecodeError &) {
         return std::nullopt;
     }
-}
-
-APIError saveError(const QString &reason)
-{
-    return APIError::client(QStringLiteral("Couldn't save the file (%1).").arg(reason));
-}
-
-// Writes every byte of `piece`; the reason when it cannot.
-std::optional<QString> writeAll(QSaveFile &file, const QByteArray &piece)
-{
-    qint64 done = 0;
-    while (done < piece.size()) {
-        const qint64 written = file.write(piece.constData() + done, piece.size() - done);
-        if (written <= 0)
-            return file.errorString();
-        done += written;
-    }
-    return std::nullopt;
 }
 
 // Awaits one of the session's handlers. They are not meant to fail: whatever one throws is
@@ -402,17 +385,9 @@ QCoro::Task<QByteArray> APIClient::download(QUrl url)
 
 QCoro::Task<> APIClient::download(QUrl url, QString filePath, Progress progress)
 {
-    // Unbuffered, so a short write (a full disk, a size limit) shows at once rather than at commit().
+    // Nothing is fetched into a file that cannot be written.
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw saveError(file.errorString());
-    // A downloaded file is never a program, even where the file it replaces was one.
-    constexpr QFile::Permissions executable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
-    if (!file.setPermissions(file.permissions() & ~executable)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw saveError(reason);
-    }
+    SaveFile::open(file);
 
     std::optional<QString> writeFailure;
     Call call;
@@ -420,7 +395,7 @@ QCoro::Task<> APIClient::download(QUrl url, QString filePath, Progress progress)
     call.url = std::move(url);
     call.received = std::move(progress);
     call.sink = [&file, &writeFailure](const QByteArray &piece) {
-        writeFailure = writeAll(file, piece);
+        writeFailure = SaveFile::write(file, piece);
         return !writeFailure;
     };
     try {
@@ -428,12 +403,11 @@ QCoro::Task<> APIClient::download(QUrl url, QString filePath, Progress progress)
     } catch (const APIError &) {
         file.cancelWriting();
         if (writeFailure)
-            throw saveError(*writeFailure);
+            throw SaveFile::error(*writeFailure);
         throw;
     } catch (...) {
         file.cancelWriting();
         throw;
     }
-    if (!file.commit())
-        throw saveError(file.errorString());
+    SaveFile::commit(file);
 }

@@ -14,6 +14,7 @@
 #include "session/SessionStore.h"
 #include "settings/AppScreens.h"
 #include "settings/AppTile.h"
+#include "settings/AutomationNotices.h"
 #include "settings/IVRAApps.h"
 #include "viewkit/Icons.h"
 #include "viewkit/LeaveGuard.h"
@@ -62,17 +63,6 @@ QString noMatchText(const QString &query)
 }
 
 } // namespace
-
-NotificationCenter *NotificationCenter::defaultCenter()
-{
-    static NotificationCenter *center = new NotificationCenter();
-    return center;
-}
-
-void NotificationCenter::post(const QString &name, const QVariant &object)
-{
-    Q_EMIT posted(name, object);
-}
 
 AppGrid::AppGrid(QWidget *parent) : QWidget(parent)
 {
@@ -329,7 +319,7 @@ void AppsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_listening)
-        m_listening = connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+        m_listening = connect(AutomationNotices::instance(), &AutomationNotices::posted, this,
                               &AppsView::noticePosted);
 }
 

@@ -3,7 +3,6 @@
 // screen under a way back to the tiles.
 #pragma once
 
-#include <QObject>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -14,23 +13,6 @@ class QLineEdit;
 class QStackedLayout;
 class QVBoxLayout;
 class SessionStore;
-
-// The program's in-process notices by name, for driving the program from outside; each carries
-// one object.
-class NotificationCenter : public QObject {
-    Q_OBJECT
-
-public:
-    static NotificationCenter *defaultCenter();
-
-    void post(const QString &name, const QVariant &object = QVariant());
-
-Q_SIGNALS:
-    void posted(const QString &name, const QVariant &object);
-
-private:
-    using QObject::QObject;
-};
 
 // The tiles of one heading, in as many columns of at least 180 pixels as the width holds.
 class AppGrid : public QWidget {

@@ -156,7 +156,9 @@ NotificationRow::NotificationRow(const NotificationItem &item, const QDateTime &
     setProperty("notificationId", item.id);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Its height comes from its width (wrapped title, clamped body); a floor at the size hint,
+    // worked out for a guessed width, would pad the list below its last row.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAccessibleName(unread() ? item.title + QStringLiteral(", unread") : item.title);
 
     auto *line = new QHBoxLayout(this);

@@ -10,7 +10,7 @@
 #include "shell/SettingsButton.h"
 
 Rail::Rail(AppModel *model, QWidget *parent)
-    : VisualEffect(Material::sidebar, Blending::withinWindow, parent), m_model(model)
+    : VisualEffect(Material::sidebar, parent), m_model(model)
 {
     setFixedWidth(railWidth);
     auto *column = new QVBoxLayout(this);

@@ -18,6 +18,7 @@
 
 #include "service/APIClient.h"
 #include "service/APIError.h"
+#include "service/SaveFile.h"
 
 namespace {
 
@@ -34,44 +35,17 @@ APIError fileError(const QString &what, const QString &reason)
     return APIError::client(QStringLiteral("%1 (%2).").arg(what, reason));
 }
 
-APIError saveError(const QString &reason)
-{
-    return fileError(QStringLiteral("Couldn't save the file"), reason);
-}
-
 APIError folderError(const QString &reason)
 {
     return fileError(QStringLiteral("Couldn't make a folder for the file"), reason);
 }
 
-// Writes every byte or throws, the save file given up. After a short write the next one tells why.
+// Writes every byte or throws, the save file given up.
 void writeAll(QSaveFile &file, const QByteArray &bytes)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw saveError(reason);
-        }
-        done += written;
-    }
-}
-
-// Opens a save file for writing, unbuffered so that a short write (a full disk, a size limit)
-// shows at once: the buffer's flush at commit() would let it pass and rename a cut-off file into
-// place. What is written is never a program: no executable bit, even where the file it replaces
-// had one.
-void openForSaving(QSaveFile &file)
-{
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw saveError(file.errorString());
-    constexpr QFile::Permissions executable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
-    if (!file.setPermissions(file.permissions() & ~executable)) {
-        const QString reason = file.errorString();
+    if (const std::optional<QString> reason = SaveFile::write(file, bytes)) {
         file.cancelWriting();
-        throw saveError(reason);
+        throw SaveFile::error(*reason);
     }
 }
 
@@ -200,7 +174,7 @@ QString fileIn(const QString &folder, const QString &name)
     const QString file = QDir::cleanPath(QDir(base).filePath(cleanName(name)));
     // The cleaned name is one plain component; this holds whatever it became.
     if (QFileInfo(file).absolutePath() != base || QFileInfo(file).fileName() != cleanName(name))
-        throw saveError(QStringLiteral("bad file name"));
+        throw SaveFile::error(QStringLiteral("bad file name"));
     return file;
 }
 
@@ -248,31 +222,29 @@ QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent, 
 void writeFile(const QString &filePath, const QByteArray &bytes)
 {
     QSaveFile file(filePath);
-    openForSaving(file);
+    SaveFile::open(file);
     writeAll(file, bytes);
-    if (!file.commit())
-        throw saveError(file.errorString());
+    SaveFile::commit(file);
 }
 
 void copyFile(const QString &from, const QString &to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
-        throw saveError(source.errorString());
+        throw SaveFile::error(source.errorString());
     QSaveFile file(to);
-    openForSaving(file);
+    SaveFile::open(file);
     constexpr qint64 chunk = 1 << 20;
     while (!source.atEnd()) {
         const QByteArray bytes = source.read(chunk);
         if (source.error() != QFileDevice::NoError) {
             const QString reason = source.errorString();
             file.cancelWriting();
-            throw saveError(reason);
+            throw SaveFile::error(reason);
         }
         writeAll(file, bytes);
     }
-    if (!file.commit())
-        throw saveError(file.errorString());
+    SaveFile::commit(file);
 }
 
 } // namespace SuiteFiles

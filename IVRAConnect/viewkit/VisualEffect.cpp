@@ -5,21 +5,13 @@
 
 #include "viewkit/Theme.h"
 
-VisualEffect::VisualEffect(Material material, Blending blending, QWidget *parent)
-    : QWidget(parent), m_material(material), m_blending(blending)
+VisualEffect::VisualEffect(Material material, QWidget *parent) : QWidget(parent), m_material(material)
 {
 }
 
 void VisualEffect::setMaterial(Material material)
 {
     m_material = material;
-    update();
-}
-
-void VisualEffect::setBlending(Blending blending)
-{
-    // Without a compositor's blur both blendings look the same: an opaque fill.
-    m_blending = blending;
     update();
 }
 

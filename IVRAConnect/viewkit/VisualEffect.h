@@ -9,14 +9,11 @@ class VisualEffect : public QWidget {
 
 public:
     enum class Material { sidebar, windowBackground, contentBackground };
-    enum class Blending { behindWindow, withinWindow };
 
-    VisualEffect(Material material, Blending blending, QWidget *parent = nullptr);
+    explicit VisualEffect(Material material, QWidget *parent = nullptr);
 
     Material material() const { return m_material; }
-    Blending blending() const { return m_blending; }
     void setMaterial(Material material);
-    void setBlending(Blending blending);
 
     // The colour a material fills with under a palette.
     static QColor fill(Material material, const QPalette &palette);
@@ -26,5 +23,4 @@ protected:
 
 private:
     Material m_material;
-    Blending m_blending;
 };

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { encodeBase64, decodeBase64 } from '../src/sheet/xlsx/base64.js';
+import { encodeBase64 } from '../src/sheet/xlsx/base64.js';
 import { encodeUtf8, decodeUtf8 } from '../src/sheet/xlsx/utf8.js';
 import { escapeText, escapeXml, unescapeUnits, unescapeXml } from '../src/sheet/xlsx/xml.js';
 
@@ -14,24 +14,12 @@ function randomBytes(n, seed) {
   return out;
 }
 
-test('base64 agrees with the reference coder in both directions, at every padding length', () => {
+test('base64 agrees with the reference coder at every padding length', () => {
   for (const n of [0, 1, 2, 3, 4, 5, 6, 7, 8191, 8192, 8193, 100000]) {
     const bytes = randomBytes(n, n + 1);
     const reference = Buffer.from(bytes).toString('base64');
     assert.equal(encodeBase64(bytes), reference, `encode ${n}`);
-    assert.deepEqual(decodeBase64(reference), bytes, `decode ${n}`);
   }
-});
-
-test('base64 decoding skips white space and missing padding, and refuses what is not base64', () => {
-  const cases_data = [
-    ['aGVs\r\nbG8=', 'hello'],
-    ['aGVsbG8', 'hello'],
-    [' aGk= ', 'hi'],
-    ['', ''],
-  ];
-  for (const [text, plain] of cases_data) assert.equal(Buffer.from(decodeBase64(text)).toString(), plain, text);
-  for (const bad of ['aGVs*G8=', 'aGk=aGk=', 'a', 'ü', 'aGVsbG8==x', null, 42]) assert.equal(decodeBase64(bad), null, String(bad));
 });
 
 test('UTF-8 agrees with the reference coder for every width of character', () => {

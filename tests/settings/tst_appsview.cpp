@@ -9,6 +9,7 @@
 #include "documents/DocumentsScreen.h"
 #include "settings/AppTile.h"
 #include "settings/AppsView.h"
+#include "settings/AutomationNotices.h"
 #include "support/SessionRig.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
@@ -273,7 +274,7 @@ private Q_SLOTS:
         rig.signIn(QStringLiteral("o1"));
         auto view = rig.view();
         QCOMPARE(AppsView::automationOpenApp(), QStringLiteral("com.ivra.connect.automation.app"));
-        NotificationCenter *center = NotificationCenter::defaultCenter();
+        AutomationNotices *center = AutomationNotices::instance();
 
         // Another notice leaves the page alone.
         center->post(QStringLiteral("com.ivra.connect.automation.other"), QStringLiteral("vault"));

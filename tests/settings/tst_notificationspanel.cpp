@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -451,6 +453,44 @@ private Q_SLOTS:
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
         QCOMPARE(body->height(), body->heightForWidth(body->width()));
         QCOMPARE(ClampedText(QStringLiteral("Short"), 3).lines(300), QStringList {"Short"});
+    }
+
+    // Scrolled to the end, the list stops at its last row: wrapped titles and clamped bodies
+    // take no more height than they draw in.
+    void theListEndsAtItsLastRow_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one page") << NotificationsPanel::pageSize;
+        QTest::newRow("a further page") << NotificationsPanel::pageSize + 5;
+    }
+
+    void theListEndsAtItsLastRow()
+    {
+        QFETCH(int, count);
+        const QStringList bodies {QString(), QStringLiteral("Short."),
+                                  QStringLiteral("A body just long enough to wrap onto a second line here."),
+                                  QStringLiteral("A long body that runs on ").repeated(8)};
+        QList<NotificationItem> list;
+        for (int n = 1; n <= count; ++n) {
+            NotificationItem item = notification(n, n % 2 == 0, std::nullopt, bodies.at(n % bodies.size()));
+            item.title = QStringLiteral("Ada assigned you a task in the quarterly planning board ").repeated(n % 3);
+            item.title += QStringLiteral("Title %1").arg(n);
+            list << item;
+        }
+        Rig rig(list);
+        rig.show();
+        auto *area = rig.panel->findChild<QScrollArea *>(QStringLiteral("list"));
+        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+        QWidget *last = rig.panel->moreRow() ? rig.panel->moreRow() : rig.panel->rows().last();
+        QCOMPARE(last->isVisible(), true);
+        QTRY_COMPARE(area->widget()->height(), area->widget()->heightForWidth(area->viewport()->width()));
+
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        const int lastBottom = last->mapTo(area->viewport(), QPoint(0, last->height())).y();
+        const int bottomMargin = area->widget()->layout()->contentsMargins().bottom();
+        QVERIFY2(qAbs(area->viewport()->height() - bottomMargin - lastBottom) <= 1,
+                 qPrintable(QStringLiteral("last row ends at %1 in a viewport of %2").arg(lastBottom).arg(
+                     area->viewport()->height())));
     }
 
     void relativeAges_data()
