@@ -104,7 +104,7 @@ QWidget *ConversationView::buildMainColumn()
         if (!m_chat)
             return nullptr;
         ImageCache *images = m_navigation ? m_navigation->images() : nullptr;
-        return new MessageAttachments(row.message().attachments, fileActions(), m_chat->api(), images, &row);
+        return new MessageAttachments(row.message().attachments, fileActions(), images, &row);
     };
     m_messages->setRowParts(std::move(parts));
 

@@ -15,7 +15,6 @@
 #include "chat/ChatStore.h"
 #include "viewkit/ModeFrame.h"
 #include "viewkit/ModeSegment.h"
-#include "service/APIClient.h"
 #include "service/APIError.h"
 #include "settings/NotificationRow.h"
 #include "viewkit/Buttons.h"
@@ -44,8 +43,6 @@ QFrame *divider(QWidget *parent)
     line->setStyleSheet(QStringLiteral("color: %1").arg(Theme::separator(parent->palette()).name(QColor::HexArgb)));
     return line;
 }
-
-const JSONValue emptyBody = JSONValue(JSONValue::Object {});
 
 } // namespace
 
@@ -250,19 +247,13 @@ QCoro::Task<> NotificationsPanel::load(std::optional<QString> after)
         m_loadingMore = true;
         refresh();
     }
-    APIClient::Query query {{QStringLiteral("limit"), QString::number(pageSize)}};
-    if (after)
-        query.insert(QStringLiteral("cursor"), *after);
-    if (m_unreadOnly)
-        query.insert(QStringLiteral("unread"), QStringLiteral("true"));
-
     std::optional<std::pair<QList<NotificationItem>, PageMeta>> page;
     std::optional<QString> failure;
     if (!chat) {
         failure = QStringLiteral("Notifications could not be loaded.");
     } else {
         try {
-            page = co_await chat->api().page<QList<NotificationItem>>(QStringLiteral("/notifications"), query);
+            page = co_await chat->notifications(pageSize, after, m_unreadOnly);
         } catch (const RequestCancelled &) {
         } catch (const APIError &error) {
             failure = error.message;
@@ -312,13 +303,14 @@ void NotificationsPanel::markAllRead()
     Q_UNUSED(running);
 }
 
-QCoro::Task<std::optional<QString>> NotificationsPanel::postMarking(std::shared_ptr<Shared> shared, QString path)
+QCoro::Task<std::optional<QString>> NotificationsPanel::postMarking(std::shared_ptr<Shared> shared,
+                                                                   std::optional<QString> notificationId)
 {
     const QPointer<ChatStore> chat = shared->host.chat;
     if (!chat)
         co_return QStringLiteral("Something went wrong. Try again.");
     try {
-        co_await chat->api().post<JSONValue>(path, emptyBody);
+        co_await chat->markNotificationsRead(notificationId);
     } catch (const APIError &error) {
         co_return error.message;
     } catch (const std::exception &) {
@@ -337,7 +329,7 @@ void NotificationsPanel::setMarkError(std::optional<QString> error)
 // The list changes only once the server has taken the marking; a refusal shows why.
 QCoro::Task<> NotificationsPanel::postAllRead(std::shared_ptr<Shared> shared, QPointer<NotificationsPanel> panel)
 {
-    const std::optional<QString> refused = co_await postMarking(shared, QStringLiteral("/notifications/read-all"));
+    const std::optional<QString> refused = co_await postMarking(shared, std::nullopt);
     if (panel) {
         panel->setMarkError(refused);
         if (!refused)
@@ -358,8 +350,7 @@ QCoro::Task<> NotificationsPanel::postRead(std::shared_ptr<Shared> shared, QPoin
 {
     std::optional<QString> refused;
     if (!item.readAt) {
-        refused = co_await postMarking(
-            shared, QStringLiteral("/notifications/%1/read").arg(APIClient::segment(item.id)));
+        refused = co_await postMarking(shared, item.id);
         if (panel) {
             panel->setMarkError(refused);
             if (!refused)
@@ -378,7 +369,7 @@ QCoro::Task<> NotificationsPanel::postRead(std::shared_ptr<Shared> shared, QPoin
 void NotificationsPanel::openFullPage()
 {
     if (ChatStore *chat = m_shared->host.chat; chat && m_shared->host.openInBrowser)
-        m_shared->host.openInBrowser(chat->api().url(QStringLiteral("/notifications")));
+        m_shared->host.openInBrowser(chat->notificationsPage());
     if (m_onClose)
         m_onClose();
 }
