@@ -17,6 +17,7 @@
 
 #include "calls/CallEngine.h"
 #include "calls/CallStoreInterface.h"
+#include "service/ChatRecords.h"
 #include "service/JSON.h"
 #include "service/JSONValue.h"
 #include "service/Timers.h"
@@ -81,7 +82,6 @@ public:
     std::optional<QString> controlledBy() const override { return m_controlledBy; }
     std::optional<QString> viewCallId() const override;
 
-    APIClient *api() const { return m_api; }
     const QString &me() const { return m_me; }
     // The media of the open call, once connected.
     CallMedia *media() const { return m_media.get(); }
@@ -126,6 +126,17 @@ public:
     QCoro::Task<> allowControl(QString userId);
     QCoro::Task<> denyControl(QString userId);
     QCoro::Task<> releaseControl();
+
+    // The calls screens' server operations (CallStoreRequests.cpp); each throws the request's
+    // failure. One page of the call history: the newest entries, or those older than `before`.
+    QCoro::Task<QList<CallHistoryItem>> history(int limit, std::optional<QDateTime> before);
+    // A conversation's full record, as the server has it.
+    QCoro::Task<Conversation> conversation(QString conversationId);
+    // Schedules a call in the conversation as a calendar event, inviting its members as the
+    // server lists them (the record's own when that fails) but this user, and the guests by
+    // e-mail; gives the start that the server stored.
+    QCoro::Task<QDateTime> schedule(Conversation conversation, QString title, QDateTime start, int minutes,
+                                    QStringList guests);
 
 Q_SIGNALS:
     void enabledChanged();
