@@ -255,8 +255,8 @@ private:
     QCoro::Task<> presencePass(quint64 generation);
 
     // A realtime request or its REST form, chosen once; both give the server's copy of the message.
-    QCoro::Task<Message> changeMessage(QString event, JSONValue payload, QByteArray method, QString path,
-                                       std::optional<JSONValue> body);
+    using RestChange = std::function<QCoro::Task<Message>(APIClient &)>;
+    QCoro::Task<Message> changeMessage(QString event, JSONValue payload, RestChange rest);
     QCoro::Task<Message> requestMessage(QString event, JSONValue payload);
 
     APIClient &m_api;

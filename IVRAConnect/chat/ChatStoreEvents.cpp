@@ -8,11 +8,6 @@ namespace {
 
 constexpr auto typingExpiry = 6s;
 
-QString eventsConversationPath(const QString &conversationId)
-{
-    return QStringLiteral("/messaging/conversations/") + APIClient::segment(conversationId);
-}
-
 } // namespace
 
 void ChatStore::received(const Message &message)
@@ -184,11 +179,9 @@ QCoro::Task<> ChatStore::catchUp(QString conversationId)
 QCoro::Task<> ChatStore::catchUp(QString conversationId, qint64 after)
 {
     const QPointer<ChatStore> self(this);
-    const QString path = eventsConversationPath(conversationId) + QStringLiteral("/messages");
     for (;;) {
-        const APIClient::Query query {{QStringLiteral("after"), QString::number(after)},
-                                      {QStringLiteral("limit"), QStringLiteral("100")}};
-        const std::pair<QList<Message>, PageMeta> page = co_await m_api.page<QList<Message>>(path, query);
+        const MessagingRequests::MessagesPage newer {std::nullopt, after, 100};
+        const std::pair<QList<Message>, PageMeta> page = co_await MessagingRequests::messages(m_api, conversationId, newer);
         if (!self)
             co_return;
         add(conversationId, page.first);
