@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include "service/Blanks.h"
+#include "service/MessagingRequests.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ QString isoUtc(const QDateTime &date)
 
 QString conversationCallsPath(const QString &conversationId, const QString &rest)
 {
-    return QStringLiteral("/messaging/conversations/") + APIClient::segment(conversationId) + QLatin1Char('/') + rest;
+    return MessagingRequests::conversationPath(conversationId) + QLatin1Char('/') + rest;
 }
 
 } // namespace
