@@ -133,7 +133,7 @@ QCoro::Task<> CallHistory::load(bool reset)
     std::optional<QDateTime> before;
     if (!reset && !m_items.isEmpty())
         before = m_items.last().createdAt;
-    const ActionResult<QList<CallHistoryItem>> loaded = co_await outcomeOf(&CallStore::history, m_calls.get(),
+    const ActionResult<QList<CallHistoryItem>> loaded = co_await resultOf(m_calls, &CallStore::history,
                                                                            int(pageSize), before);
     if (!self || generation != m_generation)
         co_return;
@@ -178,7 +178,7 @@ QCoro::Task<> CallHistory::load(bool reset)
         if (held && std::any_of(held->cbegin(), held->cend(), [&](const Conversation &c) { return c.id == id; }))
             continue;
         // A conversation that cannot be read leaves its rows unnamed.
-        const ActionResult<Conversation> found = co_await outcomeOf(&CallStore::conversation, m_calls.get(), id);
+        const ActionResult<Conversation> found = co_await resultOf(m_calls, &CallStore::conversation, id);
         if (!self)
             co_return;
         if (found.value) {

@@ -159,7 +159,7 @@ QCoro::Task<> NewCallSheet::callTask(QPointer<NewCallSheet> sheet, QPointer<Call
     if (!chat)
         co_return;
     // The store puts the conversation first in the list.
-    const ActionResult<Conversation> opened = co_await outcomeOf(&ChatStore::openDirect, chat.get(), userId);
+    const ActionResult<Conversation> opened = co_await resultOf(chat, &ChatStore::openDirect, userId);
     if (!opened.value) {
         if (sheet && opened.failure) {
             sheet->m_error = opened.failure;

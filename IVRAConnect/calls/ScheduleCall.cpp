@@ -232,7 +232,7 @@ QCoro::Task<> ScheduleCall::saveTask(QPointer<ScheduleCall> self, QPointer<CallS
         co_return;
     }
     const ActionResult<QDateTime> scheduled =
-        co_await outcomeOf(&CallStore::schedule, calls.get(), conversation, title, start, minutes, guests);
+        co_await resultOf(calls, &CallStore::schedule, conversation, title, start, minutes, guests);
     if (!self)
         co_return;
     if (scheduled.value) {
@@ -240,7 +240,7 @@ QCoro::Task<> ScheduleCall::saveTask(QPointer<ScheduleCall> self, QPointer<CallS
         co_return;
     }
     // A cancelled save is never shown: the sheet only becomes editable again.
-    std::optional<APIError> failure = scheduled.serviceError;
+    std::optional<APIError> failure = scheduled.error;
     if (!failure && scheduled.failure)
         failure = APIError::client(*scheduled.failure);
     self->fail(failure);

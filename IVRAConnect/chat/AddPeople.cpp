@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "chat/ChatStore.h"
 #include "viewkit/ActionOutcome.h"
@@ -172,17 +173,23 @@ QCoro::Task<> AddPeople::add(DirectoryPerson person)
         co_return;
     // The addition ends in the store even when this view is gone by then.
     const QStringList userIds(person.userId);
-    const ActionOutcome outcome = co_await outcomeOf(&ChatStore::addMembers, chat.get(), m_conversation.id, userIds);
+    const ActionOutcome outcome = co_await outcomeOf(chat, &ChatStore::addMembers, m_conversation.id, userIds);
     if (!self || !outcome.failure)
         co_return;
     // Only the server's word is shown; another failure leaves the line empty.
-    m_error = outcome.serviceError ? outcome.failure : std::nullopt;
+    m_error = outcome.error ? outcome.failure : std::nullopt;
     m_errorFromSearch = false;
     refresh();
 }
 
 void AddPeople::refresh()
 {
+    // The keyboard stays in the list when its row goes (the person was added): it moves to the
+    // row now in that place, else to the search field.
+    int focusedRow = -1;
+    for (int index = 0; index < m_listColumn->count(); ++index)
+        if (QWidget *row = m_listColumn->itemAt(index)->widget(); row && row->hasFocus())
+            focusedRow = index;
     while (QLayoutItem *item = m_listColumn->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -201,6 +208,11 @@ void AddPeople::refresh()
         button->show();
     }
     m_list->setVisible(!offered.isEmpty());
+    if (focusedRow >= 0) {
+        const int rows = m_listColumn->count();
+        QWidget *next = rows > 0 ? m_listColumn->itemAt(std::min(focusedRow, rows - 1))->widget() : m_field;
+        next->setFocus(Qt::OtherFocusReason);
+    }
     m_waiting->setVisible(searchState() == Search::waiting);
     m_nobody->setVisible(searchState() == Search::answered && offered.isEmpty());
     m_errorText->setText(m_error.value_or(QString()));

@@ -91,7 +91,7 @@ QCoro::Task<> BrowseChannels::load()
     ChatStore *store = m_navigation ? m_navigation->chat() : nullptr;
     ActionResult<QList<Conversation>> loaded;
     if (store)
-        loaded = co_await outcomeOf(&ChatStore::browseChannels, store);
+        loaded = co_await resultOf(QPointer<ChatStore>(store), &ChatStore::browseChannels);
     if (!self)
         co_return;
     // A failed load is its failure, not an empty list: the empty text is only for a list that came.
@@ -117,7 +117,7 @@ QCoro::Task<> BrowseChannels::join(QPointer<BrowseChannels> sheet, std::shared_p
     const SheetTasks::Running running(tasks);
     if (!store)
         co_return;
-    const ActionResult<Conversation> joined = co_await outcomeOf(&ChatStore::joinChannel, store.get(), channelId);
+    const ActionResult<Conversation> joined = co_await resultOf(store, &ChatStore::joinChannel, channelId);
     if (joined.value) {
         tasks->finish(store, sheet, *joined.value);
     } else if (sheet && joined.failure) {

@@ -421,13 +421,13 @@ QCoro::Task<> ChatList::search(quint64 generation, QString query)
     if (!m_chat)
         co_return;
     QPointer<ChatList> self(this);
-    const ActionResult<QList<Message>> found = co_await outcomeOf(&ChatStore::searchMessages, m_chat.get(), query);
+    const ActionResult<QList<Message>> found = co_await resultOf(m_chat, &ChatStore::searchMessages, query);
     // A run overtaken by a newer filter writes nothing.
     if (!self || generation != m_searchGeneration)
         co_return;
     m_results = found.value.value_or(QList<Message>());
     // The server's message; a failure of another kind has none.
-    m_searchError = found.serviceError ? found.failure : std::nullopt;
+    m_searchError = found.error ? found.failure : std::nullopt;
     refreshRows();
 }
 

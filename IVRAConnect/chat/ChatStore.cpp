@@ -480,10 +480,12 @@ QCoro::Task<> ChatStore::fetchBell()
 {
     const QPointer<ChatStore> self(this);
     try {
-        const std::optional<Count> count = co_await NotificationsRequests::unreadCount(m_api);
+        const std::optional<Count> count = co_await call<std::optional<Count>>(m_api, NotificationsRequests::unreadCount());
         if (self && count && m_bell.setCount(count->count))
             Q_EMIT bellCountChanged(m_bell.count());
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // The bell keeps its count until the next reading.
+        qWarning("reading the notification count failed: %s", error.what());
     }
 }
 

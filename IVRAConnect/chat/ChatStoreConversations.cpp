@@ -160,18 +160,23 @@ QString ChatStore::attachmentURL(const QString &attachmentId) const
 // ---- The bell's notifications ------------------------------------------------------------------
 
 QCoro::Task<std::pair<QList<NotificationItem>, PageMeta>> ChatStore::notifications(int limit,
-                                                                                   std::optional<QString> cursor,
+                                                                                   std::optional<QString> after,
                                                                                    bool unreadOnly)
 {
-    return NotificationsRequests::page(m_api, limit, cursor, unreadOnly);
+    Endpoint endpoint = NotificationsRequests::page(limit, after, unreadOnly);
+    co_return co_await m_api.page<QList<NotificationItem>>(std::move(endpoint.path), std::move(endpoint.query));
 }
 
 QCoro::Task<> ChatStore::markNotificationsRead(std::optional<QString> notificationId)
 {
-    co_await NotificationsRequests::markRead(m_api, notificationId);
+    const QPointer<ChatStore> self(this);
+    co_await call<JSONValue>(m_api, notificationId ? NotificationsRequests::markRead(*notificationId)
+                                                   : NotificationsRequests::markAllRead());
+    if (self)
+        refreshBell();
 }
 
 QUrl ChatStore::notificationsPage() const
 {
-    return m_api.url(NotificationsRequests::listPath());
+    return m_api.url(NotificationsRequests::fullPage());
 }

@@ -183,6 +183,10 @@ QWidget *NewConversation::buildPeople()
     connect(m_search, &QLineEdit::textChanged, this, &NewConversation::setQuery);
     m_chips = new FlowChips({}, [this](const QString &userId) { removePicked(userId); }, block);
     m_chips->setObjectName(QStringLiteral("chips"));
+    // The chips keep their room while no one is picked, so the first pick moves no row under the pointer.
+    QSizePolicy chipsRoom = m_chips->sizePolicy();
+    chipsRoom.setRetainSizeWhenHidden(true);
+    m_chips->setSizePolicy(chipsRoom);
 
     m_list = SheetLayout::list(listHeight, m_listColumn, block);
     m_list->setObjectName(QStringLiteral("peopleList"));
@@ -371,7 +375,7 @@ QCoro::Task<> NewConversation::run(QPointer<NewConversation> sheet, std::shared_
                                    QPointer<ChatStore> store, Create create)
 {
     const SheetTasks::Running running(tasks);
-    const ActionResult<Conversation> made = co_await outcomeOf(std::move(create), store.get());
+    const ActionResult<Conversation> made = co_await resultOf(create(store.get()));
     if (made.value) {
         tasks->finish(store, sheet, *made.value);
         if (sheet) {
@@ -379,7 +383,7 @@ QCoro::Task<> NewConversation::run(QPointer<NewConversation> sheet, std::shared_
             sheet->refresh();
         }
     } else if (sheet) {
-        std::optional<APIError> error = made.serviceError;
+        std::optional<APIError> error = made.error;
         if (!error && made.failure)
             error = APIError::client(*made.failure);
         sheet->createFailed(error);

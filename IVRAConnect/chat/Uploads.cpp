@@ -213,12 +213,12 @@ QCoro::Task<> Uploads::send(QUuid id, QPointer<ChatStore> chat, QString conversa
     std::optional<Attachment> attachment;
     QString failure = QStringLiteral("Upload failed.");
     if (chat) {
-        const ActionResult<Attachment> uploaded = co_await outcomeOf(&ChatStore::uploadAttachment, chat.get(),
+        const ActionResult<Attachment> uploaded = co_await resultOf(chat, &ChatStore::uploadAttachment,
                                                                      conversationId, name, data, contentType);
         attachment = uploaded.value;
         // The server's word; a failure of another kind keeps the plain text.
-        if (uploaded.serviceError)
-            failure = uploaded.serviceError->message;
+        if (uploaded.error)
+            failure = uploaded.error->message;
     }
     // The item is looked up again: it may have been removed, or the list emptied by a send.
     if (!self)

@@ -1,31 +1,32 @@
 #include "service/NotificationsRequests.h"
 
-QString NotificationsRequests::listPath()
+Endpoint NotificationsRequests::unreadCount()
 {
-    return QStringLiteral("/notifications");
+    return {Endpoint::Method::get, QStringLiteral("/notifications/unread-count"), {}, {}};
 }
 
-QCoro::Task<std::optional<Count>> NotificationsRequests::unreadCount(APIClient &api)
-{
-    return api.get<std::optional<Count>>(QStringLiteral("/notifications/unread-count"));
-}
-
-QCoro::Task<std::pair<QList<NotificationItem>, PageMeta>> NotificationsRequests::page(APIClient &api, int limit,
-                                                                                      const std::optional<QString> &cursor,
-                                                                                      bool unreadOnly)
+Endpoint NotificationsRequests::page(int limit, const std::optional<QString> &after, bool unreadOnly)
 {
     APIClient::Query query {{QStringLiteral("limit"), QString::number(limit)}};
-    if (cursor)
-        query.insert(QStringLiteral("cursor"), *cursor);
+    if (after)
+        query.insert(QStringLiteral("cursor"), *after);
     if (unreadOnly)
         query.insert(QStringLiteral("unread"), QStringLiteral("true"));
-    return api.page<QList<NotificationItem>>(listPath(), query);
+    return {Endpoint::Method::get, QStringLiteral("/notifications"), query, {}};
 }
 
-QCoro::Task<JSONValue> NotificationsRequests::markRead(APIClient &api, const std::optional<QString> &notificationId)
+Endpoint NotificationsRequests::markRead(const QString &id)
 {
-    const QString path = notificationId
-        ? listPath() + QLatin1Char('/') + APIClient::segment(*notificationId) + QStringLiteral("/read")
-        : listPath() + QStringLiteral("/read-all");
-    return api.post<JSONValue>(path, JSONValue::Object {});
+    return {Endpoint::Method::post, QStringLiteral("/notifications/") + APIClient::segment(id) + QStringLiteral("/read"),
+            {}, JSONValue::Object {}};
+}
+
+Endpoint NotificationsRequests::markAllRead()
+{
+    return {Endpoint::Method::post, QStringLiteral("/notifications/read-all"), {}, JSONValue::Object {}};
+}
+
+QString NotificationsRequests::fullPage()
+{
+    return QStringLiteral("/notifications");
 }

@@ -226,7 +226,7 @@ QCoro::Task<> SearchModel::openPerson(QPointer<SearchModel> self, QPointer<Searc
 {
     if (!navigation)
         co_return;
-    const ActionOutcome outcome = co_await outcomeOf(&SearchNavigation::openDirect, navigation.get(), userId);
+    const ActionOutcome outcome = co_await outcomeOf(navigation, &SearchNavigation::openDirect, userId);
     if (!self)
         co_return;
     if (outcome.done) {
@@ -234,6 +234,6 @@ QCoro::Task<> SearchModel::openPerson(QPointer<SearchModel> self, QPointer<Searc
         co_return;
     }
     // Only the server's word is shown.
-    self->m_error = outcome.serviceError ? outcome.failure : std::nullopt;
+    self->m_error = outcome.error ? outcome.failure : std::nullopt;
     Q_EMIT self->changed();
 }
