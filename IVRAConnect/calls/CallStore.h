@@ -18,6 +18,7 @@
 #include "calls/CallEngine.h"
 #include "calls/CallStoreInterface.h"
 #include "service/ChatRecords.h"
+#include "service/Endpoint.h"
 #include "service/JSON.h"
 #include "service/JSONValue.h"
 #include "service/Timers.h"
@@ -144,20 +145,9 @@ Q_SIGNALS:
     void controlledByChanged();
 
 private:
-    // Replies of the store's own requests.
-    struct ConfigReply {
-        bool enabled = false;
-        static constexpr auto fields = JSON::fields(JSON::required("enabled", &ConfigReply::enabled));
-    };
-    struct Invited {
-        qint64 invited = 0;
-        static constexpr auto fields = JSON::fields(JSON::required("invited", &Invited::invited));
-    };
+    // A remote-control request of the open call, given the call's id.
+    using ControlRequest = std::function<Endpoint(const QString &callId)>;
 
-    static QString callPath(const QString &callId, const QString &rest);
-    // A JSON object of one member.
-    static JSONValue body(const QString &key, JSONValue value);
-    static JSONValue emptyBody();
     bool ringsMe(const Call &call) const;
     void ring(const Call &call);
     void stopRinging();
@@ -181,7 +171,7 @@ private:
     QCoro::Task<> heartbeatCycle(quint64 loop, QString callId);
     QCoro::Task<> heartbeatOnce(QString callId);
     QCoro::Task<> leaveOnServer(QString callId);
-    QCoro::Task<> controlRequest(QString action, JSONValue payload);
+    QCoro::Task<> controlRequest(ControlRequest request);
     QCoro::Task<> shareNotice(QString callId, bool controllable);
 
     APIClient *const m_api;

@@ -18,12 +18,13 @@ APIClient &clientOf(APIClient *api)
 
 QCoro::Task<QList<CallHistoryItem>> CallStore::history(int limit, std::optional<QDateTime> before)
 {
-    co_return (co_await CallRequests::history(clientOf(m_api), limit, before)).value_or(QList<CallHistoryItem>());
+    const auto items = co_await call<std::optional<QList<CallHistoryItem>>>(clientOf(m_api), CallRequests::history(limit, before));
+    co_return items.value_or(QList<CallHistoryItem>());
 }
 
 QCoro::Task<Conversation> CallStore::conversation(QString conversationId)
 {
-    co_return co_await MessagingRequests::conversation(clientOf(m_api), conversationId);
+    co_return co_await call<Conversation>(clientOf(m_api), MessagingRequests::conversation(conversationId));
 }
 
 QCoro::Task<QDateTime> CallStore::schedule(Conversation conversation, QString title, QDateTime start, int minutes,
@@ -34,7 +35,7 @@ QCoro::Task<QDateTime> CallStore::schedule(Conversation conversation, QString ti
     // The server's member list is the fresher one; without it, the record's own stands in.
     QList<ConversationMember> members = conversation.members.value_or(QList<ConversationMember>());
     try {
-        const Conversation fetched = co_await MessagingRequests::conversation(api, conversation.id);
+        const Conversation fetched = co_await ::call<Conversation>(api, MessagingRequests::conversation(conversation.id));
         if (fetched.members)
             members = *fetched.members;
     } catch (const std::exception &) {
@@ -44,6 +45,6 @@ QCoro::Task<QDateTime> CallStore::schedule(Conversation conversation, QString ti
     for (const ConversationMember &member : std::as_const(members))
         if (me.isEmpty() || member.userId != me)
             call.attendeeUserIds.append(member.userId);
-    const CallRequests::ScheduledEvent event = co_await CallRequests::schedule(api, call);
+    const CallRequests::ScheduledEvent event = co_await ::call<CallRequests::ScheduledEvent>(api, CallRequests::schedule(call));
     co_return event.start;
 }

@@ -266,7 +266,7 @@ QCoro::Task<> ChatStore::refreshConversations()
 {
     const QPointer<ChatStore> self(this);
     try {
-        QList<Conversation> list = co_await MessagingRequests::conversations(m_api);
+        QList<Conversation> list = co_await call<QList<Conversation>>(m_api, MessagingRequests::conversations());
         if (!self)
             co_return;
         setConversations(std::move(list));
@@ -383,7 +383,7 @@ QCoro::Task<> ChatStore::loadMyStatus()
 {
     const QPointer<ChatStore> self(this);
     try {
-        std::optional<MyStatus> status = co_await MessagingRequests::myStatus(m_api);
+        std::optional<MyStatus> status = co_await call<std::optional<MyStatus>>(m_api, MessagingRequests::myStatus());
         if (self)
             setMyStatus(std::move(status));
     } catch (const RequestCancelled &) {
@@ -396,7 +396,7 @@ QCoro::Task<> ChatStore::loadMyStatus()
 QCoro::Task<> ChatStore::setStatus(QString choice)
 {
     const QPointer<ChatStore> self(this);
-    const MyStatus status = co_await MessagingRequests::setStatus(m_api, choice);
+    const MyStatus status = co_await call<MyStatus>(m_api, MessagingRequests::setStatus(choice));
     if (!self)
         co_return;
     m_presence.statusSet(status);
@@ -466,7 +466,7 @@ void ChatStore::markRead(const QString &conversationId, qint64 seq)
 QCoro::Task<> ChatStore::postRead(QString conversationId, qint64 seq)
 {
     try {
-        co_await MessagingRequests::read(m_api, conversationId, seq);
+        co_await call<JSONValue>(m_api, MessagingRequests::read(conversationId, seq));
     } catch (...) {
     }
 }

@@ -29,6 +29,7 @@
 #include "service/ChatEvents.h"
 #include "service/ChatRecords.h"
 #include "service/ControlEvent.h"
+#include "service/Endpoint.h"
 #include "service/Timers.h"
 #include "service/IdleTracker.h"
 #include "service/MessagingRequests.h"
@@ -270,8 +271,7 @@ private:
     QCoro::Task<> presencePass(quint64 generation);
 
     // A realtime request or its REST form, chosen once; both give the server's copy of the message.
-    using RestChange = std::function<QCoro::Task<Message>(APIClient &)>;
-    QCoro::Task<Message> changeMessage(QString event, JSONValue payload, RestChange rest);
+    QCoro::Task<Message> changeMessage(QString event, JSONValue payload, Endpoint rest);
     QCoro::Task<Message> requestMessage(QString event, JSONValue payload);
 
     APIClient &m_api;

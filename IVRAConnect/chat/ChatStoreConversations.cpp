@@ -7,17 +7,19 @@
 
 QCoro::Task<QList<DirectoryPerson>> ChatStore::searchDirectory(QString query)
 {
-    co_return (co_await DirectoryRequests::search(m_api, query)).value_or(QList<DirectoryPerson>());
+    const auto people = co_await call<std::optional<QList<DirectoryPerson>>>(m_api, DirectoryRequests::search(query));
+    co_return people.value_or(QList<DirectoryPerson>());
 }
 
 QCoro::Task<QList<Message>> ChatStore::searchMessages(QString query)
 {
-    co_return (co_await MessagingRequests::search(m_api, query)).value_or(QList<Message>());
+    const auto found = co_await call<std::optional<QList<Message>>>(m_api, MessagingRequests::search(query));
+    co_return found.value_or(QList<Message>());
 }
 
 QCoro::Task<Conversation> ChatStore::fetchConversation(QString conversationId)
 {
-    return MessagingRequests::conversation(m_api, conversationId);
+    return call<Conversation>(m_api, MessagingRequests::conversation(conversationId));
 }
 
 // ---- Starting and joining ----------------------------------------------------------------------
@@ -25,7 +27,7 @@ QCoro::Task<Conversation> ChatStore::fetchConversation(QString conversationId)
 QCoro::Task<Conversation> ChatStore::openDirect(QString userId)
 {
     const QPointer<ChatStore> self(this);
-    const Conversation conversation = co_await MessagingRequests::openDirect(m_api, userId);
+    const Conversation conversation = co_await call<Conversation>(m_api, MessagingRequests::openDirect(userId));
     if (self)
         upsert(conversation);
     co_return conversation;
@@ -34,7 +36,7 @@ QCoro::Task<Conversation> ChatStore::openDirect(QString userId)
 QCoro::Task<Conversation> ChatStore::createGroup(QString name, QStringList memberIds)
 {
     const QPointer<ChatStore> self(this);
-    const Conversation conversation = co_await MessagingRequests::createGroup(m_api, name, memberIds);
+    const Conversation conversation = co_await call<Conversation>(m_api, MessagingRequests::createGroup(name, memberIds));
     if (self)
         upsert(conversation);
     co_return conversation;
@@ -43,7 +45,7 @@ QCoro::Task<Conversation> ChatStore::createGroup(QString name, QStringList membe
 QCoro::Task<Conversation> ChatStore::createChannel(MessagingRequests::NewChannel channel)
 {
     const QPointer<ChatStore> self(this);
-    const Conversation conversation = co_await MessagingRequests::createChannel(m_api, channel);
+    const Conversation conversation = co_await call<Conversation>(m_api, MessagingRequests::createChannel(channel));
     if (self)
         upsert(conversation);
     co_return conversation;
@@ -51,13 +53,13 @@ QCoro::Task<Conversation> ChatStore::createChannel(MessagingRequests::NewChannel
 
 QCoro::Task<QList<Conversation>> ChatStore::browseChannels()
 {
-    return MessagingRequests::channels(m_api);
+    return call<QList<Conversation>>(m_api, MessagingRequests::channels());
 }
 
 QCoro::Task<Conversation> ChatStore::joinChannel(QString channelId)
 {
     const QPointer<ChatStore> self(this);
-    const Conversation conversation = co_await MessagingRequests::joinChannel(m_api, channelId);
+    const Conversation conversation = co_await call<Conversation>(m_api, MessagingRequests::joinChannel(channelId));
     if (self)
         upsert(conversation);
     co_return conversation;
@@ -74,7 +76,7 @@ void ChatStore::keepChanged(const Conversation &conversation)
 QCoro::Task<> ChatStore::rename(QString conversationId, QString name, std::optional<QString> topic)
 {
     const QPointer<ChatStore> self(this);
-    const Conversation updated = co_await MessagingRequests::rename(m_api, conversationId, name, topic);
+    const Conversation updated = co_await call<Conversation>(m_api, MessagingRequests::rename(conversationId, name, topic));
     if (self)
         keepChanged(updated);
 }
@@ -82,7 +84,8 @@ QCoro::Task<> ChatStore::rename(QString conversationId, QString name, std::optio
 QCoro::Task<> ChatStore::setPhoto(QString conversationId, QByteArray bytes, QByteArray contentType)
 {
     const QPointer<ChatStore> self(this);
-    const Conversation updated = co_await MessagingRequests::setPhoto(m_api, conversationId, bytes, contentType);
+    const Conversation updated = co_await m_api.upload<Conversation>(MessagingRequests::photoPath(conversationId), bytes, contentType, {},
+                                                                   QByteArrayLiteral("PUT"));
     if (self)
         keepChanged(updated);
 }
@@ -90,7 +93,7 @@ QCoro::Task<> ChatStore::setPhoto(QString conversationId, QByteArray bytes, QByt
 QCoro::Task<> ChatStore::removePhoto(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
-    const Conversation updated = co_await MessagingRequests::removePhoto(m_api, conversationId);
+    const Conversation updated = co_await call<Conversation>(m_api, MessagingRequests::removePhoto(conversationId));
     if (self)
         keepChanged(updated);
 }
@@ -98,7 +101,7 @@ QCoro::Task<> ChatStore::removePhoto(QString conversationId)
 QCoro::Task<> ChatStore::addMembers(QString conversationId, QStringList userIds)
 {
     const QPointer<ChatStore> self(this);
-    const Conversation updated = co_await MessagingRequests::addMembers(m_api, conversationId, userIds);
+    const Conversation updated = co_await call<Conversation>(m_api, MessagingRequests::addMembers(conversationId, userIds));
     if (self)
         keepChanged(updated);
 }
@@ -106,7 +109,7 @@ QCoro::Task<> ChatStore::addMembers(QString conversationId, QStringList userIds)
 QCoro::Task<> ChatStore::setMemberRole(QString conversationId, QString userId, QString role)
 {
     const QPointer<ChatStore> self(this);
-    const Conversation updated = co_await MessagingRequests::setRole(m_api, conversationId, userId, role);
+    const Conversation updated = co_await call<Conversation>(m_api, MessagingRequests::setRole(conversationId, userId, role));
     if (self)
         keepChanged(updated);
 }
@@ -115,10 +118,10 @@ QCoro::Task<> ChatStore::removeMember(QString conversationId, QString userId)
 {
     const QPointer<ChatStore> self(this);
     APIClient &api = m_api;
-    co_await MessagingRequests::removeMember(api, conversationId, userId);
+    co_await call<JSONValue>(api, MessagingRequests::removeMember(conversationId, userId));
     if (!self)
         co_return;
-    const Conversation updated = co_await MessagingRequests::conversation(api, conversationId);
+    const Conversation updated = co_await call<Conversation>(api, MessagingRequests::conversation(conversationId));
     if (self)
         keepChanged(updated);
 }
@@ -126,7 +129,7 @@ QCoro::Task<> ChatStore::removeMember(QString conversationId, QString userId)
 QCoro::Task<> ChatStore::leaveConversation(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
-    co_await MessagingRequests::leave(m_api, conversationId);
+    co_await call<JSONValue>(m_api, MessagingRequests::leave(conversationId));
     if (self)
         forget(conversationId);
 }
@@ -134,7 +137,7 @@ QCoro::Task<> ChatStore::leaveConversation(QString conversationId)
 QCoro::Task<> ChatStore::deleteConversation(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
-    co_await MessagingRequests::remove(m_api, conversationId);
+    co_await call<JSONValue>(m_api, MessagingRequests::remove(conversationId));
     if (self)
         forget(conversationId);
 }
@@ -144,7 +147,8 @@ QCoro::Task<> ChatStore::deleteConversation(QString conversationId)
 QCoro::Task<Attachment> ChatStore::uploadAttachment(QString conversationId, QString name, QByteArray data,
                                                     QString contentType)
 {
-    return MessagingRequests::upload(m_api, conversationId, name, data, contentType);
+    return m_api.upload<Attachment>(MessagingRequests::attachmentsPath(conversationId), data, contentType.toUtf8(),
+                                    MessagingRequests::uploadQuery(name), QByteArrayLiteral("POST"));
 }
 
 QCoro::Task<QByteArray> ChatStore::downloadAttachment(QString attachmentId)
@@ -163,8 +167,7 @@ QCoro::Task<std::pair<QList<NotificationItem>, PageMeta>> ChatStore::notificatio
                                                                                    std::optional<QString> after,
                                                                                    bool unreadOnly)
 {
-    Endpoint endpoint = NotificationsRequests::page(limit, after, unreadOnly);
-    co_return co_await m_api.page<QList<NotificationItem>>(std::move(endpoint.path), std::move(endpoint.query));
+    return callPage<QList<NotificationItem>>(m_api, NotificationsRequests::page(limit, after, unreadOnly));
 }
 
 QCoro::Task<> ChatStore::markNotificationsRead(std::optional<QString> notificationId)

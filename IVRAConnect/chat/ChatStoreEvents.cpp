@@ -222,7 +222,8 @@ QCoro::Task<> ChatStore::catchUp(QString conversationId)
     qint64 after = unbrokenSeq(conversationId);
     for (;;) {
         const MessagingRequests::MessagesPage newer {std::nullopt, after, 100};
-        const std::pair<QList<Message>, PageMeta> page = co_await MessagingRequests::messages(m_api, conversationId, newer);
+        const std::pair<QList<Message>, PageMeta> page =
+            co_await callPage<QList<Message>>(m_api, MessagingRequests::messages(conversationId, newer));
         if (!self)
             co_return;
         add(conversationId, page.first);

@@ -151,7 +151,7 @@ QCoro::Task<> ChatStore::send(QString conversationId, QString body, std::optiona
             confirmed = co_await requestMessage(event, request);
         } else {
             const JSONValue restBody = fields;
-            confirmed = co_await MessagingRequests::send(m_api, conversationId, restBody);
+            confirmed = co_await call<Message>(m_api, MessagingRequests::send(conversationId, restBody));
         }
     } catch (...) {
     }
@@ -194,11 +194,11 @@ QCoro::Task<Message> ChatStore::requestMessage(QString event, JSONValue payload)
     }
 }
 
-QCoro::Task<Message> ChatStore::changeMessage(QString event, JSONValue payload, RestChange rest)
+QCoro::Task<Message> ChatStore::changeMessage(QString event, JSONValue payload, Endpoint rest)
 {
     if (connected())
         co_return co_await requestMessage(std::move(event), std::move(payload));
-    co_return co_await rest(m_api);
+    co_return co_await call<Message>(m_api, std::move(rest));
 }
 
 QCoro::Task<> ChatStore::edit(Message message, QString body)
@@ -206,7 +206,7 @@ QCoro::Task<> ChatStore::edit(Message message, QString body)
     const QPointer<ChatStore> self(this);
     const QString event = QStringLiteral("message:edit");
     const JSONValue payload = JSONValue::Object {{QStringLiteral("messageId"), message.id}, {QStringLiteral("body"), body}};
-    const RestChange rest = std::bind(&MessagingRequests::edit, std::placeholders::_1, message.id, body);
+    const Endpoint rest = MessagingRequests::edit(message.id, body);
     const Message changed = co_await changeMessage(event, payload, rest);
     if (self)
         add(message.conversationId, {changed});
@@ -217,7 +217,7 @@ QCoro::Task<> ChatStore::remove(Message message)
     const QPointer<ChatStore> self(this);
     const QString event = QStringLiteral("message:delete");
     const JSONValue payload = JSONValue::Object {{QStringLiteral("messageId"), message.id}};
-    const RestChange rest = std::bind(&MessagingRequests::deleteMessage, std::placeholders::_1, message.id);
+    const Endpoint rest = MessagingRequests::deleteMessage(message.id);
     const Message changed = co_await changeMessage(event, payload, rest);
     if (self)
         add(message.conversationId, {changed});
@@ -228,7 +228,7 @@ QCoro::Task<> ChatStore::react(Message message, QString emoji)
     const QPointer<ChatStore> self(this);
     const QString event = QStringLiteral("reaction:toggle");
     const JSONValue payload = JSONValue::Object {{QStringLiteral("messageId"), message.id}, {QStringLiteral("emoji"), emoji}};
-    const RestChange rest = std::bind(&MessagingRequests::react, std::placeholders::_1, message.id, emoji);
+    const Endpoint rest = MessagingRequests::react(message.id, emoji);
     const Message changed = co_await changeMessage(event, payload, rest);
     if (self)
         add(message.conversationId, {changed});
@@ -251,7 +251,7 @@ void ChatStore::removeUpload(const QString &attachmentId)
 QCoro::Task<> ChatStore::deleteUpload(QString attachmentId)
 {
     try {
-        co_await MessagingRequests::deleteAttachment(m_api, attachmentId);
+        co_await call<JSONValue>(m_api, MessagingRequests::deleteAttachment(attachmentId));
     } catch (...) {
     }
 }
@@ -263,7 +263,7 @@ QCoro::Task<> ChatStore::openConversation(QString conversationId)
     const QPointer<ChatStore> self(this);
     m_open[conversationId] += 1;
     // The details come side by side with the join and the messages.
-    QCoro::Task<Conversation> details = MessagingRequests::conversation(m_api, conversationId);
+    QCoro::Task<Conversation> details = call<Conversation>(m_api, MessagingRequests::conversation(conversationId));
 
     // The room is joined before the messages are read, so that a message posted meanwhile is
     // either in what is read or comes as an event. A reopened conversation catches up.
@@ -309,7 +309,7 @@ QCoro::Task<> ChatStore::loadNewest(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
     const std::pair<QList<Message>, PageMeta> page =
-        co_await MessagingRequests::messages(m_api, conversationId, MessagingRequests::MessagesPage {});
+        co_await callPage<QList<Message>>(m_api, MessagingRequests::messages(conversationId, MessagingRequests::MessagesPage {}));
     if (!self)
         co_return;
     add(conversationId, page.first);
@@ -330,7 +330,8 @@ QCoro::Task<> ChatStore::loadOlder(QString conversationId)
     if (!oldest)
         co_return;
     const MessagingRequests::MessagesPage older {oldest->seq, std::nullopt, 50};
-    const std::pair<QList<Message>, PageMeta> page = co_await MessagingRequests::messages(m_api, conversationId, older);
+    const std::pair<QList<Message>, PageMeta> page =
+        co_await callPage<QList<Message>>(m_api, MessagingRequests::messages(conversationId, older));
     if (!self)
         co_return;
     add(conversationId, page.first);

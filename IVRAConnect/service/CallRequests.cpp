@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include "service/Blanks.h"
+#include "service/CalendarRequests.h"
 #include "service/MessagingRequests.h"
 
 namespace {
@@ -22,102 +23,96 @@ QString isoUtc(const QDateTime &date)
     return date.toUTC().toString(Qt::ISODateWithMs);
 }
 
-QString conversationCallsPath(const QString &conversationId, const QString &rest)
+QString callPath(const QString &callId, const QString &rest)
 {
-    return MessagingRequests::conversationPath(conversationId) + QLatin1Char('/') + rest;
+    return QStringLiteral("/messaging/calls/") + APIClient::segment(callId) + u'/' + rest;
+}
+
+Endpoint postToCall(const QString &callId, const QString &rest, JSONValue body = emptyObject())
+{
+    return {Endpoint::Method::post, callPath(callId, rest), {}, std::move(body)};
 }
 
 } // namespace
 
-QString CallRequests::callPath(const QString &callId, const QString &rest)
+Endpoint CallRequests::config()
 {
-    return QStringLiteral("/messaging/calls/") + APIClient::segment(callId) + QLatin1Char('/') + rest;
+    return {Endpoint::Method::get, QStringLiteral("/messaging/calls/config"), {}, {}};
 }
 
-QCoro::Task<std::optional<CallRequests::Config>> CallRequests::config(APIClient &api)
-{
-    return api.get<std::optional<Config>>(QStringLiteral("/messaging/calls/config"));
-}
-
-QCoro::Task<std::optional<QList<CallHistoryItem>>> CallRequests::history(APIClient &api, int limit,
-                                                                         const std::optional<QDateTime> &before)
+Endpoint CallRequests::history(int limit, const std::optional<QDateTime> &before)
 {
     APIClient::Query query {{QStringLiteral("limit"), QString::number(limit)}};
     if (before)
         query.insert(QStringLiteral("before"), JSON::writeDate(*before));
-    return api.get<std::optional<QList<CallHistoryItem>>>(QStringLiteral("/messaging/calls/history"), query);
+    return {Endpoint::Method::get, QStringLiteral("/messaging/calls/history"), query, {}};
 }
 
-QCoro::Task<Call> CallRequests::start(APIClient &api, const QString &conversationId, const QString &kind)
+Endpoint CallRequests::start(const QString &conversationId, const QString &kind)
 {
-    return api.post<Call>(conversationCallsPath(conversationId, QStringLiteral("calls")),
-                          oneMember(QStringLiteral("kind"), kind));
+    return {Endpoint::Method::post, MessagingRequests::conversationPath(conversationId) + QStringLiteral("/calls"), {},
+            oneMember(QStringLiteral("kind"), kind)};
 }
 
-QCoro::Task<std::optional<Call>> CallRequests::running(APIClient &api, const QString &conversationId)
+Endpoint CallRequests::running(const QString &conversationId)
 {
-    return api.get<std::optional<Call>>(conversationCallsPath(conversationId, QStringLiteral("call")));
+    return {Endpoint::Method::get, MessagingRequests::conversationPath(conversationId) + QStringLiteral("/call"), {}, {}};
 }
 
-QCoro::Task<CallJoin> CallRequests::join(APIClient &api, const QString &callId)
+Endpoint CallRequests::join(const QString &callId)
 {
-    return api.post<CallJoin>(callPath(callId, QStringLiteral("join")), emptyObject());
+    return postToCall(callId, QStringLiteral("join"));
 }
 
-QCoro::Task<std::optional<Call>> CallRequests::decline(APIClient &api, const QString &callId)
+Endpoint CallRequests::decline(const QString &callId)
 {
-    return api.post<std::optional<Call>>(callPath(callId, QStringLiteral("decline")), emptyObject());
+    return postToCall(callId, QStringLiteral("decline"));
 }
 
-QCoro::Task<std::optional<Call>> CallRequests::leave(APIClient &api, const QString &callId)
+Endpoint CallRequests::leave(const QString &callId)
 {
-    return api.post<std::optional<Call>>(callPath(callId, QStringLiteral("leave")), emptyObject());
+    return postToCall(callId, QStringLiteral("leave"));
 }
 
-QCoro::Task<Call> CallRequests::heartbeat(APIClient &api, const QString &callId)
+Endpoint CallRequests::heartbeat(const QString &callId)
 {
-    return api.post<Call>(callPath(callId, QStringLiteral("heartbeat")), emptyObject());
+    return postToCall(callId, QStringLiteral("heartbeat"));
 }
 
-QCoro::Task<Call> CallRequests::decideGuest(APIClient &api, const QString &callId, const QString &guestId, bool admit)
+Endpoint CallRequests::decideGuest(const QString &callId, const QString &guestId, bool admit)
 {
-    const QString rest = QStringLiteral("guests/") + APIClient::segment(guestId)
-        + (admit ? QStringLiteral("/admit") : QStringLiteral("/deny"));
-    return api.post<Call>(callPath(callId, rest), emptyObject());
+    return postToCall(callId, QStringLiteral("guests/") + APIClient::segment(guestId)
+                                  + (admit ? QStringLiteral("/admit") : QStringLiteral("/deny")));
 }
 
-QCoro::Task<CallRequests::Invited> CallRequests::inviteGuests(APIClient &api, const QString &callId,
-                                                              const QStringList &emails)
+Endpoint CallRequests::inviteGuests(const QString &callId, const QStringList &emails)
 {
-    return api.post<Invited>(callPath(callId, QStringLiteral("guests")),
-                             oneMember(QStringLiteral("emails"), JSONValue::strings(emails)));
+    return postToCall(callId, QStringLiteral("guests"), oneMember(QStringLiteral("emails"), JSONValue::strings(emails)));
 }
 
-QCoro::Task<std::optional<Call>> CallRequests::shareNotice(APIClient &api, const QString &callId, bool controllable)
+Endpoint CallRequests::shareNotice(const QString &callId, bool controllable)
 {
-    return api.post<std::optional<Call>>(callPath(callId, QStringLiteral("control/share")),
-                                         oneMember(QStringLiteral("controllable"), controllable));
+    return postToCall(callId, QStringLiteral("control/share"), oneMember(QStringLiteral("controllable"), controllable));
 }
 
-QCoro::Task<Call> CallRequests::requestControl(APIClient &api, const QString &callId)
+Endpoint CallRequests::requestControl(const QString &callId)
 {
-    return api.post<Call>(callPath(callId, QStringLiteral("control/request")), emptyObject());
+    return postToCall(callId, QStringLiteral("control/request"));
 }
 
-QCoro::Task<Call> CallRequests::releaseControl(APIClient &api, const QString &callId)
+Endpoint CallRequests::releaseControl(const QString &callId)
 {
-    return api.post<Call>(callPath(callId, QStringLiteral("control/release")), emptyObject());
+    return postToCall(callId, QStringLiteral("control/release"));
 }
 
-QCoro::Task<Call> CallRequests::denyControl(APIClient &api, const QString &callId, const QString &userId)
+Endpoint CallRequests::denyControl(const QString &callId, const QString &userId)
 {
-    return api.post<Call>(callPath(callId, QStringLiteral("control/deny")), oneMember(QStringLiteral("userId"), userId));
+    return postToCall(callId, QStringLiteral("control/deny"), oneMember(QStringLiteral("userId"), userId));
 }
 
-QCoro::Task<Call> CallRequests::approveControl(APIClient &api, const QString &callId, const QString &userId)
+Endpoint CallRequests::approveControl(const QString &callId, const QString &userId)
 {
-    return api.post<Call>(callPath(callId, QStringLiteral("control/approve")),
-                          oneMember(QStringLiteral("userId"), userId));
+    return postToCall(callId, QStringLiteral("control/approve"), oneMember(QStringLiteral("userId"), userId));
 }
 
 JSONValue CallRequests::scheduleBody(const Scheduled &call)
@@ -133,7 +128,7 @@ JSONValue CallRequests::scheduleBody(const Scheduled &call)
     };
 }
 
-QCoro::Task<CallRequests::ScheduledEvent> CallRequests::schedule(APIClient &api, const Scheduled &call)
+Endpoint CallRequests::schedule(const Scheduled &call)
 {
-    return api.post<ScheduledEvent>(QStringLiteral("/calendar/events"), scheduleBody(call));
+    return CalendarRequests::create(scheduleBody(call));
 }

@@ -1,9 +1,9 @@
 #include "service/DirectoryRequests.h"
 
-QCoro::Task<std::optional<QList<DirectoryPerson>>> DirectoryRequests::search(APIClient &api, const QString &query)
+Endpoint DirectoryRequests::search(const QString &query)
 {
     APIClient::Query entries;
     if (!query.isEmpty())
         entries.insert(QStringLiteral("q"), query);
-    return api.get<std::optional<QList<DirectoryPerson>>>(QStringLiteral("/messaging/directory"), entries);
+    return {Endpoint::Method::get, QStringLiteral("/messaging/directory"), entries, {}};
 }

@@ -2,14 +2,23 @@
 
 namespace {
 
+const QString conversationsPath = QStringLiteral("/messaging/conversations");
+const QString channelsPath = QStringLiteral("/messaging/channels");
+const QString statusPath = QStringLiteral("/messaging/status");
+
 JSONValue emptyObject()
 {
     return JSONValue::Object {};
 }
 
-QString membersPath(const QString &conversationId)
+QString conversationPart(const QString &conversationId, const QString &rest)
 {
-    return MessagingRequests::conversationPath(conversationId) + QStringLiteral("/members");
+    return MessagingRequests::conversationPath(conversationId) + u'/' + rest;
+}
+
+QString memberPath(const QString &conversationId, const QString &userId)
+{
+    return conversationPart(conversationId, QStringLiteral("members/")) + APIClient::segment(userId);
 }
 
 QString messagePath(const QString &messageId)
@@ -21,7 +30,7 @@ QString messagePath(const QString &messageId)
 
 QString MessagingRequests::conversationPath(const QString &conversationId)
 {
-    return QStringLiteral("/messaging/conversations/") + APIClient::segment(conversationId);
+    return conversationsPath + u'/' + APIClient::segment(conversationId);
 }
 
 QString MessagingRequests::attachmentDownload(const QString &attachmentId)
@@ -29,166 +38,158 @@ QString MessagingRequests::attachmentDownload(const QString &attachmentId)
     return QStringLiteral("/api/v1/messaging/attachments/") + APIClient::segment(attachmentId);
 }
 
-QCoro::Task<QList<Conversation>> MessagingRequests::conversations(APIClient &api)
+Endpoint MessagingRequests::conversations()
 {
-    return api.get<QList<Conversation>>(QStringLiteral("/messaging/conversations"),
-                                        {{QStringLiteral("limit"), QStringLiteral("100")}});
+    return {Endpoint::Method::get, conversationsPath, {{QStringLiteral("limit"), QStringLiteral("100")}}, {}};
 }
 
-QCoro::Task<Conversation> MessagingRequests::conversation(APIClient &api, const QString &conversationId)
+Endpoint MessagingRequests::conversation(const QString &conversationId)
 {
-    return api.get<Conversation>(conversationPath(conversationId));
+    return {Endpoint::Method::get, conversationPath(conversationId), {}, {}};
 }
 
-QCoro::Task<Conversation> MessagingRequests::openDirect(APIClient &api, const QString &userId)
+Endpoint MessagingRequests::openDirect(const QString &userId)
 {
-    return api.post<Conversation>(QStringLiteral("/messaging/conversations/direct"),
-                                  JSONValue::Object {{QStringLiteral("userId"), userId}});
+    return {Endpoint::Method::post, conversationsPath + QStringLiteral("/direct"), {},
+            JSONValue::Object {{QStringLiteral("userId"), userId}}};
 }
 
-QCoro::Task<Conversation> MessagingRequests::createGroup(APIClient &api, const QString &name,
-                                                         const QStringList &memberIds)
+Endpoint MessagingRequests::createGroup(const QString &name, const QStringList &memberIds)
 {
-    return api.post<Conversation>(QStringLiteral("/messaging/conversations/group"),
-                                  JSONValue::Object {{QStringLiteral("name"), name},
-                                                     {QStringLiteral("memberIds"), JSONValue::strings(memberIds)}});
+    const JSONValue::Object body {{QStringLiteral("name"), name}, {QStringLiteral("memberIds"), JSONValue::strings(memberIds)}};
+    return {Endpoint::Method::post, conversationsPath + QStringLiteral("/group"), {}, body};
 }
 
-QCoro::Task<Conversation> MessagingRequests::createChannel(APIClient &api, const NewChannel &channel)
+Endpoint MessagingRequests::createChannel(const NewChannel &channel)
 {
-    const QString visibility = channel.isPrivate ? QStringLiteral("private") : QStringLiteral("public");
-    return api.post<Conversation>(QStringLiteral("/messaging/channels"),
-                                  JSONValue::Object {{QStringLiteral("name"), channel.name},
-                                                     {QStringLiteral("topic"), channel.topic},
-                                                     {QStringLiteral("visibility"), visibility},
-                                                     {QStringLiteral("memberIds"), JSONValue::strings(channel.memberIds)}});
+    const JSONValue::Object body {
+        {QStringLiteral("name"), channel.name},
+        {QStringLiteral("topic"), channel.topic},
+        {QStringLiteral("visibility"), channel.isPrivate ? QStringLiteral("private") : QStringLiteral("public")},
+        {QStringLiteral("memberIds"), JSONValue::strings(channel.memberIds)},
+    };
+    return {Endpoint::Method::post, channelsPath, {}, body};
 }
 
-QCoro::Task<Conversation> MessagingRequests::rename(APIClient &api, const QString &conversationId, const QString &name,
-                                                    const std::optional<QString> &topic)
+Endpoint MessagingRequests::rename(const QString &conversationId, const QString &name, const std::optional<QString> &topic)
 {
     JSONValue::Object body {{QStringLiteral("name"), name}};
     if (topic)
         body.insert(QStringLiteral("topic"), *topic);
-    return api.patch<Conversation>(conversationPath(conversationId), body);
+    return {Endpoint::Method::patch, conversationPath(conversationId), {}, body};
 }
 
-QCoro::Task<Conversation> MessagingRequests::setPhoto(APIClient &api, const QString &conversationId,
-                                                      const QByteArray &bytes, const QByteArray &contentType)
+QString MessagingRequests::photoPath(const QString &conversationId)
 {
-    return api.upload<Conversation>(conversationPath(conversationId) + QStringLiteral("/photo"), bytes, contentType, {},
-                                    QByteArrayLiteral("PUT"));
+    return conversationPart(conversationId, QStringLiteral("photo"));
 }
 
-QCoro::Task<Conversation> MessagingRequests::removePhoto(APIClient &api, const QString &conversationId)
+Endpoint MessagingRequests::removePhoto(const QString &conversationId)
 {
-    return api.del<Conversation>(conversationPath(conversationId) + QStringLiteral("/photo"));
+    return {Endpoint::Method::del, photoPath(conversationId), {}, {}};
 }
 
-QCoro::Task<JSONValue> MessagingRequests::leave(APIClient &api, const QString &conversationId)
+Endpoint MessagingRequests::leave(const QString &conversationId)
 {
-    return api.post<JSONValue>(conversationPath(conversationId) + QStringLiteral("/leave"), emptyObject());
+    return {Endpoint::Method::post, conversationPart(conversationId, QStringLiteral("leave")), {}, emptyObject()};
 }
 
-QCoro::Task<JSONValue> MessagingRequests::remove(APIClient &api, const QString &conversationId)
+Endpoint MessagingRequests::remove(const QString &conversationId)
 {
-    return api.del<JSONValue>(conversationPath(conversationId));
+    return {Endpoint::Method::del, conversationPath(conversationId), {}, {}};
 }
 
-QCoro::Task<Conversation> MessagingRequests::addMembers(APIClient &api, const QString &conversationId,
-                                                        const QStringList &userIds)
+Endpoint MessagingRequests::addMembers(const QString &conversationId, const QStringList &userIds)
 {
-    return api.post<Conversation>(membersPath(conversationId),
-                                  JSONValue::Object {{QStringLiteral("userIds"), JSONValue::strings(userIds)}});
+    return {Endpoint::Method::post, conversationPart(conversationId, QStringLiteral("members")), {},
+            JSONValue::Object {{QStringLiteral("userIds"), JSONValue::strings(userIds)}}};
 }
 
-QCoro::Task<Conversation> MessagingRequests::setRole(APIClient &api, const QString &conversationId,
-                                                     const QString &userId, const QString &role)
+Endpoint MessagingRequests::setRole(const QString &conversationId, const QString &userId, const QString &role)
 {
-    return api.patch<Conversation>(membersPath(conversationId) + QLatin1Char('/') + APIClient::segment(userId),
-                                   JSONValue::Object {{QStringLiteral("role"), role}});
+    return {Endpoint::Method::patch, memberPath(conversationId, userId), {},
+            JSONValue::Object {{QStringLiteral("role"), role}}};
 }
 
-QCoro::Task<JSONValue> MessagingRequests::removeMember(APIClient &api, const QString &conversationId,
-                                                       const QString &userId)
+Endpoint MessagingRequests::removeMember(const QString &conversationId, const QString &userId)
 {
-    return api.del<JSONValue>(membersPath(conversationId) + QLatin1Char('/') + APIClient::segment(userId));
+    return {Endpoint::Method::del, memberPath(conversationId, userId), {}, {}};
 }
 
-QCoro::Task<QList<Conversation>> MessagingRequests::channels(APIClient &api)
+Endpoint MessagingRequests::channels()
 {
-    return api.get<QList<Conversation>>(QStringLiteral("/messaging/channels"));
+    return {Endpoint::Method::get, channelsPath, {}, {}};
 }
 
-QCoro::Task<Conversation> MessagingRequests::joinChannel(APIClient &api, const QString &channelId)
+Endpoint MessagingRequests::joinChannel(const QString &channelId)
 {
-    return api.post<Conversation>(QStringLiteral("/messaging/channels/") + APIClient::segment(channelId)
-                                      + QStringLiteral("/join"),
-                                  emptyObject());
+    return {Endpoint::Method::post, channelsPath + u'/' + APIClient::segment(channelId) + QStringLiteral("/join"), {},
+            emptyObject()};
 }
 
-QCoro::Task<std::pair<QList<Message>, PageMeta>> MessagingRequests::messages(APIClient &api,
-                                                                             const QString &conversationId,
-                                                                             const MessagesPage &page)
+Endpoint MessagingRequests::messages(const QString &conversationId, const MessagesPage &page)
 {
     APIClient::Query query {{QStringLiteral("limit"), QString::number(page.limit)}};
     if (page.before)
         query.insert(QStringLiteral("before"), QString::number(*page.before));
     if (page.after)
         query.insert(QStringLiteral("after"), QString::number(*page.after));
-    return api.page<QList<Message>>(conversationPath(conversationId) + QStringLiteral("/messages"), query);
+    return {Endpoint::Method::get, conversationPart(conversationId, QStringLiteral("messages")), query, {}};
 }
 
-QCoro::Task<Message> MessagingRequests::send(APIClient &api, const QString &conversationId, const JSONValue &fields)
+Endpoint MessagingRequests::send(const QString &conversationId, const JSONValue &fields)
 {
-    return api.post<Message>(conversationPath(conversationId) + QStringLiteral("/messages"), fields);
+    return {Endpoint::Method::post, conversationPart(conversationId, QStringLiteral("messages")), {}, fields};
 }
 
-QCoro::Task<Message> MessagingRequests::edit(APIClient &api, const QString &messageId, const QString &body)
+Endpoint MessagingRequests::edit(const QString &messageId, const QString &body)
 {
-    return api.patch<Message>(messagePath(messageId), JSONValue::Object {{QStringLiteral("body"), body}});
+    return {Endpoint::Method::patch, messagePath(messageId), {}, JSONValue::Object {{QStringLiteral("body"), body}}};
 }
 
-QCoro::Task<Message> MessagingRequests::deleteMessage(APIClient &api, const QString &messageId)
+Endpoint MessagingRequests::deleteMessage(const QString &messageId)
 {
-    return api.del<Message>(messagePath(messageId));
+    return {Endpoint::Method::del, messagePath(messageId), {}, {}};
 }
 
-QCoro::Task<Message> MessagingRequests::react(APIClient &api, const QString &messageId, const QString &emoji)
+Endpoint MessagingRequests::react(const QString &messageId, const QString &emoji)
 {
-    return api.post<Message>(messagePath(messageId) + QStringLiteral("/reactions"),
-                             JSONValue::Object {{QStringLiteral("emoji"), emoji}});
+    return {Endpoint::Method::post, messagePath(messageId) + QStringLiteral("/reactions"), {},
+            JSONValue::Object {{QStringLiteral("emoji"), emoji}}};
 }
 
-QCoro::Task<JSONValue> MessagingRequests::read(APIClient &api, const QString &conversationId, qint64 seq)
+Endpoint MessagingRequests::read(const QString &conversationId, qint64 seq)
 {
-    return api.post<JSONValue>(conversationPath(conversationId) + QStringLiteral("/read"),
-                               JSONValue::Object {{QStringLiteral("seq"), seq}});
+    return {Endpoint::Method::post, conversationPart(conversationId, QStringLiteral("read")), {},
+            JSONValue::Object {{QStringLiteral("seq"), seq}}};
 }
 
-QCoro::Task<Attachment> MessagingRequests::upload(APIClient &api, const QString &conversationId, const QString &name,
-                                                  const QByteArray &data, const QString &contentType)
+QString MessagingRequests::attachmentsPath(const QString &conversationId)
 {
-    return api.upload<Attachment>(conversationPath(conversationId) + QStringLiteral("/attachments"), data,
-                                  contentType.toUtf8(), {{QStringLiteral("name"), name}}, QByteArrayLiteral("POST"));
+    return conversationPart(conversationId, QStringLiteral("attachments"));
 }
 
-QCoro::Task<JSONValue> MessagingRequests::deleteAttachment(APIClient &api, const QString &attachmentId)
+APIClient::Query MessagingRequests::uploadQuery(const QString &name)
 {
-    return api.del<JSONValue>(QStringLiteral("/messaging/attachments/") + APIClient::segment(attachmentId));
+    return {{QStringLiteral("name"), name}};
 }
 
-QCoro::Task<std::optional<QList<Message>>> MessagingRequests::search(APIClient &api, const QString &query)
+Endpoint MessagingRequests::deleteAttachment(const QString &attachmentId)
 {
-    return api.get<std::optional<QList<Message>>>(QStringLiteral("/messaging/search"), {{QStringLiteral("q"), query}});
+    return {Endpoint::Method::del, QStringLiteral("/messaging/attachments/") + APIClient::segment(attachmentId), {}, {}};
 }
 
-QCoro::Task<std::optional<MyStatus>> MessagingRequests::myStatus(APIClient &api)
+Endpoint MessagingRequests::search(const QString &query)
 {
-    return api.get<std::optional<MyStatus>>(QStringLiteral("/messaging/status"));
+    return {Endpoint::Method::get, QStringLiteral("/messaging/search"), {{QStringLiteral("q"), query}}, {}};
 }
 
-QCoro::Task<MyStatus> MessagingRequests::setStatus(APIClient &api, const QString &choice)
+Endpoint MessagingRequests::myStatus()
 {
-    return api.put<MyStatus>(QStringLiteral("/messaging/status"), JSONValue::Object {{QStringLiteral("choice"), choice}});
+    return {Endpoint::Method::get, statusPath, {}, {}};
+}
+
+Endpoint MessagingRequests::setStatus(const QString &choice)
+{
+    return {Endpoint::Method::put, statusPath, {}, JSONValue::Object {{QStringLiteral("choice"), choice}}};
 }

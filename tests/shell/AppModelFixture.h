@@ -46,7 +46,7 @@ public:
     void upsert(const Conversation &conversation) override { upserted << conversation.id; }
     QCoro::Task<Conversation> openDirect(QString userId) override
     {
-        const Conversation conversation = co_await MessagingRequests::openDirect(m_api, userId);
+        const Conversation conversation = co_await call<Conversation>(m_api, MessagingRequests::openDirect(userId));
         upsert(conversation);
         co_return conversation;
     }
