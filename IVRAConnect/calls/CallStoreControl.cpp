@@ -171,7 +171,7 @@ QCoro::Task<> CallStore::requestControl()
 
 QCoro::Task<> CallStore::denyControl(QString userId)
 {
-    co_await controlRequest([userId](const QString &callId) { return CallRequests::denyControl(callId, userId); });
+    return controlRequest([userId](const QString &callId) { return CallRequests::denyControl(callId, userId); });
 }
 
 QCoro::Task<> CallStore::releaseControl()

@@ -467,7 +467,9 @@ QCoro::Task<> ChatStore::postRead(QString conversationId, qint64 seq)
 {
     try {
         co_await call<JSONValue>(m_api, MessagingRequests::read(conversationId, seq));
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // The next read mark carries this one along.
+        qWarning("sending a read mark failed: %s", error.what());
     }
 }
 

@@ -173,8 +173,8 @@ QCoro::Task<std::pair<QList<NotificationItem>, PageMeta>> ChatStore::notificatio
 QCoro::Task<> ChatStore::markNotificationsRead(std::optional<QString> notificationId)
 {
     const QPointer<ChatStore> self(this);
-    co_await call<JSONValue>(m_api, notificationId ? NotificationsRequests::markRead(*notificationId)
-                                                   : NotificationsRequests::markAllRead());
+    Endpoint marking = notificationId ? NotificationsRequests::markRead(*notificationId) : NotificationsRequests::markAllRead();
+    co_await call<JSONValue>(m_api, std::move(marking));
     if (self)
         refreshBell();
 }

@@ -153,7 +153,9 @@ QCoro::Task<> ChatStore::send(QString conversationId, QString body, std::optiona
             const JSONValue restBody = fields;
             confirmed = co_await call<Message>(m_api, MessagingRequests::send(conversationId, restBody));
         }
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // The message stays in the list, marked failed, for the user to send again.
+        qWarning("sending a message failed: %s", error.what());
     }
     if (!self)
         co_return;
@@ -252,7 +254,9 @@ QCoro::Task<> ChatStore::deleteUpload(QString attachmentId)
 {
     try {
         co_await call<JSONValue>(m_api, MessagingRequests::deleteAttachment(attachmentId));
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // An unsent upload left on the server harms nobody.
+        qWarning("deleting an unsent upload failed: %s", error.what());
     }
 }
 
