@@ -5,9 +5,8 @@
 
 #include "calls/CallStore.h"
 #include "chat/ChatStore.h"
-#include "service/APIClient.h"
 #include "service/JSON.h"
-#include "viewkit/FailureText.h"
+#include "viewkit/ActionOutcome.h"
 
 CallHistory::CallHistory(CallStore *calls, ChatStore *chat, std::function<void()> showCallWindow, QObject *parent)
     : QObject(parent), m_calls(calls), m_chat(chat), m_showCallWindow(std::move(showCallWindow))
@@ -123,7 +122,7 @@ QCoro::Task<> CallHistory::start()
 QCoro::Task<> CallHistory::load(bool reset)
 {
     QPointer<CallHistory> self(this);
-    if (!m_calls || !m_calls->api())
+    if (!m_calls)
         co_return;
     if (reset)
         ++m_generation;
@@ -131,24 +130,22 @@ QCoro::Task<> CallHistory::load(bool reset)
     m_loading = true;
     Q_EMIT changed();
 
-    APIClient::Query query {{QStringLiteral("limit"), QString::number(pageSize)}};
+    std::optional<QDateTime> before;
     if (!reset && !m_items.isEmpty())
-        query.insert(QStringLiteral("before"), JSON::writeDate(m_items.last().createdAt));
-    const QString path = QStringLiteral("/messaging/calls/history");
-    QList<CallHistoryItem> page;
-    try {
-        page = (co_await m_calls->api()->get<std::optional<QList<CallHistoryItem>>>(path, query))
-                   .value_or(QList<CallHistoryItem>());
-    } catch (const std::exception &failure) {
-        if (!self || generation != m_generation)
-            co_return;
-        m_error = failureText(failure);
+        before = m_items.last().createdAt;
+    const ActionResult<QList<CallHistoryItem>> loaded = co_await resultOf(m_calls, &CallStore::history,
+                                                                           int(pageSize), before);
+    if (!self || generation != m_generation)
+        co_return;
+    if (!loaded.value) {
+        // A cancelled load shows nothing of its own.
+        if (loaded.failure)
+            m_error = loaded.failure;
         m_loading = false;
         Q_EMIT changed();
         co_return;
     }
-    if (!self || generation != m_generation)
-        co_return;
+    const QList<CallHistoryItem> &page = *loaded.value;
 
     // Pages are merged by id: an entry that moved across a page boundary is kept once.
     if (reset)
@@ -180,17 +177,12 @@ QCoro::Task<> CallHistory::load(bool reset)
         const std::optional<QList<Conversation>> &held = m_chat->conversations();
         if (held && std::any_of(held->cbegin(), held->cend(), [&](const Conversation &c) { return c.id == id; }))
             continue;
-        const QString conversationPath = QStringLiteral("/messaging/conversations/") + APIClient::segment(id);
-        std::optional<Conversation> found;
-        try {
-            found = co_await m_calls->api()->get<std::optional<Conversation>>(conversationPath);
-        } catch (const std::exception &) {
-            // A conversation that cannot be read leaves its rows unnamed.
-        }
+        // A conversation that cannot be read leaves its rows unnamed.
+        const ActionResult<Conversation> found = co_await resultOf(m_calls, &CallStore::conversation, id);
         if (!self)
             co_return;
-        if (found) {
-            m_names.insert(id, *found);
+        if (found.value) {
+            m_names.insert(id, *found.value);
             Q_EMIT changed();
         }
     }

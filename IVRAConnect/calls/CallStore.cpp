@@ -3,6 +3,8 @@
 #include "calls/CallStore.h"
 
 #include "service/APIClient.h"
+#include "service/CallRequests.h"
+#include "service/MessagingRequests.h"
 #include "service/ChatRecords.h"
 
 namespace {
@@ -52,22 +54,6 @@ CallStore::~CallStore()
     }
 }
 
-QString CallStore::callPath(const QString &callId, const QString &rest)
-{
-    return QStringLiteral("/messaging/calls/") + APIClient::segment(callId) + QLatin1Char('/') + rest;
-}
-
-JSONValue CallStore::body(const QString &key, JSONValue value)
-{
-    JSONValue::Object object;
-    object.insert(key, std::move(value));
-    return JSONValue(std::move(object));
-}
-
-JSONValue CallStore::emptyBody()
-{
-    return JSONValue(JSONValue::Object());
-}
 
 std::optional<QString> CallStore::viewCallId() const
 {
@@ -124,8 +110,8 @@ QCoro::Task<> CallStore::loadConfig()
 {
     QPointer<CallStore> self(this);
     try {
-        const std::optional<ConfigReply> config =
-            co_await m_api->get<std::optional<ConfigReply>>(QStringLiteral("/messaging/calls/config"));
+        const std::optional<CallRequests::Config> config =
+            co_await ::call<std::optional<CallRequests::Config>>(*m_api, CallRequests::config());
         if (!self || !config)
             co_return;
         if (m_enabled != config->enabled) {
@@ -223,8 +209,7 @@ QCoro::Task<> CallStore::ringDetails(Call call)
     QPointer<CallStore> self(this);
     std::optional<Conversation> conversation;
     try {
-        conversation = co_await m_api->get<std::optional<Conversation>>(QStringLiteral("/messaging/conversations/")
-                                                                        + APIClient::segment(call.conversationId));
+        conversation = co_await ::call<std::optional<Conversation>>(*m_api, MessagingRequests::conversation(call.conversationId));
     } catch (const std::exception &) {
         conversation.reset();
     }
@@ -286,8 +271,7 @@ QCoro::Task<> CallStore::loadPeople(QString callId, QString conversationId)
     QPointer<CallStore> self(this);
     std::optional<Conversation> conversation;
     try {
-        conversation = co_await m_api->get<std::optional<Conversation>>(QStringLiteral("/messaging/conversations/")
-                                                                        + APIClient::segment(conversationId));
+        conversation = co_await ::call<std::optional<Conversation>>(*m_api, MessagingRequests::conversation(conversationId));
     } catch (const std::exception &) {
         co_return;
     }

@@ -17,6 +17,8 @@
 
 #include "calls/CallEngine.h"
 #include "calls/CallStoreInterface.h"
+#include "service/ChatRecords.h"
+#include "service/Endpoint.h"
 #include "service/JSON.h"
 #include "service/JSONValue.h"
 #include "service/Timers.h"
@@ -81,7 +83,6 @@ public:
     std::optional<QString> controlledBy() const override { return m_controlledBy; }
     std::optional<QString> viewCallId() const override;
 
-    APIClient *api() const { return m_api; }
     const QString &me() const { return m_me; }
     // The media of the open call, once connected.
     CallMedia *media() const { return m_media.get(); }
@@ -127,26 +128,26 @@ public:
     QCoro::Task<> denyControl(QString userId);
     QCoro::Task<> releaseControl();
 
+    // The calls screens' server operations (CallStoreRequests.cpp); each throws the request's
+    // failure. One page of the call history: the newest entries, or those older than `before`.
+    QCoro::Task<QList<CallHistoryItem>> history(int limit, std::optional<QDateTime> before);
+    // A conversation's full record, as the server has it.
+    QCoro::Task<Conversation> conversation(QString conversationId);
+    // Schedules a call in the conversation as a calendar event, inviting its members as the
+    // server lists them (the record's own when that fails) but this user, and the guests by
+    // e-mail; gives the start that the server stored.
+    QCoro::Task<QDateTime> schedule(Conversation conversation, QString title, QDateTime start, int minutes,
+                                    QStringList guests);
+
 Q_SIGNALS:
     void enabledChanged();
     void openChanged();
     void controlledByChanged();
 
 private:
-    // Replies of the store's own requests.
-    struct ConfigReply {
-        bool enabled = false;
-        static constexpr auto fields = JSON::fields(JSON::required("enabled", &ConfigReply::enabled));
-    };
-    struct Invited {
-        qint64 invited = 0;
-        static constexpr auto fields = JSON::fields(JSON::required("invited", &Invited::invited));
-    };
+    // A remote-control request of the open call, given the call's id.
+    using ControlRequest = std::function<Endpoint(const QString &callId)>;
 
-    static QString callPath(const QString &callId, const QString &rest);
-    // A JSON object of one member.
-    static JSONValue body(const QString &key, JSONValue value);
-    static JSONValue emptyBody();
     bool ringsMe(const Call &call) const;
     void ring(const Call &call);
     void stopRinging();
@@ -170,7 +171,7 @@ private:
     QCoro::Task<> heartbeatCycle(quint64 loop, QString callId);
     QCoro::Task<> heartbeatOnce(QString callId);
     QCoro::Task<> leaveOnServer(QString callId);
-    QCoro::Task<> controlRequest(QString action, JSONValue payload);
+    QCoro::Task<> controlRequest(ControlRequest request);
     QCoro::Task<> shareNotice(QString callId, bool controllable);
 
     APIClient *const m_api;

@@ -3,6 +3,7 @@
 #include "calls/CallStore.h"
 
 #include "service/APIClient.h"
+#include "service/CallRequests.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ QCoro::Task<> CallStore::start(QString conversationId, QString title, QString ki
     if (m_view)
         co_return;
     QPointer<CallStore> self(this);
-    const QString path =
-        QStringLiteral("/messaging/conversations/") + APIClient::segment(conversationId) + QStringLiteral("/calls");
-    const Call call = co_await m_api->post<Call>(path, body(QStringLiteral("kind"), kind));
+    const Call call = co_await ::call<Call>(*m_api, CallRequests::start(conversationId, kind));
     if (!self)
         co_return;
     if (m_view) {
@@ -55,7 +54,7 @@ QCoro::Task<> CallStore::decline()
     m_sounds->ended();
     QPointer<CallStore> self(this);
     try {
-        const std::optional<Call> call = co_await m_api->post<std::optional<Call>>(callPath(callId, QStringLiteral("decline")), emptyBody());
+        const std::optional<Call> call = co_await ::call<std::optional<Call>>(*m_api, CallRequests::decline(callId));
         if (self && call)
             update(*call);
     } catch (const std::exception &) {
@@ -71,7 +70,7 @@ QCoro::Task<> CallStore::decline(QString callId)
     }
     QPointer<CallStore> self(this);
     try {
-        const std::optional<Call> call = co_await m_api->post<std::optional<Call>>(callPath(callId, QStringLiteral("decline")), emptyBody());
+        const std::optional<Call> call = co_await ::call<std::optional<Call>>(*m_api, CallRequests::decline(callId));
         if (self && call)
             update(*call);
     } catch (const std::exception &) {
@@ -96,7 +95,7 @@ QCoro::Task<> CallStore::connect()
 
     CallJoin join;
     try {
-        join = co_await m_api->post<CallJoin>(callPath(id, QStringLiteral("join")), emptyBody());
+        join = co_await ::call<CallJoin>(*m_api, CallRequests::join(id));
     } catch (const std::exception &error) {
         media->leave();
         if (!self)
@@ -147,7 +146,7 @@ QCoro::Task<> CallStore::connect()
             co_return;
         m_failed = id;
         try {
-            co_await m_api->post<JSONValue>(callPath(id, QStringLiteral("leave")), emptyBody());
+            co_await ::call<JSONValue>(*m_api, CallRequests::leave(id));
         } catch (const std::exception &) {
         }
         if (!self)
@@ -190,7 +189,7 @@ QCoro::Task<> CallStore::connect()
 QCoro::Task<> CallStore::leaveOnServer(QString callId)
 {
     try {
-        co_await m_api->post<JSONValue>(callPath(callId, QStringLiteral("leave")), emptyBody());
+        co_await ::call<JSONValue>(*m_api, CallRequests::leave(callId));
     } catch (const std::exception &) {
     }
 }
@@ -215,7 +214,7 @@ QCoro::Task<> CallStore::renew(QString callId)
 {
     QPointer<CallStore> self(this);
     try {
-        const CallJoin join = co_await m_api->post<CallJoin>(callPath(callId, QStringLiteral("join")), emptyBody());
+        const CallJoin join = co_await ::call<CallJoin>(*m_api, CallRequests::join(callId));
         if (!self || !m_media || !m_view || m_view->call.id != callId)
             co_return;
         m_mediaJoin = join;
@@ -264,12 +263,12 @@ QCoro::Task<> CallStore::heartbeatOnce(QString callId)
 {
     QPointer<CallStore> self(this);
     try {
-        const Call call = co_await m_api->post<Call>(callPath(callId, QStringLiteral("heartbeat")), emptyBody());
+        const Call call = co_await ::call<Call>(*m_api, CallRequests::heartbeat(callId));
         if (!self)
             co_return;
         update(call);
         if (call.status == CallStatus::active && m_media && !call.connectedUserIds.contains(m_me)) {
-            const CallJoin join = co_await m_api->post<CallJoin>(callPath(callId, QStringLiteral("join")), emptyBody());
+            const CallJoin join = co_await ::call<CallJoin>(*m_api, CallRequests::join(callId));
             if (!self)
                 co_return;
             update(join.call);
@@ -290,7 +289,7 @@ QCoro::Task<> CallStore::leave()
     m_sounds->ended();
     QPointer<CallStore> self(this);
     try {
-        const std::optional<Call> reply = co_await m_api->post<std::optional<Call>>(callPath(call.id, "leave"), emptyBody());
+        const std::optional<Call> reply = co_await ::call<std::optional<Call>>(*m_api, CallRequests::leave(call.id));
         if (self && reply)
             update(*reply);
     } catch (const std::exception &) {

@@ -6,6 +6,7 @@
 
 #include "calls/RemoteInput.h"
 #include "service/APIClient.h"
+#include "service/CallRequests.h"
 
 bool CallStore::passes(const ControlEvent &event)
 {
@@ -40,10 +41,9 @@ QCoro::Task<> CallStore::decideGuest(QString guestId, bool admit)
     if (!m_view)
         co_return;
     QPointer<CallStore> self(this);
-    const QString path = callPath(m_view->call.id, QStringLiteral("guests/") + APIClient::segment(guestId)
-                                                       + (admit ? QStringLiteral("/admit") : QStringLiteral("/deny")));
+    Endpoint decision = CallRequests::decideGuest(m_view->call.id, guestId, admit);
     try {
-        const Call call = co_await m_api->post<Call>(path, emptyBody());
+        const Call call = co_await ::call<Call>(*m_api, std::move(decision));
         if (self)
             update(call);
     } catch (const std::exception &error) {
@@ -56,8 +56,8 @@ QCoro::Task<int> CallStore::inviteGuests(QStringList emails)
 {
     if (!m_view)
         co_return 0;
-    const QString path = callPath(m_view->call.id, QStringLiteral("guests"));
-    const Invited reply = co_await m_api->post<Invited>(path, body(QStringLiteral("emails"), JSONValue::strings(emails)));
+    const CallRequests::Invited reply =
+        co_await ::call<CallRequests::Invited>(*m_api, CallRequests::inviteGuests(m_view->call.id, emails));
     co_return int(reply.invited);
 }
 
@@ -121,9 +121,8 @@ QCoro::Task<> CallStore::shareNotice(QString callId, bool controllable)
 {
     QPointer<CallStore> self(this);
     try {
-        const QString path = callPath(callId, QStringLiteral("control/share"));
         const std::optional<Call> call =
-            co_await m_api->post<std::optional<Call>>(path, body(QStringLiteral("controllable"), controllable));
+            co_await ::call<std::optional<Call>>(*m_api, CallRequests::shareNotice(callId, controllable));
         if (self && call)
             update(*call);
     } catch (const std::exception &) {
@@ -150,14 +149,13 @@ void CallStore::sendControl(const ControlEvent &event)
         sendControlEvent(m_view->call.id, event);
 }
 
-QCoro::Task<> CallStore::controlRequest(QString action, JSONValue payload)
+QCoro::Task<> CallStore::controlRequest(ControlRequest request)
 {
     if (!m_view)
         co_return;
     QPointer<CallStore> self(this);
     try {
-        const QString path = callPath(m_view->call.id, action);
-        const Call call = co_await m_api->post<Call>(path, std::move(payload));
+        const Call call = co_await ::call<Call>(*m_api, request(m_view->call.id));
         if (self)
             update(call);
     } catch (const std::exception &error) {
@@ -168,12 +166,12 @@ QCoro::Task<> CallStore::controlRequest(QString action, JSONValue payload)
 
 QCoro::Task<> CallStore::requestControl()
 {
-    co_await controlRequest(QStringLiteral("control/request"), emptyBody());
+    co_await controlRequest(&CallRequests::requestControl);
 }
 
 QCoro::Task<> CallStore::denyControl(QString userId)
 {
-    co_await controlRequest(QStringLiteral("control/deny"), body(QStringLiteral("userId"), userId));
+    return controlRequest([userId](const QString &callId) { return CallRequests::denyControl(callId, userId); });
 }
 
 QCoro::Task<> CallStore::releaseControl()
@@ -182,7 +180,7 @@ QCoro::Task<> CallStore::releaseControl()
         co_return;
     // Control ends here at once, whatever the server answers.
     endControl();
-    co_await controlRequest(QStringLiteral("control/release"), emptyBody());
+    co_await controlRequest(&CallRequests::releaseControl);
 }
 
 QCoro::Task<> CallStore::allowControl(QString userId)
@@ -202,8 +200,7 @@ QCoro::Task<> CallStore::allowControl(QString userId)
     QPointer<CallStore> self(this);
     Call call;
     try {
-        const QString path = callPath(callId, QStringLiteral("control/approve"));
-        call = co_await m_api->post<Call>(path, body(QStringLiteral("userId"), userId));
+        call = co_await ::call<Call>(*m_api, CallRequests::approveControl(callId, userId));
     } catch (const std::exception &error) {
         if (self)
             setProblem(error, QString());

@@ -139,7 +139,7 @@ void ConversationCallButtons::schedule()
         m_scheduling->activateWindow();
         return;
     }
-    m_scheduling = new ScheduleCall(*conversation, m_calls->api(), m_session, window());
+    m_scheduling = new ScheduleCall(*conversation, m_calls, window());
     m_scheduling->setAttribute(Qt::WA_DeleteOnClose);
     m_scheduling->setWindowModality(Qt::WindowModal);
     m_scheduling->open();

@@ -12,10 +12,9 @@
 #include "chat/ChatStore.h"
 #include "chat/DirectorySearch.h"
 #include "viewkit/SheetLayout.h"
-#include "service/APIClient.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/FailureText.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Theme.h"
 
@@ -37,12 +36,12 @@ QToolButton *callButton(const QString &symbol, const QString &label, QWidget *pa
 NewCallSheet::NewCallSheet(CallStore *calls, ChatStore *chat, std::function<void()> showCallWindow,
                            ImageCache *images, QWidget *parent)
     : QDialog(parent), m_calls(calls), m_chat(chat), m_showCallWindow(std::move(showCallWindow)), m_images(images),
-      m_directory(new DirectorySearch(this))
+      m_directory(new DirectorySearch(searchDelay, this))
 {
     setObjectName(QStringLiteral("newCallSheet"));
     // A failed search empties the list without a word.
-    connect(m_directory, &DirectorySearch::finished, this, [this](const QList<DirectoryPerson> &people) {
-        m_people = people;
+    connect(m_directory, &DirectorySearch::finished, this, [this] {
+        m_people = m_directory->people();
         rebuildRows();
         QStringList ids;
         for (const DirectoryPerson &person : std::as_const(m_people))
@@ -159,25 +158,17 @@ QCoro::Task<> NewCallSheet::callTask(QPointer<NewCallSheet> sheet, QPointer<Call
 {
     if (!chat)
         co_return;
-    const QString path = QStringLiteral("/messaging/conversations/direct");
-    const JSONValue body = JSONValue::Object {{QStringLiteral("userId"), userId}};
-    std::optional<Conversation> conversation;
-    QString failure;
-    try {
-        conversation = co_await chat->api().post<Conversation>(path, body);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!conversation) {
-        if (sheet) {
-            sheet->m_error = failure;
-            sheet->m_errorLine->setText(failure);
+    // The store puts the conversation first in the list.
+    const ActionResult<Conversation> opened = co_await resultOf(chat, &ChatStore::openDirect, userId);
+    if (!opened.value) {
+        if (sheet && opened.failure) {
+            sheet->m_error = opened.failure;
+            sheet->m_errorLine->setText(*opened.failure);
             sheet->m_errorLine->show();
         }
         co_return;
     }
-    if (chat)
-        chat->upsert(*conversation);
+    const Conversation &conversation = *opened.value;
     if (sheet)
         sheet->accept();
     if (showCallWindow)
@@ -185,7 +176,7 @@ QCoro::Task<> NewCallSheet::callTask(QPointer<NewCallSheet> sheet, QPointer<Call
     if (!calls)
         co_return;
     try {
-        co_await calls->start(conversation->id, conversation->title(), kind);
+        co_await calls->start(conversation.id, conversation.title(), kind);
     } catch (const std::exception &) {
         // The sheet has closed; the call engine shows its own failures.
     }

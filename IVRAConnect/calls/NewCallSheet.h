@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,7 @@ public:
     // Fetches the direct conversation with the person and starts a call of `kind` in it.
     void call(const DirectoryPerson &person, const QString &kind);
 
+    static constexpr std::chrono::milliseconds searchDelay {200};
     static constexpr int sheetWidth = 400;
     static constexpr int listHeight = 240;
 

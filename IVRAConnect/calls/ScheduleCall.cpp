@@ -9,17 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimeZone>
 
 #include "calls/InviteGuests.h"
 #include "service/Graphemes.h"
 #include "viewkit/SheetLayout.h"
-#include "service/APIClient.h"
+#include "calls/CallStore.h"
 #include "service/Blanks.h"
-#include "session/SessionStore.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/FailureText.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Format.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -30,11 +28,6 @@ constexpr int scheduleWidth = 460;
 constexpr int scheduleMargin = 20;
 constexpr qsizetype scheduleTitleLimit = 200;
 const QString titleField = QStringLiteral("title");
-
-QString isoUtc(const QDateTime &date)
-{
-    return date.toUTC().toString(Qt::ISODateWithMs);
-}
 
 QLabel *wrappingLabel(const QString &text, QWidget *parent)
 {
@@ -78,23 +71,8 @@ QString ScheduleCall::lengthLabel(int minutes)
     return label;
 }
 
-JSONValue ScheduleCall::body(const QString &title, const QDateTime &start, int minutes, const QStringList &attendees,
-                             const QStringList &guests)
-{
-    return JSONValue::Object {
-        {QStringLiteral("title"), Blanks::trimmed(title)},
-        {QStringLiteral("start"), isoUtc(start)},
-        {QStringLiteral("end"), isoUtc(start.addSecs(qint64(minutes) * 60))},
-        {QStringLiteral("timeZone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())},
-        {QStringLiteral("call"), true},
-        {QStringLiteral("attendeeUserIds"), JSONValue::strings(attendees)},
-        {QStringLiteral("guestEmails"), JSONValue::strings(guests)},
-    };
-}
-
-ScheduleCall::ScheduleCall(Conversation conversation, APIClient *api, SessionStore *session, QWidget *parent,
-                           Clock now)
-    : QDialog(parent), m_conversation(std::move(conversation)), m_api(api), m_session(session)
+ScheduleCall::ScheduleCall(Conversation conversation, CallStore *calls, QWidget *parent, Clock now)
+    : QDialog(parent), m_conversation(std::move(conversation)), m_calls(calls)
 {
     setObjectName(QStringLiteral("scheduleCall"));
     setWindowTitle(QStringLiteral("Schedule a call"));
@@ -241,55 +219,31 @@ void ScheduleCall::save()
     // An earlier error stays until this save ends.
     m_busy = true;
     refresh();
-    std::optional<QString> me;
-    if (m_session && m_session->user())
-        me = m_session->user()->id;
-    saveTask(this, m_api, m_conversation, me, m_title->text(), m_start->dateTime(),
-             m_length->currentData().toInt(), InviteGuests::split(m_guests->toPlainText()));
+    saveTask(this, m_calls, m_conversation, m_title->text(), m_start->dateTime(), m_length->currentData().toInt(),
+             InviteGuests::split(m_guests->toPlainText()));
 }
 
-QCoro::Task<> ScheduleCall::saveTask(QPointer<ScheduleCall> self, APIClient *api, Conversation conversation,
-                                     std::optional<QString> me, QString title, QDateTime start, int minutes,
-                                     QStringList guests)
+QCoro::Task<> ScheduleCall::saveTask(QPointer<ScheduleCall> self, QPointer<CallStore> calls, Conversation conversation,
+                                     QString title, QDateTime start, int minutes, QStringList guests)
 {
-    // The server's member list is the fresher one; without it, the sheet's own stands in.
-    std::optional<Conversation> fetched;
-    try {
-        fetched = co_await api->get<std::optional<Conversation>>(QStringLiteral("/messaging/conversations/")
-                                                                  + APIClient::segment(conversation.id));
-    } catch (const std::exception &) {
-    }
-    if (!self)
-        co_return;
-    const QList<ConversationMember> members = fetched && fetched->members ? *fetched->members
-                                                                          : conversation.members.value_or(QList<ConversationMember>());
-    QStringList attendees;
-    for (const ConversationMember &member : members)
-        if (!me || member.userId != *me)
-            attendees.append(member.userId);
-
-    std::optional<APIError> failure;
-    QDateTime confirmed;
-    try {
-        const Event event = co_await api->post<Event>(QStringLiteral("/calendar/events"),
-                                                      body(title, start, minutes, attendees, guests));
-        confirmed = event.start;
-    } catch (const RequestCancelled &) {
-        // Never shown: the sheet only becomes editable again.
+    if (!calls) {
         if (self)
-            self->fail(std::nullopt);
+            self->fail(APIError::client(APIError::genericMessage));
         co_return;
-    } catch (const APIError &error) {
-        failure = error;
-    } catch (const std::exception &error) {
-        failure = APIError::client(failureText(error));
     }
+    const ActionResult<QDateTime> scheduled =
+        co_await resultOf(calls, &CallStore::schedule, conversation, title, start, minutes, guests);
     if (!self)
         co_return;
-    if (failure)
-        self->fail(*failure);
-    else
-        self->finish(confirmed);
+    if (scheduled.value) {
+        self->finish(*scheduled.value);
+        co_return;
+    }
+    // A cancelled save is never shown: the sheet only becomes editable again.
+    std::optional<APIError> failure = scheduled.error;
+    if (!failure && scheduled.failure)
+        failure = APIError::client(*scheduled.failure);
+    self->fail(failure);
 }
 
 void ScheduleCall::finish(const QDateTime &start)

@@ -14,7 +14,7 @@
 #include "service/ChatRecords.h"
 #include "service/JSONValue.h"
 
-class APIClient;
+class CallStore;
 class ErrorText;
 class ProminentButton;
 class QComboBox;
@@ -23,7 +23,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class SessionStore;
 
 class ScheduleCall : public QDialog {
     Q_OBJECT
@@ -31,9 +30,8 @@ class ScheduleCall : public QDialog {
 public:
     using Clock = std::function<QDateTime()>;
 
-    // `now` gives the current time (the system clock when empty).
-    ScheduleCall(Conversation conversation, APIClient *api, SessionStore *session, QWidget *parent = nullptr,
-                 Clock now = {});
+    // `now` gives the current time (the system clock when empty). The call store schedules.
+    ScheduleCall(Conversation conversation, CallStore *calls, QWidget *parent = nullptr, Clock now = {});
 
     // The top of the hour after `now`, on the local clock: 14:37 and 14:00 both give 15:00.
     static QDateTime nextHour(const QDateTime &now);
@@ -42,9 +40,6 @@ public:
     // The lengths offered, in minutes, and how each is labelled.
     static QList<int> lengths();
     static QString lengthLabel(int minutes);
-    // The request body of an event for these values.
-    static JSONValue body(const QString &title, const QDateTime &start, int minutes, const QStringList &attendees,
-                          const QStringList &guests);
 
     // Creates the event; nothing while a save runs or while the title is blank.
     void save();
@@ -53,12 +48,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The save's reply: the start that the server stored.
-    struct Event {
-        QDateTime start;
-        static constexpr auto fields = JSON::fields(JSON::required("start", &Event::start));
-    };
-
     QWidget *buildForm();
     QWidget *buildConfirmation();
     void refresh();
@@ -66,13 +55,11 @@ private:
     void finish(const QDateTime &start);
     // Ends a save that failed; none: it was cancelled, and nothing is shown.
     void fail(const std::optional<APIError> &error);
-    static QCoro::Task<> saveTask(QPointer<ScheduleCall> self, APIClient *api, Conversation conversation,
-                                  std::optional<QString> me, QString title, QDateTime start, int minutes,
-                                  QStringList guests);
+    static QCoro::Task<> saveTask(QPointer<ScheduleCall> self, QPointer<CallStore> calls, Conversation conversation,
+                                  QString title, QDateTime start, int minutes, QStringList guests);
 
     Conversation m_conversation;
-    APIClient *m_api;
-    QPointer<SessionStore> m_session;
+    QPointer<CallStore> m_calls;
     bool m_busy = false;
     std::optional<APIError> m_error;
 

@@ -10,11 +10,9 @@
 #include <algorithm>
 
 #include "chat/ChatStore.h"
-#include "service/APIClient.h"
-#include "service/APIError.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/FailureText.h"
 #include "viewkit/Icons.h"
 #include "viewkit/ProgressSpinner.h"
 #include "viewkit/SearchField.h"
@@ -58,16 +56,16 @@ QPushButton *candidateButton(const DirectoryPerson &person, ImageCache *images, 
 
 } // namespace
 
-AddPeople::AddPeople(ChatStore *chat, Conversation conversation, std::function<void(const Conversation &)> apply,
-                     ImageCache *images, QWidget *parent)
-    : QWidget(parent), m_chat(chat), m_timers(chat ? chat->timers() : nullptr), m_conversation(std::move(conversation)),
-      m_apply(std::move(apply)), m_images(images)
+AddPeople::AddPeople(ChatStore *chat, Conversation conversation, ImageCache *images, QWidget *parent)
+    : QWidget(parent), m_chat(chat), m_conversation(std::move(conversation)), m_images(images),
+      m_directory(new DirectorySearch(searchDelay, this))
 {
     setObjectName(QStringLiteral("addPeople"));
     m_field = new SearchField(QStringLiteral("Search people to add"), 0, this);
     m_field->setObjectName(QStringLiteral("peopleSearch"));
     m_field->setClearButtonEnabled(true);
     connect(m_field, &QLineEdit::textChanged, this, [this] { schedule(); });
+    connect(m_directory, &DirectorySearch::finished, this, &AddPeople::searched);
 
     m_waiting = new ProgressSpinner(ProgressSpinner::Size::small, this);
     m_waiting->setObjectName(QStringLiteral("searching"));
@@ -92,13 +90,6 @@ AddPeople::AddPeople(ChatStore *chat, Conversation conversation, std::function<v
     column->addWidget(m_nobody);
     column->addWidget(m_errorText);
     refresh();
-}
-
-AddPeople::~AddPeople()
-{
-    // A search still waiting for its moment ends with the view.
-    if (m_timers && m_pending)
-        m_timers->cancel(m_pending);
 }
 
 void AddPeople::setConversation(const Conversation &conversation)
@@ -151,65 +142,25 @@ void AddPeople::hideEvent(QHideEvent *event)
         return;
     // Off screen nothing is searched; a search waiting or under way is dropped and asked again
     // when the view comes back.
-    if (m_timers && m_pending)
-        m_timers->cancel(m_pending);
-    m_pending = 0;
-    ++m_generation;
+    m_directory->cancel();
     m_searchDue = true;
 }
 
 void AddPeople::schedule()
 {
     // Each change of the query supersedes the search before it, waiting or under way.
-    const quint64 generation = ++m_generation;
-    if (!m_timers)
-        return;
-    if (m_pending)
-        m_timers->cancel(m_pending);
-    const QPointer<AddPeople> self(this);
-    m_pending = m_timers->after(searchDelay, [self, generation] {
-        if (!self || generation != self->m_generation)
-            return;
-        self->m_pending = 0;
-        QCoro::Task<> searching = self->search(generation, self->query());
-        Q_UNUSED(searching);
-    });
+    m_directory->schedule(m_chat, query());
 }
 
-QCoro::Task<> AddPeople::search(quint64 generation, QString query)
+void AddPeople::searched()
 {
-    const QPointer<AddPeople> self(this);
-    const QPointer<ChatStore> chat = m_chat;
-    if (!chat)
-        co_return;
-    APIClient::Query entries;
-    if (!query.isEmpty())
-        entries.insert(QStringLiteral("q"), query);
-    std::optional<QList<DirectoryPerson>> reply;
-    std::optional<QString> failure;
-    try {
-        reply = co_await chat->api().get<std::optional<QList<DirectoryPerson>>>(QStringLiteral("/messaging/directory"),
-                                                                                 entries);
-    } catch (const RequestCancelled &) {
-        co_return;
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    if (failure) {
+    if (const std::optional<QString> &failure = m_directory->failure()) {
         // The failure is said as such, never as an empty directory.
-        m_people.clear();
-        m_search = Search::failed;
         m_error = failure;
         m_errorFromSearch = true;
-    } else {
-        m_people = reply.value_or(QList<DirectoryPerson>());
-        m_search = Search::answered;
-        if (m_errorFromSearch) {
-            m_error.reset();
-            m_errorFromSearch = false;
-        }
+    } else if (m_errorFromSearch) {
+        m_error.reset();
+        m_errorFromSearch = false;
     }
     refresh();
 }
@@ -221,27 +172,14 @@ QCoro::Task<> AddPeople::add(DirectoryPerson person)
     if (!chat)
         co_return;
     // The addition ends in the store even when this view is gone by then.
-    const auto apply = m_apply;
-    const QString path = QStringLiteral("/messaging/conversations/") + APIClient::segment(m_conversation.id)
-        + QStringLiteral("/members");
-    const JSONValue body = JSONValue::Object {{QStringLiteral("userIds"), JSONValue::strings({person.userId})}};
-    try {
-        const Conversation updated = co_await chat->api().post<Conversation>(path, body);
-        if (chat && apply)
-            apply(updated);
-    } catch (const RequestCancelled &) {
-    } catch (const APIError &error) {
-        if (self) {
-            m_error = error.message;
-            m_errorFromSearch = false;
-            refresh();
-        }
-    } catch (const std::exception &) {
-        if (self) {
-            m_error.reset();
-            refresh();
-        }
-    }
+    const QStringList userIds(person.userId);
+    const ActionOutcome outcome = co_await outcomeOf(chat, &ChatStore::addMembers, m_conversation.id, userIds);
+    if (!self || !outcome.failure)
+        co_return;
+    // Only the server's word is shown; another failure leaves the line empty.
+    m_error = outcome.error ? outcome.failure : std::nullopt;
+    m_errorFromSearch = false;
+    refresh();
 }
 
 void AddPeople::refresh()
@@ -259,7 +197,7 @@ void AddPeople::refresh()
         }
         delete item;
     }
-    const QList<DirectoryPerson> offered = candidates(m_people, m_conversation);
+    const QList<DirectoryPerson> offered = candidates(people(), m_conversation);
     for (const DirectoryPerson &person : offered) {
         QPushButton *button = candidateButton(person, m_images, m_list);
         connect(button, &QPushButton::clicked, this, [this, person] {
@@ -275,8 +213,8 @@ void AddPeople::refresh()
         QWidget *next = rows > 0 ? m_listColumn->itemAt(std::min(focusedRow, rows - 1))->widget() : m_field;
         next->setFocus(Qt::OtherFocusReason);
     }
-    m_waiting->setVisible(m_search == Search::waiting);
-    m_nobody->setVisible(m_search == Search::answered && offered.isEmpty());
+    m_waiting->setVisible(searchState() == Search::waiting);
+    m_nobody->setVisible(searchState() == Search::answered && offered.isEmpty());
     m_errorText->setText(m_error.value_or(QString()));
     m_errorText->setVisible(m_error.has_value());
 }

@@ -8,12 +8,10 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
-#include <functional>
-#include <memory>
 #include <optional>
 
+#include "chat/DirectorySearch.h"
 #include "service/ChatRecords.h"
-#include "service/Timers.h"
 
 class ChatStore;
 class ErrorText;
@@ -30,10 +28,8 @@ public:
     static constexpr std::chrono::milliseconds searchDelay {200};
     static constexpr int shownCandidates = 8;
 
-    // `apply` receives the conversation the server returns after an addition.
-    AddPeople(ChatStore *chat, Conversation conversation, std::function<void(const Conversation &)> apply,
-              ImageCache *images, QWidget *parent = nullptr);
-    ~AddPeople() override;
+    // An addition ends in the store, which keeps the conversation the server returns.
+    AddPeople(ChatStore *chat, Conversation conversation, ImageCache *images, QWidget *parent = nullptr);
 
     // The conversation's record after a change: its members are no longer offered.
     void setConversation(const Conversation &conversation);
@@ -41,10 +37,10 @@ public:
     QString query() const;
     void setQuery(const QString &query);
     // The last directory reply (empty after a failed search).
-    const QList<DirectoryPerson> &people() const { return m_people; }
+    const QList<DirectoryPerson> &people() const { return m_directory->people(); }
     // Where the directory search stands: no reply yet, the last one answered, or it failed.
-    enum class Search { waiting, answered, failed };
-    Search searchState() const { return m_search; }
+    using Search = DirectorySearch::State;
+    Search searchState() const { return m_directory->state(); }
     const std::optional<QString> &error() const { return m_error; }
 
     // The people offered: those not yet members, in a channel staff only, the first eight.
@@ -59,23 +55,18 @@ protected:
 
 private:
     void schedule();
-    QCoro::Task<> search(quint64 generation, QString query);
+    void searched();
     void refresh();
 
     QPointer<ChatStore> m_chat;
-    std::shared_ptr<Timers> m_timers;
     Conversation m_conversation;
-    std::function<void(const Conversation &)> m_apply;
     ImageCache *m_images;
+    DirectorySearch *m_directory;
 
-    QList<DirectoryPerson> m_people;
-    Search m_search = Search::waiting;
     std::optional<QString> m_error;
     bool m_errorFromSearch = false;
     // A search is due when the view (again) comes on screen.
     bool m_searchDue = true;
-    quint64 m_generation = 0;
-    Timers::Id m_pending = 0;
 
     SearchField *m_field;
     ProgressSpinner *m_waiting;

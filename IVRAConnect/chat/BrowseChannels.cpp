@@ -15,7 +15,7 @@
 #include "session/SessionStore.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/FailureText.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/ProgressSpinner.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -89,23 +89,16 @@ QCoro::Task<> BrowseChannels::load()
 {
     QPointer<BrowseChannels> self(this);
     ChatStore *store = m_navigation ? m_navigation->chat() : nullptr;
-    std::optional<QList<Conversation>> loaded;
-    std::optional<QString> failure;
-    if (store) {
-        try {
-            loaded = co_await store->api().get<QList<Conversation>>(QStringLiteral("/messaging/channels"));
-        } catch (const RequestCancelled &) {
-        } catch (const std::exception &error) {
-            failure = failureText(error);
-        }
-    }
+    ActionResult<QList<Conversation>> loaded;
+    if (store)
+        loaded = co_await resultOf(QPointer<ChatStore>(store), &ChatStore::browseChannels);
     if (!self)
         co_return;
     // A failed load is its failure, not an empty list: the empty text is only for a list that came.
-    m_loaded = loaded.has_value();
-    m_channels = loaded.value_or(QList<Conversation>());
-    if (failure)
-        m_error = failure;
+    m_loaded = loaded.value.has_value();
+    m_channels = loaded.value.value_or(QList<Conversation>());
+    if (loaded.failure)
+        m_error = loaded.failure;
     rebuildRows();
     refresh();
 }
@@ -122,20 +115,13 @@ QCoro::Task<> BrowseChannels::join(QPointer<BrowseChannels> sheet, std::shared_p
                                    QPointer<ChatStore> store, QString channelId)
 {
     const SheetTasks::Running running(tasks);
-    std::optional<Conversation> joined;
-    std::optional<QString> failure;
-    try {
-        joined = co_await store->api().post<Conversation>(
-            QStringLiteral("/messaging/channels/%1/join").arg(APIClient::segment(channelId)),
-            JSONValue(JSONValue::Object {}));
-    } catch (const RequestCancelled &) {
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (joined) {
-        tasks->finish(store, sheet, *joined);
-    } else if (sheet && failure) {
-        sheet->m_error = failure;
+    if (!store)
+        co_return;
+    const ActionResult<Conversation> joined = co_await resultOf(store, &ChatStore::joinChannel, channelId);
+    if (joined.value) {
+        tasks->finish(store, sheet, *joined.value);
+    } else if (sheet && joined.failure) {
+        sheet->m_error = joined.failure;
         sheet->refresh();
     }
 }

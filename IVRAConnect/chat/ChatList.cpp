@@ -18,6 +18,7 @@
 #include "chat/MessageResultRow.h"
 #include "chat/StatusPill.h"
 #include "session/SessionStore.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/Icons.h"
 #include "viewkit/ProgressSpinner.h"
@@ -420,22 +421,13 @@ QCoro::Task<> ChatList::search(quint64 generation, QString query)
     if (!m_chat)
         co_return;
     QPointer<ChatList> self(this);
-    APIClient *api = &m_chat->api();
-    const QString path = QStringLiteral("/messaging/search");
-    const APIClient::Query parameters {{QStringLiteral("q"), query}};
-    QList<Message> found;
-    std::optional<QString> failure;  // the server's message; a failure of another kind has none
-    try {
-        found = co_await api->get<QList<Message>>(path, parameters);
-    } catch (const APIError &error) {
-        failure = error.message;
-    } catch (...) {
-    }
+    const ActionResult<QList<Message>> found = co_await resultOf(m_chat, &ChatStore::searchMessages, query);
     // A run overtaken by a newer filter writes nothing.
     if (!self || generation != m_searchGeneration)
         co_return;
-    m_results = found;
-    m_searchError = failure;
+    m_results = found.value.value_or(QList<Message>());
+    // The server's message; a failure of another kind has none.
+    m_searchError = found.error ? found.failure : std::nullopt;
     refreshRows();
 }
 

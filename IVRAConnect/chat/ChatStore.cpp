@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "service/NotificationsRequests.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -11,11 +13,6 @@ namespace {
 constexpr auto presenceInterval = 120s;
 constexpr auto idleInterval = 15s;
 constexpr auto statusAfterPresence = 1500ms;
-
-QString storeConversationPath(const QString &conversationId)
-{
-    return QStringLiteral("/messaging/conversations/") + APIClient::segment(conversationId);
-}
 
 } // namespace
 
@@ -268,10 +265,8 @@ QCoro::Task<> ChatStore::startPresenceThenStatus(quint64 generation)
 QCoro::Task<> ChatStore::refreshConversations()
 {
     const QPointer<ChatStore> self(this);
-    const QString path = QStringLiteral("/messaging/conversations");
-    const APIClient::Query query {{QStringLiteral("limit"), QStringLiteral("100")}};
     try {
-        QList<Conversation> list = co_await m_api.get<QList<Conversation>>(path, query);
+        QList<Conversation> list = co_await call<QList<Conversation>>(m_api, MessagingRequests::conversations());
         if (!self)
             co_return;
         setConversations(std::move(list));
@@ -387,9 +382,8 @@ QCoro::Task<> ChatStore::askPresence(QStringList userIds)
 QCoro::Task<> ChatStore::loadMyStatus()
 {
     const QPointer<ChatStore> self(this);
-    const QString path = QStringLiteral("/messaging/status");
     try {
-        std::optional<MyStatus> status = co_await m_api.get<std::optional<MyStatus>>(path);
+        std::optional<MyStatus> status = co_await call<std::optional<MyStatus>>(m_api, MessagingRequests::myStatus());
         if (self)
             setMyStatus(std::move(status));
     } catch (const RequestCancelled &) {
@@ -402,9 +396,7 @@ QCoro::Task<> ChatStore::loadMyStatus()
 QCoro::Task<> ChatStore::setStatus(QString choice)
 {
     const QPointer<ChatStore> self(this);
-    const QString path = QStringLiteral("/messaging/status");
-    const JSONValue body = JSONValue::Object {{QStringLiteral("choice"), choice}};
-    const MyStatus status = co_await m_api.put<MyStatus>(path, body);
+    const MyStatus status = co_await call<MyStatus>(m_api, MessagingRequests::setStatus(choice));
     if (!self)
         co_return;
     m_presence.statusSet(status);
@@ -473,11 +465,11 @@ void ChatStore::markRead(const QString &conversationId, qint64 seq)
 
 QCoro::Task<> ChatStore::postRead(QString conversationId, qint64 seq)
 {
-    const QString path = storeConversationPath(conversationId) + QStringLiteral("/read");
-    const JSONValue body = JSONValue::Object {{QStringLiteral("seq"), seq}};
     try {
-        co_await m_api.post<JSONValue>(path, body);
-    } catch (...) {
+        co_await call<JSONValue>(m_api, MessagingRequests::read(conversationId, seq));
+    } catch (const std::exception &error) {
+        // The next read mark carries this one along.
+        qWarning("sending a read mark failed: %s", error.what());
     }
 }
 
@@ -489,12 +481,13 @@ void ChatStore::refreshBell()
 QCoro::Task<> ChatStore::fetchBell()
 {
     const QPointer<ChatStore> self(this);
-    const QString path = QStringLiteral("/notifications/unread-count");
     try {
-        const std::optional<Count> count = co_await m_api.get<std::optional<Count>>(path);
+        const std::optional<Count> count = co_await call<std::optional<Count>>(m_api, NotificationsRequests::unreadCount());
         if (self && count && m_bell.setCount(count->count))
             Q_EMIT bellCountChanged(m_bell.count());
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // The bell keeps its count until the next reading.
+        qWarning("reading the notification count failed: %s", error.what());
     }
 }
 

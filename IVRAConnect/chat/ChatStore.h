@@ -29,8 +29,10 @@
 #include "service/ChatEvents.h"
 #include "service/ChatRecords.h"
 #include "service/ControlEvent.h"
+#include "service/Endpoint.h"
 #include "service/Timers.h"
 #include "service/IdleTracker.h"
+#include "service/MessagingRequests.h"
 #include "service/Presence.h"
 #include "chat/ChatStoreInterface.h"
 
@@ -82,7 +84,6 @@ public:
     qint64 bellCount() const override { return m_bell.count(); }
     bool idle() const { return m_presence.idle(); }
 
-    APIClient &api() const override { return m_api; }
     // The store's time, which the chat screens' delays use too.
     const std::shared_ptr<Timers> &timers() const { return m_timers; }
     QDateTime now() const { return m_now(); }
@@ -164,6 +165,46 @@ public:
     void closeConversation(const QString &conversationId);
     void forget(const QString &conversationId);
 
+    // The chat screens' server operations (ChatStoreConversations.cpp). Each throws the request's
+    // failure; a conversation the server returns is in the store before the operation ends.
+    // The people directory, "q" as typed (none when empty), and the message search.
+    QCoro::Task<QList<DirectoryPerson>> searchDirectory(QString query);
+    QCoro::Task<QList<Message>> searchMessages(QString query);
+    // A conversation's full record as the server has it; the store keeps nothing of it.
+    QCoro::Task<Conversation> fetchConversation(QString conversationId);
+    // Starting conversations: each puts the new one first in the list.
+    QCoro::Task<Conversation> openDirect(QString userId) override;
+    QCoro::Task<Conversation> createGroup(QString name, QStringList memberIds);
+    QCoro::Task<Conversation> createChannel(MessagingRequests::NewChannel channel);
+    // The organization's public channels, and joining one of them.
+    QCoro::Task<QList<Conversation>> browseChannels();
+    QCoro::Task<Conversation> joinChannel(QString channelId);
+    // Changes of a group or channel; the record returned replaces the details and the list's.
+    QCoro::Task<> rename(QString conversationId, QString name, std::optional<QString> topic);
+    QCoro::Task<> setPhoto(QString conversationId, QByteArray bytes, QByteArray contentType);
+    QCoro::Task<> removePhoto(QString conversationId);
+    QCoro::Task<> addMembers(QString conversationId, QStringList userIds);
+    QCoro::Task<> setMemberRole(QString conversationId, QString userId, QString role);
+    // Removes the member, then reads the conversation again (the removal's reply does not say it).
+    QCoro::Task<> removeMember(QString conversationId, QString userId);
+    // Leaving and deleting; the conversation is then forgotten.
+    QCoro::Task<> leaveConversation(QString conversationId);
+    QCoro::Task<> deleteConversation(QString conversationId);
+    // A file attached to the message being written, uploaded under `name`.
+    QCoro::Task<Attachment> uploadAttachment(QString conversationId, QString name, QByteArray data,
+                                             QString contentType);
+    // An attachment's bytes, read with the user's authorization; and where they are served.
+    QCoro::Task<QByteArray> downloadAttachment(QString attachmentId);
+    QString attachmentURL(const QString &attachmentId) const;
+
+    // The notification list of the bell (ChatStoreConversations.cpp): the page after `after`,
+    // marking one notification (or, without an id, all) read, after which the bell counts again,
+    // and the list's page on the web.
+    QCoro::Task<std::pair<QList<NotificationItem>, PageMeta>> notifications(int limit, std::optional<QString> after,
+                                                                            bool unreadOnly);
+    QCoro::Task<> markNotificationsRead(std::optional<QString> notificationId);
+    QUrl notificationsPage() const;
+
     static constexpr double requestTimeout = 10.0;  // seconds, for every acknowledged request
 
 Q_SIGNALS:
@@ -193,6 +234,8 @@ private:
     void setMyStatus(std::optional<MyStatus> status);
     void removeTyping(const QString &conversationId, const QString &userId);
     void upsertQuietly(const Conversation &conversation);
+    // A record a change returned: into the details, then first in the list.
+    void keepChanged(const Conversation &conversation);
     void received(const Message &message);
     void storeMemberRead(const MemberRead &read);
     Message placeholder(const QString &conversationId, const QString &body, const QString &clientMessageId,
@@ -228,8 +271,7 @@ private:
     QCoro::Task<> presencePass(quint64 generation);
 
     // A realtime request or its REST form, chosen once; both give the server's copy of the message.
-    QCoro::Task<Message> changeMessage(QString event, JSONValue payload, QByteArray method, QString path,
-                                       std::optional<JSONValue> body);
+    QCoro::Task<Message> changeMessage(QString event, JSONValue payload, Endpoint rest);
     QCoro::Task<Message> requestMessage(QString event, JSONValue payload);
 
     APIClient &m_api;

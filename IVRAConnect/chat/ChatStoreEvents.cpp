@@ -10,11 +10,6 @@ constexpr auto typingExpiry = 6s;
 constexpr int catchUpAttempts = 4;
 constexpr auto catchUpBackOff = 1s;  // doubled after each failed attempt
 
-QString eventsConversationPath(const QString &conversationId)
-{
-    return QStringLiteral("/messaging/conversations/") + APIClient::segment(conversationId);
-}
-
 } // namespace
 
 void ChatStore::received(const Message &message)
@@ -224,12 +219,11 @@ void ChatStore::setCatchUpProblem(const QString &conversationId, const std::opti
 QCoro::Task<> ChatStore::catchUp(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
-    const QString path = eventsConversationPath(conversationId) + QStringLiteral("/messages");
     qint64 after = unbrokenSeq(conversationId);
     for (;;) {
-        const APIClient::Query query {{QStringLiteral("after"), QString::number(after)},
-                                      {QStringLiteral("limit"), QStringLiteral("100")}};
-        const std::pair<QList<Message>, PageMeta> page = co_await m_api.page<QList<Message>>(path, query);
+        const MessagingRequests::MessagesPage newer {std::nullopt, after, 100};
+        const std::pair<QList<Message>, PageMeta> page =
+            co_await callPage<QList<Message>>(m_api, MessagingRequests::messages(conversationId, newer));
         if (!self)
             co_return;
         add(conversationId, page.first);

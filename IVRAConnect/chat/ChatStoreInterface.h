@@ -44,9 +44,11 @@ public:
     virtual void markRead(const QString &conversationId, qint64 seq) = 0;
     // The sum of the conversations' unread counts.
     virtual qint64 totalUnread() const = 0;
-    virtual APIClient &api() const = 0;
     // Puts the conversation first in the list.
     virtual void upsert(const Conversation &conversation) = 0;
+    // The direct conversation with a person, made when there is none, put first in the list;
+    // throws the request's failure.
+    virtual QCoro::Task<Conversation> openDirect(QString userId) = 0;
     // Sends remote-control input for a call over the realtime connection, if there is one.
     virtual void sendControl(const QString &callId, const ControlEvent &event) = 0;
     // The unread count of the notification bell.

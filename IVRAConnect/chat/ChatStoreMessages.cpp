@@ -8,16 +8,6 @@
 
 namespace {
 
-QString messagesConversationPath(const QString &conversationId)
-{
-    return QStringLiteral("/messaging/conversations/") + APIClient::segment(conversationId);
-}
-
-QString messagesMessagePath(const QString &messageId)
-{
-    return QStringLiteral("/messaging/messages/") + APIClient::segment(messageId);
-}
-
 bool messagesMentionEveryone(const QString &body)
 {
     static const QRegularExpression everyone(QStringLiteral(R"((^|[^\w@])@everyone\b)"),
@@ -160,11 +150,12 @@ QCoro::Task<> ChatStore::send(QString conversationId, QString body, std::optiona
             const JSONValue request = payload;
             confirmed = co_await requestMessage(event, request);
         } else {
-            const QString path = messagesConversationPath(conversationId) + QStringLiteral("/messages");
             const JSONValue restBody = fields;
-            confirmed = co_await m_api.post<Message>(path, restBody);
+            confirmed = co_await call<Message>(m_api, MessagingRequests::send(conversationId, restBody));
         }
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // The message stays in the list, marked failed, for the user to send again.
+        qWarning("sending a message failed: %s", error.what());
     }
     if (!self)
         co_return;
@@ -205,16 +196,11 @@ QCoro::Task<Message> ChatStore::requestMessage(QString event, JSONValue payload)
     }
 }
 
-QCoro::Task<Message> ChatStore::changeMessage(QString event, JSONValue payload, QByteArray method, QString path,
-                                              std::optional<JSONValue> body)
+QCoro::Task<Message> ChatStore::changeMessage(QString event, JSONValue payload, Endpoint rest)
 {
     if (connected())
         co_return co_await requestMessage(std::move(event), std::move(payload));
-    if (method == "PATCH")
-        co_return co_await m_api.patch<Message>(std::move(path), body.value_or(JSONValue()));
-    if (method == "DELETE")
-        co_return co_await m_api.del<Message>(std::move(path));
-    co_return co_await m_api.post<Message>(std::move(path), body.value_or(JSONValue()));
+    co_return co_await call<Message>(m_api, std::move(rest));
 }
 
 QCoro::Task<> ChatStore::edit(Message message, QString body)
@@ -222,9 +208,8 @@ QCoro::Task<> ChatStore::edit(Message message, QString body)
     const QPointer<ChatStore> self(this);
     const QString event = QStringLiteral("message:edit");
     const JSONValue payload = JSONValue::Object {{QStringLiteral("messageId"), message.id}, {QStringLiteral("body"), body}};
-    const QString path = messagesMessagePath(message.id);
-    const std::optional<JSONValue> restBody = JSONValue(JSONValue::Object {{QStringLiteral("body"), body}});
-    const Message changed = co_await changeMessage(event, payload, QByteArrayLiteral("PATCH"), path, restBody);
+    const Endpoint rest = MessagingRequests::edit(message.id, body);
+    const Message changed = co_await changeMessage(event, payload, rest);
     if (self)
         add(message.conversationId, {changed});
 }
@@ -234,9 +219,8 @@ QCoro::Task<> ChatStore::remove(Message message)
     const QPointer<ChatStore> self(this);
     const QString event = QStringLiteral("message:delete");
     const JSONValue payload = JSONValue::Object {{QStringLiteral("messageId"), message.id}};
-    const QString path = messagesMessagePath(message.id);
-    const std::optional<JSONValue> noBody;
-    const Message changed = co_await changeMessage(event, payload, QByteArrayLiteral("DELETE"), path, noBody);
+    const Endpoint rest = MessagingRequests::deleteMessage(message.id);
+    const Message changed = co_await changeMessage(event, payload, rest);
     if (self)
         add(message.conversationId, {changed});
 }
@@ -246,9 +230,8 @@ QCoro::Task<> ChatStore::react(Message message, QString emoji)
     const QPointer<ChatStore> self(this);
     const QString event = QStringLiteral("reaction:toggle");
     const JSONValue payload = JSONValue::Object {{QStringLiteral("messageId"), message.id}, {QStringLiteral("emoji"), emoji}};
-    const QString path = messagesMessagePath(message.id) + QStringLiteral("/reactions");
-    const std::optional<JSONValue> restBody = JSONValue(JSONValue::Object {{QStringLiteral("emoji"), emoji}});
-    const Message changed = co_await changeMessage(event, payload, QByteArrayLiteral("POST"), path, restBody);
+    const Endpoint rest = MessagingRequests::react(message.id, emoji);
+    const Message changed = co_await changeMessage(event, payload, rest);
     if (self)
         add(message.conversationId, {changed});
 }
@@ -269,10 +252,11 @@ void ChatStore::removeUpload(const QString &attachmentId)
 
 QCoro::Task<> ChatStore::deleteUpload(QString attachmentId)
 {
-    const QString path = QStringLiteral("/messaging/attachments/") + APIClient::segment(attachmentId);
     try {
-        co_await m_api.del<JSONValue>(path);
-    } catch (...) {
+        co_await call<JSONValue>(m_api, MessagingRequests::deleteAttachment(attachmentId));
+    } catch (const std::exception &error) {
+        // An unsent upload left on the server harms nobody.
+        qWarning("deleting an unsent upload failed: %s", error.what());
     }
 }
 
@@ -282,9 +266,8 @@ QCoro::Task<> ChatStore::openConversation(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
     m_open[conversationId] += 1;
-    const QString path = messagesConversationPath(conversationId);
     // The details come side by side with the join and the messages.
-    QCoro::Task<Conversation> details = m_api.get<Conversation>(path);
+    QCoro::Task<Conversation> details = call<Conversation>(m_api, MessagingRequests::conversation(conversationId));
 
     // The room is joined before the messages are read, so that a message posted meanwhile is
     // either in what is read or comes as an event. A reopened conversation catches up.
@@ -329,9 +312,8 @@ QCoro::Task<> ChatStore::openConversation(QString conversationId)
 QCoro::Task<> ChatStore::loadNewest(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
-    const QString path = messagesConversationPath(conversationId) + QStringLiteral("/messages");
-    const APIClient::Query query {{QStringLiteral("limit"), QStringLiteral("50")}};
-    const std::pair<QList<Message>, PageMeta> page = co_await m_api.page<QList<Message>>(path, query);
+    const std::pair<QList<Message>, PageMeta> page =
+        co_await callPage<QList<Message>>(m_api, MessagingRequests::messages(conversationId, MessagingRequests::MessagesPage {}));
     if (!self)
         co_return;
     add(conversationId, page.first);
@@ -351,10 +333,9 @@ QCoro::Task<> ChatStore::loadOlder(QString conversationId)
     const Message *oldest = timeline != m_timelines.cend() ? timeline->oldestConfirmed() : nullptr;
     if (!oldest)
         co_return;
-    const QString path = messagesConversationPath(conversationId) + QStringLiteral("/messages");
-    const APIClient::Query query {{QStringLiteral("before"), QString::number(oldest->seq)},
-                                  {QStringLiteral("limit"), QStringLiteral("50")}};
-    const std::pair<QList<Message>, PageMeta> page = co_await m_api.page<QList<Message>>(path, query);
+    const MessagingRequests::MessagesPage older {oldest->seq, std::nullopt, 50};
+    const std::pair<QList<Message>, PageMeta> page =
+        co_await callPage<QList<Message>>(m_api, MessagingRequests::messages(conversationId, older));
     if (!self)
         co_return;
     add(conversationId, page.first);

@@ -8,7 +8,6 @@
 
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
-#include "service/APIClient.h"
 #include "service/APIError.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
@@ -36,8 +35,7 @@ QCoro::Task<QString> ConversationFiles::download(Attachment attachment)
     ChatStore *chat = m_navigation ? m_navigation->chat() : nullptr;
     if (!chat)
         throw RequestCancelled();
-    APIClient &api = chat->api();
-    const QByteArray bytes = co_await api.download(api.url(FileActions::downloadPath(attachment.id)));
+    const QByteArray bytes = co_await chat->downloadAttachment(attachment.id);
     // Whatever is there instead (a link) goes rather than being written through.
     QFile::remove(file);
     SuiteFiles::writeFile(file, bytes);
@@ -71,6 +69,10 @@ FileActions ConversationFiles::actions()
         [self](const Attachment &attachment) {
             if (self)
                 self->save(attachment);
+        },
+        [self](const QString &attachmentId) {
+            ChatStore *chat = self && self->m_navigation ? self->m_navigation->chat() : nullptr;
+            return chat ? chat->attachmentURL(attachmentId) : QString();
         },
     };
 }

@@ -106,7 +106,7 @@ QWidget *ConversationView::buildMainColumn()
         if (!m_chat)
             return nullptr;
         ImageCache *images = m_navigation ? m_navigation->images() : nullptr;
-        return new MessageAttachments(row.message().attachments, fileActions(), m_chat->api(), images, &row);
+        return new MessageAttachments(row.message().attachments, fileActions(), images, &row);
     };
     m_messages->setRowParts(std::move(parts));
     // A message's editor that closes with the keyboard in it hands the keyboard to the composer,
@@ -128,6 +128,11 @@ QWidget *ConversationView::buildMainColumn()
     auto *listColumn = new QVBoxLayout(listPage);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
+    // Messages that a catch-up could not load, after its tries.
+    m_catchUpProblem = new ErrorText(QString(), listPage);
+    m_catchUpProblem->setObjectName(QStringLiteral("catchUpProblem"));
+    m_catchUpProblem->hide();
+    listColumn->addWidget(m_catchUpProblem);
     listColumn->addWidget(m_messages, 1);
     listColumn->addWidget(m_files->makeErrorRow(listPage));
 
@@ -209,6 +214,11 @@ void ConversationView::attach()
                     [this](const QString &id) {
                         if (id == m_conversationId)
                             messagesChanged();
+                    }),
+            connect(chat, &ChatStore::catchUpProblemChanged, this,
+                    [this](const QString &id) {
+                        if (id == m_conversationId)
+                            refresh();
                     }),
         };
     }
@@ -338,6 +348,10 @@ void ConversationView::refresh()
     }
     m_header->setVisible(shown.has_value());
     m_headerDivider->setVisible(shown.has_value());
+
+    const std::optional<QString> problem = m_chat ? m_chat->catchUpProblem(m_conversationId) : std::nullopt;
+    m_catchUpProblem->setText(problem.value_or(QString()));
+    m_catchUpProblem->setVisible(problem.has_value());
 
     if (m_error) {
         m_errorText->setText(*m_error);

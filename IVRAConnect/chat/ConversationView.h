@@ -116,6 +116,7 @@ private:
     QStackedWidget *m_main;
     ErrorText *m_errorText;
     MessagesView *m_messages;
+    ErrorText *m_catchUpProblem;
     ProgressSpinner *m_spinner;
     QHBoxLayout *m_row;
     QWidget *m_panelDivider;

@@ -19,12 +19,11 @@
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
 #include "chat/ConversationBits.h"
-#include "service/APIClient.h"
 #include "service/APIError.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/ConfirmingButton.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/FailureText.h"
 #include "viewkit/Icons.h"
 #include "viewkit/ImageCache.h"
 #include "viewkit/Shade.h"
@@ -246,32 +245,14 @@ QWidget *DetailsPanel::buildActions()
     return actions;
 }
 
-QString DetailsPanel::path() const
-{
-    return QStringLiteral("/messaging/conversations/") + APIClient::segment(m_conversation.id);
-}
-
-void DetailsPanel::apply(ChatStore &chat, const Conversation &conversation)
-{
-    chat.setDetails(conversation);
-    chat.upsert(conversation);
-}
-
 QCoro::Task<> DetailsPanel::run(Action action, std::function<void()> done)
 {
     const QPointer<DetailsPanel> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await action();
-    } catch (const RequestCancelled &) {
+    const ActionOutcome outcome = co_await outcomeOf(std::move(action));
+    if (!self || (!outcome.done && !outcome.failure))
         co_return;
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self)
-        co_return;
-    setError(failure);
-    if (!failure && done)
+    setError(outcome.failure);
+    if (outcome.done && done)
         done();
 }
 
@@ -282,43 +263,12 @@ void DetailsPanel::setError(std::optional<QString> error)
     m_errorText->setVisible(m_error.has_value());
 }
 
-// ---- Requests ----------------------------------------------------------------------------------
-
-QCoro::Task<> DetailsPanel::change(QPointer<ChatStore> chat, QByteArray method, QString path, JSONValue body)
+QCoro::Task<> DetailsPanel::goAway(QPointer<ChatStore> chat, QPointer<ChatNavigation> navigation, Departure departure,
+                                   QString id, std::function<void()> onClose)
 {
     if (!chat)
         co_return;
-    APIClient &api = chat->api();
-    Conversation updated;
-    if (method == "PATCH")
-        updated = co_await api.patch<Conversation>(path, body);
-    else
-        updated = co_await api.del<Conversation>(path);
-    if (chat)
-        apply(*chat, updated);
-}
-
-QCoro::Task<> DetailsPanel::uploadPhoto(QPointer<ChatStore> chat, QString path, QByteArray bytes, QByteArray type)
-{
-    if (!chat)
-        co_return;
-    const Conversation updated = co_await chat->api().upload<Conversation>(path, bytes, type, {}, "PUT");
-    if (chat)
-        apply(*chat, updated);
-}
-
-QCoro::Task<> DetailsPanel::goAway(QPointer<ChatStore> chat, QPointer<ChatNavigation> navigation, QByteArray method,
-                                   QString path, QString id, std::function<void()> onClose)
-{
-    if (!chat)
-        co_return;
-    APIClient &api = chat->api();
-    if (method == "POST")
-        co_await api.post<JSONValue>(path, JSONValue::Object {});
-    else
-        co_await api.del<JSONValue>(path);
-    if (chat)
-        chat->forget(id);
+    co_await std::invoke(departure, chat.get(), id);
     if (onClose)
         onClose();
     if (navigation)
@@ -326,14 +276,6 @@ QCoro::Task<> DetailsPanel::goAway(QPointer<ChatStore> chat, QPointer<ChatNaviga
 }
 
 // ---- About -------------------------------------------------------------------------------------
-
-JSONValue DetailsPanel::renameBody(const Conversation &conversation, const QString &name, const QString &topic)
-{
-    JSONValue::Object body {{QStringLiteral("name"), name}};
-    if (conversation.kind == ConversationKind::channel)
-        body.insert(QStringLiteral("topic"), topic);
-    return body;
-}
 
 void DetailsPanel::startRenaming()
 {
@@ -354,10 +296,11 @@ void DetailsPanel::saveRenaming()
 {
     if (!m_renaming)
         return;
-    const JSONValue body = renameBody(m_conversation, m_name->text(), m_topic->text());
-    const QPointer<ChatStore> chat = m_chat;
-    const QString target = path();
-    QCoro::Task<> running = run([chat, target, body] { return change(chat, "PATCH", target, body); },
+    // The name as typed, and for a channel the topic too.
+    std::optional<QString> topic;
+    if (m_conversation.kind == ConversationKind::channel)
+        topic = m_topic->text();
+    QCoro::Task<> running = run(operation(&ChatStore::rename, m_conversation.id, m_name->text(), topic),
                                 [this] { cancelRenaming(); });
     Q_UNUSED(running);
 }
@@ -390,18 +333,14 @@ void DetailsPanel::pickPhoto()
         setError(photoTooBigText);
         return;
     }
-    const QPointer<ChatStore> chat = m_chat;
-    const QString target = path() + QStringLiteral("/photo");
     const QByteArray type = photoType(QFileInfo(file.fileName()).fileName());
-    QCoro::Task<> running = run([chat, target, bytes, type] { return uploadPhoto(chat, target, bytes, type); });
+    QCoro::Task<> running = run(operation(&ChatStore::setPhoto, m_conversation.id, bytes, type));
     Q_UNUSED(running);
 }
 
 void DetailsPanel::removePhoto()
 {
-    const QPointer<ChatStore> chat = m_chat;
-    const QString target = path() + QStringLiteral("/photo");
-    QCoro::Task<> running = run([chat, target] { return change(chat, "DELETE", target, JSONValue()); });
+    QCoro::Task<> running = run(operation(&ChatStore::removePhoto, m_conversation.id));
     Q_UNUSED(running);
 }
 
@@ -411,22 +350,16 @@ QCoro::Task<> DetailsPanel::leave()
 {
     const QPointer<ChatStore> chat = m_chat;
     const QPointer<ChatNavigation> navigation = m_navigation;
-    const QString target = path() + QStringLiteral("/leave");
-    const QString id = m_conversation.id;
-    const auto onClose = m_onClose;
-    return run([chat, navigation, target, id, onClose] { return goAway(chat, navigation, "POST", target, id, onClose); });
+    return run(std::bind(&DetailsPanel::goAway, chat, navigation, &ChatStore::leaveConversation, m_conversation.id,
+                         m_onClose));
 }
 
 QCoro::Task<> DetailsPanel::deleteConversation()
 {
     const QPointer<ChatStore> chat = m_chat;
     const QPointer<ChatNavigation> navigation = m_navigation;
-    const QString target = path();
-    const QString id = m_conversation.id;
-    const auto onClose = m_onClose;
-    return run([chat, navigation, target, id, onClose] {
-        return goAway(chat, navigation, "DELETE", target, id, onClose);
-    });
+    return run(std::bind(&DetailsPanel::goAway, chat, navigation, &ChatStore::deleteConversation, m_conversation.id,
+                         m_onClose));
 }
 
 // ---- Showing the record ------------------------------------------------------------------------
@@ -479,14 +412,7 @@ void DetailsPanel::refresh()
                                 m_adding ? QStringLiteral("Done adding people") : QStringLiteral("Add people"));
     const bool addingShown = m_adding && admin;
     if (addingShown && !m_addPeople) {
-        const QPointer<ChatStore> chat = m_chat;
-        m_addPeople = new AddPeople(
-            m_chat, m_conversation,
-            [chat](const Conversation &conversation) {
-                if (chat)
-                    apply(*chat, conversation);
-            },
-            m_images, m_memberRows->parentWidget());
+        m_addPeople = new AddPeople(m_chat, m_conversation, m_images, m_memberRows->parentWidget());
         m_peopleColumn->insertWidget(1, m_addPeople);
         m_addPeople->show();
     } else if (!addingShown && m_addPeople) {

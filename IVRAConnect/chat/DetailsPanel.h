@@ -1,7 +1,7 @@
 // DetailsPanel: the column beside an open group or channel: its photo, title, topic and
 // visibility, the rename form, the members with the add-people search, and leaving or deleting.
-// Every change is a request whose returned record goes into the chat store, and the panel shows
-// the stored record as it changes, so it always shows the server's version.
+// Every change is an operation of the chat store, which keeps the record the server returns, and
+// the panel shows the stored record as it changes, so it always shows the server's version.
 #pragma once
 
 #include <QCoroTask>
@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
+#include "chat/ChatStore.h"
 #include "chat/MemberRow.h"
 #include "service/ChatRecords.h"
-#include "service/JSONValue.h"
 
 class AddPeople;
 class ChatNavigation;
@@ -51,8 +51,6 @@ public:
     bool adding() const { return m_adding; }
     AddPeople *addPeople() const { return m_addPeople; }
 
-    // Stores a record the server returned in the store's details, then in its list.
-    static void apply(ChatStore &chat, const Conversation &conversation);
     // Runs the action; its success clears the error line, its failure fills it. Nothing waits
     // or is disabled meanwhile, and the action ends even when the panel goes first.
     // `done` follows a success while the panel is still there.
@@ -80,8 +78,6 @@ public:
     static QString membersTitle(qint64 count);
     // A photo's content type by its file name's extension; "image/png" when none is known.
     static QByteArray photoType(const QString &fileName);
-    // The body of a rename: the name, and for a channel the topic too.
-    static JSONValue renameBody(const Conversation &conversation, const QString &name, const QString &topic);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -99,14 +95,21 @@ private:
     void paintSymbols();
     void setError(std::optional<QString> error);
 
-    // The requests; each ends in the store, whatever became of the panel.
-    static QCoro::Task<> change(QPointer<ChatStore> chat, QByteArray method, QString path, JSONValue body);
-    static QCoro::Task<> uploadPhoto(QPointer<ChatStore> chat, QString path, QByteArray bytes, QByteArray type);
-    static QCoro::Task<> removeMember(QPointer<ChatStore> chat, QString memberPath, QString conversationPath);
-    // Leaves (POST) or deletes (DELETE), then forgets the conversation, closes and shows none.
-    static QCoro::Task<> goAway(QPointer<ChatStore> chat, QPointer<ChatNavigation> navigation, QByteArray method,
-                                QString path, QString id, std::function<void()> onClose);
-    QString path() const;
+    // The store's operation, with these arguments, as an action; it ends in the store whatever
+    // becomes of the panel. None without a store.
+    template <typename Operation, typename... Arguments>
+    Action operation(Operation operation, Arguments... arguments) const
+    {
+        const QPointer<ChatStore> chat = m_chat;
+        if (!chat)
+            return {};
+        return [chat, operation, arguments...] { return std::invoke(operation, chat.get(), arguments...); };
+    }
+    // Leaving or deleting: the store's operation (which forgets the conversation), then the
+    // panel's host closes it and the chat shows none.
+    using Departure = QCoro::Task<> (ChatStore::*)(QString);
+    static QCoro::Task<> goAway(QPointer<ChatStore> chat, QPointer<ChatNavigation> navigation, Departure departure,
+                                QString id, std::function<void()> onClose);
     QString membersKey() const;
 
     QPointer<ChatNavigation> m_navigation;

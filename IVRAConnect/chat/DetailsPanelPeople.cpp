@@ -9,7 +9,6 @@
 
 #include "chat/ChatStore.h"
 #include "chat/ConversationBits.h"
-#include "service/APIClient.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 
@@ -74,32 +73,14 @@ void DetailsPanel::setAdding(bool adding)
 
 void DetailsPanel::act(const ConversationMember &member, MemberRow::Action action)
 {
-    const QPointer<ChatStore> chat = m_chat;
-    const QString memberPath = path() + QStringLiteral("/members/") + APIClient::segment(member.userId);
     if (action == MemberRow::Action::toggleAdmin) {
         const QString role = member.role == QLatin1String("owner") ? QStringLiteral("member") : QStringLiteral("owner");
-        const JSONValue body = JSONValue::Object {{QStringLiteral("role"), role}};
-        QCoro::Task<> running = run([chat, memberPath, body] { return change(chat, "PATCH", memberPath, body); });
+        QCoro::Task<> running = run(operation(&ChatStore::setMemberRole, m_conversation.id, member.userId, role));
         Q_UNUSED(running);
     } else {
-        const QString conversationPath = path();
-        QCoro::Task<> running = run([chat, memberPath, conversationPath] {
-            return removeMember(chat, memberPath, conversationPath);
-        });
+        QCoro::Task<> running = run(operation(&ChatStore::removeMember, m_conversation.id, member.userId));
         Q_UNUSED(running);
     }
-}
-
-QCoro::Task<> DetailsPanel::removeMember(QPointer<ChatStore> chat, QString memberPath, QString conversationPath)
-{
-    if (!chat)
-        co_return;
-    APIClient &api = chat->api();
-    co_await api.del<JSONValue>(memberPath);
-    // The reply of the removal does not say the conversation: it is read again.
-    const Conversation updated = co_await api.get<Conversation>(conversationPath);
-    if (chat)
-        apply(*chat, updated);
 }
 
 QString DetailsPanel::membersKey() const

@@ -1,59 +1,71 @@
 #include "chat/DirectorySearch.h"
 
-#include <chrono>
-
 #include "chat/ChatStore.h"
-#include "service/APIClient.h"
+#include "service/Graphemes.h"
 #include "viewkit/FailureText.h"
 
-using namespace std::chrono_literals;
-
-namespace {
-
-constexpr auto searchDelay = 200ms;
-
-}
-
-DirectorySearch::DirectorySearch(QObject *parent) : QObject(parent) { }
+DirectorySearch::DirectorySearch(std::chrono::milliseconds delay, QObject *parent) : QObject(parent), m_delay(delay) { }
 
 DirectorySearch::~DirectorySearch()
 {
-    if (m_timers)
+    cancelWait();
+}
+
+void DirectorySearch::alsoMessages(int minimum)
+{
+    m_messagesMinimum = minimum;
+}
+
+void DirectorySearch::cancelWait()
+{
+    if (m_timers && m_timer)
         m_timers->cancel(m_timer);
+    m_timer = 0;
+}
+
+void DirectorySearch::cancel()
+{
+    ++m_generation;
+    cancelWait();
 }
 
 void DirectorySearch::schedule(ChatStore *store, const QString &query)
 {
     const quint64 generation = ++m_generation;
-    if (m_timers)
-        m_timers->cancel(m_timer);
+    cancelWait();
     m_timers = store ? store->timers() : nullptr;
     if (!m_timers)
         return;
-    QPointer<DirectorySearch> self(this);
-    QPointer<ChatStore> target(store);
-    m_timer = m_timers->after(searchDelay, [self, generation, target, query] {
-        if (self && generation == self->m_generation) {
-            QCoro::Task<> running = self->run(generation, target, query);
-            Q_UNUSED(running);
-        }
+    const QPointer<DirectorySearch> self(this);
+    const QPointer<ChatStore> target(store);
+    m_timer = m_timers->after(m_delay, [self, generation, target, query] {
+        if (!self || generation != self->m_generation)
+            return;
+        self->m_timer = 0;
+        QCoro::Task<> running = self->run(generation, target, query);
+        Q_UNUSED(running);
     });
 }
 
 QCoro::Task<> DirectorySearch::run(quint64 generation, QPointer<ChatStore> store, QString query)
 {
-    QPointer<DirectorySearch> self(this);
-    if (!store)
+    const QPointer<DirectorySearch> self(this);
+    if (!store) {
+        Q_EMIT abandoned();
         co_return;
-    APIClient::Query entries;
-    if (!query.isEmpty())
-        entries.insert(QStringLiteral("q"), query);
-    QList<DirectoryPerson> found;
+    }
+    QList<DirectoryPerson> people;
+    QList<Message> messages;
     std::optional<QString> failure;
     try {
-        found = (co_await store->api().get<std::optional<QList<DirectoryPerson>>>(
-                     QStringLiteral("/messaging/directory"), entries))
-                    .value_or(QList<DirectoryPerson>());
+        // Both requests are under way together; the people are awaited first.
+        QCoro::Task<QList<DirectoryPerson>> peopleRequest = store->searchDirectory(query);
+        std::optional<QCoro::Task<QList<Message>>> messagesRequest;
+        if (m_messagesMinimum && Graphemes::count(query) >= *m_messagesMinimum)
+            messagesRequest.emplace(store->searchMessages(query));
+        people = co_await std::move(peopleRequest);
+        if (messagesRequest)
+            messages = co_await std::move(*messagesRequest);
     } catch (const RequestCancelled &) {
         co_return;
     } catch (const std::exception &error) {
@@ -61,5 +73,10 @@ QCoro::Task<> DirectorySearch::run(quint64 generation, QPointer<ChatStore> store
     }
     if (!self || generation != m_generation)
         co_return;
-    Q_EMIT finished(found, failure);
+    // A failure is said as such, never as an empty directory.
+    m_state = failure ? State::failed : State::answered;
+    m_people = failure ? QList<DirectoryPerson>() : std::move(people);
+    m_messages = failure ? QList<Message>() : std::move(messages);
+    m_failure = std::move(failure);
+    Q_EMIT finished();
 }

@@ -1,5 +1,6 @@
-// DirectorySearch: the people directory searched a moment after its text last changed, through a
-// chat store's client and timers; the reply to an older text is dropped.
+// DirectorySearch: the people directory searched through a chat store a moment after its text
+// last changed, with the message search beside it where asked; a newer text or a cancel drops
+// the reply of an older one. One serves each sheet or panel that searches people.
 #pragma once
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QCoroTask>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -19,21 +21,48 @@ class DirectorySearch : public QObject {
     Q_OBJECT
 
 public:
-    explicit DirectorySearch(QObject *parent = nullptr);
+    // Where the last search ended: no reply yet, answered, or failed.
+    enum class State { waiting, answered, failed };
+
+    explicit DirectorySearch(std::chrono::milliseconds delay = std::chrono::milliseconds(200),
+                             QObject *parent = nullptr);
     ~DirectorySearch() override;
 
-    // Searches `query` ("q" left out when empty) once 200 ms pass without another call; nothing
-    // without a store.
+    // Searches the messages too, at the same time, for a text of at least `minimum` characters
+    // as the user sees them; a shorter text finds no messages.
+    void alsoMessages(int minimum);
+
+    // Searches `query` through the store's directory once the delay passes without another call;
+    // nothing without a store.
     void schedule(ChatStore *store, const QString &query);
+    // Drops the search waiting or under way; the last results stay.
+    void cancel();
+
+    State state() const { return m_state; }
+    // The last reply's people and messages; none after a failure.
+    const QList<DirectoryPerson> &people() const { return m_people; }
+    const QList<Message> &messages() const { return m_messages; }
+    // Why the last search failed.
+    const std::optional<QString> &failure() const { return m_failure; }
 
 Q_SIGNALS:
-    // The people found (none on failure) and, on failure, why.
-    void finished(const QList<DirectoryPerson> &people, const std::optional<QString> &failure);
+    // A search answered or failed.
+    void finished();
+    // The store went away before the search could be sent; nothing was asked.
+    void abandoned();
 
 private:
     QCoro::Task<> run(quint64 generation, QPointer<ChatStore> store, QString query);
+    void cancelWait();
 
+    const std::chrono::milliseconds m_delay;
+    std::optional<int> m_messagesMinimum;
     quint64 m_generation = 0;
     std::shared_ptr<Timers> m_timers;
     Timers::Id m_timer = 0;
+
+    State m_state = State::waiting;
+    QList<DirectoryPerson> m_people;
+    QList<Message> m_messages;
+    std::optional<QString> m_failure;
 };

@@ -13,7 +13,6 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "service/APIClient.h"
 #include "viewkit/Format.h"
 #include "viewkit/Icons.h"
 #include "viewkit/ImageCache.h"
@@ -326,8 +325,8 @@ void AttachmentChip::mouseDoubleClickEvent(QMouseEvent *event)
 
 // ---- The view ---------------------------------------------------------------------------------
 
-MessageAttachments::MessageAttachments(QList<Attachment> attachments, FileActions files, const APIClient &api,
-                                       ImageCache *images, QWidget *parent)
+MessageAttachments::MessageAttachments(QList<Attachment> attachments, FileActions files, ImageCache *images,
+                                       QWidget *parent)
     : QWidget(parent), m_attachments(std::move(attachments)), m_files(std::move(files))
 {
     setObjectName(QStringLiteral("attachments"));
@@ -343,7 +342,7 @@ MessageAttachments::MessageAttachments(QList<Attachment> attachments, FileAction
         for (const Attachment &attachment : std::as_const(m_attachments)) {
             if (!isPicture(attachment))
                 continue;
-            const QString url = api.url(FileActions::downloadPath(attachment.id)).toString();
+            const QString url = m_files.address ? m_files.address(attachment.id) : QString();
             auto *picture = new AttachmentPicture(attachment, url, tile, images, row);
             const FileActions actions = m_files;
             connect(picture, &QAbstractButton::clicked, picture, [actions, attachment] { run(actions.preview, attachment); });

@@ -13,7 +13,6 @@
 #include "chat/FileActions.h"
 #include "service/ChatRecords.h"
 
-class APIClient;
 class ImageCache;
 class QLabel;
 class QMenu;
@@ -90,9 +89,8 @@ class MessageAttachments : public QWidget {
     Q_OBJECT
 
 public:
-    // `api` forms the pictures' addresses; `images` loads them with the user's authorization.
-    MessageAttachments(QList<Attachment> attachments, FileActions files, const APIClient &api, ImageCache *images,
-                       QWidget *parent = nullptr);
+    // `files` gives the pictures' addresses; `images` loads them with the user's authorization.
+    MessageAttachments(QList<Attachment> attachments, FileActions files, ImageCache *images, QWidget *parent = nullptr);
 
     const QList<Attachment> &attachments() const { return m_attachments; }
     QList<AttachmentPicture *> pictures() const { return m_pictures; }

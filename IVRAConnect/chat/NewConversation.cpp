@@ -23,7 +23,7 @@
 #include "session/SessionStore.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/FailureText.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/FlowChips.h"
 #include "viewkit/ProgressSpinner.h"
 #include "viewkit/Shade.h"
@@ -52,16 +52,15 @@ QLabel *captionLabel(const QString &text, QWidget *parent)
 
 NewConversation::NewConversation(ChatNavigation *navigation, bool startAsChannel, QWidget *parent)
     : QDialog(parent), m_navigation(navigation), m_tasks(std::make_shared<SheetTasks>(navigation)),
-      m_directory(new DirectorySearch(this))
+      m_directory(new DirectorySearch(searchDelay, this))
 {
     setObjectName(QStringLiteral("newConversation"));
-    connect(m_directory, &DirectorySearch::finished, this,
-            [this](const QList<DirectoryPerson> &people, const std::optional<QString> &failure) {
-                m_people = people;
-                m_searchError = failure;
-                rebuildRows();
-                refresh();
-            });
+    connect(m_directory, &DirectorySearch::finished, this, [this] {
+        m_people = m_directory->people();
+        m_searchError = m_directory->failure();
+        rebuildRows();
+        refresh();
+    });
     m_channel = startAsChannel && isStaff();
 
     QVBoxLayout *stack = SheetLayout::stack(this, sheetWidth, margin, 12);
@@ -349,21 +348,17 @@ void NewConversation::start()
     QStringList memberIds;
     for (const DirectoryPerson &person : std::as_const(m_selected))
         memberIds << person.userId;
-    QString path;
-    JSONValue::Object body;
+    Create create;
     if (m_channel) {
-        path = QStringLiteral("/messaging/channels");
-        body = {{QStringLiteral("name"), m_channelName->text()},
-                {QStringLiteral("topic"), m_topic->text()},
-                {QStringLiteral("visibility"), m_private->isChecked() ? QStringLiteral("private") : QStringLiteral("public")},
-                {QStringLiteral("memberIds"), JSONValue::strings(memberIds)}};
+        const MessagingRequests::NewChannel channel {m_channelName->text(), m_topic->text(), m_private->isChecked(),
+                                                     memberIds};
+        create = [channel](ChatStore *store) { return store->createChannel(channel); };
     } else if (m_selected.size() == 1) {
-        path = QStringLiteral("/messaging/conversations/direct");
-        body = {{QStringLiteral("userId"), m_selected.first().userId}};
+        const QString userId = m_selected.first().userId;
+        create = [userId](ChatStore *store) { return store->openDirect(userId); };
     } else {
-        path = QStringLiteral("/messaging/conversations/group");
-        body = {{QStringLiteral("name"), groupName(m_groupName->text(), m_selected)},
-                {QStringLiteral("memberIds"), JSONValue::strings(memberIds)}};
+        const QString name = groupName(m_groupName->text(), m_selected);
+        create = [name, memberIds](ChatStore *store) { return store->createGroup(name, memberIds); };
     }
     refresh();
     ChatStore *store = m_navigation ? m_navigation->chat() : nullptr;
@@ -372,31 +367,25 @@ void NewConversation::start()
         return;
     }
     // Runs on when the sheet closes; a success still lands in the store and opens.
-    QCoro::Task<> running = create(this, m_tasks, store, path, body);
+    QCoro::Task<> running = run(this, m_tasks, store, std::move(create));
     Q_UNUSED(running);
 }
 
-QCoro::Task<> NewConversation::create(QPointer<NewConversation> sheet, std::shared_ptr<SheetTasks> tasks,
-                                      QPointer<ChatStore> store, QString path, JSONValue body)
+QCoro::Task<> NewConversation::run(QPointer<NewConversation> sheet, std::shared_ptr<SheetTasks> tasks,
+                                   QPointer<ChatStore> store, Create create)
 {
     const SheetTasks::Running running(tasks);
-    std::optional<Conversation> made;
-    std::optional<APIError> error;
-    try {
-        made = co_await store->api().post<Conversation>(path, body);
-    } catch (const RequestCancelled &) {
-    } catch (const APIError &failure) {
-        error = failure;
-    } catch (const std::exception &failure) {
-        error = APIError::client(failureText(failure));
-    }
-    if (made) {
-        tasks->finish(store, sheet, *made);
+    const ActionResult<Conversation> made = co_await resultOf(create(store.get()));
+    if (made.value) {
+        tasks->finish(store, sheet, *made.value);
         if (sheet) {
             sheet->m_pending = false;
             sheet->refresh();
         }
     } else if (sheet) {
+        std::optional<APIError> error = made.error;
+        if (!error && made.failure)
+            error = APIError::client(*made.failure);
         sheet->createFailed(error);
     }
 }

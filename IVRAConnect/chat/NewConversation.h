@@ -7,12 +7,13 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "service/APIError.h"
 #include "service/ChatRecords.h"
-#include "service/JSONValue.h"
 
 class ChatNavigation;
 class ChatStore;
@@ -57,6 +58,7 @@ public:
     // A membership kind as its badge shows it: each word with a capital first letter.
     static QString capitalized(const QString &kind);
 
+    static constexpr std::chrono::milliseconds searchDelay {200};
     static constexpr int sheetWidth = 460;
     static constexpr int margin = 22;
     static constexpr int listHeight = 190;
@@ -80,8 +82,10 @@ private:
 
     // The directory search, 0.2 s after the query last changed; a later query supersedes it.
     void scheduleSearch();
-    static QCoro::Task<> create(QPointer<NewConversation> sheet, std::shared_ptr<SheetTasks> tasks,
-                                QPointer<ChatStore> store, QString path, JSONValue body);
+    // The store's operation that makes the conversation of the sheet's mode.
+    using Create = std::function<QCoro::Task<Conversation>(ChatStore *)>;
+    static QCoro::Task<> run(QPointer<NewConversation> sheet, std::shared_ptr<SheetTasks> tasks,
+                             QPointer<ChatStore> store, Create create);
     void createFailed(std::optional<APIError> error);
 
     void refresh();

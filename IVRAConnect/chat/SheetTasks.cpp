@@ -25,9 +25,9 @@ void SheetTasks::sheetGone(QObject *sheet)
 
 void SheetTasks::finish(ChatStore *store, QDialog *sheet, const Conversation &conversation) const
 {
+    // The store's operation has put the conversation first in the list already.
     if (!store)
         return;
-    store->upsert(conversation);
     if (sheet)
         sheet->accept();
     if (m_navigation && m_navigation->chat() == store)

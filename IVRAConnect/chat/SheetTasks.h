@@ -36,9 +36,9 @@ public:
     // so that it ends with the session at the latest); the last request to end deletes it.
     void sheetGone(QObject *sheet);
 
-    // A request's success, in this order: the conversation goes into `store`, the sheet (if
-    // still there) closes, and the chat section opens the conversation. Nothing of it happens
-    // when the store is gone, and the chat section stays when the session has another store.
+    // A request's success, after the store took the conversation: the sheet (if still there)
+    // closes, and the chat section opens the conversation. Nothing of it happens when the store
+    // is gone, and the chat section stays when the session has another store.
     void finish(ChatStore *store, QDialog *sheet, const Conversation &conversation) const;
 
 private:

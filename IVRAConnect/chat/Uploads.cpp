@@ -12,6 +12,7 @@
 #include "chat/ChatStore.h"
 #include "service/Graphemes.h"
 #include "service/APIError.h"
+#include "viewkit/ActionOutcome.h"
 
 namespace {
 
@@ -212,18 +213,12 @@ QCoro::Task<> Uploads::send(QUuid id, QPointer<ChatStore> chat, QString conversa
     std::optional<Attachment> attachment;
     QString failure = QStringLiteral("Upload failed.");
     if (chat) {
-        const QString path = QStringLiteral("/messaging/conversations/") + APIClient::segment(conversationId)
-                             + QStringLiteral("/attachments");
-        APIClient::Query query;
-        query.insert(QStringLiteral("name"), name);
-        const QByteArray method("POST");
-        try {
-            attachment = co_await chat->api().upload<Attachment>(path, std::move(data), contentType.toUtf8(), query,
-                                                                 method);
-        } catch (const APIError &error) {
-            failure = error.message;
-        } catch (...) {
-        }
+        const ActionResult<Attachment> uploaded = co_await resultOf(chat, &ChatStore::uploadAttachment,
+                                                                     conversationId, name, data, contentType);
+        attachment = uploaded.value;
+        // The server's word; a failure of another kind keeps the plain text.
+        if (uploaded.error)
+            failure = uploaded.error->message;
     }
     // The item is looked up again: it may have been removed, or the list emptied by a send.
     if (!self)

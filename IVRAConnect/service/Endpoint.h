@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <utility>
 
 #include "service/APIClient.h"
 #include "service/JSONValue.h"
@@ -34,4 +35,13 @@ QCoro::Task<T> call(APIClient &api, Endpoint endpoint)
         co_return co_await api.del<T>(std::move(endpoint.path));
     }
     throw APIError::client(QStringLiteral("Unknown request method."));
+}
+
+// Sends the GET `endpoint` and decodes a page of T with its meta. Throws what the client throws.
+template <typename T>
+QCoro::Task<std::pair<T, PageMeta>> callPage(APIClient &api, Endpoint endpoint)
+{
+    if (endpoint.method != Endpoint::Method::get)
+        throw APIError::client(QStringLiteral("A page is only read with GET."));
+    co_return co_await api.page<T>(std::move(endpoint.path), std::move(endpoint.query));
 }

@@ -1,5 +1,10 @@
 #include "service/NotificationsRequests.h"
 
+Endpoint NotificationsRequests::unreadCount()
+{
+    return {Endpoint::Method::get, QStringLiteral("/notifications/unread-count"), {}, {}};
+}
+
 Endpoint NotificationsRequests::page(int limit, const std::optional<QString> &after, bool unreadOnly)
 {
     APIClient::Query query {{QStringLiteral("limit"), QString::number(limit)}};

@@ -1,5 +1,5 @@
-// NotificationsRequests: the notifications endpoints (a page of the list, marking one or all as
-// read, the full page on the website), each written once.
+// NotificationsRequests: the notifications endpoints (the unread count, a page of the list, marking
+// one or all as read, the full page on the website), each written once.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,8 @@
 
 namespace NotificationsRequests {
 
+// GET /notifications/unread-count.
+Endpoint unreadCount();
 // GET /notifications?limit&cursor&unread=true (cursor and unread only when given); read with
 // APIClient::page.
 Endpoint page(int limit, const std::optional<QString> &after, bool unreadOnly);

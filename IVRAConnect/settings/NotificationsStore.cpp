@@ -2,7 +2,6 @@
 
 #include "chat/ChatStore.h"
 #include "service/APIError.h"
-#include "service/NotificationsRequests.h"
 
 namespace {
 
@@ -13,11 +12,11 @@ const QString loadFailure = QStringLiteral("Notifications could not be loaded.")
 QCoro::Task<std::pair<QList<NotificationItem>, PageMeta>> NotificationsStore::page(int limit, std::optional<QString> after,
                                                                                     bool unreadOnly)
 {
-    if (!m_chat)
+    const QPointer<ChatStore> chat = m_chat;
+    if (!chat)
         throw APIError::client(loadFailure);
-    Endpoint endpoint = NotificationsRequests::page(limit, after, unreadOnly);
     try {
-        co_return co_await m_chat->api().page<QList<NotificationItem>>(std::move(endpoint.path), std::move(endpoint.query));
+        co_return co_await chat->notifications(limit, std::move(after), unreadOnly);
     } catch (const RequestCancelled &) {
         throw;
     } catch (const APIError &) {
@@ -30,29 +29,27 @@ QCoro::Task<std::pair<QList<NotificationItem>, PageMeta>> NotificationsStore::pa
 
 QCoro::Task<std::optional<QString>> NotificationsStore::markRead(QString id)
 {
-    return mark(NotificationsRequests::markRead(id));
+    return mark(std::move(id));
 }
 
 QCoro::Task<std::optional<QString>> NotificationsStore::markAllRead()
 {
-    return mark(NotificationsRequests::markAllRead());
+    return mark(std::nullopt);
 }
 
-QCoro::Task<std::optional<QString>> NotificationsStore::mark(Endpoint endpoint)
+QCoro::Task<std::optional<QString>> NotificationsStore::mark(std::optional<QString> id)
 {
     const QPointer<ChatStore> chat = m_chat;
     if (!chat)
         co_return APIError::genericMessage;
     try {
-        co_await call<JSONValue>(chat->api(), std::move(endpoint));
+        co_await chat->markNotificationsRead(std::move(id));
     } catch (const APIError &error) {
         co_return error.message;
     } catch (const std::exception &failure) {
         qWarning("notifications: %s", failure.what());
         co_return APIError::genericMessage;
     }
-    if (chat)
-        chat->refreshBell();
     co_return std::nullopt;
 }
 
@@ -60,5 +57,5 @@ std::optional<QUrl> NotificationsStore::fullPage() const
 {
     if (!m_chat)
         return std::nullopt;
-    return m_chat->api().url(NotificationsRequests::fullPage());
+    return m_chat->notificationsPage();
 }

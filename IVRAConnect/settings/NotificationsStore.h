@@ -1,5 +1,6 @@
-// NotificationsStore: the notifications requests of the bell's panel, through the chat store's
-// client, which also keeps the bell's count: a page of the list, the read marks and the full page.
+// NotificationsStore: the notifications requests of the bell's panel, through the chat store,
+// which also keeps the bell's count: a page of the list, the read marks and the full page, with
+// the texts the panel shows when they fail.
 #pragma once
 
 #include <QCoroTask>
@@ -11,7 +12,6 @@
 #include <utility>
 
 #include "service/ChatEvents.h"
-#include "service/Endpoint.h"
 #include "service/Envelope.h"
 
 class ChatStore;
@@ -32,7 +32,8 @@ public:
     std::optional<QUrl> fullPage() const;
 
 private:
-    QCoro::Task<std::optional<QString>> mark(Endpoint endpoint);
+    // One notification, or all without an id.
+    QCoro::Task<std::optional<QString>> mark(std::optional<QString> id);
 
     QPointer<ChatStore> m_chat;
 };

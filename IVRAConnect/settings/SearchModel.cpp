@@ -6,8 +6,8 @@
 #include <exception>
 
 #include "chat/ChatStore.h"
-#include "service/Graphemes.h"
-#include "service/APIError.h"
+#include "chat/DirectorySearch.h"
+#include "viewkit/ActionOutcome.h"
 
 namespace {
 
@@ -29,12 +29,18 @@ QString SearchModel::Result::id() const
     return {};
 }
 
-SearchModel::SearchModel(QObject *parent) : QObject(parent) { }
-
-SearchModel::~SearchModel()
+SearchModel::SearchModel(QObject *parent) : QObject(parent), m_directory(new DirectorySearch(delay, this))
 {
-    cancelSearch();
+    m_directory->alsoMessages(messagesMinimum);
+    connect(m_directory, &DirectorySearch::finished, this, &SearchModel::searched);
+    // The store went away during the pause (signed out): nothing is asked, nothing waits.
+    connect(m_directory, &DirectorySearch::abandoned, this, [this] {
+        setLoading(false);
+        Q_EMIT changed();
+    });
 }
+
+SearchModel::~SearchModel() = default;
 
 void SearchModel::attach(ChatStore *chat, SearchNavigation *navigation)
 {
@@ -104,18 +110,9 @@ QList<SearchModel::Result> SearchModel::results() const
     return all;
 }
 
-void SearchModel::cancelSearch()
-{
-    ++m_generation;
-    if (m_wait && m_waitTimers)
-        m_waitTimers->cancel(m_wait);
-    m_wait = 0;
-    m_waitTimers.reset();
-}
-
 void SearchModel::search()
 {
-    cancelSearch();
+    m_directory->cancel();
     setSelected(0);
     m_error.reset();
     const QString text = trimmed(m_query);
@@ -147,68 +144,26 @@ void SearchModel::search()
     }
     // The previous people and messages stay listed until the replies replace them.
     setLoading(true);
-    const quint64 generation = m_generation;
-    m_waitTimers = m_chat->timers();
-    m_wait = m_waitTimers->after(delay, [this, generation, text] {
-        m_wait = 0;
-        m_waitTimers.reset();
-        run(generation, text);
-    });
+    m_directory->schedule(m_chat, text);
 }
 
-QCoro::Task<> SearchModel::run(quint64 generation, QString text)
+void SearchModel::searched()
 {
-    const QPointer<SearchModel> self(this);
-    const QPointer<ChatStore> chat = m_chat;
-    if (generation != m_generation)
-        co_return;
-    if (!chat) {
-        // The store went away during the pause (signed out): nothing is asked, nothing waits.
-        setLoading(false);
+    // An overtaken search never gets here: the directory search drops its reply.
+    setLoading(false);
+    if (m_directory->state() == DirectorySearch::State::failed) {
+        m_error = m_directory->failure();
         Q_EMIT changed();
-        co_return;
+        return;
     }
-    APIClient &api = chat->api();
-    const APIClient::Query query {{QStringLiteral("q"), text}};
-    QList<DirectoryPerson> people;
-    QList<Message> messages;
-    std::optional<QString> failure;
-    try {
-        // Both requests are under way together; the people are awaited first.
-        QCoro::Task<std::optional<QList<DirectoryPerson>>> peopleRequest =
-            api.get<std::optional<QList<DirectoryPerson>>>(QStringLiteral("/messaging/directory"), query);
-        std::optional<QCoro::Task<std::optional<QList<Message>>>> messagesRequest;
-        if (Graphemes::count(text) >= messagesMinimum)
-            messagesRequest.emplace(api.get<std::optional<QList<Message>>>(QStringLiteral("/messaging/search"), query));
-        people = (co_await std::move(peopleRequest)).value_or(QList<DirectoryPerson>());
-        if (messagesRequest)
-            messages = (co_await std::move(*messagesRequest)).value_or(QList<Message>());
-    } catch (const APIError &error) {
-        failure = error.message;
-    } catch (const RequestCancelled &) {
-        // The session ended under the request; a newer search or none follows.
-        co_return;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    // An overtaken search writes nothing.
-    if (!self || generation != m_generation)
-        co_return;
-    if (failure) {
-        m_error = failure;
-        setLoading(false);
-        Q_EMIT changed();
-        co_return;
-    }
-    m_people = first(people, peopleLimit);
-    if (chat) {
+    m_people = first(m_directory->people(), peopleLimit);
+    if (m_chat) {
         QStringList ids;
         for (const DirectoryPerson &person : std::as_const(m_people))
             ids << person.userId;
-        chat->askStatus(ids);
+        m_chat->askStatus(ids);
     }
-    m_messages = first(messages, messagesLimit);
-    setLoading(false);
+    m_messages = first(m_directory->messages(), messagesLimit);
     Q_EMIT changed();
 }
 
@@ -271,18 +226,14 @@ QCoro::Task<> SearchModel::openPerson(QPointer<SearchModel> self, QPointer<Searc
 {
     if (!navigation)
         co_return;
-    std::optional<QString> failure;
-    try {
-        co_await navigation->openDirect(std::move(userId));
-        if (self)
-            self->close();
-        co_return;
-    } catch (const APIError &error) {
-        failure = error.message;
-    } catch (...) {
-    }
+    const ActionOutcome outcome = co_await outcomeOf(navigation, &SearchNavigation::openDirect, userId);
     if (!self)
         co_return;
-    self->m_error = failure;
+    if (outcome.done) {
+        self->close();
+        co_return;
+    }
+    // Only the server's word is shown.
+    self->m_error = outcome.error ? outcome.failure : std::nullopt;
     Q_EMIT self->changed();
 }

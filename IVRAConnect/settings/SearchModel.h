@@ -13,10 +13,10 @@
 #include <variant>
 
 #include "service/ChatRecords.h"
-#include "service/Timers.h"
 #include "viewkit/SearchField.h"
 
 class ChatStore;
+class DirectorySearch;
 
 // What the search needs of the application to open a result.
 class SearchNavigation : public QObject {
@@ -66,7 +66,6 @@ public:
     };
 
     explicit SearchModel(QObject *parent = nullptr);
-    // Cancels the pause of a search still waiting on the store's timers.
     ~SearchModel() override;
 
     // Non-owning: the chat store searched and the navigation that opens results; either may be
@@ -111,8 +110,7 @@ Q_SIGNALS:
 
 private:
     void search();
-    void cancelSearch();
-    QCoro::Task<> run(quint64 generation, QString text);
+    void searched();
     static QCoro::Task<> openPerson(QPointer<SearchModel> self, QPointer<SearchNavigation> navigation,
                                     QString userId);
     void close();
@@ -129,10 +127,6 @@ private:
     std::optional<QString> m_error;
     int m_selected = 0;
 
-    // The current server search: a newer one raises the generation, and an older one's replies
-    // are dropped.
-    quint64 m_generation = 0;
-    Timers::Id m_wait = 0;
-    // The timers the pause was scheduled on, so that it can be cancelled there.
-    std::shared_ptr<Timers> m_waitTimers;
+    // The current server search, after a pause; a newer one drops the replies of the one before.
+    DirectorySearch *m_directory;
 };

@@ -156,12 +156,8 @@ QCoro::Task<> AppModel::openDirect(QString userId)
     const std::shared_ptr<ChatStoreInterface> chat = m_chat;
     if (!chat)
         co_return;
-    JSONValue::Object body;
-    body.insert(QStringLiteral("userId"), userId);
     const QPointer<AppModel> self(this);
-    const Conversation conversation =
-        co_await chat->api().post<Conversation>(QStringLiteral("/messaging/conversations/direct"), JSONValue(body));
-    chat->upsert(conversation);
+    const Conversation conversation = co_await chat->openDirect(userId);
     if (self)
         self->go(Place {Section::chat, conversation.id});
 }

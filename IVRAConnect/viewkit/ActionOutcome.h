@@ -87,6 +87,21 @@ QCoro::Task<ActionOutcome> outcomeOf(QPointer<Owner> owner, QCoro::Task<> (Owner
     co_return outcome;
 }
 
+// The same for a task already under way that gives a value.
+template <typename T>
+QCoro::Task<ActionResult<T>> resultOf(QCoro::Task<T> task)
+{
+    ActionResult<T> result;
+    try {
+        result.value = co_await std::move(task);
+        result.done = true;
+    } catch (const RequestCancelled &) {
+    } catch (const std::exception &error) {
+        ActionOutcomes::fail(result, error);
+    }
+    co_return result;
+}
+
 // The same for an operation that gives a value.
 template <typename Owner, typename T, typename... Parameters, typename... Arguments>
 QCoro::Task<ActionResult<T>> resultOf(QPointer<Owner> owner, QCoro::Task<T> (Owner::*operation)(Parameters...),

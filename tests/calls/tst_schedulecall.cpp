@@ -11,7 +11,6 @@
 
 #include "CallRig.h"
 #include "calls/ScheduleCall.h"
-#include "support/SessionRig.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "viewkit/ErrorText.h"
@@ -43,24 +42,11 @@ QDateTime local(const QDate &date, const QTime &time)
     return QDateTime(date, time, Qt::LocalTime);
 }
 
-// The user's session; signed in as the call rig's user when `signedIn`.
-struct Session {
-    explicit Session(bool signedIn)
-    {
-        if (!signedIn)
-            return;
-        rig.server.addUser(me, {FakeServer::organization(QStringLiteral("o1"))});
-        rig.setStored({me, {rig.account(me, QStringLiteral("o1"))}});
-        TestSupport::awaitTask(rig.store.restore());
-    }
-    SessionRig rig;
-};
-
 struct ScheduleRig {
-    explicit ScheduleRig(bool signedIn = true, QString name = QStringLiteral("Launch")) : session(signedIn)
+    explicit ScheduleRig(QString name = QStringLiteral("Launch"))
     {
         Conversation conversation = chatConversation(name);
-        sheet = std::make_unique<ScheduleCall>(conversation, &calls.api, &session.rig.store, nullptr,
+        sheet = std::make_unique<ScheduleCall>(conversation, calls.store.get(), nullptr,
                                                [] { return local(QDate(2026, 12, 15), QTime(14, 37, 12)); });
         sheet->show();
     }
@@ -88,7 +74,6 @@ struct ScheduleRig {
 
     PinnedPlace place;
     CallRig calls;
-    Session session;
     std::unique_ptr<ScheduleCall> sheet;
 };
 
@@ -173,22 +158,16 @@ private Q_SLOTS:
         QCOMPARE(rig.sent(), expected);
     }
 
-    // Without a user nobody is left out; without the server's members the sheet's own stand in.
+    // Without the server's members the sheet's own stand in.
     void attendees()
     {
-        ScheduleRig rig(false);
-        rig.answer(QStringLiteral("2026-12-15T14:00:00.000Z"));
-        rig.part<QPushButton>("schedule")->click();
-        QTRY_VERIFY(rig.part<QWidget>("confirmed")->isVisible());
-        QCOMPARE(rig.sent().value("attendeeUserIds").toArray(), QJsonArray({bo, bo, me}));
-        QCOMPARE(rig.sent().value("guestEmails").toArray(), QJsonArray());
-
         ScheduleRig failedFetch;
         failedFetch.calls.fail(QStringLiteral("GET /messaging/conversations/c1"), 500);
         failedFetch.answer(QStringLiteral("2026-12-15T14:00:00.000Z"));
         failedFetch.part<QPushButton>("schedule")->click();
         QTRY_VERIFY(failedFetch.part<QWidget>("confirmed")->isVisible());
         QCOMPARE(failedFetch.sent().value("attendeeUserIds").toArray(), QJsonArray({"u-cy"}));
+        QCOMPARE(failedFetch.sent().value("guestEmails").toArray(), QJsonArray());
     }
 
     // The confirmation shows the start that the server stored, not the one picked.

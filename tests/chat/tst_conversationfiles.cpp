@@ -274,7 +274,9 @@ private Q_SLOTS:
 
         // A picture, loaded through the image cache with the member's session.
         ImageCache images([&grace](QString url) { return fetchThrough(&grace.api, url); });
-        MessageAttachments pictures({carried.at(0)}, FileActions {}, grace.api, &images, &host);
+        FileActions addresses;
+        addresses.address = [&grace](const QString &id) { return grace.store->attachmentURL(id); };
+        MessageAttachments pictures({carried.at(0)}, addresses, &images, &host);
         QTRY_VERIFY(!pictures.pictures().first()->image().isNull());
         QCOMPARE(pictures.pictures().first()->image().size(), QSize(320, 200));
 

@@ -281,6 +281,29 @@ private Q_SLOTS:
         }
     }
 
+    void catchUpProblemLine()
+    {
+        // Messages at hand and a catch-up that fails: they stay, and a line above them says so.
+        Rig rig;
+        rig.h.store->add("c1", {chatMessage("m1", 1)});
+        rig.h.fail("GET /messaging/conversations/c1/messages", 500);
+        ConversationView *view = rig.make();
+        view->show();
+        auto *line = view->findChild<ErrorText *>("catchUpProblem");
+        QVERIFY(line);
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->text(), QString("Some messages could not be loaded. Try again."));
+        QVERIFY(showsList(view));
+        QCOMPARE(view->error(), std::nullopt);
+
+        // A catch-up that goes through, after the next connect, takes the line away.
+        rig.h.on("GET /messaging/conversations/c1/messages", pageRoute({chatMessage("m2", 2)}));
+        rig.h.disconnect();
+        rig.h.connect();
+        QTRY_VERIFY(!line->isVisible());
+        QVERIFY(view->messagesView()->rowWidget("m2"));
+    }
+
     void storeArrivesLater()
     {
         // Built before there is a store, and before the list is loaded: a spinner and no header.

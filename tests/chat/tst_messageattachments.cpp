@@ -5,8 +5,7 @@
 #include <QToolButton>
 
 #include "chat/MessageAttachments.h"
-#include "service/APIClient.h"
-#include "support/FakeTransport.h"
+#include "service/MessagingRequests.h"
 #include "support/Images.h"
 #include "support/TestMain.h"
 #include "viewkit/Format.h"
@@ -29,8 +28,8 @@ QCoro::Task<QByteArray> servePicture(QByteArray bytes)
     co_return bytes;
 }
 
-// The view over a client that only forms addresses, a cache that counts its downloads, and file
-// actions that record what they were asked.
+// The view over file actions that record what they were asked and form addresses, and a cache
+// that counts its downloads.
 struct Rig {
     Rig()
     {
@@ -43,8 +42,9 @@ struct Rig {
     MessageAttachments *make(const QList<Attachment> &attachments)
     {
         FileActions files {[this](const Attachment &a) { calls.append("preview:" + a.id); },
-                           [this](const Attachment &a) { calls.append("save:" + a.id); }};
-        auto *view = new MessageAttachments(attachments, files, api, &images, &host);
+                           [this](const Attachment &a) { calls.append("save:" + a.id); },
+                           [](const QString &id) { return "https://api.test" + MessagingRequests::attachmentDownload(id); }};
+        auto *view = new MessageAttachments(attachments, files, &images, &host);
         host.resize(700, 600);
         view->resize(600, view->sizeHint().height());
         host.show();
@@ -52,7 +52,6 @@ struct Rig {
     }
 
     QWidget host;
-    APIClient api {QUrl(QStringLiteral("https://api.test/api/v1")), std::make_shared<FakeTransport>()};
     ImageCache images;
     QStringList fetched;
     QStringList calls;
@@ -151,7 +150,7 @@ private Q_SLOTS:
         rig.calls.clear();
         QMenu *menu = MessageAttachments::fileMenu(chip->attachment(), FileActions {
             [&rig](const Attachment &a) { rig.calls.append("preview:" + a.id); },
-            [&rig](const Attachment &a) { rig.calls.append("save:" + a.id); }}, chip);
+            [&rig](const Attachment &a) { rig.calls.append("save:" + a.id); }, {}}, chip);
         QStringList texts;
         for (QAction *action : menu->actions()) {
             texts << action->text();

@@ -14,7 +14,7 @@ using TestSupport::awaitTask;
 
 namespace {
 
-// Opens conversations the way the application model does, over the store's client.
+// Opens conversations the way the application model does, through the store.
 class ServerNavigation final : public SearchNavigation {
 public:
     explicit ServerNavigation(ChatStore *store) : m_store(store) { }
@@ -22,11 +22,7 @@ public:
     void go(const QString &conversationId) override { went << conversationId; }
     QCoro::Task<> openDirect(QString userId) override
     {
-        JSONValue::Object body;
-        body.insert(QStringLiteral("userId"), userId);
-        const Conversation conversation = co_await m_store->api().post<Conversation>(
-            QStringLiteral("/messaging/conversations/direct"), JSONValue(body));
-        m_store->upsert(conversation);
+        const Conversation conversation = co_await m_store->openDirect(userId);
         go(conversation.id);
     }
 

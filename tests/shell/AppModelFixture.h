@@ -11,6 +11,7 @@
 
 #include "service/APIClient.h"
 #include "service/Config.h"
+#include "service/MessagingRequests.h"
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
 #include "shell/AppModel.h"
@@ -42,8 +43,13 @@ public:
         journal() << QStringLiteral("chat.markRead %1 %2").arg(conversationId).arg(seq);
     }
     qint64 totalUnread() const override { return unread; }
-    APIClient &api() const override { return m_api; }
     void upsert(const Conversation &conversation) override { upserted << conversation.id; }
+    QCoro::Task<Conversation> openDirect(QString userId) override
+    {
+        const Conversation conversation = co_await call<Conversation>(m_api, MessagingRequests::openDirect(userId));
+        upsert(conversation);
+        co_return conversation;
+    }
     void sendControl(const QString &callId, const ControlEvent &) override
     {
         journal() << QStringLiteral("chat.sendControl ") + callId;
