@@ -23,15 +23,21 @@ bool anyMissing(const QStringList &ids, const QStringList &from)
 
 } // namespace
 
-CallStore::CallStore(APIClient *api, QString me, MediaFactory media, std::shared_ptr<CallSounds> sounds,
-                     std::shared_ptr<ControlHost> host, double heartbeatInterval, double ringTimeout,
-                     Environment environment, QObject *parent)
-    : CallStoreInterface(parent), m_api(api), m_me(std::move(me)), m_makeMedia(std::move(media)),
+CallStore::CallStore(APIClient *api, QString me, SessionConnection *connection, MediaFactory media,
+                     std::shared_ptr<CallSounds> sounds, std::shared_ptr<ControlHost> host, double heartbeatInterval,
+                     double ringTimeout, Environment environment, QObject *parent)
+    : CallStoreInterface(parent), m_api(api), m_me(std::move(me)), m_connection(connection),
+      m_makeMedia(std::move(media)),
       m_sounds(std::move(sounds)), m_host(std::move(host)), m_heartbeatInterval(heartbeatInterval),
       m_ringTimeout(ringTimeout),
       m_timers(environment.timers ? std::move(environment.timers) : std::make_shared<SystemTimers>()),
       m_now(environment.now ? std::move(environment.now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
+    if (!connection)
+        return;
+    m_subscriptions.push_back(connection->subscribe(RealtimeEvents::callUpdated, [this](const Call &call) { update(call); }));
+    m_subscriptions.push_back(connection->subscribe(RealtimeEvents::controlInput,
+                                                    [this](const ControlDelivery &delivery) { controlInput(delivery); }));
 }
 
 CallStore::~CallStore()

@@ -1,5 +1,6 @@
 // CallStore: the calls of one signed-in session in one organization. Call records from the server
-// enter through update(); from them the store keeps the open calls, the call window's state, the
+// enter through update(), from requests and from the store's own subscription on the session's
+// realtime connection, which also brings and carries remote-control input; from them the store keeps the open calls, the call window's state, the
 // ringing of incoming calls, the tones, the media connection and remote control of this computer.
 // It reaches media, tones and input injection only through the interfaces of CallEngine.h.
 #pragma once
@@ -20,6 +21,7 @@
 #include "service/JSON.h"
 #include "service/JSONValue.h"
 #include "service/Timers.h"
+#include "session/SessionConnection.h"
 
 class APIClient;
 
@@ -67,10 +69,11 @@ public:
         std::function<QDateTime()> now;
     };
 
-    // Sends nothing and starts nothing. The sounds and the host are shared with whoever made them.
-    CallStore(APIClient *api, QString me, MediaFactory media, std::shared_ptr<CallSounds> sounds,
-              std::shared_ptr<ControlHost> host, double heartbeatInterval, double ringTimeout,
-              Environment environment = {}, QObject *parent = nullptr);
+    // Sends nothing and starts nothing; subscribes to the call events of `connection` (none: no
+    // events), which outlives the store. The sounds and the host are shared with whoever made them.
+    CallStore(APIClient *api, QString me, SessionConnection *connection, MediaFactory media,
+              std::shared_ptr<CallSounds> sounds, std::shared_ptr<ControlHost> host, double heartbeatInterval,
+              double ringTimeout, Environment environment = {}, QObject *parent = nullptr);
     ~CallStore() override;
 
     // Published state.
@@ -119,8 +122,9 @@ public:
     QCoro::Task<> startShare(ShareSource source);
     QCoro::Task<> stopShare();
 
-    // Remote control.
-    void controlInput(const ControlDelivery &delivery) override;
+    // Remote control. Input from the controller this computer granted goes to the control host;
+    // this side's input goes out over the session's connection.
+    void controlInput(const ControlDelivery &delivery);
     void sendControl(const ControlEvent &event);
     QCoro::Task<> requestControl();
     QCoro::Task<> allowControl(QString userId);
@@ -175,6 +179,8 @@ private:
 
     APIClient *const m_api;
     const QString m_me;
+    const QPointer<SessionConnection> m_connection;
+    std::vector<SessionConnection::Subscription> m_subscriptions;
     const MediaFactory m_makeMedia;
     const std::shared_ptr<CallSounds> m_sounds;
     const std::shared_ptr<ControlHost> m_host;

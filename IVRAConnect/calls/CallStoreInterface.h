@@ -14,6 +14,7 @@
 
 class APIClient;
 class AppSettings;
+class SessionConnection;
 
 class CallStoreInterface : public QObject {
     Q_OBJECT
@@ -49,18 +50,12 @@ public:
     virtual QCoro::Task<> loadConfig() = 0;
     // Applies a call record from the server.
     virtual void update(const Call &call) = 0;
-    // Hands remote-control input from the controller this computer granted to the control host.
-    virtual void controlInput(const ControlDelivery &delivery) = 0;
     // The colleague who controls this computer, if anyone does.
     virtual std::optional<QString> controlledBy() const = 0;
     // Stops remote control of this computer at once.
     virtual void endControl() = 0;
     // Leaves the open call; never fails, returns at once when no call is open.
     virtual QCoro::Task<> leave() = 0;
-
-    // Set by the application model: sends this side's remote-control input.
-    std::function<void(const QString &, const ControlEvent &)> sendControlEvent = [](const QString &,
-                                                                                      const ControlEvent &) {};
 
 Q_SIGNALS:
     void ringingChanged();
@@ -72,6 +67,8 @@ Q_SIGNALS:
 struct CallStoreSetup {
     APIClient *api = nullptr;
     QString me;
+    // The session's realtime connection, on which the store hears its events; none: no events.
+    SessionConnection *connection = nullptr;
     AppSettings *settings = nullptr;
     double heartbeatInterval = 0;
     double ringTimeout = 0;

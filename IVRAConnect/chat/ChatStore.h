@@ -1,7 +1,6 @@
 // ChatStore: the chat of one signed-in user in one organization: conversations, the messages of
 // each, unread counts, typing, read positions, presence, the own status and the notification
-// count, fed by REST and by the realtime connection, which it alone owns. Call records and
-// remote-control input pass through it to the call engine.
+// count, fed by REST and by its own subscriptions on the session's realtime connection.
 #pragma once
 
 #include <QDateTime>
@@ -20,10 +19,10 @@
 #include <optional>
 
 #include "chat/ChatBell.h"
-#include "chat/ChatConnection.h"
 #include "chat/ChatPresence.h"
 #include "chat/ChatTimeline.h"
 #include "service/APIClient.h"
+#include "session/SessionConnection.h"
 #include "service/AccountRecords.h"
 #include "service/CallRecords.h"
 #include "service/ChatEvents.h"
@@ -45,17 +44,18 @@ public:
         std::shared_ptr<Timers> timers;
         std::shared_ptr<IdleSource> idleSource;
         std::function<QDateTime()> now;
-        ChatConnectionFactory connect;
     };
 
-    ChatStore(APIClient &api, User me, QString organizationId, std::optional<QUrl> realtimeURL,
+    // `connection` (none: REST alone) is the session's and outlives the store; the store neither
+    // starts nor stops it.
+    ChatStore(APIClient &api, User me, QString organizationId, SessionConnection *connection,
               Environment environment = {}, QObject *parent = nullptr);
     ~ChatStore() override;
 
-    // Loads the list, presence, own status and notification count, opens the realtime connection
-    // and starts the loops; returns at once.
+    // Loads the list, presence, own status and notification count, subscribes to the chat's
+    // realtime events and starts the loops; returns at once.
     void start() override;
-    // Ends the connection, the loops and the typing expiries, and drops the callbacks, so that a
+    // Ends the subscriptions, the loops and the typing expiries, and drops the callbacks, so that a
     // late task can report nothing for a session that is gone. The data stays.
     void stop() override;
 
@@ -93,7 +93,7 @@ public:
     bool appActive() const { return m_appActive; }
     void setAppActive(bool active) override { m_appActive = active; }
 
-    // The callbacks notify, unreadChanged, onCall and onControlInput are set by the application model.
+    // The callbacks notify and unreadChanged are set by the application model.
 
     // Makes stores for the application model.
     static ChatStoreFactory factory();
@@ -112,7 +112,6 @@ public:
     void apply(const TypingEvent &event);
     void apply(const ReadUpdate &update);
     ChatNotice notice(const Conversation &conversation, const Activity &activity) const;
-    void sendControl(const QString &callId, const ControlEvent &event) override;
 
     // Presence, own status and idleness.
     QHash<QString, QString> directPeers() const;
@@ -171,8 +170,8 @@ Q_SIGNALS:
     void bellCountChanged(qint64 count);
 
 private:
-    Realtime::Handlers handlers();
-    static QCoro::Task<QString> fetchTicket(APIClient *api);
+    // Subscribes to the chat's events and the connection's status.
+    void subscribe();
     bool connected() const;
     void setConnectionStatus(Status status);
     void setConversations(QList<Conversation> conversations);
@@ -221,10 +220,8 @@ private:
     APIClient &m_api;
     const User m_me;
     const QString m_organizationId;
-    const std::optional<QUrl> m_realtimeURL;
     std::shared_ptr<Timers> m_timers;
     std::function<QDateTime()> m_now;
-    ChatConnectionFactory m_connect;
 
     Status m_status = Status::connecting;
     bool m_everConnected = false;
@@ -239,7 +236,9 @@ private:
     std::optional<QString> m_viewing;
     bool m_appActive = true;
 
-    std::unique_ptr<ChatConnection> m_realtime;
+    QPointer<SessionConnection> m_realtime;
+    std::vector<SessionConnection::Subscription> m_subscriptions;
+    QList<QMetaObject::Connection> m_connectionSignals;
     QHash<QString, int> m_open;  // conversation id -> how many views opened it
     QHash<QString, Timers::Id> m_typingTimers;
     QSet<Timers::Id> m_pendingTimers;

@@ -1,5 +1,5 @@
 // The chat store's realtime events: new and changed messages, activity with its notices, typing,
-// read positions, reconnecting with joins and catch-up, and remote-control events going out.
+// read positions, reconnecting with joins and catch-up.
 #include "chat/ChatStore.h"
 
 using namespace std::chrono_literals;
@@ -201,18 +201,3 @@ QCoro::Task<> ChatStore::catchUp(QString conversationId, qint64 after)
         after = next;
     }
 }
-
-void ChatStore::sendControl(const QString &callId, const ControlEvent &event)
-{
-    JSONValue value;
-    try {
-        value = JSONValue::fromJson(QJsonValue(event.toJson()));
-    } catch (...) {
-        return;
-    }
-    if (!m_realtime)
-        return;
-    const JSONValue payload = JSONValue::Object {{QStringLiteral("callId"), callId}, {QStringLiteral("event"), value}};
-    m_realtime->signal(QStringLiteral("control:input"), payload);
-}
-

@@ -9,12 +9,11 @@
 #include <memory>
 #include <optional>
 
-#include "service/CallRecords.h"
 #include "service/ChatRecords.h"
-#include "service/ControlEvent.h"
 #include "service/Presence.h"
 
 class APIClient;
+class SessionConnection;
 struct User;
 
 // One unseen chat activity, as the chat store reports it.
@@ -47,8 +46,6 @@ public:
     virtual APIClient &api() const = 0;
     // Puts the conversation first in the list.
     virtual void upsert(const Conversation &conversation) = 0;
-    // Sends remote-control input for a call over the realtime connection, if there is one.
-    virtual void sendControl(const QString &callId, const ControlEvent &event) = 0;
     // The unread count of the notification bell.
     virtual qint64 bellCount() const = 0;
     // The user's own status, once the server told it.
@@ -59,12 +56,11 @@ public:
     // Set by the application model; the store calls them on the GUI thread.
     std::function<void(const ChatNotice &)> notify = [](const ChatNotice &) {};
     std::function<void(qint64)> unreadChanged = [](qint64) {};
-    std::function<void(const Call &)> onCall = [](const Call &) {};
-    std::function<void(const ControlDelivery &)> onControlInput = [](const ControlDelivery &) {};
     std::function<void()> onBellCount = [] {};
     std::function<void()> onMyStatus = [] {};
 };
 
-// Makes the chat store of a user in an organization; it starts nothing yet.
+// Makes the chat store of a user in an organization over the session's connection (none: REST
+// alone); it starts nothing yet.
 using ChatStoreFactory = std::function<std::shared_ptr<ChatStoreInterface>(
-    APIClient &api, const User &me, const QString &organizationId, const QUrl &realtimeURL)>;
+    APIClient &api, const User &me, const QString &organizationId, SessionConnection *connection)>;

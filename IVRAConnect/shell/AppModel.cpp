@@ -11,6 +11,7 @@
 #include "service/URLSessionTransport.h"
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
+#include "session/RealtimeSessionConnection.h"
 #include "session/AppSettings.h"
 #include "viewkit/ImageCache.h"
 
@@ -35,6 +36,14 @@ AppModel::AppModel(Environment environment, QObject *parent) : QObject(parent)
 
     m_session = std::make_unique<SessionStore>(m_api.get(), m_vault.get());
     m_images = environment.images ? environment.images : ImageCache::shared();
+    m_connect = std::move(environment.connect);
+    if (!m_connect)
+        m_connect = [](APIClient &api, const QString &organizationId) -> std::unique_ptr<SessionConnection> {
+            const QUrl url = Config::realtimeURL();
+            if (url.isEmpty())
+                return nullptr;
+            return std::make_unique<RealtimeSessionConnection>(api, url, organizationId);
+        };
 
     // Under a test host the model stops here: no subscriptions, no restore, no notifications.
     if (Config::isTesting())
@@ -53,6 +62,9 @@ AppModel::~AppModel()
     if (m_chat)
         m_chat->stop();
     m_chat.reset();
+    if (m_connection)
+        m_connection->stop();
+    m_connection.reset();
 }
 
 AppModel *AppModel::shared()
@@ -147,8 +159,9 @@ void AppModel::sessionChanged(const SessionStore::Phase &phase)
 
     endChat();
     if (m_chatFactory) {
+        m_connection = m_connect(*m_session->api(), owner.organizationId);
         std::shared_ptr<ChatStoreInterface> chat =
-            m_chatFactory(*m_session->api(), *user, owner.organizationId, Config::realtimeURL());
+            m_chatFactory(*m_session->api(), *user, owner.organizationId, m_connection.get());
         chat->setAppActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
         const QPointer<AppModel> self(this);
         chat->notify = [self](const ChatNotice &notice) {
@@ -186,7 +199,10 @@ void AppModel::sessionChanged(const SessionStore::Phase &phase)
 
     if (m_chat) {
         m_chat->start();
-        startCalls(*user, m_chat);
+        startCalls(*user);
+        // Once both stores listen, so that neither misses the first connect.
+        if (m_connection)
+            m_connection->start();
         requestNotificationPermission();
     }
 }
@@ -209,6 +225,10 @@ void AppModel::endChat()
         m_chat->stop();
         m_chat.reset();
     }
+    if (m_connection) {
+        m_connection->stop();
+        m_connection.reset();
+    }
     m_chatOwner.reset();
     // Images were fetched for that user and organization: another must not be shown them.
     m_images->clear();
@@ -226,28 +246,12 @@ QCoro::Task<> AppModel::finishCalls(std::shared_ptr<CallStoreInterface> calls)
     co_await calls->leave();
 }
 
-void AppModel::startCalls(const User &user, const std::shared_ptr<ChatStoreInterface> &chat)
+void AppModel::startCalls(const User &user)
 {
     if (!m_callFactory)
         return;
     std::shared_ptr<CallStoreInterface> calls =
-        m_callFactory(CallStoreSetup {m_session->api(), user.id, m_settings.get(), 15.0, 45.0});
-
-    // Each store reaches the other weakly: neither keeps the other alive.
-    const std::weak_ptr<CallStoreInterface> weakCalls = calls;
-    const std::weak_ptr<ChatStoreInterface> weakChat = chat;
-    chat->onCall = [weakCalls](const Call &call) {
-        if (const auto target = weakCalls.lock())
-            target->update(call);
-    };
-    chat->onControlInput = [weakCalls](const ControlDelivery &delivery) {
-        if (const auto target = weakCalls.lock())
-            target->controlInput(delivery);
-    };
-    calls->sendControlEvent = [weakChat](const QString &callId, const ControlEvent &event) {
-        if (const auto target = weakChat.lock())
-            target->sendControl(callId, event);
-    };
+        m_callFactory(CallStoreSetup {m_session->api(), user.id, m_connection.get(), m_settings.get(), 15.0, 45.0});
 
     m_calls = calls;
     Q_EMIT callsChanged();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "session/SessionConnection.h"
 #include "session/SessionStore.h"
 #include "shell/Navigation.h"
 #include "chat/ChatNavigation.h"
@@ -53,6 +54,8 @@ public:
         std::shared_ptr<SystemNotifications> notifications;
         // The cache of remote images and avatars; the shared one when none.
         ImageCache *images = nullptr;
+        // Makes the realtime connection of a session in an organization; the network's when none.
+        std::function<std::unique_ptr<SessionConnection>(APIClient &api, const QString &organizationId)> connect;
     };
 
     explicit AppModel(Environment environment, QObject *parent = nullptr);
@@ -183,7 +186,7 @@ private:
     void sessionUserChanged();
     void sessionChanged(const SessionStore::Phase &phase);
     void endChat();
-    void startCalls(const User &user, const std::shared_ptr<ChatStoreInterface> &chat);
+    void startCalls(const User &user);
     void requestNotificationPermission();
     void post(const ChatNotice &notice);
     static QCoro::Task<> declineCall(std::shared_ptr<CallStoreInterface> calls, QString callId);
@@ -202,6 +205,8 @@ private:
     std::shared_ptr<APIClient> m_api;
     std::unique_ptr<AccountVault> m_vault;
     std::unique_ptr<SessionStore> m_session;
+    std::function<std::unique_ptr<SessionConnection>(APIClient &, const QString &)> m_connect;
+    std::unique_ptr<SessionConnection> m_connection;
     std::shared_ptr<ChatStoreInterface> m_chat;
     std::shared_ptr<CallStoreInterface> m_calls;
     Place m_place;

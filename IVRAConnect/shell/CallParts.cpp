@@ -33,7 +33,7 @@ std::shared_ptr<CallStoreInterface> makeCallStore(const CallStoreSetup &setup)
             provider->preferred = {settings->microphone(), settings->speaker(), settings->camera()};
         return provider;
     };
-    return std::make_shared<CallStore>(setup.api, setup.me, std::move(media), std::move(sounds),
+    return std::make_shared<CallStore>(setup.api, setup.me, setup.connection, std::move(media), std::move(sounds),
                                        std::make_shared<ScreenControlHost>(), setup.heartbeatInterval,
                                        setup.ringTimeout);
 }

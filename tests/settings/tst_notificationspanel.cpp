@@ -55,7 +55,7 @@ struct Rig {
     {
         transport->handler = [this](const HTTPRequest &request) { return serve(request); };
         ChatStore::Environment environment {timers, idle, [] { return fixedNow; }, {}};
-        store = std::make_unique<ChatStore>(api, User {}, QStringLiteral("org-demo"), std::nullopt, environment);
+        store = std::make_unique<ChatStore>(api, User {}, QStringLiteral("org-demo"), nullptr, environment);
     }
     ~Rig()
     {

@@ -15,6 +15,7 @@
 #include "session/KeychainStore.h"
 #include "shell/AppModel.h"
 #include "viewkit/ImageCache.h"
+#include "support/FakeSessionConnection.h"
 #include "support/FakeTransport.h"
 #include "support/Wait.h"
 
@@ -29,7 +30,10 @@ inline QStringList &journal()
 
 class FakeChatStore : public ChatStoreInterface {
 public:
-    FakeChatStore(APIClient &api, QString owner) : m_api(api), owner(std::move(owner)) { }
+    FakeChatStore(APIClient &api, QString owner, SessionConnection *connection)
+        : m_api(api), owner(std::move(owner)), connection(connection)
+    {
+    }
     ~FakeChatStore() override { journal() << QStringLiteral("chat.gone ") + owner; }
 
     void start() override { journal() << QStringLiteral("chat.start ") + owner; }
@@ -44,10 +48,6 @@ public:
     qint64 totalUnread() const override { return unread; }
     APIClient &api() const override { return m_api; }
     void upsert(const Conversation &conversation) override { upserted << conversation.id; }
-    void sendControl(const QString &callId, const ControlEvent &) override
-    {
-        journal() << QStringLiteral("chat.sendControl ") + callId;
-    }
     qint64 bellCount() const override { return bell; }
     const std::optional<MyStatus> &myStatus() const override { return status; }
     QCoro::Task<> setStatus(QString choice) override
@@ -58,6 +58,7 @@ public:
 
     APIClient &m_api;
     QString owner;
+    SessionConnection *connection;
     bool appActive = false;
     qint64 unread = 0;
     qint64 bell = 0;
@@ -78,10 +79,6 @@ public:
         co_return;
     }
     void update(const Call &call) override { journal() << QStringLiteral("calls.update ") + call.id; }
-    void controlInput(const ControlDelivery &delivery) override
-    {
-        journal() << QStringLiteral("calls.controlInput ") + delivery.callId;
-    }
     std::optional<Ringing> ringing() const override { return rings; }
     std::optional<QString> viewCallId() const override { return viewed; }
     void join(const Call &call, const QString &title, bool camera) override
@@ -214,12 +211,19 @@ public:
     // Makes the model with factories for the fake stores.
     AppModel *make(bool withStores = true)
     {
+        auto connect = [this](APIClient &, const QString &organizationId) -> std::unique_ptr<SessionConnection> {
+            auto connection = std::make_unique<FakeSessionConnection>();
+            connection->setObjectName(organizationId);
+            lastConnection = connection.get();
+            return connection;
+        };
         model = std::make_unique<AppModel>(
-            AppModel::Environment {defaults.get(), transport, keychain, notifications, &images});
+            AppModel::Environment {defaults.get(), transport, keychain, notifications, &images, connect});
         if (withStores) {
             model->setChatStoreFactory([this](APIClient &api, const User &me, const QString &organizationId,
-                                              const QUrl &) {
-                auto chat = std::make_shared<FakeChatStore>(api, me.id + QLatin1Char('/') + organizationId);
+                                              SessionConnection *connection) {
+                auto chat =
+                    std::make_shared<FakeChatStore>(api, me.id + QLatin1Char('/') + organizationId, connection);
                 lastChat = chat;
                 return chat;
             });
@@ -286,6 +290,7 @@ public:
     bool unavailable = false;
     std::weak_ptr<FakeChatStore> lastChat;
     std::weak_ptr<FakeCallStore> lastCalls;
+    QPointer<FakeSessionConnection> lastConnection;
 };
 
 } // namespace AppFixture

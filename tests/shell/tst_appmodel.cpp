@@ -258,33 +258,22 @@ private Q_SLOTS:
         QVERIFY(!model->calls());
     }
 
-    void storesReachEachOtherWeakly()
+    void theStoresShareTheSessionsConnection()
     {
         Fixture fixture;
         fixture.storeAccounts({storedAccount(u1)});
         AppModel *model = fixture.make();
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
-        const std::shared_ptr<FakeChatStore> chat = fixture.lastChat.lock();
-        journal().clear();
+        const QPointer<FakeSessionConnection> connection = fixture.lastConnection;
+        QVERIFY(connection);
+        QCOMPARE(connection->objectName(), QStringLiteral("o1"));
+        QCOMPARE(fixture.lastChat.lock()->connection, connection.data());
+        QCOMPARE(fixture.lastCalls.lock()->setup.connection, connection.data());
+        QCOMPARE(connection->starts, 1);
 
-        Call call;
-        call.id = QStringLiteral("k1");
-        chat->onCall(call);
-        ControlDelivery delivery;
-        delivery.callId = QStringLiteral("k2");
-        chat->onControlInput(delivery);
-        fixture.lastCalls.lock()->sendControlEvent(QStringLiteral("k3"), delivery.event);
-        QCOMPARE(journal(), (QStringList {QStringLiteral("calls.update k1"), QStringLiteral("calls.controlInput k2"),
-                                          QStringLiteral("chat.sendControl k3")}));
-
-        // Once the model drops them, the chat store kept here does not keep the call store
-        // alive, and reaches nothing.
+        // It ends with the stores.
         TestSupport::awaitTask(model->session()->signOut());
-        QVERIFY(QTest::qWaitFor([&] { return fixture.lastCalls.expired(); }));
-        journal().clear();
-        chat->onCall(call);
-        chat->onControlInput(delivery);
-        QVERIFY(journal().isEmpty());
+        QVERIFY(!connection);
     }
 
     void withoutStoreFactoriesNothingIsMade()
