@@ -152,6 +152,10 @@ private:
     static JSONValue body(const QString &key, JSONValue value);
     static JSONValue emptyBody();
     bool ringsMe(const Call &call) const;
+    // The steps of update(): the open calls, the call window's call, the incoming side.
+    void updateOpen(const Call &call);
+    void updateView(const Call &call);
+    void updateIncoming(const Call &call);
     void ring(const Call &call);
     void stopRinging();
     void openView(const Call &call, const QString &title, bool camera);
@@ -167,6 +171,15 @@ private:
     QCoro::Task<> loadPeople(QString callId, QString conversationId);
     QCoro::Task<> connect();
     QCoro::Task<> connectInTask();
+    // The steps of connect(). The server's admission, none when it refused (shown) or the window
+    // moved on meanwhile.
+    QCoro::Task<std::optional<CallJoin>> admit(QString id, std::shared_ptr<CallMedia> media);
+    void wire(CallMedia &media, const QString &id);
+    // The permissions the media lacks; none when it failed (shown, and the call left again).
+    QCoro::Task<std::optional<QList<MediaPermission>>> connectMedia(QString id, std::shared_ptr<CallMedia> media,
+                                                                    CallJoin join);
+    // The connected media becomes the call window's.
+    void goLive(std::shared_ptr<CallMedia> media, const CallJoin &join, const QList<MediaPermission> &missing);
     void refresh();
     QCoro::Task<> renew(QString callId);
     void beat(const QString &callId);
