@@ -26,7 +26,7 @@ bool anyMissing(const QStringList &ids, const QStringList &from)
 CallStore::CallStore(APIClient *api, QString me, SessionConnection *connection, MediaFactory media,
                      std::shared_ptr<CallSounds> sounds, std::shared_ptr<ControlHost> host, double heartbeatInterval,
                      double ringTimeout, Environment environment, QObject *parent)
-    : CallStoreInterface(parent), m_api(api), m_me(std::move(me)), m_connection(connection),
+    : QObject(parent), m_api(api), m_me(std::move(me)), m_connection(connection),
       m_makeMedia(std::move(media)),
       m_sounds(std::move(sounds)), m_host(std::move(host)), m_heartbeatInterval(heartbeatInterval),
       m_ringTimeout(ringTimeout),

@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPointer>
+#include <QCoroTask>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,8 @@
 #include <optional>
 
 #include "calls/CallEngine.h"
-#include "calls/CallStoreInterface.h"
+#include "service/CallRecords.h"
+#include "service/ControlEvent.h"
 #include "service/JSON.h"
 #include "service/JSONValue.h"
 #include "service/Timers.h"
@@ -32,11 +35,20 @@ inline constexpr QLatin1StringView active {"active"};
 inline constexpr QLatin1StringView ended {"ended"};
 } // namespace CallStatus
 
-class CallStore final : public CallStoreInterface {
+class CallStore final : public QObject {
     Q_OBJECT
 
 public:
-    using Ringing = CallStoreInterface::Ringing;
+    // The call that rings for this user, with what its notice shows.
+    struct Ringing {
+        Call call;
+        QString title;  // the conversation's title
+        std::optional<QString> avatarUrl;
+        QString caller;
+        bool group = false;  // the conversation is not a direct one
+
+        friend bool operator==(const Ringing &, const Ringing &) = default;
+    };
 
     // Name and picture of a conversation member.
     struct Person {
@@ -74,15 +86,17 @@ public:
     CallStore(APIClient *api, QString me, SessionConnection *connection, MediaFactory media,
               std::shared_ptr<CallSounds> sounds, std::shared_ptr<ControlHost> host, double heartbeatInterval,
               double ringTimeout, Environment environment = {}, QObject *parent = nullptr);
-    ~CallStore() override;
+    ~CallStore();
 
     // Published state.
     bool enabled() const { return m_enabled; }
     const QHash<QString, Call> &open() const { return m_open; }
-    std::optional<Ringing> ringing() const override { return m_ringing; }
+    std::optional<Ringing> ringing() const { return m_ringing; }
     const std::optional<View> &view() const { return m_view; }
-    std::optional<QString> controlledBy() const override { return m_controlledBy; }
-    std::optional<QString> viewCallId() const override;
+    std::optional<QString> controlledBy() const { return m_controlledBy; }
+    // The id of the call that the call window shows, if any.
+    std::optional<QString> viewCallId() const;
+    bool hasView() const { return m_view.has_value(); }
 
     APIClient *api() const { return m_api; }
     const QString &me() const { return m_me; }
@@ -99,19 +113,19 @@ public:
     static const QString shareFailed;
 
     // The organization's call setting; a failure changes nothing.
-    QCoro::Task<> loadConfig() override;
+    QCoro::Task<> loadConfig();
     // Applies a call record: open calls, the call window's state, tones, remote control, ringing.
-    void update(const Call &call) override;
+    void update(const Call &call);
     // Ends remote control of this computer; nothing when nobody controls it.
-    void endControl() override;
+    void endControl();
 
     // Starting, answering, declining.
-    QCoro::Task<> start(QString conversationId, QString title, QString kind) override;
-    void join(const Call &call, const QString &title, bool camera) override;
+    QCoro::Task<> start(QString conversationId, QString title, QString kind);
+    void join(const Call &call, const QString &title, bool camera);
     // Declines the call that rings; nothing when nothing rings.
     QCoro::Task<> decline();
-    QCoro::Task<> decline(QString callId) override;
-    QCoro::Task<> leave() override;
+    QCoro::Task<> decline(QString callId);
+    QCoro::Task<> leave();
 
     // In-call controls.
     void toggleMute();
@@ -132,6 +146,8 @@ public:
     QCoro::Task<> releaseControl();
 
 Q_SIGNALS:
+    void ringingChanged();
+    void viewChanged();
     void enabledChanged();
     void openChanged();
     void controlledByChanged();

@@ -27,25 +27,7 @@ ChatStore::ChatStore(APIClient &api, User me, QString organizationId, SessionCon
       m_presence(m_me.id, environment.idleSource ? std::move(environment.idleSource)
                                                  : std::make_shared<X11IdleSource>()),
       m_bell(m_timers, [this] { refreshBell(); }), m_realtime(connection)
-{
-    // The owner hears of the bell and the own status through the store's callbacks too.
-    connect(this, &ChatStore::bellCountChanged, this, [this] {
-        if (const auto run = onBellCount)
-            run();
-    });
-    connect(this, &ChatStore::myStatusChanged, this, [this] {
-        if (const auto run = onMyStatus)
-            run();
-    });
-}
-
-ChatStoreFactory ChatStore::factory()
-{
-    return [](APIClient &api, const User &me, const QString &organizationId,
-              SessionConnection *connection) -> std::shared_ptr<ChatStoreInterface> {
-        return std::make_shared<ChatStore>(api, me, organizationId, connection);
-    };
-}
+{}
 
 ChatStore::~ChatStore()
 {
@@ -95,10 +77,6 @@ void ChatStore::stop()
         m_timers->cancel(id);
     m_typingTimers.clear();
     m_bell.stop();
-    notify = nullptr;
-    unreadChanged = nullptr;
-    onBellCount = nullptr;
-    onMyStatus = nullptr;
 }
 
 void ChatStore::subscribe()
@@ -237,10 +215,8 @@ void ChatStore::setConversations(QList<Conversation> conversations)
 {
     m_conversations = std::move(conversations);
     Q_EMIT conversationsChanged();
-    if (unreadChanged) {
-        const auto run = unreadChanged;
-        run(totalUnread());
-    }
+    if (m_running)
+        Q_EMIT totalUnreadChanged(totalUnread());
 }
 
 void ChatStore::upsert(const Conversation &conversation)

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "chat/ChatBell.h"
+#include "chat/ChatNotice.h"
 #include "chat/ChatPresence.h"
 #include "chat/ChatTimeline.h"
 #include "service/APIClient.h"
@@ -31,9 +32,8 @@
 #include "service/Timers.h"
 #include "service/IdleTracker.h"
 #include "service/Presence.h"
-#include "chat/ChatStoreInterface.h"
 
-class ChatStore : public QObject, public ChatStoreInterface {
+class ChatStore : public QObject {
     Q_OBJECT
 
 public:
@@ -50,14 +50,14 @@ public:
     // starts nor stops it.
     ChatStore(APIClient &api, User me, QString organizationId, SessionConnection *connection,
               Environment environment = {}, QObject *parent = nullptr);
-    ~ChatStore() override;
+    ~ChatStore();
 
     // Loads the list, presence, own status and notification count, subscribes to the chat's
     // realtime events and starts the loops; returns at once.
-    void start() override;
-    // Ends the subscriptions, the loops and the typing expiries, and drops the callbacks, so that a
-    // late task can report nothing for a session that is gone. The data stays.
-    void stop() override;
+    void start();
+    // Ends the subscriptions, the loops and the typing expiries; a late task reports no notice
+    // and no unread total for a session that is gone. The data stays.
+    void stop();
 
     // Published state.
     Status status() const { return m_status; }
@@ -66,7 +66,7 @@ public:
     const std::optional<QString> &conversationsError() const { return m_conversationsError; }
     // Conversations with a list of messages, and the paging state of those where a page said.
     QHash<QString, QList<Message>> messages() const;
-    QList<Message> messages(const QString &conversationId) const override;
+    QList<Message> messages(const QString &conversationId) const;
     // Whether a list of messages is held for the conversation (from a page, an event or a send).
     bool holdsMessages(const QString &conversationId) const;
     QHash<QString, bool> hasOlder() const;
@@ -74,11 +74,11 @@ public:
     const QHash<QString, QHash<QString, MemberRead>> &memberReads() const { return m_memberReads; }
     const QHash<QString, Conversation> &details() const { return m_details; }
     const QHash<QString, PresenceState> &presence() const { return m_presence.states(); }
-    const std::optional<MyStatus> &myStatus() const override { return m_presence.myStatus(); }
-    qint64 bellCount() const override { return m_bell.count(); }
+    const std::optional<MyStatus> &myStatus() const { return m_presence.myStatus(); }
+    qint64 bellCount() const { return m_bell.count(); }
     bool idle() const { return m_presence.idle(); }
 
-    APIClient &api() const override { return m_api; }
+    APIClient &api() const { return m_api; }
     // The store's time, which the chat screens' delays use too.
     const std::shared_ptr<Timers> &timers() const { return m_timers; }
     QDateTime now() const { return m_now(); }
@@ -88,19 +88,14 @@ public:
     QSet<QString> open() const;
 
     // Set by the views and the application model; no side effects of their own.
-    std::optional<QString> viewing() const override { return m_viewing; }
+    std::optional<QString> viewing() const { return m_viewing; }
     void setViewing(std::optional<QString> conversationId) { m_viewing = std::move(conversationId); }
     bool appActive() const { return m_appActive; }
-    void setAppActive(bool active) override { m_appActive = active; }
-
-    // The callbacks notify and unreadChanged are set by the application model.
-
-    // Makes stores for the application model.
-    static ChatStoreFactory factory();
+    void setAppActive(bool active) { m_appActive = active; }
 
     // The conversation list.
     QCoro::Task<> refreshConversations();
-    void upsert(const Conversation &conversation) override;
+    void upsert(const Conversation &conversation);
     // Keeps a conversation's full record, as a screen got it back from the server, in details.
     void setDetails(const Conversation &conversation);
 
@@ -120,13 +115,13 @@ public:
     void askStatus(const QStringList &userIds);
     QCoro::Task<> loadMyStatus();
     // Throws the request's failure and then changes nothing.
-    QCoro::Task<> setStatus(QString choice) override;
+    QCoro::Task<> setStatus(QString choice);
     void statusChanged(const StatusUpdate &update);
     void checkIdle();
 
     // Unread counts, read marks, the notification count.
-    qint64 totalUnread() const override;
-    void markRead(const QString &conversationId, qint64 seq) override;
+    qint64 totalUnread() const;
+    void markRead(const QString &conversationId, qint64 seq);
     void refreshBell();
     void refreshBellSoon();
 
@@ -168,6 +163,10 @@ Q_SIGNALS:
     void presenceChanged();
     void myStatusChanged();
     void bellCountChanged(qint64 count);
+    // The sum of the unread counts may have changed.
+    void totalUnreadChanged(qint64 total);
+    // Unseen activity worth a notification; only while started.
+    void noticed(const ChatNotice &notice);
 
 private:
     // Subscribes to the chat's events and the connection's status.

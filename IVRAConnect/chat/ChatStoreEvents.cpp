@@ -61,10 +61,8 @@ QCoro::Task<> ChatStore::noticeAfterRefresh(Activity activity)
 
 void ChatStore::callNotify(const ChatNotice &notice)
 {
-    if (notify) {
-        const auto run = notify;
-        run(notice);
-    }
+    if (m_running)
+        Q_EMIT noticed(notice);
 }
 
 ChatNotice ChatStore::notice(const Conversation &conversation, const Activity &activity) const

@@ -42,7 +42,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(std::functio
     // Screens that hold unsaved work save it now, or keep the program when the user stays.
     if (!LeaveGuard::confirm())
         return TerminateReply::cancel;
-    std::shared_ptr<CallStoreInterface> calls = model()->calls();
+    std::shared_ptr<CallStore> calls = model()->stores()->sharedCalls();
     if (calls && !calls->hasView() && !calls->controlledBy())
         calls.reset();
     if (!calls && PendingWork::shared().count() == 0)
@@ -51,7 +51,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(std::functio
     return TerminateReply::later;
 }
 
-QCoro::Task<> AppDelegate::finishThenTerminate(std::shared_ptr<CallStoreInterface> calls,
+QCoro::Task<> AppDelegate::finishThenTerminate(std::shared_ptr<CallStore> calls,
                                                std::function<void()> terminate)
 {
     // Remote control ends before anything else; the program ends only once the call is left.
@@ -75,6 +75,6 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() const
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
     if (!hasVisibleWindows)
-        model()->showMainWindow();
+        model()->windows()->showMainWindow();
     return true;
 }

@@ -10,7 +10,7 @@
 #include <memory>
 
 class AppModel;
-class CallStoreInterface;
+class CallStore;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
 private:
-    static QCoro::Task<> finishThenTerminate(std::shared_ptr<CallStoreInterface> calls,
+    static QCoro::Task<> finishThenTerminate(std::shared_ptr<CallStore> calls,
                                              std::function<void()> terminate);
     AppModel *model() const;
 

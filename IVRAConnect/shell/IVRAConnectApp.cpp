@@ -110,13 +110,13 @@ IVRAConnectApp::IVRAConnectApp(AppModel *model, QObject *parent)
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &IVRAConnectApp::lastWindowClosed);
 
-    m_model->openMainWindow = [this] { openMainWindow(); };
-    m_model->openCallWindow = [this] { openCallWindow(); };
-    m_model->closeCallWindow = [] {
+    m_model->windows()->openMainWindow = [this] { openMainWindow(); };
+    m_model->windows()->openCallWindow = [this] { openCallWindow(); };
+    m_model->windows()->closeCallWindow = [] {
         if (QWidget *window = shownWindow(QStringLiteral("call")))
             window->close();
     };
-    connect(m_model, &AppModel::alertRequested, this, [] {
+    connect(m_model->windows(), &WindowController::alertRequested, this, [] {
         if (QWidget *window = findMainWindow())
             QApplication::alert(window);
     });
@@ -129,9 +129,9 @@ IVRAConnectApp::IVRAConnectApp(AppModel *model, QObject *parent)
 
 IVRAConnectApp::~IVRAConnectApp()
 {
-    m_model->openMainWindow = nullptr;
-    m_model->openCallWindow = nullptr;
-    m_model->closeCallWindow = nullptr;
+    m_model->windows()->openMainWindow = nullptr;
+    m_model->windows()->openCallWindow = nullptr;
+    m_model->windows()->closeCallWindow = nullptr;
     SettingsButton::setOpener(nullptr);
     delete m_statusItem;
     delete m_statusMenu;

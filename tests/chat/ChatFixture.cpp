@@ -135,8 +135,8 @@ ChatHarness::ChatHarness(bool withRealtime)
     if (withRealtime)
         link = std::make_unique<FakeSessionConnection>();
     store = std::make_unique<ChatStore>(api, me, QStringLiteral("org-demo"), link.get(), environment);
-    store->notify = [this](const ChatNotice &notice) { notices.append(notice); };
-    store->unreadChanged = [this](qint64 total) { totals.append(total); };
+    QObject::connect(store.get(), &ChatStore::noticed, [this](const ChatNotice &notice) { notices.append(notice); });
+    QObject::connect(store.get(), &ChatStore::totalUnreadChanged, [this](qint64 total) { totals.append(total); });
 }
 
 ChatHarness::~ChatHarness()

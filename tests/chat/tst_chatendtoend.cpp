@@ -25,8 +25,8 @@ struct Member {
         api.use(signedIn.tokens, QStringLiteral("org-demo"));
         connection = std::make_unique<RealtimeSessionConnection>(api, server.rootUrl(), QStringLiteral("org-demo"));
         store = std::make_unique<ChatStore>(api, signedIn.user, QStringLiteral("org-demo"), connection.get());
-        store->notify = [this](const ChatNotice &notice) { notices.append(notice); };
-        store->unreadChanged = [this](qint64 total) { totals.append(total); };
+        QObject::connect(store.get(), &ChatStore::noticed, [this](const ChatNotice &notice) { notices.append(notice); });
+        QObject::connect(store.get(), &ChatStore::totalUnreadChanged, [this](qint64 total) { totals.append(total); });
     }
     // Whatever the live events set off (a reload after a reconnect) ends before the client goes.
     ~Member()

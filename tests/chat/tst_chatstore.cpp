@@ -173,7 +173,6 @@ private Q_SLOTS:
         QTest::qWait(5);
         QVERIFY(h.notices.isEmpty());
         QVERIFY(h.totals.isEmpty());
-        QVERIFY(!h.store->notify && !h.store->unreadChanged);
         // Its subscriptions ended: events reach nobody, and a connect loads nothing.
         QCOMPARE(h.link->emitEvent(RealtimeEvents::conversationActivity, activity("c1", 2, grace)), 0);
         const QStringList before = h.sentRequests();

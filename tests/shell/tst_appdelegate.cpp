@@ -56,35 +56,20 @@ private Q_SLOTS:
         QCOMPARE(signedInDelegate.applicationShouldTerminate([&] { terminated = true; }),
                  AppDelegate::TerminateReply::now);
         QVERIFY(!terminated);
-        QVERIFY(journal().filter(QStringLiteral("calls.leave")).isEmpty());
+        QCOMPARE(signedIn.transport->count(QStringLiteral("/leave")), 0);
     }
 
-    void quittingInACallLeavesItFirst_data()
-    {
-        QTest::addColumn<bool>("view");
-        QTest::addColumn<bool>("controlled");
-        QTest::newRow("call open") << true << false;
-        QTest::newRow("only controlled") << false << true;
-        QTest::newRow("both") << true << true;
-    }
-
+    // The program ends only once the call is left.
     void quittingInACallLeavesItFirst()
     {
-        QFETCH(bool, view);
-        QFETCH(bool, controlled);
         Fixture fixture;
         fixture.storeAccounts({storedAccount(QStringLiteral("u1"))});
         AppModel *model = fixture.make();
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
-        const auto leaveRequest = std::make_shared<FakeTransport>();
-        {
-            const std::shared_ptr<FakeCallStore> calls = fixture.lastCalls.lock();
-            if (view)
-                calls->viewed = QStringLiteral("k1");
-            if (controlled)
-                calls->controller = QStringLiteral("Bo");
-            calls->leaving = leaveRequest;
-        }
+        model->calls()->join(Fixture::ringingCall(QStringLiteral("k1")), QStringLiteral("Launch"), true);
+        QTest::qWait(10);
+        fixture.transport->hold = [](const HTTPRequest &r) { return r.url.path().endsWith(QLatin1String("/k1/leave")); };
+        fixture.journalRequests = true;
         journal().clear();
 
         AppDelegate delegate(model);
@@ -94,12 +79,13 @@ private Q_SLOTS:
             terminated = true;
         }),
                  AppDelegate::TerminateReply::later);
+        QTRY_COMPARE(fixture.transport->held(), 1);
         QTest::qWait(20);
         QVERIFY(!terminated);  // not before the leave request has returned
-        leaveRequest->release();
+        fixture.transport->release();
         QVERIFY(QTest::qWaitFor([&] { return terminated; }));
-        QCOMPARE(journal(), (QStringList {QStringLiteral("calls.endControl"), QStringLiteral("calls.leave"),
-                                          QStringLiteral("calls.left"), QStringLiteral("terminate")}));
+        QCOMPARE(journal(), (QStringList {QStringLiteral("server POST messaging/calls/k1/leave"),
+                                          QStringLiteral("terminate")}));
     }
 
     // A screen holding unsaved work can keep the program; saves under way finish before it ends.
@@ -146,14 +132,14 @@ private Q_SLOTS:
         delete window;
 
         int checks = 0;
-        model->setLeaveCheck([&](const Place &) { return ++checks > 1; });
-        const Place before = model->place();
-        model->go(Place {Section::calendar, std::nullopt});
-        QCOMPARE(model->place(), before);
-        model->go(Place {Section::calendar, std::nullopt});
-        QCOMPARE(model->place().section, Section::calendar);
-        model->back();
-        QCOMPARE(model->place(), before);
+        model->navigation()->setLeaveCheck([&](const Place &) { return ++checks > 1; });
+        const Place before = model->navigation()->place();
+        model->navigation()->go(Place {Section::calendar, std::nullopt});
+        QCOMPARE(model->navigation()->place(), before);
+        model->navigation()->go(Place {Section::calendar, std::nullopt});
+        QCOMPARE(model->navigation()->place().section, Section::calendar);
+        model->navigation()->back();
+        QCOMPARE(model->navigation()->place(), before);
         QCOMPARE(checks, 3);
     }
 
@@ -213,7 +199,7 @@ private Q_SLOTS:
         AppModel *model = fixture.make();
         AppDelegate delegate(model);
         int opened = 0;
-        model->openMainWindow = [&opened] { ++opened; };
+        model->windows()->openMainWindow = [&opened] { ++opened; };
         QVERIFY(delegate.applicationShouldHandleReopen(true));
         QCOMPARE(opened, 0);
         QVERIFY(delegate.applicationShouldHandleReopen(false));

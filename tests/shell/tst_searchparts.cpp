@@ -35,7 +35,7 @@ private Q_SLOTS:
         Shown shown;
         SearchField *field = shown.view->searchField();
         QVERIFY(!shown.panel());
-        shown.model->focusSearch();
+        shown.model->navigation()->focusSearch();
         QTRY_VERIFY(shown.panel());
         QVERIFY(shown.panel()->emptyHint()->isVisibleTo(shown.panel()));
         // The panel is placed at its own width, under the title bar.
@@ -57,9 +57,9 @@ private Q_SLOTS:
         Shown shown;
         AppSearchNavigation navigation(shown.model, nullptr);
         navigation.go(QStringLiteral("c7"));
-        QCOMPARE(shown.model->place(), (Place {Section::chat, QStringLiteral("c7")}));
+        QCOMPARE(shown.model->navigation()->place(), (Place {Section::chat, QStringLiteral("c7")}));
         TestSupport::awaitTask(navigation.openDirect(QStringLiteral("u2")));
-        QCOMPARE(shown.model->place(), (Place {Section::chat, QStringLiteral("d1")}));
+        QCOMPARE(shown.model->navigation()->place(), (Place {Section::chat, QStringLiteral("d1")}));
     }
 };
 
