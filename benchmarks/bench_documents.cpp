@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 
 #include "service/APIClient.h"
 #include "service/DocumentRecords.h"
@@ -114,8 +115,10 @@ int main(int argc, char **argv)
         sizes = {20 * megabyte, 200 * megabyte};
     QTextStream out(stdout);
 
+    // The stand-in takes 10 MB by default, as the client says; the benchmark's files are larger.
+    const qint64 largest = *std::max_element(sizes.cbegin(), sizes.cend());
     DevServer server;
-    if (!server.start())
+    if (!server.start({QStringLiteral("--document-upload-limit=%1").arg(largest)}))
         qFatal("the stand-in server did not start:\n%s", qPrintable(server.output()));
     APIClient api(server.apiUrl(), std::make_shared<URLSessionTransport>());
     const JSONValue credentials = JSONValue::Object {{QStringLiteral("email"), QStringLiteral("ada@example.com")},

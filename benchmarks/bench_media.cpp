@@ -12,7 +12,7 @@
 #include <mutex>
 #include <sys/resource.h>
 
-#include "calls/GstMediaEngine.h"
+#include "calls/gst/GstMediaEngine.h"
 #include "calls/VideoView.h"
 #include "support/DevServer.h"
 #include "support/LoopbackNamespace.h"
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
         GstMediaEngine &engine = *parties[i].engine;
         engine.enableAudio();
         engine.enableVideo();
-        engine.setDualStreamMode(-1);
+        engine.setDualStreamMode(DualStreamMode::automatic);
         const QString token = hooks.call("POST", QStringLiteral("/test/media-tokens"),
                                          {{QStringLiteral("channel"), QStringLiteral("bench")},
                                           {QStringLiteral("account"), accounts[i]}})
@@ -140,15 +140,20 @@ int main(int argc, char **argv)
                                   .value(QLatin1StringView("token"))
                                   .toString();
         Party *party = &parties[i];
-        engine.joinChannel(token, QStringLiteral("bench"), accounts[i], options(),
-                           [party](const QString &, quint64 uid) { party->uid = uid; });
+        const MediaResult joined = engine.joinChannel(token, QStringLiteral("bench"), accounts[i], options(),
+                                                      [party](const QString &, quint64 uid) { party->uid = uid; });
+        if (!joined)
+            qFatal("bench_media: joining failed (%d)", int(joined.error()));
     }
     QElapsedTimer wait;
     wait.start();
     while ((parties[0].uid == 0 || parties[1].uid == 0) && wait.elapsed() < 10000)
         QTest::qWait(50);
-    parties[0].engine->setupRemoteVideo({&parties[0].view, parties[1].uid, 0, 2, 0});
-    parties[1].engine->setupRemoteVideo({&parties[1].view, parties[0].uid, 0, 2, 0});
+    for (int i = 0; i < 2; ++i) {
+        const VideoCanvas canvas {&parties[i].view, parties[1 - i].uid, VideoSourceType::camera, RenderMode::fit, {}};
+        if (!parties[i].engine->setupRemoteVideo(canvas))
+            qFatal("bench_media: no remote view");
+    }
     while (parties[1].view.framesShown() < 30 && wait.elapsed() < 30000)
         QTest::qWait(50);
     if (parties[1].view.framesShown() < 30) {

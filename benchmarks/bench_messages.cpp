@@ -152,6 +152,12 @@ int main(int argc, char *argv[])
     view.setRowParts(standIns());
     view.setConversation(group);
     view.setMessages(store.messages(group.id));
+    quint64 shown = store.messagesRevision(group.id);
+    // As the conversation view hands changes on: with the store's account of what changed.
+    const auto follow = [&] {
+        view.setMessages(store.messages(group.id), store.messagesChange(group.id, shown));
+        shown = store.messagesRevision(group.id);
+    };
     view.resize(720, 820);
     view.show();
     QCoreApplication::processEvents();
@@ -201,7 +207,7 @@ int main(int argc, char *argv[])
         m.body = QStringLiteral("Arriving message %1").arg(i);
         timer.restart();
         store.add(group.id, {m});
-        view.setMessages(store.messages(group.id));
+        follow();
         QCoreApplication::processEvents();
         view.viewport()->repaint();
         arrivals.append(double(timer.nsecsElapsed()) / 1e6);
@@ -227,7 +233,7 @@ int main(int argc, char *argv[])
         for (const Message &change : {pending, confirmed}) {
             timer.restart();
             store.add(group.id, {change});
-            view.setMessages(store.messages(group.id));
+            follow();
             QCoreApplication::processEvents();
             view.viewport()->repaint();
             sends.append(double(timer.nsecsElapsed()) / 1e6);

@@ -10,7 +10,7 @@ macro(ivra_require_package name hint)
 endmacro()
 
 ivra_require_package(Qt6 "qt6-base-dev, qt6-websockets-dev, qt6-svg-dev, qt6-multimedia-dev, qt6-pdf-dev"
-  COMPONENTS Core Gui Widgets Network WebSockets Svg Multimedia Pdf PdfWidgets DBus Test)
+  COMPONENTS Core Concurrent Gui Widgets Network WebSockets Svg Multimedia Pdf PdfWidgets DBus Test)
 ivra_require_package(QCoro6 "qcoro-qt6-dev" COMPONENTS Core Network WebSockets DBus)
 ivra_require_package(OpenSSL "libssl-dev" 3)
 ivra_require_package(Qt6Keychain "qtkeychain-qt6-dev")
@@ -58,9 +58,11 @@ endif()
 find_program(IVRA_CCACHE ccache)
 if(IVRA_CCACHE)
   # Precompiled headers need these relaxations for ccache to hit; paths relative to the source
-  # folder let clones of the project share the cache.
+  # folder let clones of the project share the cache. The depend mode hashes the compiler's own
+  # dependency list instead of running the preprocessor, which with precompiled headers can take
+  # gigabytes and minutes for one file.
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_DEPEND=true
     CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${IVRA_CCACHE})
 endif()
 

@@ -49,12 +49,14 @@ function(ivra_add_group name)
   ivra_check_standalone(ivra_${name} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect)
 endfunction()
 
-# The standalone check (target `standalone_check`, built by scripts/test.sh): every source and
-# header of a library compiles on its own, outside any unity batch and without the precompiled
-# headers, so that a file missing an include of its own fails even where its batch or the
-# precompiled headers happen to supply it. The compiler checks syntax and types only
-# (cmake/syntax-only.sh). A header is covered by its source when that includes it first; any other
-# header gets a tiny source of its own that includes it twice (the second time tests its guard).
+# The standalone check (target `standalone_check`, built by scripts/test.sh) guards against a file
+# that compiles only thanks to the files before it in its unity batch (their includes, their
+# file-local helpers). It compiles each library again as unity batches of its sources in reverse
+# order, so that every file now follows what used to come after it; a file that leaned on an
+# earlier neighbour finds it missing. A header that its own source does not include first gets a
+# tiny source of its own that includes it twice (the second time tests its guard). The compiler
+# checks syntax and types only (cmake/syntax-only.sh) over the library's precompiled headers, which
+# keeps the check at a fraction of a build.
 function(ivra_check_standalone target)
   cmake_parse_arguments(ARG "" "BASE" "LINK" ${ARGN})
   if(NOT IVRA_STANDALONE_CHECK)
@@ -86,15 +88,24 @@ function(ivra_check_standalone target)
     file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${included}\"\n#include \"${included}\"\n")
     list(APPEND units ${unit})
   endforeach()
+  list(REVERSE sources)
   set(check ${target}_standalone)
   add_library(${check} OBJECT EXCLUDE_FROM_ALL ${sources} ${units})
   target_include_directories(${check} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>
     ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include)
   target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
   target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
-  target_link_libraries(${check} PRIVATE ${ARG_LINK})
-  set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF
+  target_link_libraries(${check} PRIVATE ${target} ${ARG_LINK})
+  # Each header's unit stands alone; the reversed sources are batched as the library's are.
+  if(units)
+    set_source_files_properties(${units} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12
     CXX_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh")
+  if(IVRA_PCH)
+    target_precompile_headers(${check} REUSE_FROM ${target})
+  endif()
   add_dependencies(${check} ${target}_autogen)
   add_dependencies(standalone_check ${check})
 endfunction()
@@ -104,7 +115,7 @@ endfunction()
 # The classes are listed by the executable itself after each link (`tst_<group> --test-classes`),
 # so a class added to a test file gets its entry from `cmake --build` alone.
 function(ivra_add_test_group name)
-  cmake_parse_arguments(ARG "" "LOCK" "LINK;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "LINK;ENV;PCH" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(exe tst_${name})
   # LOCK <name>: the group's classes never run at the same time as each other.
@@ -115,8 +126,24 @@ function(ivra_add_test_group name)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ivra_testsupport ${ARG_LINK})
   ivra_target_defaults(${exe})
-  # Test files keep private helpers in anonymous namespaces; compile them one by one.
+  # The modules opened on first use bind to the program's symbols in the executable.
+  set_target_properties(${exe} PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(${exe} ivra_modules)
+  # Test files keep private helpers in anonymous namespaces; compile them one by one, each over
+  # precompiled Qt Test and the headers most of the group's tests include (PCH, relative to the
+  # group's folder or to IVRAConnect/).
   set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
+  if(IVRA_PCH)
+    set(headers <QtTest/QTest> <QtTest/QSignalSpy>)
+    foreach(header IN LISTS ARG_PCH)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+        list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+      else()
+        list(APPEND headers ${PROJECT_SOURCE_DIR}/IVRAConnect/${header})
+      endif()
+    endforeach()
+    target_precompile_headers(${exe} PRIVATE ${headers})
+  endif()
 
   set(classes ${CMAKE_CURRENT_BINARY_DIR}/${exe}.classes)
   add_custom_command(TARGET ${exe} POST_BUILD
@@ -150,4 +177,35 @@ function(ivra_add_benchmark name)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LINK})
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/IVRAConnect ${PROJECT_SOURCE_DIR}/tests)
   ivra_target_defaults(bench_${name})
+endfunction()
+
+# A part of the program built as a shared module of its own, opened on first use
+# (service/LazyModule.h), so that the libraries it needs load only then:
+#   ivra_add_module(<name> LIBRARY <lib> HOST <program library> ENTRY <source> SOURCES ... LINK ...)
+# The sources make the static library <lib>, which tests link directly (with HOST after it); the
+# module <name>.so next to the executable is the entry and <lib>. The module leaves the program's
+# own symbols (those of HOST and below) undefined: the executables export them (ENABLE_EXPORTS).
+function(ivra_add_module name)
+  cmake_parse_arguments(ARG "" "LIBRARY;HOST;ENTRY" "SOURCES;LINK" ${ARGN})
+  add_library(${ARG_LIBRARY} STATIC ${ARG_SOURCES})
+  target_include_directories(${ARG_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR}/IVRAConnect)
+  target_link_libraries(${ARG_LIBRARY} PUBLIC ${ARG_LINK}
+    INTERFACE $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>:${ARG_HOST}>)
+  # Its headers include the host's.
+  target_include_directories(${ARG_LIBRARY} PRIVATE $<TARGET_PROPERTY:${ARG_HOST},INTERFACE_INCLUDE_DIRECTORIES>)
+  set_target_properties(${ARG_LIBRARY} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  ivra_target_defaults(${ARG_LIBRARY})
+  set_target_properties(${ARG_LIBRARY} PROPERTIES UNITY_BUILD OFF)
+  ivra_check_standalone(${ARG_LIBRARY} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect)
+
+  add_library(${name} MODULE ${ARG_ENTRY})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARY})
+  ivra_target_defaults(${name})
+  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${ARG_HOST},INTERFACE_INCLUDE_DIRECTORIES>)
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/IVRAConnect)
+  if(NOT TARGET ivra_modules)
+    add_custom_target(ivra_modules)
+  endif()
+  add_dependencies(ivra_modules ${name})
 endfunction()

@@ -12,13 +12,35 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 shots=$(realpath -m "${1:-$(mktemp -d)}")
 mkdir -p "$shots"
 work=$(mktemp -d)
-pids=()
+# Every process started here runs in a process group of its own (setsid), so that the clean-up
+# also ends what they start in turn: the private session buses and the clients under them.
+groups=()
+spawn() {
+  local log=$1
+  shift
+  setsid "$@" >"$log" 2>&1 </dev/null &
+  groups+=($!)
+}
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local group alive pid
+  for group in "${groups[@]}"; do kill -TERM -- "-$group" 2>/dev/null || true; done
+  for _ in $(seq 50); do
+    alive=0
+    for group in "${groups[@]}"; do kill -0 -- "-$group" 2>/dev/null && alive=1; done
+    ((alive)) || break
+    sleep 0.1
+  done
+  for group in "${groups[@]}"; do kill -KILL -- "-$group" 2>/dev/null || true; done
+  # A keyring daemon detaches into a session of its own; ours are those given a keyring in $work.
+  for pid in $(pgrep -u "$(id -u)" gnome-keyring-d || true); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q "^XDG_DATA_HOME=$work/" && { kill "$pid" 2>/dev/null || true; }
+  done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 fail() {
   echo "check-calls: $*" >&2
@@ -26,19 +48,20 @@ fail() {
   exit 1
 }
 
-# An X server of its own; prints its display name.
+# start_x <who>: an X server of its own on a free display, which Xvfb picks itself (-displayfd);
+# sets display[<who>].
+declare -A display
 start_x() {
-  local fifo="$work/x$1"
+  local fifo="$work/x$1" number
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1600x1000x24 3>"$fifo" >/dev/null 2>&1 &
-  pids+=($!)
-  local number
+  # Opened by the server's own process: the fifo blocks until both ends are open.
+  setsid Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1600x1000x24 3>"$fifo" >/dev/null 2>&1 </dev/null &
+  groups+=($!)
   read -r number <"$fifo"
-  echo ":$number"
+  display[$1]=":$number"
 }
 
-node "$root/devserver/src/main.js" 0 >"$work/server.log" 2>&1 &
-pids+=($!)
+spawn "$work/server.log" node "$root/devserver/src/main.js" 0
 for _ in $(seq 300); do grep -q "listening on" "$work/server.log" && break; sleep 0.1; done
 port=$(sed -n 's/.*listening on \([0-9]*\).*/\1/p' "$work/server.log")
 [ -n "$port" ] || fail "the stand-in server did not start"
@@ -47,15 +70,13 @@ export IVRA_WEBSITE_URL="http://127.0.0.1:$port" IVRA_DOWNLOADS_URL="http://127.
 export IVRA_MEDIA_TEST_SOURCES=1 IVRA_MEDIA_ICE_ADDRESSES=127.0.0.1
 
 # start_client <who>: the client on a display of its own, with its own settings and keyring.
-declare -A display
 start_client() {
   local who=$1 home="$work/$1"
   mkdir -p "$home/run" "$home/keyring" "$home/.config/IVRA"
   chmod 700 "$home/run"
-  display[$who]=$(start_x "$who")
+  start_x "$who"
   HOME="$home" XDG_RUNTIME_DIR="$home/run" IVRA_DEV_KEYRING_DIR="$home/keyring" DISPLAY=${display[$who]} \
-    bash "$root/scripts/with-keyring.sh" "$root/build/IVRAConnect/ivra-connect" >"$work/$who.log" 2>&1 &
-  pids+=($!)
+    spawn "$work/$who.log" bash "$root/scripts/with-keyring.sh" "$root/build/IVRAConnect/ivra-connect"
 }
 
 x() { local who=$1; shift; DISPLAY=${display[$who]} xdotool "$@"; }

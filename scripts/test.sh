@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, checks that every source and header compiles on its own
-# (target standalone_check), and runs every test: the logic script's and the stand-in server's node
-# tests, then every Qt test under CTest. Fails when any check or test fails.
+# Installs what is missing, builds the program and the tests unoptimised into build-test/, checks
+# that no source leans on its unity batch (target standalone_check), and runs every test: the
+# logic script's and the stand-in server's node tests, then every Qt test under CTest. Fails when
+# any check or test fails.
 # With --sanitize the Qt tests run in build-sanitize/, under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer; any finding fails its test.
 set -euo pipefail
@@ -26,9 +27,9 @@ if $sanitize; then
   export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="suppressions=$root/tests/support/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 else
-  build="$root/build"
-  bash "$root/scripts/build.sh"
-  echo "== every source and header on its own"
+  build="$root/build-test"
+  bash "$root/scripts/build.sh" --test
+  echo "== no source leans on its unity batch"
   cmake --build "$build" --parallel "$(nproc)" --target standalone_check || status=1
 fi
 

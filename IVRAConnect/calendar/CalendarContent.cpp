@@ -48,15 +48,15 @@ protected:
 
 } // namespace
 
-CalendarContent::CalendarContent(APIClient *api, const QString &me, EventDetails::Hooks hooks, QWidget *parent)
-    : CalendarContent(api, me, std::move(hooks), Environment(), parent)
+CalendarContent::CalendarContent(SessionStore *session, const QString &me, EventDetails::Hooks hooks, QWidget *parent)
+    : CalendarContent(session, me, std::move(hooks), Environment(), parent)
 {
 }
 
-CalendarContent::CalendarContent(APIClient *api, const QString &me, EventDetails::Hooks hooks, Environment environment,
+CalendarContent::CalendarContent(SessionStore *session, const QString &me, EventDetails::Hooks hooks, Environment environment,
                                  QWidget *parent)
     : QWidget(parent),
-      m_model(std::make_unique<CalendarModel>(api, me, std::move(environment.math), std::move(environment.clock))),
+      m_model(std::make_unique<CalendarModel>(session, me, std::move(environment.math), std::move(environment.clock))),
       m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("calendar"));

@@ -17,7 +17,7 @@
 #include "calendar/CalendarModel.h"
 #include "calendar/EventDetails.h"
 
-class APIClient;
+class SessionStore;
 class ErrorText;
 class Legend;
 class ModeSegment;
@@ -38,8 +38,8 @@ public:
         std::chrono::milliseconds tick {30000};
     };
 
-    CalendarContent(APIClient *api, const QString &me, EventDetails::Hooks hooks, QWidget *parent = nullptr);
-    CalendarContent(APIClient *api, const QString &me, EventDetails::Hooks hooks, Environment environment,
+    CalendarContent(SessionStore *session, const QString &me, EventDetails::Hooks hooks, QWidget *parent = nullptr);
+    CalendarContent(SessionStore *session, const QString &me, EventDetails::Hooks hooks, Environment environment,
                     QWidget *parent = nullptr);
     ~CalendarContent() override;
 

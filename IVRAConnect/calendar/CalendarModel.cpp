@@ -4,6 +4,8 @@
 
 #include "calendar/CalendarText.h"
 #include "service/APIClient.h"
+#include "service/CalendarRequests.h"
+#include "session/SessionStore.h"
 #include "service/JSON.h"
 #include "service/JSONValue.h"
 #include "viewkit/FailureText.h"
@@ -14,6 +16,11 @@ QString CalendarModel::Sheet::id() const
     if (const CalendarItem *item = details())
         return QStringLiteral("details-") + item->id();
     return QStringLiteral("editor-") + editor()->id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+CalendarModel::CalendarModel(SessionStore *session, QString me, CalendarMath math, Clock clock, QObject *parent)
+    : CalendarModel(session ? session->api() : nullptr, std::move(me), std::move(math), std::move(clock), parent)
+{
 }
 
 CalendarModel::CalendarModel(APIClient *api, QString me, CalendarMath math, Clock clock, QObject *parent)
@@ -109,21 +116,14 @@ QString CalendarModel::title() const
     return {};
 }
 
-QString CalendarModel::eventPath(const QString &id)
-{
-    return QStringLiteral("/calendar/events/") + APIClient::segment(id);
-}
-
 QCoro::Task<> CalendarModel::reload()
 {
     const QPointer<CalendarModel> self(this);
     const quint64 token = ++m_loadToken;
     const auto [from, to] = range();
     setLoading(true);
-    const APIClient::Query query {{QStringLiteral("from"), JSON::writeDate(from)},
-                                  {QStringLiteral("to"), JSON::writeDate(to)}};
     try {
-        const CalendarRange reply = co_await m_api->get<CalendarRange>(QStringLiteral("/calendar/events"), query);
+        const CalendarRange reply = co_await call<CalendarRange>(*m_api, CalendarRequests::range(from, to));
         if (!self || token != m_loadToken)
             co_return;
         m_items = m_math.items(reply);
@@ -212,7 +212,7 @@ QCoro::Task<> CalendarModel::loadPeople()
         co_return;
     const QPointer<CalendarModel> self(this);
     try {
-        QList<CalendarPerson> people = co_await m_api->get<QList<CalendarPerson>>(QStringLiteral("/calendar/people"));
+        QList<CalendarPerson> people = co_await call<QList<CalendarPerson>>(*m_api, CalendarRequests::people());
         if (!self)
             co_return;
         m_people = std::move(people);
@@ -243,9 +243,9 @@ QCoro::Task<std::optional<APIError>> CalendarModel::save(CalendarDraft draft, st
     CalendarEvent saved;
     try {
         if (event)
-            saved = co_await m_api->patch<CalendarEvent>(eventPath(event->id), std::move(body));
+            saved = co_await call<CalendarEvent>(*m_api, CalendarRequests::update(event->id, body));
         else
-            saved = co_await m_api->post<CalendarEvent>(QStringLiteral("/calendar/events"), std::move(body));
+            saved = co_await call<CalendarEvent>(*m_api, CalendarRequests::create(body));
     } catch (const APIError &error) {
         co_return error;
     } catch (const std::exception &failure) {
@@ -267,7 +267,7 @@ QCoro::Task<std::optional<QString>> CalendarModel::remove(CalendarEvent event)
 {
     const QPointer<CalendarModel> self(this);
     try {
-        co_await m_api->del<JSONValue>(eventPath(event.id));
+        co_await call<JSONValue>(*m_api, CalendarRequests::remove(event.id));
     } catch (const std::exception &failure) {
         co_return failureText(failure);
     }
@@ -281,11 +281,9 @@ QCoro::Task<std::optional<QString>> CalendarModel::remove(CalendarEvent event)
 QCoro::Task<std::optional<QString>> CalendarModel::respond(CalendarEvent event, QString response)
 {
     const QPointer<CalendarModel> self(this);
-    JSONValue::Object body;
-    body.insert(QStringLiteral("response"), response);
     CalendarEvent answered;
     try {
-        answered = co_await m_api->post<CalendarEvent>(eventPath(event.id) + QStringLiteral("/response"), body);
+        answered = co_await call<CalendarEvent>(*m_api, CalendarRequests::respond(event.id, response));
     } catch (const std::exception &failure) {
         co_return failureText(failure);
     }
@@ -302,8 +300,12 @@ QCoro::Task<> CalendarModel::show(QString eventId, std::optional<QDateTime> at)
     const QPointer<CalendarModel> self(this);
     std::optional<CalendarEvent> event;
     try {
-        event = co_await m_api->get<std::optional<CalendarEvent>>(eventPath(eventId));
-    } catch (const std::exception &) {
+        event = co_await call<std::optional<CalendarEvent>>(*m_api, CalendarRequests::event(eventId));
+    } catch (const RequestCancelled &) {
+        co_return;
+    } catch (const std::exception &failure) {
+        // A link to an event that cannot be read shows nothing; the calendar stays as it was.
+        qWarning("could not show the linked event: %s", failure.what());
         co_return;
     }
     if (!self || !event)
@@ -336,7 +338,7 @@ QString CalendarModel::icsName(const CalendarEvent &event)
 QCoro::Task<> CalendarModel::saveICS(CalendarEvent event, QWidget *parent)
 {
     const QPointer<CalendarModel> self(this);
-    const QString path = QStringLiteral("/api/v1/calendar/events/") + APIClient::segment(event.id) + QStringLiteral("/ics");
+    const QString path = CalendarRequests::ics(event.id);
     try {
         co_await SuiteFiles::save(*m_api, path, icsName(event), parent);
     } catch (const RequestCancelled &) {

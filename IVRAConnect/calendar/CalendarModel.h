@@ -21,6 +21,7 @@
 #include "service/CalendarRecords.h"
 
 class APIClient;
+class SessionStore;
 class QWidget;
 
 class CalendarModel : public QObject {
@@ -51,8 +52,10 @@ public:
     // Nothing is loaded until the screen asks. `clock` defaults to the system time.
     CalendarModel(APIClient *api, QString me, CalendarMath math = CalendarMath(), Clock clock = {},
                   QObject *parent = nullptr);
+    // The model of the session's client.
+    CalendarModel(SessionStore *session, QString me, CalendarMath math = CalendarMath(), Clock clock = {},
+                  QObject *parent = nullptr);
 
-    APIClient *api() const { return m_api; }
     const QString &me() const { return m_me; }
     const CalendarMath &math() const { return m_math; }
 
@@ -122,7 +125,6 @@ private:
     void openEditor(CalendarDraft draft, std::optional<CalendarEvent> event, QString label);
     void setError(std::optional<QString> error);
     void setLoading(bool loading);
-    static QString eventPath(const QString &id);
 
     APIClient *const m_api;
     const QString m_me;

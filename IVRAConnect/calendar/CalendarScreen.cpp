@@ -33,7 +33,7 @@ void CalendarScreen::follow()
     const bool had = m_content;
     delete m_content;
     if (user) {
-        m_content = new CalendarContent(m_session->api(), userId, m_hooks, m_environment, this);
+        m_content = new CalendarContent(m_session, userId, m_hooks, m_environment, this);
         layout()->addWidget(m_content);
     }
     if (had || m_content)

@@ -146,6 +146,29 @@ EventChip::EventChip(CalendarItem shown, const QDateTime &now, bool tallChip, co
         m_mark = callMark(look.text);
 }
 
+// A narrow chip drops the start time when it would leave no room for the title's first letters,
+// beside it or on a line of its own.
+QString EventChip::shownText(const QFontMetricsF &metrics, qreal width, int fit) const
+{
+    const QString &title = item.event.title;
+    if (item.event.allDay || title.isEmpty())
+        return text;
+    const QString time = text.first(text.size() - title.size() - 1);
+    const QString elided = metrics.elidedText(text, Qt::ElideRight, width);
+    const qsizetype visible = elided == text ? text.size() : elided.size() - 1;
+    const bool titleBeside = visible > time.size() + 1;
+    const bool timeAbove = fit >= 2 && metrics.horizontalAdvance(time) <= width;
+    return titleBeside || timeAbove ? text : title;
+}
+
+QStringList EventChip::lines() const
+{
+    QStringList texts;
+    for (const QStaticText &line : m_lines)
+        texts.append(line.text());
+    return texts;
+}
+
 void EventChip::place(const QRectF &frame)
 {
     rect = frame;
@@ -174,11 +197,12 @@ void EventChip::place(const QRectF &frame)
     m_strike = metrics.ascent() - metrics.strikeOutPos();
     // A tall chip shows the lines that fit its frame, the last one elided; the others keep to one.
     const int fit = tall ? qMax(1, int((content.height() + metrics.leading()) / m_lineSpacing)) : 1;
+    const QString shown = shownText(metrics, width, fit);
     QList<QString> lines;
     if (fit == 1) {
-        lines.append(metrics.elidedText(text, Qt::ElideRight, width));
+        lines.append(metrics.elidedText(shown, Qt::ElideRight, width));
     } else {
-        QTextLayout wrapped(text, m_font);
+        QTextLayout wrapped(shown, m_font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         wrapped.setTextOption(option);
@@ -186,8 +210,8 @@ void EventChip::place(const QRectF &frame)
         // The badge narrows the first line only; the lines under it take the whole width. When
         // not even the first word fits beside the badge, the text starts under it.
         const qreal fullWidth = qMax<qreal>(0, content.right() - left);
-        const qsizetype space = text.indexOf(QLatin1Char(' '));
-        if (join && metrics.horizontalAdvance(space < 0 ? text : text.left(space)) > width)
+        const qsizetype space = shown.indexOf(QLatin1Char(' '));
+        if (join && metrics.horizontalAdvance(space < 0 ? shown : shown.left(space)) > width)
             lines.append(QString());
         for (QTextLine line = wrapped.createLine(); line.isValid(); line = wrapped.createLine()) {
             const qreal lineWidth = lines.isEmpty() ? width : fullWidth;
@@ -196,10 +220,10 @@ void EventChip::place(const QRectF &frame)
             line.setLineWidth(lineWidth);
             if (lines.size() + 1 == fit) {
                 // The last line that fits takes the rest of the text, elided.
-                lines.append(metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, lineWidth));
+                lines.append(metrics.elidedText(shown.mid(line.textStart()).trimmed(), Qt::ElideRight, lineWidth));
                 break;
             }
-            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+            lines.append(shown.mid(line.textStart(), line.textLength()).trimmed());
         }
         wrapped.endLayout();
     }

@@ -14,10 +14,12 @@
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
+#include <QStringList>
 
 #include "calendar/CalendarMath.h"
 #include "service/CalendarRecords.h"
 
+class QFontMetricsF;
 class QPainter;
 
 // The colours that the chips and both grids share, read from the widget palette so that they
@@ -55,6 +57,9 @@ struct EventChip {
     void place(const QRectF &rect);
     void paint(QPainter &painter, bool hovered) const;
 
+    // The lines of text as laid out by place().
+    QStringList lines() const;
+
     // The tooltip: the title as it is.
     QString tooltip() const { return item.event.title; }
     // Title, dates, answer and ", video call" when the event has a call.
@@ -74,6 +79,8 @@ struct EventChip {
     QRectF rect;
 
 private:
+    QString shownText(const QFontMetricsF &metrics, qreal width, int fit) const;
+
     QRectF m_badge;
     QPointF m_textAt;
     QRectF m_textClip;

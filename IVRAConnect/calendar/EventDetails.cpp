@@ -16,6 +16,7 @@
 #include "calendar/CalendarColors.h"
 #include "calendar/CalendarModel.h"
 #include "calendar/CalendarText.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/OneLineLabel.h"
 #include "service/APIError.h"
 #include "viewkit/ErrorText.h"
@@ -789,11 +790,10 @@ QCoro::Task<> EventDetails::settle(QPointer<EventDetails> self, QCoro::Task<std:
 
 QCoro::Task<> EventDetails::settleDownload(QPointer<EventDetails> self, QCoro::Task<> request)
 {
-    try {
-        co_await request;
-    } catch (...) {
-        // The model reports export failures itself.
-    }
+    // The model shows export failures itself; only what it let through is logged.
+    const ActionOutcome outcome = co_await outcomeOf(std::move(request));
+    if (outcome.failure)
+        qWarning("event download: %s", qPrintable(*outcome.failure));
     if (!self)
         co_return;
     self->m_downloading = false;

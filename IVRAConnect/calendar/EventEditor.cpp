@@ -20,9 +20,11 @@
 #include "calendar/CalendarColors.h"
 #include "calendar/CalendarText.h"
 #include "calendar/TrailingIcon.h"
+#include "service/Blanks.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FlowChips.h"
+#include "viewkit/Format.h"
 #include "viewkit/Icons.h"
 #include "viewkit/ProgressSpinner.h"
 #include "viewkit/Shade.h"
@@ -198,7 +200,7 @@ constexpr int editorWeekdays[] = {1, 2, 3, 4, 5, 6, 0};
 } // namespace
 
 EventEditor::EventEditor(CalendarModel *model, const CalendarModel::Editing &editing, QWidget *parent)
-    : QDialog(parent), m_model(model), m_editing(editing), m_d(editing.draft),
+    : QDialog(parent), m_model(model), m_editing(editing), m_draft(editing.draft, model ? model->math() : CalendarMath()),
       m_showLocation(!editing.draft.location.isEmpty()), m_showDescription(!editing.draft.description.isEmpty())
 {
     setObjectName(QStringLiteral("eventEditor"));
@@ -330,7 +332,7 @@ QWidget *EventEditor::buildTitle()
     m_title->setPlaceholderText(QStringLiteral("Add title"));
     m_title->setFont(Theme::font(Theme::TextStyle::title3));
     connect(m_title, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_d.title = text;
+        m_draft.setTitle(text);
         refresh();
     });
     card->column()->addWidget(editorRow(QStringLiteral("Title"), m_title, card));
@@ -350,18 +352,16 @@ QWidget *EventEditor::buildTime()
         return edit;
     };
     m_start = picker(QStringLiteral("start"));
-    connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &wall) { setStart(fromWall(wall)); });
+    connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &wall) { setStart(m_draft.fromWall(wall)); });
     m_end = picker(QStringLiteral("end"));
     connect(m_end, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &wall) {
         // The end follows the picker as chosen, also before the start: only start edits repair it.
-        m_d.end = fromWall(wall);
+        m_draft.setEnd(m_draft.fromWall(wall));
     });
     m_allDay = new ToggleSwitch(QString());
     m_allDay->setObjectName(QStringLiteral("allDay"));
     connect(m_allDay, &QAbstractButton::clicked, this, [this] {
-        m_d.allDay = !m_d.allDay;
-        if (m_model)
-            m_d = m_model->math().keepEndAfterStart(m_d);
+        m_draft.setAllDay(!m_draft.fields().allDay);
         refresh();
     });
     auto *allDayHolder = new QWidget();
@@ -381,7 +381,7 @@ QWidget *EventEditor::buildTime()
     m_zoneNote = editorCaption(QString(), card);
     m_zoneNote->setObjectName(QStringLiteral("zoneNote"));
     const std::optional<CalendarEvent> &event = m_editing.event;
-    const QString mine = m_model ? QString::fromUtf8(m_model->math().zone().id()) : QString();
+    const QString mine = QString::fromUtf8(m_draft.math().zone().id());
     if (event && !event->allDay && event->timeZone != mine)
         m_zoneNote->setText(QStringLiteral("Planned in %1; times here are yours (%2).").arg(event->timeZone, mine));
     m_zoneNote->setVisible(!m_zoneNote->text().isEmpty());
@@ -411,7 +411,7 @@ QWidget *EventEditor::buildRepeats()
     m_interval->setRange(1, 12);
     m_interval->setPrefix(QStringLiteral("Every "));
     connect(m_interval, &QSpinBox::valueChanged, this, [this](int value) {
-        m_d.interval = value;
+        m_draft.setInterval(value);
         refreshRepeats();
     });
     details->addWidget(editorRow(QString(), m_interval, m_repeatDetails));
@@ -420,10 +420,7 @@ QWidget *EventEditor::buildRepeats()
     m_until->setCalendarPopup(true);
     m_until->setToolTip(QStringLiteral("Up to two years"));
     connect(m_until, &QDateEdit::dateChanged, this, [this](QDate date) {
-        if (!m_model)
-            return;
-        const CalendarMath &math = m_model->math();
-        m_d.until = math.startOfDay(QDateTime(date, QTime(12, 0), math.zone()));
+        m_draft.setUntil(date);
     });
     details->addWidget(editorRow(QStringLiteral("Until"), m_until, m_repeatDetails));
 
@@ -432,7 +429,7 @@ QWidget *EventEditor::buildRepeats()
     auto *days = new QHBoxLayout(m_weekdayRow);
     days->setContentsMargins(0, 0, 0, 0);
     days->setSpacing(4);
-    const QLocale locale = m_model ? m_model->math().locale() : QLocale();
+    const QLocale &locale = m_draft.math().locale();
     for (int weekday : editorWeekdays) {
         auto *day = new QPushButton(locale.dayName(weekday == 0 ? 7 : weekday, QLocale::ShortFormat), m_weekdayRow);
         day->setObjectName(QStringLiteral("weekday%1").arg(weekday));
@@ -481,15 +478,14 @@ QWidget *EventEditor::buildCall()
         m_call = new ToggleSwitch(QStringLiteral("Make it a call in IVRA, with its own meeting chat"), section);
         m_call->setObjectName(QStringLiteral("call"));
         connect(m_call, &QAbstractButton::clicked, this, [this] {
-            m_d.call = !m_d.call;
-            m_d.allDay = false;
+            m_draft.setCall(!m_draft.fields().call);
             refresh();
         });
         column->addWidget(m_call, 0, Qt::AlignLeft);
     }
     m_guests = growingText(QStringLiteral("Guests from outside, by email (separate with commas)"), 2, 3, nullptr);
     m_guests->setObjectName(QStringLiteral("guests"));
-    connect(m_guests, &QPlainTextEdit::textChanged, this, [this] { m_d.guests = m_guests->toPlainText(); });
+    connect(m_guests, &QPlainTextEdit::textChanged, this, [this] { m_draft.setGuests(m_guests->toPlainText()); });
     m_guestsRow = editorRow(QStringLiteral("Guests by email"), m_guests, section);
     column->addWidget(m_guestsRow);
     column->addWidget(fieldErrorLine(CalendarField::call, section));
@@ -507,15 +503,15 @@ QWidget *EventEditor::buildLink()
     m_link->setObjectName(QStringLiteral("meetingUrl"));
     m_link->setPlaceholderText(QStringLiteral("https://…"));
     connect(m_link, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_d.meetingUrl = text;
+        m_draft.setMeetingUrl(text);
         refresh();
     });
     column->addWidget(editorRow(QStringLiteral("Video call link"), m_link, section));
     m_useLink = new LinkButton(QString(), section);
     m_useLink->setObjectName(QStringLiteral("useLink"));
     connect(m_useLink, &QPushButton::clicked, this, [this] {
-        if (const std::optional<QUrl> link = suggestedLink(m_d)) {
-            m_d.meetingUrl = link->toString();
+        if (const std::optional<QUrl> link = suggestedLink(m_draft.fields())) {
+            m_draft.setMeetingUrl(link->toString());
             refresh();
         }
     });
@@ -546,7 +542,7 @@ QWidget *EventEditor::buildLocation()
     m_location->setObjectName(QStringLiteral("location"));
     m_location->setPlaceholderText(QStringLiteral("Room or address"));
     connect(m_location, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_d.location = text;
+        m_draft.setLocation(text);
         refresh();
     });
     m_locationRow = editorRow(QStringLiteral("Location"), m_location, section);
@@ -595,7 +591,7 @@ QWidget *EventEditor::buildColour()
     for (const std::optional<QString> &option : options) {
         auto *swatch = new EventSwatch(option, swatches);
         connect(swatch, &QAbstractButton::clicked, this, [this, option] {
-            m_d.color = option;
+            m_draft.setColor(option);
             refresh();
         });
         line->addWidget(swatch);
@@ -622,7 +618,7 @@ QWidget *EventEditor::buildDescription()
     m_description = growingText(QStringLiteral("Agenda, notes or joining details"), 3, 8, nullptr);
     m_description->setObjectName(QStringLiteral("description"));
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        m_d.description = m_description->toPlainText();
+        m_draft.setDescription(m_description->toPlainText());
         refresh();
     });
     m_descriptionRow = editorRow(QStringLiteral("Description"), m_description, section);
@@ -678,15 +674,7 @@ QWidget *EventEditor::buildPeople()
 
 QString EventEditor::trimBlanks(const QString &text)
 {
-    // Blanks are spaces and tabs; line breaks are not trimmed.
-    const auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.sliced(start, end - start);
+    return Blanks::trimmedUnicodeSpaces(text);
 }
 
 std::optional<QUrl> EventEditor::suggestedLink(const CalendarDraft &draft)
@@ -700,122 +688,114 @@ std::optional<QUrl> EventEditor::suggestedLink(const CalendarDraft &draft)
     return CalendarText::joinURL(source);
 }
 
-QDateTime EventEditor::toWall(const QDateTime &date) const
-{
-    const QDateTime local = m_model ? date.toTimeZone(m_model->math().zone()) : date;
-    return QDateTime(local.date(), local.time(), Qt::UTC);
-}
-
-QDateTime EventEditor::fromWall(const QDateTime &wall) const
-{
-    if (!m_model)
-        return wall;
-    const CalendarMath &math = m_model->math();
-    return math.at(QDateTime(wall.date(), QTime(12, 0), math.zone()), wall.time().hour(), wall.time().minute());
-}
-
 void EventEditor::refresh()
 {
-    setTextQuietly(m_title, m_d.title);
+    setTextQuietly(m_title, m_draft.fields().title);
     refreshTimes();
     refreshRepeats();
 
     if (m_call) {
         const QSignalBlocker quiet(m_call);
-        m_call->setChecked(m_d.call);
+        m_call->setChecked(m_draft.fields().call);
     }
-    m_guestsRow->setVisible(m_d.call);
-    setTextQuietly(m_guests, m_d.guests);
+    m_guestsRow->setVisible(m_draft.fields().call);
+    setTextQuietly(m_guests, m_draft.fields().guests);
 
-    m_linkCard->setVisible(!m_d.call);
-    setTextQuietly(m_link, m_d.meetingUrl);
-    const std::optional<QUrl> suggestion = suggestedLink(m_d);
+    m_linkCard->setVisible(!m_draft.fields().call);
+    setTextQuietly(m_link, m_draft.fields().meetingUrl);
+    const std::optional<QUrl> suggestion = suggestedLink(m_draft.fields());
     m_useLink->setVisible(suggestion.has_value());
     if (suggestion)
         m_useLink->setText(QStringLiteral("Use this link: ") + suggestion->host());
 
     m_addLocation->setVisible(!m_showLocation);
     m_locationRow->setVisible(m_showLocation);
-    setTextQuietly(m_location, m_d.location);
+    setTextQuietly(m_location, m_draft.fields().location);
 
     refreshReminders();
     for (QAbstractButton *swatch : std::as_const(m_swatches)) {
         const QString option = swatch->objectName().mid(QStringLiteral("colour-").size());
-        swatch->setChecked(m_d.color ? option == *m_d.color : option == QStringLiteral("none"));
+        swatch->setChecked(m_draft.fields().color ? option == *m_draft.fields().color : option == QStringLiteral("none"));
     }
 
     m_addDescription->setVisible(!m_showDescription);
     m_descriptionRow->setVisible(m_showDescription);
-    setTextQuietly(m_description, m_d.description);
+    setTextQuietly(m_description, m_draft.fields().description);
 
     refreshPeople();
     refreshProblem();
-    m_primary->setEnabled(!m_busy && !trimBlanks(m_d.title).isEmpty());
+    m_primary->setEnabled(!m_busy && m_draft.canSave());
     m_primary->setBusy(m_busy);
+}
+
+QString EventEditor::fieldFormat(bool allDay, const QLocale &locale)
+{
+    const QString date = Format::editFormat("yMMMd", locale);
+    return allDay ? date : date + QLatin1Char(' ') + Format::editFormat("jmm", locale);
 }
 
 void EventEditor::refreshTimes()
 {
-    const QLocale locale = m_model ? m_model->math().locale() : QLocale();
-    const QString date = locale.dateFormat(QLocale::ShortFormat);
-    const QString format = m_d.allDay ? date
-                                      : date + QLatin1Char(' ')
-                                            + locale.timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss"));
+    const QLocale &locale = m_draft.math().locale();
+    const QString format = fieldFormat(m_draft.fields().allDay, locale);
     for (QDateTimeEdit *edit : {m_start, m_end}) {
         const QSignalBlocker quiet(edit);
+        // The field reads and parses month names and the day period in the calendar's language.
+        if (edit->locale() != locale)
+            edit->setLocale(locale);
         if (edit->displayFormat() != format)
             edit->setDisplayFormat(format);
     }
     {
         const QSignalBlocker quiet(m_end);
-        const QDateTime dayStart = m_model ? m_model->math().startOfDay(m_d.start) : m_d.start;
-        m_end->setMinimumDateTime(toWall(dayStart));
-        if (m_end->dateTime() != toWall(m_d.end))
-            m_end->setDateTime(toWall(m_d.end));
+        const QDateTime dayStart = m_draft.math().startOfDay(m_draft.fields().start);
+        m_end->setMinimumDateTime(m_draft.toWall(dayStart));
+        if (m_end->dateTime() != m_draft.toWall(m_draft.fields().end))
+            m_end->setDateTime(m_draft.toWall(m_draft.fields().end));
     }
     {
         const QSignalBlocker quiet(m_start);
-        if (m_start->dateTime() != toWall(m_d.start))
-            m_start->setDateTime(toWall(m_d.start));
+        if (m_start->dateTime() != m_draft.toWall(m_draft.fields().start))
+            m_start->setDateTime(m_draft.toWall(m_draft.fields().start));
     }
-    m_allDay->parentWidget()->parentWidget()->setVisible(!m_d.call);
-    m_allDay->setChecked(m_d.allDay);
+    m_allDay->parentWidget()->parentWidget()->setVisible(!m_draft.fields().call);
+    m_allDay->setChecked(m_draft.fields().allDay);
 }
 
 void EventEditor::refreshRepeats()
 {
-    const QDateTime start = m_model ? m_d.start.toTimeZone(m_model->math().zone()) : m_d.start;
+    const QDateTime start = m_draft.fields().start.toTimeZone(m_draft.math().zone());
     m_repeat->setItemText(3, QStringLiteral("Monthly on day %1").arg(start.date().day()));
-    const int index = m_repeat->findData(m_d.frequency.value_or(QString()));
+    const int index = m_repeat->findData(m_draft.fields().frequency.value_or(QString()));
     {
         const QSignalBlocker quiet(m_repeat);
         m_repeat->setCurrentIndex(index);
     }
-    m_repeatDetails->setVisible(m_d.frequency.has_value());
-    if (!m_d.frequency)
+    m_repeatDetails->setVisible(m_draft.fields().frequency.has_value());
+    if (!m_draft.fields().frequency)
         return;
 
     {
         const QSignalBlocker quiet(m_interval);
-        if (m_interval->value() != m_d.interval)
-            m_interval->setValue(int(std::clamp<qint64>(m_d.interval, 1, 12)));
-        const QString unit = unitWord(m_d.frequency) + (m_d.interval == 1 ? QString() : QStringLiteral("s"));
+        if (m_interval->value() != m_draft.fields().interval)
+            m_interval->setValue(int(std::clamp<qint64>(m_draft.fields().interval, 1, 12)));
+        const QString unit = unitWord(m_draft.fields().frequency) + (m_draft.fields().interval == 1 ? QString() : QStringLiteral("s"));
         m_interval->setSuffix(QLatin1Char(' ') + unit);
-        m_interval->setAccessibleName(m_interval->prefix() + QString::number(m_d.interval) + m_interval->suffix());
+        m_interval->setAccessibleName(m_interval->prefix() + QString::number(m_draft.fields().interval) + m_interval->suffix());
     }
     {
         const QSignalBlocker quiet(m_until);
         m_until->setDateRange(start.date(), start.date().addDays(731));
-        const QDateTime shown = m_d.until.value_or(m_d.start);
-        m_until->setDate(m_model ? shown.toTimeZone(m_model->math().zone()).date() : shown.date());
+        const QDateTime shown = m_draft.fields().until.value_or(m_draft.fields().start);
+        m_until->setDate(shown.toTimeZone(m_draft.math().zone()).date());
     }
 
-    m_weekdayRow->setVisible(m_d.frequency == QStringLiteral("weekly"));
+    m_weekdayRow->setVisible(m_draft.fields().frequency == QStringLiteral("weekly"));
     const int startDay = start.date().dayOfWeek() % 7;
     const QColor accent = palette().color(QPalette::Highlight);
     for (QPushButton *day : std::as_const(m_weekdays)) {
         const int weekday = day->objectName().mid(QStringLiteral("weekday").size()).toInt();
-        const bool on = weekday == startDay || m_d.weekdays.contains(weekday);
+        const bool on = weekday == startDay || m_draft.fields().weekdays.contains(weekday);
         day->setChecked(on);
         day->setEnabled(weekday != startDay);
         day->setToolTip(weekday == startDay ? QStringLiteral("The first event’s day") : QString());
@@ -832,9 +812,9 @@ void EventEditor::refreshRepeats()
 
 void EventEditor::refreshReminders()
 {
-    if (m_shownReminders == m_d.reminders)
+    if (m_shownReminders == m_draft.fields().reminders)
         return;
-    m_shownReminders = m_d.reminders;
+    m_shownReminders = m_draft.fields().reminders;
     for (QAbstractButton *chip : std::as_const(m_reminderChips)) {
         chip->hide();
         chip->deleteLater();
@@ -842,7 +822,7 @@ void EventEditor::refreshReminders()
     m_reminderChips.clear();
     auto *line = static_cast<QHBoxLayout *>(m_reminderRow->layout());
     int at = 0;
-    for (int minutes : std::as_const(m_d.reminders)) {
+    for (int minutes : std::as_const(m_draft.fields().reminders)) {
         const QString label = CalendarText::reminder(minutes);
         auto *chip = new TrailingIconButton(label, QStringLiteral("xmark"), m_reminderRow);
         chip->setObjectName(QStringLiteral("reminder%1").arg(minutes));
@@ -853,11 +833,11 @@ void EventEditor::refreshReminders()
         chip->show();
         m_reminderChips.append(chip);
     }
-    m_addReminder->setVisible(m_d.reminders.size() <= 2);
-    m_addReminder->setText(m_d.reminders.isEmpty() ? QStringLiteral("Add a reminder") : QStringLiteral("Add another"));
+    m_addReminder->setVisible(m_draft.fields().reminders.size() <= 2);
+    m_addReminder->setText(m_draft.fields().reminders.isEmpty() ? QStringLiteral("Add a reminder") : QStringLiteral("Add another"));
     m_reminderMenu->clear();
     for (int minutes : CalendarText::reminders()) {
-        if (m_d.reminders.contains(minutes))
+        if (m_draft.fields().reminders.contains(minutes))
             continue;
         QAction *item = m_reminderMenu->addAction(CalendarText::reminder(minutes));
         item->setData(minutes);
@@ -885,7 +865,7 @@ void EventEditor::refreshPeople()
         for (const CalendarPerson &person : *people)
             names.insert(person.userId, person.name);
     QList<FlowChips::Item> chips;
-    for (const QString &id : std::as_const(m_d.attendeeUserIds))
+    for (const QString &id : std::as_const(m_draft.fields().attendeeUserIds))
         chips.append({id, names.value(id, QStringLiteral("Former member"))});
     if (chips != m_invited->items())
         m_invited->setItems(chips);
@@ -899,7 +879,7 @@ void EventEditor::refreshPeople()
     m_nobody->setVisible(!failure && people && people->isEmpty());
     m_search->setVisible(!failure && people && !people->isEmpty());
 
-    const bool full = m_d.attendeeUserIds.size() >= maxPeople;
+    const bool full = m_draft.fields().attendeeUserIds.size() >= maxPeople;
     m_queryField->setEnabled(!full);
     m_queryField->setPlaceholderText(full ? QStringLiteral("Up to 50 people") : QStringLiteral("Add people by name"));
     refreshMatches();
@@ -911,7 +891,7 @@ void EventEditor::refreshMatches()
     QList<CalendarPerson> found;
     if (!search.isEmpty() && m_model && m_model->people())
         for (const CalendarPerson &person : *m_model->people())
-            if (!m_d.attendeeUserIds.contains(person.userId) && person.name.toLower().contains(search))
+            if (!m_draft.fields().attendeeUserIds.contains(person.userId) && person.name.toLower().contains(search))
                 found.append(person);
     m_noMatch->setVisible(!search.isEmpty() && found.isEmpty());
     m_matches->setVisible(!found.isEmpty());
@@ -959,71 +939,55 @@ void EventEditor::refreshProblem()
 
 void EventEditor::setStart(const QDateTime &start)
 {
-    m_d.start = start;
-    if (m_model)
-        m_d = m_model->math().keepEndAfterStart(m_d);
+    m_draft.setStart(start);
     refresh();
 }
 
 void EventEditor::setFrequency(const QString &frequency)
 {
-    if (frequency.isEmpty()) {
-        // The end of the series stays for a later change of mind.
-        m_d.frequency.reset();
-    } else {
-        m_d.frequency = frequency;
-        if (!m_d.until && m_model) {
-            const CalendarMath &math = m_model->math();
-            const QDate first = math.startOfDay(m_d.start).toTimeZone(math.zone()).date();
-            m_d.until = math.startOfDay(QDateTime(first.addMonths(3), QTime(12, 0), math.zone()));
-        }
-    }
+    m_draft.setFrequency(frequency);
     refresh();
 }
 
 void EventEditor::toggleWeekday(int weekday)
 {
-    if (m_d.weekdays.contains(weekday))
-        m_d.weekdays.removeAll(weekday);
-    else
-        m_d.weekdays.append(weekday);
+    m_draft.toggleWeekday(weekday);
     refresh();
 }
 
 void EventEditor::addReminder(int minutes)
 {
-    m_d.reminders.append(minutes);
-    std::sort(m_d.reminders.begin(), m_d.reminders.end());
+    m_draft.addReminder(minutes);
     refresh();
 }
 
 void EventEditor::removeReminder(int minutes)
 {
-    m_d.reminders.removeAll(minutes);
+    m_draft.removeReminder(minutes);
     refresh();
 }
 
 void EventEditor::invite(const QString &userId)
 {
-    m_d.attendeeUserIds.append(userId);
+    m_draft.invite(userId);
     m_queryField->clear();
     refresh();
 }
 
 void EventEditor::uninvite(const QString &userId)
 {
-    m_d.attendeeUserIds.removeAll(userId);
+    m_draft.uninvite(userId);
     refresh();
 }
 
 void EventEditor::save()
 {
-    if (m_busy || trimBlanks(m_d.title).isEmpty() || !m_model)
+    if (m_busy || !m_draft.canSave() || !m_model)
         return;
     // The last failure stays on show until this save ends.
     m_busy = true;
     refresh();
-    saveTask(this, m_model, m_d, m_editing.event);
+    saveTask(this, m_model, m_draft.fields(), m_editing.event);
 }
 
 QCoro::Task<> EventEditor::saveTask(QPointer<EventEditor> self, QPointer<CalendarModel> model, CalendarDraft draft,

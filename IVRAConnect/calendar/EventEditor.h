@@ -6,11 +6,13 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QHash>
+#include <QLocale>
 #include <QPointer>
 #include <optional>
 
 #include "calendar/CalendarField.h"
 #include "calendar/CalendarModel.h"
+#include "calendar/EventDraft.h"
 
 class ErrorText;
 class FlowChips;
@@ -36,7 +38,7 @@ public:
     EventEditor(CalendarModel *model, const CalendarModel::Editing &editing, QWidget *parent = nullptr);
 
     // The draft as edited so far.
-    const CalendarDraft &draft() const { return m_d; }
+    const CalendarDraft &draft() const { return m_draft.fields(); }
     const std::optional<APIError> &problem() const { return m_problem; }
     bool busy() const { return m_busy; }
 
@@ -47,6 +49,9 @@ public:
     static std::optional<QUrl> suggestedLink(const CalendarDraft &draft);
     // The text trimmed of blanks at both ends; line breaks stay.
     static QString trimBlanks(const QString &text);
+    // The display format of the start and end fields: the date as the calendar writes it ("yMMMd"),
+    // with the time ("jmm") unless the event lasts all day.
+    static QString fieldFormat(bool allDay, const QLocale &locale);
 
     static constexpr int sheetWidth = 560;
     static constexpr int sheetHeight = 680;
@@ -92,16 +97,13 @@ private:
     void finish(std::optional<APIError> result);
     bool holdsSheet() const;
 
-    // A date of the draft as the wall-clock value the pickers show, and back.
-    QDateTime toWall(const QDateTime &date) const;
-    QDateTime fromWall(const QDateTime &wall) const;
 
     static QCoro::Task<> saveTask(QPointer<EventEditor> self, QPointer<CalendarModel> model, CalendarDraft draft,
                                   std::optional<CalendarEvent> event);
 
     QPointer<CalendarModel> m_model;
     const CalendarModel::Editing m_editing;
-    CalendarDraft m_d;
+    EventDraft m_draft;
     bool m_showLocation = false;
     bool m_showDescription = false;
     std::optional<APIError> m_problem;

@@ -1,34 +1,15 @@
-// DeviceCheck: starting and stopping the picture and the meter, and the level of a buffer.
+// DeviceCheck: starting and stopping the picture and the meter.
 #include "calls/DeviceCheck.h"
 
-#include <QAudioFormat>
 #include <QPointer>
-#include <cmath>
 
-#include "calls/MultimediaDevices.h"
 #include "calls/ProviderMedia.h"
-
-double LevelMeter::bufferLevel(const char *data, qsizetype frames, const QAudioFormat &format)
-{
-    const int frameBytes = format.bytesPerFrame();
-    if (frameBytes <= 0 || format.sampleFormat() == QAudioFormat::Unknown)
-        return 0;
-    float sum = 0;
-    for (qsizetype i = 0; i < frames; ++i) {
-        const float sample = format.normalizedSampleValue(data + i * frameBytes);
-        sum += sample * sample;
-    }
-    const float rms = std::sqrt(sum / float(frames > 0 ? frames : 1));
-    return double(std::min(rms * 8.0f, 1.0f));
-}
-
-int deviceIndex(const QStringList &names, const std::optional<QString> &name)
-{
-    return name ? int(names.indexOf(*name)) : -1;
-}
+#include "calls/SystemDevices.h"
 
 DeviceCheck::DeviceCheck(QObject *parent)
-    : DeviceCheck(Backends {&ProviderMedia::access, new MultimediaCamera, new MultimediaMeter}, parent)
+    : DeviceCheck(Backends {&ProviderMedia::access, SystemDevices::instance().makeCamera(),
+                            SystemDevices::instance().makeMeter()},
+                  parent)
 {
 }
 

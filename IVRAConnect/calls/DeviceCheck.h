@@ -12,8 +12,6 @@
 
 #include "calls/CallEngine.h"
 
-class QAudioFormat;
-
 // A camera that delivers pictures.
 class CameraSource : public QObject {
     Q_OBJECT
@@ -45,17 +43,10 @@ public:
     virtual void start(const std::optional<QString> &name) = 0;
     virtual void stop() = 0;
 
-    // The level of one buffer of `frames` frames: the RMS of its first channel times 8, at most 1.
-    static double bufferLevel(const char *data, qsizetype frames, const QAudioFormat &format);
-
 Q_SIGNALS:
     // One value per buffer, on the GUI thread.
     void level(double value);
 };
-
-// The position of `name` among the device names, or -1 (the default device) when it is absent or
-// not there.
-int deviceIndex(const QStringList &names, const std::optional<QString> &name);
 
 class DeviceCheck : public QObject {
     Q_OBJECT
@@ -74,7 +65,7 @@ public:
     static inline const QString microphoneProblem =
         QStringLiteral("IVRA Connect can't use the microphone, so others can't hear you.");
 
-    // The devices of Qt Multimedia, with ProviderMedia::access.
+    // The system's devices, with ProviderMedia::access.
     explicit DeviceCheck(QObject *parent = nullptr);
     explicit DeviceCheck(Backends backends, QObject *parent = nullptr);
     ~DeviceCheck() override;

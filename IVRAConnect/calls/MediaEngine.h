@@ -18,9 +18,53 @@
 
 class VideoView;
 
+// The engine's values. Each keeps the number its case had on the engine's original interface, so
+// that logs and test traces read the same.
+enum class ChannelProfile { communication = 0 };
+enum class ClientRole { broadcaster = 1, audience = 2 };
+enum class MediaDeviceType { audioPlayout = 0, audioRecording = 1, videoCapture = 3 };
+enum class VideoSourceType { camera = 0, screen = 2 };
+enum class RenderMode { fill = 1, fit = 2 };
+enum class MirrorMode { disabled = 0, enabled = 1 };
+enum class StreamType { high = 0, low = 1 };
+enum class DualStreamMode { disabled = 0, automatic = -1 };
+enum class ScreenSourceType { window = 0, display = 1 };
+enum class RemoteStreamState { stopped = 0, starting = 1, decoding = 2, frozen = 3, failed = 4 };
+enum class RemoteStreamReason { internal = 0, remoteMuted = 5, remoteUnmuted = 6 };
+enum class OfflineReason { quit = 0, dropped = 1 };
+enum class ConnectionState { disconnected = 1, connecting = 2, connected = 3, reconnecting = 4, failed = 5 };
+enum class ConnectionReason { connecting = 0, joinSuccess = 1, rejected = 8, lost = 14 };
+enum class LocalVideoState { stopped = 0, capturing = 1, encoding = 2, failed = 3 };
+enum class LocalVideoReason { ok = 0, failure = 1, captureFailure = 4, windowClosed = 12 };
+
+// Why an operation failed.
+enum class MediaError {
+    failed = -1,            // the engine could not do it (a capture that did not start)
+    invalidArgument = -2,   // an unknown device, channel, display or window
+    notInChannel = -7,
+    alreadyInChannel = -17,
+    unavailable = -100,     // the platform lacks the feature (no X11 display)
+};
+
+// The outcome of an operation that can fail; the caller checks it.
+class [[nodiscard]] MediaResult {
+public:
+    MediaResult() = default;
+    MediaResult(MediaError error) : m_error(error) { }
+
+    bool ok() const { return !m_error; }
+    explicit operator bool() const { return ok(); }
+    // Only when not ok().
+    MediaError error() const { return m_error.value_or(MediaError::failed); }
+    friend bool operator==(const MediaResult &, const MediaResult &) = default;
+
+private:
+    std::optional<MediaError> m_error;
+};
+
 struct MediaEngineConfig {
     QString appId;
-    int channelProfile = 0;  // 0: communication
+    ChannelProfile channelProfile = ChannelProfile::communication;
     // The server's media relay, which admits holders of a channel token and forwards the
     // connections' offers, answers and candidates.
     QUrl relay;
@@ -33,18 +77,18 @@ struct ChannelMediaOptions {
     std::optional<bool> publishScreenTrack;
     std::optional<bool> autoSubscribeAudio;
     std::optional<bool> autoSubscribeVideo;
-    std::optional<int> clientRoleType;  // 1: broadcaster
-    std::optional<int> channelProfile;  // 0: communication
+    std::optional<ClientRole> clientRoleType;
+    std::optional<ChannelProfile> channelProfile;
     std::optional<QString> token;
 };
 
 // Where a stream's video is drawn.
 struct VideoCanvas {
     QPointer<VideoView> view;
-    quint64 uid = 0;         // 0: this connection's own source
-    int sourceType = 0;      // 0: camera, 2: screen
-    int renderMode = 1;      // 1: fill (cropping), 2: fit
-    int mirrorMode = 0;      // 1: mirrored
+    quint64 uid = 0;  // 0: this connection's own source
+    VideoSourceType sourceType = VideoSourceType::camera;
+    RenderMode renderMode = RenderMode::fill;  // fill crops
+    MirrorMode mirrorMode = MirrorMode::disabled;
 };
 
 struct DeviceInfo {
@@ -52,12 +96,9 @@ struct DeviceInfo {
     QString deviceName;
 };
 
-// Device types.
-enum : int { audioPlayoutDevice = 0, audioRecordingDevice = 1, videoCaptureDevice = 3 };
-
-// A display (type 1) or window (type 0) that can be captured.
+// A display or window that can be captured.
 struct ScreenCaptureSource {
-    int type = 1;
+    ScreenSourceType type = ScreenSourceType::display;
     quint32 sourceId = 0;
     QString sourceName;
     QString sourceTitle;
@@ -85,22 +126,31 @@ public:
     virtual ~MediaEngineDelegate() = default;
 
     virtual void didJoinedOfUid(quint64 uid) { Q_UNUSED(uid) }
-    virtual void didOfflineOfUid(quint64 uid, int reason) { Q_UNUSED(uid) Q_UNUSED(reason) }
+    virtual void didOfflineOfUid(quint64 uid, OfflineReason reason) { Q_UNUSED(uid) Q_UNUSED(reason) }
     virtual void didUserInfoUpdated(quint64 uid, const QString &userAccount) { Q_UNUSED(uid) Q_UNUSED(userAccount) }
-    // States: 0 stopped, 1 starting, 2 decoding, 3 frozen, 4 failed.
-    virtual void remoteVideoStateChanged(quint64 uid, int state, int reason) { Q_UNUSED(uid) Q_UNUSED(state) Q_UNUSED(reason) }
-    virtual void remoteAudioStateChanged(quint64 uid, int state, int reason) { Q_UNUSED(uid) Q_UNUSED(state) Q_UNUSED(reason) }
-    // Source type 0 camera, 2 screen; uid 0 is this connection's own camera.
-    virtual void videoSizeChanged(int sourceType, quint64 uid, QSize size) { Q_UNUSED(sourceType) Q_UNUSED(uid) Q_UNUSED(size) }
+    virtual void remoteVideoStateChanged(quint64 uid, RemoteStreamState state, RemoteStreamReason reason)
+    {
+        Q_UNUSED(uid) Q_UNUSED(state) Q_UNUSED(reason)
+    }
+    virtual void remoteAudioStateChanged(quint64 uid, RemoteStreamState state, RemoteStreamReason reason)
+    {
+        Q_UNUSED(uid) Q_UNUSED(state) Q_UNUSED(reason)
+    }
+    // uid 0 is this connection's own source.
+    virtual void videoSizeChanged(VideoSourceType sourceType, quint64 uid, QSize size)
+    {
+        Q_UNUSED(sourceType) Q_UNUSED(uid) Q_UNUSED(size)
+    }
     virtual void tokenPrivilegeWillExpire(const QString &token) { Q_UNUSED(token) }
-    // States: 1 disconnected, 2 connecting, 3 connected, 4 reconnecting, 5 failed.
-    virtual void connectionChanged(int state, int reason) { Q_UNUSED(state) Q_UNUSED(reason) }
-    // Local video states: 0 stopped, 1 capturing, 2 encoding, 3 failed.
-    virtual void localVideoStateChanged(int state, int reason, int sourceType) { Q_UNUSED(state) Q_UNUSED(reason) Q_UNUSED(sourceType) }
+    virtual void connectionChanged(ConnectionState state, ConnectionReason reason) { Q_UNUSED(state) Q_UNUSED(reason) }
+    virtual void localVideoStateChanged(LocalVideoState state, LocalVideoReason reason, VideoSourceType sourceType)
+    {
+        Q_UNUSED(state) Q_UNUSED(reason) Q_UNUSED(sourceType)
+    }
 };
 
-// Operations return 0 on success and a negative error code otherwise. Every operation is called
-// on the GUI thread; destroying the engine leaves every connection and stops every callback.
+// Every operation is called on the GUI thread; one that can fail returns a MediaResult. Destroying
+// the engine leaves every connection and stops every callback.
 class MediaEngine {
 public:
     // Called with the channel and the uid the connection was given, on an engine thread.
@@ -108,48 +158,53 @@ public:
 
     virtual ~MediaEngine() = default;
 
-    virtual int enableAudio() = 0;
-    virtual int enableVideo() = 0;
-    virtual int enableLocalVideo(bool enabled) = 0;
-    virtual int startPreview() = 0;
-    virtual int stopPreview() = 0;
-    virtual int setDualStreamMode(int mode) = 0;  // -1: automatic
+    virtual void enableAudio() = 0;
+    virtual void enableVideo() = 0;
+    virtual void enableLocalVideo(bool enabled) = 0;
+    // A camera that fails to start is reported by localVideoStateChanged.
+    virtual void startPreview() = 0;
+    virtual void stopPreview() = 0;
+    virtual void setDualStreamMode(DualStreamMode mode) = 0;
 
-    virtual int joinChannel(const QString &token, const QString &channelId, const QString &userAccount,
-                            const ChannelMediaOptions &options, JoinSuccess joinSuccess) = 0;
-    virtual int updateChannel(const ChannelMediaOptions &options) = 0;
-    virtual int leaveChannel() = 0;
-    virtual int renewToken(const QString &token) = 0;
+    virtual MediaResult joinChannel(const QString &token, const QString &channelId, const QString &userAccount,
+                                    const ChannelMediaOptions &options, JoinSuccess joinSuccess) = 0;
+    virtual MediaResult updateChannel(const ChannelMediaOptions &options) = 0;
+    // Harmless when not in a channel.
+    virtual void leaveChannel() = 0;
+    virtual MediaResult renewToken(const QString &token) = 0;
 
-    virtual int muteLocalAudioStream(bool mute) = 0;
-    virtual int muteLocalVideoStream(bool mute) = 0;
-    virtual int muteRemoteAudioStream(quint64 uid, bool mute) = 0;
-    virtual int muteRemoteVideoStream(quint64 uid, bool mute) = 0;
-    virtual int setRemoteVideoStream(quint64 uid, int streamType) = 0;  // 0 high, 1 low
+    virtual void muteLocalAudioStream(bool mute) = 0;
+    virtual void muteLocalVideoStream(bool mute) = 0;
+    virtual void muteRemoteAudioStream(quint64 uid, bool mute) = 0;
+    virtual void muteRemoteVideoStream(quint64 uid, bool mute) = 0;
+    virtual void setRemoteVideoStream(quint64 uid, StreamType streamType) = 0;
 
-    virtual int setupLocalVideo(const VideoCanvas &canvas) = 0;
-    virtual int setupRemoteVideo(const VideoCanvas &canvas) = 0;
+    virtual void setupLocalVideo(const VideoCanvas &canvas) = 0;
+    // Fails for uid 0.
+    virtual MediaResult setupRemoteVideo(const VideoCanvas &canvas) = 0;
 
-    virtual QList<DeviceInfo> enumerateDevices(int deviceType) = 0;
-    virtual int setDevice(int deviceType, const QString &deviceId) = 0;
-    virtual std::optional<DeviceInfo> getDeviceInfo(int deviceType) = 0;
+    virtual QList<DeviceInfo> enumerateDevices(MediaDeviceType deviceType) = 0;
+    // Fails for a device that is not listed.
+    virtual MediaResult setDevice(MediaDeviceType deviceType, const QString &deviceId) = 0;
+    virtual std::optional<DeviceInfo> getDeviceInfo(MediaDeviceType deviceType) = 0;
     virtual std::optional<QString> getUserInfoByUid(quint64 uid) = 0;
 
     virtual QList<ScreenCaptureSource> getScreenCaptureSources(QSize thumbSize, QSize iconSize,
                                                                bool includeScreen) = 0;
-    virtual int startScreenCaptureByDisplayId(quint32 displayId, QRect regionRect,
-                                              const ScreenCaptureParameters &parameters) = 0;
-    virtual int startScreenCaptureByWindowId(quint32 windowId, QRect regionRect,
-                                             const ScreenCaptureParameters &parameters) = 0;
-    virtual int stopScreenCapture() = 0;
+    virtual MediaResult startScreenCaptureByDisplayId(quint32 displayId, QRect regionRect,
+                                                      const ScreenCaptureParameters &parameters) = 0;
+    virtual MediaResult startScreenCaptureByWindowId(quint32 windowId, QRect regionRect,
+                                                     const ScreenCaptureParameters &parameters) = 0;
+    virtual void stopScreenCapture() = 0;
 
     // The second connection: publishes the screen under its own account; its callbacks go to
     // `delegate`, which must outlive the connection.
-    virtual int joinChannelEx(const QString &token, const QString &channelId, const QString &userAccount,
-                              MediaEngineDelegate *delegate, const ChannelMediaOptions &options,
-                              JoinSuccess joinSuccess) = 0;
-    virtual int updateChannelEx(const ChannelMediaOptions &options, const RtcConnection &connection) = 0;
-    virtual int leaveChannelEx(const RtcConnection &connection) = 0;
+    virtual MediaResult joinChannelEx(const QString &token, const QString &channelId, const QString &userAccount,
+                                      MediaEngineDelegate *delegate, const ChannelMediaOptions &options,
+                                      JoinSuccess joinSuccess) = 0;
+    virtual MediaResult updateChannelEx(const ChannelMediaOptions &options, const RtcConnection &connection) = 0;
+    // Fails for a connection that is not the current one.
+    virtual MediaResult leaveChannelEx(const RtcConnection &connection) = 0;
 };
 
 // Makes an engine for a call; `delegate` must outlive it.

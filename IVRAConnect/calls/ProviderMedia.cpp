@@ -1,28 +1,36 @@
 #include "calls/ProviderMedia.h"
 
-#include <QAudioDevice>
-#include <QCameraDevice>
-#include <QMediaDevices>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QtGlobal>
 #include <utility>
 
+#include "calls/SystemDevices.h"
 #include "calls/VideoView.h"
 #include "service/APIError.h"
 
+Q_LOGGING_CATEGORY(lcProviderMedia, "app.media.provider")
+
 namespace {
 
-int deviceType(MediaDevice::Kind kind)
+MediaDeviceType deviceType(MediaDevice::Kind kind)
 {
     switch (kind) {
     case MediaDevice::Kind::microphone:
-        return audioRecordingDevice;
+        return MediaDeviceType::audioRecording;
     case MediaDevice::Kind::speaker:
-        return audioPlayoutDevice;
+        return MediaDeviceType::audioPlayout;
     case MediaDevice::Kind::camera:
-        return videoCaptureDevice;
+        return MediaDeviceType::videoCapture;
     }
-    return audioRecordingDevice;
+    return MediaDeviceType::audioRecording;
+}
+
+// An operation that failed where nothing waits for its outcome.
+void warnIfFailed(MediaResult result, const char *operation)
+{
+    if (!result)
+        qCWarning(lcProviderMedia, "%s failed (%d)", operation, int(result.error()));
 }
 
 APIError callClosed()
@@ -52,15 +60,7 @@ bool ProviderMedia::captureAvailable(MediaDevice::Kind kind)
 {
     if (qEnvironmentVariable("IVRA_MEDIA_TEST_SOURCES") == QLatin1StringView("1"))
         return true;
-    switch (kind) {
-    case MediaDevice::Kind::microphone:
-        return !QMediaDevices::audioInputs().isEmpty();
-    case MediaDevice::Kind::speaker:
-        return !QMediaDevices::audioOutputs().isEmpty();
-    case MediaDevice::Kind::camera:
-        return !QMediaDevices::videoInputs().isEmpty();
-    }
-    return false;
+    return SystemDevices::instance().any(kind);
 }
 
 QCoro::Task<bool> ProviderMedia::access(MediaDevice::Kind kind)
@@ -87,7 +87,7 @@ QCoro::Task<QList<MediaPermission>> ProviderMedia::connect(CallJoin join, bool c
 
     MediaEngineConfig config;
     config.appId = join.appId;
-    config.channelProfile = 0;
+    config.channelProfile = ChannelProfile::communication;
     config.relay = m_relay;
     m_engine = m_factory ? m_factory(config, this) : nullptr;
     if (!m_engine)
@@ -96,7 +96,7 @@ QCoro::Task<QList<MediaPermission>> ProviderMedia::connect(CallJoin join, bool c
     m_engine->enableAudio();
     m_engine->enableVideo();
     if (cameraAllowed) {
-        m_engine->setDualStreamMode(-1);
+        m_engine->setDualStreamMode(DualStreamMode::automatic);
         m_engine->startPreview();
     } else {
         m_engine->enableLocalVideo(false);
@@ -110,20 +110,20 @@ QCoro::Task<QList<MediaPermission>> ProviderMedia::connect(CallJoin join, bool c
     options.publishScreenTrack = false;
     options.autoSubscribeAudio = true;
     options.autoSubscribeVideo = true;
-    options.clientRoleType = 1;
-    options.channelProfile = 0;
+    options.clientRoleType = ClientRole::broadcaster;
+    options.channelProfile = ChannelProfile::communication;
 
     auto waiter = std::make_shared<PendingResult<quint64>>();
     m_joinWaiter = waiter;
-    const int result = m_engine->joinChannel(join.token, join.channel, join.uid, options,
+    const MediaResult result = m_engine->joinChannel(join.token, join.channel, join.uid, options,
                                              [this, waiter](const QString &, quint64 uid) {
                                                  handOver([this, waiter, uid] { joinSucceeded(waiter, uid); });
                                              });
-    if (result != 0) {
+    if (!result) {
         if (m_joinWaiter == waiter)
             m_joinWaiter.reset();
         throw APIError(0, QStringLiteral("CLIENT"),
-                       QStringLiteral("Couldn't connect to the call (%1).").arg(result));
+                       QStringLiteral("Couldn't connect to the call (%1).").arg(int(result.error())));
     }
 
     QPointer<ProviderMedia> self(this);
@@ -200,19 +200,19 @@ void ProviderMedia::render(const VideoTarget &target, VideoView *view)
     canvas.view = view;
     if (std::holds_alternative<VideoTarget::LocalCamera>(target.value)) {
         canvas.uid = 0;
-        canvas.renderMode = 1;
-        canvas.mirrorMode = 1;
+        canvas.renderMode = RenderMode::fill;
+        canvas.mirrorMode = MirrorMode::enabled;
         m_engine->setupLocalVideo(canvas);
     } else if (std::holds_alternative<VideoTarget::LocalScreen>(target.value)) {
         canvas.uid = 0;
-        canvas.sourceType = 2;
-        canvas.renderMode = 2;
+        canvas.sourceType = VideoSourceType::screen;
+        canvas.renderMode = RenderMode::fit;
         m_engine->setupLocalVideo(canvas);
     } else {
         const auto &remote = std::get<VideoTarget::Remote>(target.value);
         canvas.uid = remote.uid;
-        canvas.renderMode = remote.fit ? 2 : 1;
-        m_engine->setupRemoteVideo(canvas);
+        canvas.renderMode = remote.fit ? RenderMode::fit : RenderMode::fill;
+        warnIfFailed(m_engine->setupRemoteVideo(canvas), "setupRemoteVideo");
     }
 }
 
@@ -232,7 +232,7 @@ QList<MediaDevice> ProviderMedia::devices(MediaDevice::Kind kind) const
 void ProviderMedia::selectDevice(const MediaDevice &device)
 {
     if (m_engine)
-        m_engine->setDevice(deviceType(device.kind), device.id);
+        warnIfFailed(m_engine->setDevice(deviceType(device.kind), device.id), "setDevice");
 }
 
 std::optional<QString> ProviderMedia::currentDeviceId(MediaDevice::Kind kind) const
@@ -251,7 +251,7 @@ void ProviderMedia::useLowCameraStreams(bool low)
         return;
     for (const RemoteParticipant &participant : std::as_const(m_participants)) {
         if (!participant.isScreen() && participant.hasVideo)
-            m_engine->setRemoteVideoStream(participant.uid, low ? 1 : 0);
+            m_engine->setRemoteVideoStream(participant.uid, low ? StreamType::low : StreamType::high);
     }
 }
 
@@ -271,7 +271,7 @@ void ProviderMedia::didJoinedOfUid(quint64 uid)
     });
 }
 
-void ProviderMedia::didOfflineOfUid(quint64 uid, int)
+void ProviderMedia::didOfflineOfUid(quint64 uid, OfflineReason)
 {
     handOver([this, uid] {
         m_order.removeAll(uid);
@@ -300,15 +300,23 @@ void ProviderMedia::userInfoUpdated(quint64 uid, const QString &account)
     changed();
 }
 
-void ProviderMedia::applyState(QSet<quint64> &set, quint64 uid, int state)
+void ProviderMedia::applyState(QSet<quint64> &set, quint64 uid, RemoteStreamState state)
 {
-    if (state == 1 || state == 2)
+    switch (state) {
+    case RemoteStreamState::starting:
+    case RemoteStreamState::decoding:
         set.insert(uid);
-    else if (state == 0 || state == 4)
+        break;
+    case RemoteStreamState::stopped:
+    case RemoteStreamState::failed:
         set.remove(uid);
+        break;
+    case RemoteStreamState::frozen:
+        break;
+    }
 }
 
-void ProviderMedia::remoteVideoStateChanged(quint64 uid, int state, int)
+void ProviderMedia::remoteVideoStateChanged(quint64 uid, RemoteStreamState state, RemoteStreamReason)
 {
     handOver([this, uid, state] {
         applyState(m_video, uid, state);
@@ -316,7 +324,7 @@ void ProviderMedia::remoteVideoStateChanged(quint64 uid, int state, int)
     });
 }
 
-void ProviderMedia::remoteAudioStateChanged(quint64 uid, int state, int)
+void ProviderMedia::remoteAudioStateChanged(quint64 uid, RemoteStreamState state, RemoteStreamReason)
 {
     handOver([this, uid, state] {
         applyState(m_audio, uid, state);
@@ -324,7 +332,7 @@ void ProviderMedia::remoteAudioStateChanged(quint64 uid, int state, int)
     });
 }
 
-void ProviderMedia::videoSizeChanged(int, quint64 uid, QSize size)
+void ProviderMedia::videoSizeChanged(VideoSourceType, quint64 uid, QSize size)
 {
     handOver([this, uid, size] {
         const auto known = m_sizes.constFind(uid);
@@ -340,20 +348,20 @@ void ProviderMedia::tokenPrivilegeWillExpire(const QString &)
     handOver([this] { onTokenWillExpire(); });
 }
 
-void ProviderMedia::connectionChanged(int state, int)
+void ProviderMedia::connectionChanged(ConnectionState state, ConnectionReason)
 {
     handOver([this, state] {
-        if (state != 5)
+        if (state != ConnectionState::failed)
             return;
         if (auto waiter = std::exchange(m_joinWaiter, nullptr))
             waiter->fail(APIError(0, QStringLiteral("CLIENT"), QStringLiteral("Couldn't connect to the call.")));
     });
 }
 
-void ProviderMedia::localVideoStateChanged(int state, int, int sourceType)
+void ProviderMedia::localVideoStateChanged(LocalVideoState state, LocalVideoReason, VideoSourceType sourceType)
 {
     handOver([this, state, sourceType] {
-        if (sourceType == 2 && state == 3 && m_screen)
+        if (sourceType == VideoSourceType::screen && state == LocalVideoState::failed && m_screen)
             onShareEnded();
     });
 }

@@ -86,14 +86,14 @@ private:
 
     // MediaEngineDelegate: each hands its copied arguments to the GUI thread.
     void didJoinedOfUid(quint64 uid) override;
-    void didOfflineOfUid(quint64 uid, int reason) override;
+    void didOfflineOfUid(quint64 uid, OfflineReason reason) override;
     void didUserInfoUpdated(quint64 uid, const QString &userAccount) override;
-    void remoteVideoStateChanged(quint64 uid, int state, int reason) override;
-    void remoteAudioStateChanged(quint64 uid, int state, int reason) override;
-    void videoSizeChanged(int sourceType, quint64 uid, QSize size) override;
+    void remoteVideoStateChanged(quint64 uid, RemoteStreamState state, RemoteStreamReason reason) override;
+    void remoteAudioStateChanged(quint64 uid, RemoteStreamState state, RemoteStreamReason reason) override;
+    void videoSizeChanged(VideoSourceType sourceType, quint64 uid, QSize size) override;
     void tokenPrivilegeWillExpire(const QString &token) override;
-    void connectionChanged(int state, int reason) override;
-    void localVideoStateChanged(int state, int reason, int sourceType) override;
+    void connectionChanged(ConnectionState state, ConnectionReason reason) override;
+    void localVideoStateChanged(LocalVideoState state, LocalVideoReason reason, VideoSourceType sourceType) override;
 
     // Runs `work` on the GUI thread, unless this object is gone by then.
     template <typename Work>
@@ -106,7 +106,7 @@ private:
     void applyPreferredDevices();
     void joinSucceeded(const std::shared_ptr<PendingResult<quint64>> &waiter, quint64 uid);
     void userInfoUpdated(quint64 uid, const QString &account);
-    static void applyState(QSet<quint64> &set, quint64 uid, int state);
+    static void applyState(QSet<quint64> &set, quint64 uid, RemoteStreamState state);
     void changed();
 
     MediaEngineFactory m_factory;

@@ -29,9 +29,10 @@ private:
 
 namespace {
 
-APIError shareFailed(int result)
+APIError shareFailed(MediaResult result)
 {
-    return APIError(0, QStringLiteral("CLIENT"), QStringLiteral("Couldn't start sharing your screen (%1).").arg(result));
+    return APIError(0, QStringLiteral("CLIENT"),
+                    QStringLiteral("Couldn't start sharing your screen (%1).").arg(int(result.error())));
 }
 
 } // namespace
@@ -45,12 +46,12 @@ QList<ProviderMedia::ShareChoice> ProviderMedia::shareChoices() const
     const QString ownPath = QCoreApplication::applicationFilePath();
     int number = 0;
     for (const ScreenCaptureSource &source : m_engine->getScreenCaptureSources(QSize(320, 200), QSize(32, 32), true)) {
-        if (source.type == 1) {
+        if (source.type == ScreenSourceType::display) {
             ++number;
             const QString name = source.primaryMonitor ? QStringLiteral("Main display")
                                                        : QStringLiteral("Display %1").arg(number);
             displays.append(ShareChoice {ShareSource::display(source.sourceId), name, source.thumbImage});
-        } else if (source.type == 0) {
+        } else if (source.type == ScreenSourceType::window) {
             if (source.processPath == ownPath || source.sourceName.isEmpty())
                 continue;
             const QString name = source.sourceTitle.isEmpty()
@@ -72,10 +73,10 @@ QCoro::Task<> ProviderMedia::startShare(ShareSource source, CallJoin join)
     parameters.dimensions = QSize(1920, 1080);
     parameters.frameRate = 15;
     parameters.captureMouseCursor = true;
-    const int captured = source.isDisplay()
+    const MediaResult captured = source.isDisplay()
                              ? m_engine->startScreenCaptureByDisplayId(source.id, QRect(), parameters)
                              : m_engine->startScreenCaptureByWindowId(source.id, QRect(), parameters);
-    if (captured != 0)
+    if (!captured)
         throw shareFailed(captured);
 
     ChannelMediaOptions options;
@@ -84,14 +85,14 @@ QCoro::Task<> ProviderMedia::startShare(ShareSource source, CallJoin join)
     options.publishMicrophoneTrack = false;
     options.autoSubscribeAudio = false;
     options.autoSubscribeVideo = false;
-    options.clientRoleType = 1;
-    options.channelProfile = 0;
+    options.clientRoleType = ClientRole::broadcaster;
+    options.channelProfile = ChannelProfile::communication;
 
     auto *connection = new ScreenConnection(this);
     auto waiter = std::make_shared<PendingResult<quint64>>();
     m_shareWaiter = waiter;
     m_shareStarting = true;
-    const int joined = m_engine->joinChannelEx(
+    const MediaResult joined = m_engine->joinChannelEx(
         join.screenToken, join.channel, join.screenUid, connection, options,
         [this, waiter](const QString &, quint64 uid) {
             handOver([this, waiter, uid] {
@@ -101,7 +102,7 @@ QCoro::Task<> ProviderMedia::startShare(ShareSource source, CallJoin join)
                 waiter->succeed(uid);
             });
         });
-    if (joined != 0) {
+    if (!joined) {
         m_shareWaiter.reset();
         m_shareStarting = false;
         // Nothing is recorded of this share, so nothing else would ever stop its capture.
@@ -131,7 +132,8 @@ void ProviderMedia::stopShare()
     if (!m_engine || !m_screen)
         return;
     const Screen screen = *std::exchange(m_screen, std::nullopt);
-    m_engine->leaveChannelEx(screen.connection);
+    if (const MediaResult left = m_engine->leaveChannelEx(screen.connection); !left)
+        qWarning("leaving the share connection failed (%d)", int(left.error()));
     m_engine->stopScreenCapture();
 }
 
@@ -139,10 +141,12 @@ void ProviderMedia::renew(const CallJoin &join)
 {
     if (!m_engine)
         return;
-    m_engine->renewToken(join.token);
+    if (const MediaResult renewed = m_engine->renewToken(join.token); !renewed)
+        qWarning("renewing the call's token failed (%d)", int(renewed.error()));
     if (m_screen) {
         ChannelMediaOptions options;
         options.token = join.screenToken;
-        m_engine->updateChannelEx(options, m_screen->connection);
+        if (const MediaResult renewed = m_engine->updateChannelEx(options, m_screen->connection); !renewed)
+            qWarning("renewing the share's token failed (%d)", int(renewed.error()));
     }
 }

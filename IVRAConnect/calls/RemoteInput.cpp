@@ -252,3 +252,29 @@ std::optional<QPointF> MovePacer::flush(double now)
     pending.reset();
     return point;
 }
+
+int WheelAccumulator::add(double delta)
+{
+    if (!std::isfinite(delta) || delta == 0 || notch <= 0)
+        return 0;
+    if (held != 0 && (delta > 0) != (held > 0)) {
+        held = 0;
+        clicked = false;
+    }
+    held += delta;
+    const double whole = std::trunc(held / notch);
+    held -= whole * notch;
+    const int clicks = int(whole);
+    clicked = clicked || clicks != 0;
+    return clicks;
+}
+
+int WheelAccumulator::flush()
+{
+    int click = 0;
+    if (held != 0 && (!clicked || std::abs(held) >= notch / 2))
+        click = held > 0 ? 1 : -1;
+    held = 0;
+    clicked = false;
+    return click;
+}

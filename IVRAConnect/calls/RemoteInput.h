@@ -88,3 +88,19 @@ struct MovePacer {
     // A button event carries its own position: a held move is dropped.
     void buttonEvent() { pending.reset(); }
 };
+
+// Turns wheel deltas in pixels along one axis into wheel clicks of `notch` pixels. Touchpad
+// pixels add up; a change of direction starts afresh. When the gesture pauses, what is held
+// becomes one more click if it is at least half a notch, or if the gesture made no click at all,
+// so that a scroll smaller than a notch still scrolls.
+struct WheelAccumulator {
+    double notch = 16;
+    double held = 0;
+    bool clicked = false;  // this gesture has made a click
+
+    // The clicks that a delta makes now: positive forward (down or right), negative back.
+    int add(double delta);
+    // The gesture paused: the click still owed (1, -1 or 0). What comes next starts afresh.
+    int flush();
+    void reset() { *this = WheelAccumulator {notch}; }
+};

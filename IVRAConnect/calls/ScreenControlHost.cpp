@@ -58,6 +58,9 @@ ScreenControlHost::ScreenControlHost(std::unique_ptr<InputInjector> injector, QO
     : QObject(parent), m_injector(std::move(injector))
 {
     m_uptime.start();
+    m_scrollPause.setSingleShot(true);
+    m_scrollPause.setInterval(scrollPause);
+    connect(&m_scrollPause, &QTimer::timeout, this, &ScreenControlHost::flushScroll);
 }
 
 ScreenControlHost::~ScreenControlHost()
@@ -88,8 +91,9 @@ void ScreenControlHost::start(quint32 display, const QString &controllerName, st
     // Without a monitor by that id the whole first monitor stands in, so control still works.
     m_bounds = m_injector->bounds(display).value_or(m_injector->bounds(1).value_or(QRect()));
     m_clicks.interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
-    m_scrollX = 0;
-    m_scrollY = 0;
+    m_scrollX.reset();
+    m_scrollY.reset();
+    m_scrollPause.stop();
     showBar(controllerName);
     QPointer<ScreenControlHost> self(this);
     m_watching = m_injector->watchEscape([self] {
@@ -104,6 +108,9 @@ void ScreenControlHost::stop()
     if (!m_display && !m_bar)
         return;
     releaseAll();
+    m_scrollPause.stop();
+    m_scrollX.reset();
+    m_scrollY.reset();
     m_display.reset();
     if (m_watching)
         m_injector->unwatchEscape();
@@ -144,8 +151,9 @@ void ScreenControlHost::input(const ControlEvent &event)
                 m_injector->move(DisplayMapping::point(value.x, value.y, m_bounds));
             } else if constexpr (std::is_same_v<T, ControlEvent::Scroll>) {
                 // Positive deltas scroll down and right.
-                scroll(value.dy, m_scrollY, 4, 5);
-                scroll(value.dx, m_scrollX, 6, 7);
+                wheel(m_scrollY.add(value.dy), 4, 5);
+                wheel(m_scrollX.add(value.dx), 6, 7);
+                m_scrollPause.start();
             } else {
                 const std::optional<quint16> keyCode = KeyMap::keyCode(value.code, value.key);
                 if (!keyCode)
@@ -163,20 +171,21 @@ void ScreenControlHost::input(const ControlEvent &event)
         event.value);
 }
 
-void ScreenControlHost::scroll(double delta, double &accumulated, unsigned backButton, unsigned forwardButton)
+void ScreenControlHost::wheel(int clicks, unsigned backButton, unsigned forwardButton)
 {
-    if (!std::isfinite(delta) || delta == 0)
-        return;
-    // A change of direction starts afresh instead of first paying back the other way's remainder.
-    if ((delta > 0) != (accumulated > 0) && accumulated != 0)
-        accumulated = 0;
-    accumulated += delta;
-    while (std::abs(accumulated) >= scrollNotch) {
-        const bool forward = accumulated > 0;
-        m_injector->button(forward ? forwardButton : backButton, true);
-        m_injector->button(forward ? forwardButton : backButton, false);
-        accumulated += forward ? -scrollNotch : scrollNotch;
+    const unsigned button = clicks > 0 ? forwardButton : backButton;
+    for (int i = 0; i < std::abs(clicks); ++i) {
+        m_injector->button(button, true);
+        m_injector->button(button, false);
     }
+}
+
+void ScreenControlHost::flushScroll()
+{
+    if (!m_display || !trusted())
+        return;
+    wheel(m_scrollY.flush(), 4, 5);
+    wheel(m_scrollX.flush(), 6, 7);
 }
 
 void ScreenControlHost::releaseAll()

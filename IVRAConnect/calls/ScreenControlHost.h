@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,8 @@ public:
     // Wheel deltas in pixels that make one wheel click. The controller sends a classic wheel
     // notch as 16 pixels, so one notch there is one click here; touchpad pixels accumulate.
     static constexpr double scrollNotch = 16;
+    // The pause after which a scroll gesture counts as over and what it holds is flushed.
+    static constexpr int scrollPause = 150;  // ms
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -69,7 +72,8 @@ private:
     void showBar(const QString &name);
     bool onBar(QPoint point) const;
     void releaseAll();
-    void scroll(double delta, double &accumulated, unsigned backButton, unsigned forwardButton);
+    void wheel(int clicks, unsigned backButton, unsigned forwardButton);
+    void flushScroll();
     void requestStop();
 
     std::unique_ptr<InputInjector> m_injector;
@@ -82,7 +86,8 @@ private:
     QRect m_barArea;  // the bar in root-window pixels
     bool m_watching = false;
     std::function<void()> m_onStop = [] {};
-    double m_scrollX = 0;
-    double m_scrollY = 0;
+    WheelAccumulator m_scrollX {scrollNotch};
+    WheelAccumulator m_scrollY {scrollNotch};
+    QTimer m_scrollPause;
     QElapsedTimer m_uptime;
 };

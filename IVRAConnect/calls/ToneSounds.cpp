@@ -1,16 +1,12 @@
 #include "calls/ToneSounds.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QCameraDevice>
-#include <QMediaDevices>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <utility>
+
+#include "calls/SystemDevices.h"
 
 namespace Tones {
 
@@ -53,45 +49,6 @@ std::vector<float> render(const Sequence &tones, double volume, int rate)
     return samples;
 }
 
-QByteArray encode(const std::vector<float> &samples, const QAudioFormat &format)
-{
-    const int channels = std::max(format.channelCount(), 1);
-    const int width = format.bytesPerSample();
-    QByteArray bytes(qsizetype(samples.size()) * channels * width, Qt::Uninitialized);
-    char *out = bytes.data();
-    for (const float sample : samples) {
-        const double value = std::clamp(double(sample), -1.0, 1.0);
-        for (int channel = 0; channel < channels; ++channel) {
-            switch (format.sampleFormat()) {
-            case QAudioFormat::UInt8: {
-                const auto v = quint8(std::lround(128 + value * 127));
-                std::memcpy(out, &v, sizeof v);
-                break;
-            }
-            case QAudioFormat::Int16: {
-                const auto v = qint16(std::lround(value * 32767));
-                std::memcpy(out, &v, sizeof v);
-                break;
-            }
-            case QAudioFormat::Int32: {
-                const auto v = qint32(std::llround(value * 2147483647.0));
-                std::memcpy(out, &v, sizeof v);
-                break;
-            }
-            case QAudioFormat::Float: {
-                const auto v = float(value);
-                std::memcpy(out, &v, sizeof v);
-                break;
-            }
-            default:
-                return {};
-            }
-            out += width;
-        }
-    }
-    return bytes;
-}
-
 qint64 Queue::add(qint64 now, double seconds)
 {
     // Queued audio that has played by now no longer delays what comes next.
@@ -102,111 +59,8 @@ qint64 Queue::add(qint64 now, double seconds)
 
 } // namespace Tones
 
-namespace {
-
-// What the sink pulls: the queued sequences in order, then silence until it is stopped.
-class ToneBuffer final : public QIODevice {
-public:
-    void reset(const QByteArray &silentFrame)
-    {
-        m_queued.clear();
-        m_silentFrame = silentFrame;
-        if (!isOpen())
-            open(QIODevice::ReadOnly);
-    }
-    void append(const QByteArray &bytes) { m_queued += bytes; }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_queued.size() + QIODevice::bytesAvailable() + 4096; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 taken = std::min<qint64>(maxSize, m_queued.size());
-        std::memcpy(data, m_queued.constData(), size_t(taken));
-        m_queued.remove(0, taken);
-        const qint64 frame = m_silentFrame.size();
-        qint64 filled = taken;
-        if (frame > 0) {
-            while (maxSize - filled >= frame) {
-                std::memcpy(data + filled, m_silentFrame.constData(), size_t(frame));
-                filled += frame;
-            }
-        }
-        return filled;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_queued;
-    QByteArray m_silentFrame;
-};
-
-// The system's default audio output through a QAudioSink, mono float where the device takes it.
-class SinkToneOutput final : public ToneOutput {
-public:
-    int sampleRate() override { return QMediaDevices::defaultAudioOutput().preferredFormat().sampleRate(); }
-
-    bool play(const std::vector<float> &samples, int rate) override
-    {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull())
-            return false;
-        // Another output device or rate: the next sequence takes it up.
-        if (!m_sink || device.id() != m_device || rate != m_format.sampleRate()) {
-            stop();
-            m_sink.reset();
-            if (!makeSink(device, rate))
-                return false;
-        }
-        if (m_sink->state() == QAudio::StoppedState) {
-            m_buffer.reset(Tones::encode({0.0f}, m_format));
-            m_sink->start(&m_buffer);
-            if (m_sink->error() != QAudio::NoError) {
-                m_sink->stop();
-                return false;
-            }
-        }
-        m_buffer.append(Tones::encode(samples, m_format));
-        return true;
-    }
-
-    void stop() override
-    {
-        if (m_sink)
-            m_sink->stop();
-        m_buffer.reset({});
-    }
-
-private:
-    bool makeSink(const QAudioDevice &device, int rate)
-    {
-        QAudioFormat format;
-        format.setSampleRate(rate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Float);
-        if (!device.isFormatSupported(format)) {
-            // Rendered mono float all the same, converted to what the device takes.
-            format = device.preferredFormat();
-            format.setSampleRate(rate);
-            if (!format.isValid() || !device.isFormatSupported(format))
-                return false;
-        }
-        m_format = format;
-        m_device = device.id();
-        m_sink = std::make_unique<QAudioSink>(device, format);
-        return true;
-    }
-
-    std::unique_ptr<QAudioSink> m_sink;
-    ToneBuffer m_buffer;
-    QAudioFormat m_format;
-    QByteArray m_device;
-};
-
-} // namespace
-
 ToneSounds::ToneSounds(std::unique_ptr<ToneOutput> output, QObject *parent)
-    : QObject(parent), m_output(output ? std::move(output) : std::make_unique<SinkToneOutput>())
+    : QObject(parent), m_output(std::move(output))
 {
     m_clock.start();
     m_idle.setSingleShot(true);
@@ -216,7 +70,15 @@ ToneSounds::ToneSounds(std::unique_ptr<ToneOutput> output, QObject *parent)
 
 ToneSounds::~ToneSounds()
 {
-    m_output->stop();
+    if (m_output)
+        m_output->stop();
+}
+
+ToneOutput &ToneSounds::output()
+{
+    if (!m_output)
+        m_output = SystemDevices::instance().makeToneOutput();
+    return *m_output;
 }
 
 StopAction ToneSounds::ringtone()
@@ -258,8 +120,8 @@ void ToneSounds::play(const Tones::Sequence &tones, float volume)
 {
     if (enabled && !enabled())
         return;
-    const int rate = Tones::renderRate(m_output->sampleRate());
-    if (!m_output->play(Tones::render(tones, volume, rate), rate))
+    const int rate = Tones::renderRate(output().sampleRate());
+    if (!output().play(Tones::render(tones, volume, rate), rate))
         return;
     const qint64 now = m_clock.elapsed();
     const qint64 stopAt = m_queue.add(now, Tones::length(tones));
@@ -273,7 +135,7 @@ void ToneSounds::idle()
         m_idle.start(int(m_queue.stopAt() - now));
         return;
     }
-    m_output->stop();
+    output().stop();
     m_queue.clear();
 }
 

@@ -3,7 +3,6 @@
 // everything queued has played; one user setting silences them all.
 #pragma once
 
-#include <QAudioFormat>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -43,10 +42,6 @@ int renderRate(int outputRate);
 // One mono buffer of floor(rate × length) + 1 samples. Each tone starts at phase 0, rises and
 // falls linearly over 20 ms at its ends, and overlapping tones add up unscaled.
 std::vector<float> render(const Sequence &tones, double volume, int rate);
-// The mono samples in an output format that takes something else: each sample repeated on every
-// channel, in the format's sample type.
-QByteArray encode(const std::vector<float> &samples, const QAudioFormat &format);
-
 // When the output may stop: 0.3 s after the last queued sample has played. A sequence queued while
 // another still plays starts after it.
 class Queue {
@@ -83,7 +78,7 @@ class ToneSounds final : public QObject, public CallSounds {
     Q_OBJECT
 
 public:
-    // Without an output, the system's default audio output.
+    // Without an output, the system's default audio output, opened at the first tone.
     explicit ToneSounds(std::unique_ptr<ToneOutput> output = nullptr, QObject *parent = nullptr);
     ~ToneSounds() override;
 
@@ -103,6 +98,7 @@ private:
     // Runs `body` now and then every `interval` until the returned action is called.
     StopAction repeating(int interval, std::function<void()> body);
     void idle();
+    ToneOutput &output();
 
     std::unique_ptr<ToneOutput> m_output;
     Tones::Queue m_queue;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "chat/ChatStore.h"
 #include "service/APIClient.h"
@@ -245,6 +246,12 @@ QCoro::Task<> AddPeople::add(DirectoryPerson person)
 
 void AddPeople::refresh()
 {
+    // The keyboard stays in the list when its row goes (the person was added): it moves to the
+    // row now in that place, else to the search field.
+    int focusedRow = -1;
+    for (int index = 0; index < m_listColumn->count(); ++index)
+        if (QWidget *row = m_listColumn->itemAt(index)->widget(); row && row->hasFocus())
+            focusedRow = index;
     while (QLayoutItem *item = m_listColumn->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -263,6 +270,11 @@ void AddPeople::refresh()
         button->show();
     }
     m_list->setVisible(!offered.isEmpty());
+    if (focusedRow >= 0) {
+        const int rows = m_listColumn->count();
+        QWidget *next = rows > 0 ? m_listColumn->itemAt(std::min(focusedRow, rows - 1))->widget() : m_field;
+        next->setFocus(Qt::OtherFocusReason);
+    }
     m_waiting->setVisible(m_search == Search::waiting);
     m_nobody->setVisible(m_search == Search::answered && offered.isEmpty());
     m_errorText->setText(m_error.value_or(QString()));

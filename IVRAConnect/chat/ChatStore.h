@@ -70,6 +70,10 @@ public:
     // Whether a list of messages is held for the conversation (from a page, an event or a send).
     bool holdsMessages(const QString &conversationId) const;
     QHash<QString, bool> hasOlder() const;
+    // The count of the conversation's list changes, and what changed from that count to now;
+    // nothing when that is not known (then compare the lists).
+    quint64 messagesRevision(const QString &conversationId) const;
+    std::optional<MessagesChange> messagesChange(const QString &conversationId, quint64 sinceRevision) const;
     const QHash<QString, QStringList> &typing() const { return m_typing; }
     const QHash<QString, QHash<QString, MemberRead>> &memberReads() const { return m_memberReads; }
     const QHash<QString, Conversation> &details() const { return m_details; }
@@ -101,8 +105,13 @@ public:
 
     // Realtime events, reconnect and catch-up.
     void reconnected();
-    // Fetches what came after the newest confirmed message; throws the request's failure.
+    // Fetches what came after the unbroken run of confirmed messages, page by page to the end;
+    // throws the request's failure.
     QCoro::Task<> catchUp(QString conversationId);
+    // Catches up, trying again a few times after a growing pause; when every try failed, the
+    // conversation gets a problem text, which a later catch-up that succeeds clears.
+    void retryCatchUp(const QString &conversationId);
+    std::optional<QString> catchUpProblem(const QString &conversationId) const;
     void apply(const Activity &activity);
     void apply(const TypingEvent &event);
     void apply(const ReadUpdate &update);
@@ -155,7 +164,9 @@ Q_SIGNALS:
     void connectionStatusChanged(Realtime::Status status);
     void conversationsChanged();
     void conversationsErrorChanged();
+    // Each change of a conversation's list; messagesChange says what it did.
     void messagesChanged(const QString &conversationId);
+    void catchUpProblemChanged(const QString &conversationId);
     void hasOlderChanged(const QString &conversationId);
     void typingChanged(const QString &conversationId);
     void memberReadsChanged(const QString &conversationId);
@@ -194,9 +205,12 @@ private:
     // is posted from then on comes as events, so loading after it misses nothing.
     QCoro::Task<> joinLive(QString conversationId);
     QCoro::Task<> joinAndCatchUp(QString conversationId);
-    QCoro::Task<> catchUp(QString conversationId, qint64 after);
+    QCoro::Task<> catchUpAttempt(QString conversationId, quint64 generation, int attempt);
+    void setCatchUpProblem(const QString &conversationId, const std::optional<QString> &problem);
     QCoro::Task<> loadNewest(QString conversationId);
-    qint64 lastConfirmedSeq(const QString &conversationId) const;
+    qint64 unbrokenSeq(const QString &conversationId) const;
+    // Ends the change of the conversation's list and tells of it.
+    void announceMessages(const QString &conversationId);
     QCoro::Task<> fetchBell();
     QCoro::Task<> postRead(QString conversationId, qint64 seq);
     QCoro::Task<> deleteUpload(QString attachmentId);
@@ -227,6 +241,9 @@ private:
     std::optional<QList<Conversation>> m_conversations;
     std::optional<QString> m_conversationsError;
     QHash<QString, ChatTimeline> m_timelines;
+    quint64 m_messagesRevision = 0;  // the last revision given to a list; one count for all
+    QHash<QString, quint64> m_catchUpGenerations;  // a newer catch-up ends the retries of an older one
+    QHash<QString, QString> m_catchUpProblems;
     QHash<QString, QStringList> m_typing;
     QHash<QString, QHash<QString, MemberRead>> m_memberReads;
     QHash<QString, Conversation> m_details;

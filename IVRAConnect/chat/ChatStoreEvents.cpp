@@ -7,6 +7,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto typingExpiry = 6s;
+constexpr int catchUpAttempts = 4;
+constexpr auto catchUpBackOff = 1s;  // doubled after each failed attempt
 
 QString eventsConversationPath(const QString &conversationId)
 {
@@ -156,33 +158,72 @@ QCoro::Task<> ChatStore::joinLive(QString conversationId)
 QCoro::Task<> ChatStore::joinAndCatchUp(QString conversationId)
 {
     const QPointer<ChatStore> self(this);
-    // From where the list stood before the join: an event that comes in while joining must not
-    // move the starting point past what was posted before it.
-    const qint64 after = lastConfirmedSeq(conversationId);
+    // Joined first: what is posted from then on comes as events, and the catch-up reads the rest.
     co_await joinLive(conversationId);
-    if (!self)
-        co_return;
+    if (self)
+        retryCatchUp(conversationId);
+}
+
+void ChatStore::retryCatchUp(const QString &conversationId)
+{
+    catchUpAttempt(conversationId, ++m_catchUpGenerations[conversationId], 1);
+}
+
+QCoro::Task<> ChatStore::catchUpAttempt(QString conversationId, quint64 generation, int attempt)
+{
+    const QPointer<ChatStore> self(this);
+    std::optional<QString> failure;
     try {
-        co_await catchUp(conversationId, after);
-    } catch (...) {
+        co_await catchUp(conversationId);
+    } catch (const RequestCancelled &) {
+        co_return;
+    } catch (const APIError &error) {
+        failure = error.message;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
     }
+    // A newer catch-up of the conversation took over.
+    if (!self || m_catchUpGenerations.value(conversationId) != generation)
+        co_return;
+    if (!failure) {
+        setCatchUpProblem(conversationId, std::nullopt);
+        co_return;
+    }
+    qWarning("catching up a conversation failed (attempt %d): %s", attempt, qPrintable(*failure));
+    if (attempt >= catchUpAttempts || !m_running) {
+        setCatchUpProblem(conversationId, QStringLiteral("Some messages could not be loaded. Try again."));
+        co_return;
+    }
+    later(catchUpBackOff * (1 << (attempt - 1)), [this, conversationId, generation, attempt] {
+        if (m_catchUpGenerations.value(conversationId) == generation)
+            catchUpAttempt(conversationId, generation, attempt + 1);
+    });
 }
 
-qint64 ChatStore::lastConfirmedSeq(const QString &conversationId) const
+std::optional<QString> ChatStore::catchUpProblem(const QString &conversationId) const
 {
-    const auto timeline = m_timelines.constFind(conversationId);
-    return timeline != m_timelines.cend() ? timeline->lastConfirmedSeq() : 0;
+    const auto problem = m_catchUpProblems.constFind(conversationId);
+    return problem != m_catchUpProblems.cend() ? std::optional<QString>(*problem) : std::nullopt;
 }
 
+void ChatStore::setCatchUpProblem(const QString &conversationId, const std::optional<QString> &problem)
+{
+    if (catchUpProblem(conversationId) == problem)
+        return;
+    if (problem)
+        m_catchUpProblems.insert(conversationId, *problem);
+    else
+        m_catchUpProblems.remove(conversationId);
+    Q_EMIT catchUpProblemChanged(conversationId);
+}
+
+// From the end of the unbroken run rather than from the newest message: the user's own sends
+// while the connection was down stand after the messages it missed.
 QCoro::Task<> ChatStore::catchUp(QString conversationId)
-{
-    return catchUp(conversationId, lastConfirmedSeq(conversationId));
-}
-
-QCoro::Task<> ChatStore::catchUp(QString conversationId, qint64 after)
 {
     const QPointer<ChatStore> self(this);
     const QString path = eventsConversationPath(conversationId) + QStringLiteral("/messages");
+    qint64 after = unbrokenSeq(conversationId);
     for (;;) {
         const APIClient::Query query {{QStringLiteral("after"), QString::number(after)},
                                       {QStringLiteral("limit"), QStringLiteral("100")}};
@@ -192,10 +233,17 @@ QCoro::Task<> ChatStore::catchUp(QString conversationId, qint64 after)
         add(conversationId, page.first);
         if (page.first.isEmpty() || !page.second.hasMore.value_or(false))
             co_return;
-        // A page that does not move past where it started would be asked for again and again.
-        const qint64 next = page.first.last().seq;
+        // Past what the page closed, and past what was held after it already. A page that does
+        // not move past where it started would be asked for again and again.
+        const qint64 next = std::max(page.first.last().seq, unbrokenSeq(conversationId));
         if (next <= after)
             co_return;
         after = next;
     }
+}
+
+qint64 ChatStore::unbrokenSeq(const QString &conversationId) const
+{
+    const auto timeline = m_timelines.constFind(conversationId);
+    return timeline != m_timelines.cend() ? timeline->unbrokenSeq() : 0;
 }

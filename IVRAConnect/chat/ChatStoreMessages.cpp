@@ -73,7 +73,27 @@ ChatTimeline &ChatStore::timelineFor(const QString &conversationId)
 void ChatStore::add(const QString &conversationId, const QList<Message> &incoming)
 {
     timelineFor(conversationId).merge(incoming);
+    announceMessages(conversationId);
+}
+
+void ChatStore::announceMessages(const QString &conversationId)
+{
+    timelineFor(conversationId).announce(++m_messagesRevision);
     Q_EMIT messagesChanged(conversationId);
+}
+
+quint64 ChatStore::messagesRevision(const QString &conversationId) const
+{
+    const auto timeline = m_timelines.constFind(conversationId);
+    return timeline != m_timelines.cend() ? timeline->revision() : 0;
+}
+
+std::optional<MessagesChange> ChatStore::messagesChange(const QString &conversationId, quint64 sinceRevision) const
+{
+    const auto timeline = m_timelines.constFind(conversationId);
+    if (timeline == m_timelines.cend())
+        return sinceRevision == 0 ? std::optional<MessagesChange>(MessagesChange {}) : std::nullopt;
+    return timeline->changeSince(sinceRevision);
 }
 
 QString ChatStore::newClientMessageId()
@@ -159,7 +179,7 @@ QCoro::Task<> ChatStore::send(QString conversationId, QString body, std::optiona
         message.failed = true;
         timeline.merge({message});
     }
-    Q_EMIT messagesChanged(conversationId);
+    announceMessages(conversationId);
 }
 
 void ChatStore::discard(const Message &message)
@@ -168,7 +188,7 @@ void ChatStore::discard(const Message &message)
     if (timeline == m_timelines.end() || !timeline->holdsList())
         return;
     timeline->remove(message.id);
-    Q_EMIT messagesChanged(message.conversationId);
+    announceMessages(message.conversationId);
 }
 
 QCoro::Task<Message> ChatStore::requestMessage(QString event, JSONValue payload)
@@ -267,22 +287,27 @@ QCoro::Task<> ChatStore::openConversation(QString conversationId)
     QCoro::Task<Conversation> details = m_api.get<Conversation>(path);
 
     // The room is joined before the messages are read, so that a message posted meanwhile is
-    // either in what is read or comes as an event. A reopened conversation catches up from where
-    // its list stood when opening began.
+    // either in what is read or comes as an event. A reopened conversation catches up.
     const auto known = m_timelines.constFind(conversationId);
     const bool reopened = known != m_timelines.cend() && known->holdsList();
-    const qint64 after = lastConfirmedSeq(conversationId);
     std::exception_ptr failure;
     try {
         co_await joinLive(conversationId);
         if (self) {
             if (reopened)
-                co_await catchUp(conversationId, after);
+                co_await catchUp(conversationId);
             else
                 co_await loadNewest(conversationId);
         }
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (self && reopened) {
+        // What is on screen stays; a gap in it shows as the problem until a catch-up closes it.
+        if (failure)
+            setCatchUpProblem(conversationId, QStringLiteral("Some messages could not be loaded. Try again."));
+        else
+            setCatchUpProblem(conversationId, std::nullopt);
     }
     if (failure) {
         try {
@@ -367,6 +392,8 @@ void ChatStore::forget(const QString &conversationId)
             timeline->dropList();
         else
             m_timelines.erase(timeline);
+        if (const auto kept = m_timelines.find(conversationId); kept != m_timelines.end())
+            kept->announce(++m_messagesRevision);
         Q_EMIT messagesChanged(conversationId);
     }
 }

@@ -15,6 +15,19 @@ bool timelineSameClient(const Message &element, const QString &clientMessageId)
 
 } // namespace
 
+MessagesChange MessagesChange::then(const MessagesChange &later) const
+{
+    MessagesChange both;
+    both.firstMoved = std::min(firstMoved, later.firstMoved);
+    for (const QList<qsizetype> *list : {&replaced, &later.replaced})
+        for (const qsizetype index : *list)
+            if (index < both.firstMoved)
+                both.replaced.append(index);
+    std::sort(both.replaced.begin(), both.replaced.end());
+    both.replaced.erase(std::unique(both.replaced.begin(), both.replaced.end()), both.replaced.end());
+    return both;
+}
+
 qint64 ChatTimeline::orderKey(const Message &message)
 {
     return message.pending ? std::numeric_limits<qint64>::max() : message.seq;
@@ -64,6 +77,26 @@ qint64 ChatTimeline::lastConfirmedSeq() const
     return 0;
 }
 
+qint64 ChatTimeline::unbrokenSeq() const
+{
+    const qsizetype confirmed = firstPending();
+    if (confirmed == 0)
+        return 0;
+    // Seqs ascend without repeats, so the run from the oldest reaches index i exactly when
+    // seq(i) - seq(0) == i, a test that holds up to some index and fails after it.
+    const qint64 base = m_list.at(0).seq;
+    qsizetype low = 0;
+    qsizetype high = confirmed - 1;
+    while (low < high) {
+        const qsizetype middle = low + (high - low + 1) / 2;
+        if (m_list.at(middle).seq - base == middle)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return m_list.at(low).seq;
+}
+
 const Message *ChatTimeline::oldestConfirmed() const
 {
     for (const Message &message : m_list)
@@ -85,6 +118,39 @@ bool ChatTimeline::holdsConfirmed(const QString &clientMessageId) const
 
 // ---- Changes -----------------------------------------------------------------------------------
 
+void ChatTimeline::announce(quint64 revision)
+{
+    m_last = m_changed ? m_gathering : MessagesChange {m_list.size(), {}};
+    m_gathering = {};
+    m_changed = false;
+    m_previous = std::exchange(m_revision, revision);
+}
+
+std::optional<MessagesChange> ChatTimeline::changeSince(quint64 revision) const
+{
+    if (m_changed)
+        return std::nullopt;
+    if (revision == m_revision)
+        return MessagesChange {m_list.size(), {}};
+    if (revision == m_previous)
+        return m_last;
+    return std::nullopt;
+}
+
+void ChatTimeline::noteMoved(qsizetype from)
+{
+    const MessagesChange change {from, {}};
+    m_gathering = m_changed ? m_gathering.then(change) : change;
+    m_changed = true;
+}
+
+void ChatTimeline::noteReplaced(qsizetype index)
+{
+    const MessagesChange change {m_list.size(), {index}};
+    m_gathering = m_changed ? m_gathering.then(change) : change;
+    m_changed = true;
+}
+
 void ChatTimeline::merge(const QList<Message> &incoming)
 {
     m_holdsList = true;
@@ -105,6 +171,7 @@ bool ChatTimeline::remove(const QString &id)
 
 void ChatTimeline::dropList()
 {
+    noteMoved(0);
     m_list.clear();
     m_keys.clear();
     m_holdsList = false;
@@ -144,9 +211,14 @@ void ChatTimeline::place(const Message &message)
     m_list[match] = message;
     // A stable sort keeps it where it stood among equal keys: first of them when its key grew,
     // last when it shrank.
+    if (key == oldKey) {
+        noteReplaced(match);
+        return;
+    }
+    noteMoved(match);
     if (key > oldKey)
         moveElement(match, lowerBound(match + 1, m_list.size(), key) - 1);
-    else if (key < oldKey)
+    else
         moveElement(match, upperBound(0, match, key));
 }
 
@@ -237,18 +309,30 @@ void ChatTimeline::placeAll(const QList<Message> &incoming)
 
     QList<Message> result;
     result.reserve(n + qsizetype(moved.size()));
+    // The first place where the list holds something else than before.
+    qsizetype firstChange = -1;
+    const auto changeHere = [&] {
+        if (firstChange < 0)
+            firstChange = result.size();
+    };
     auto take = moved.cbegin();
     for (qsizetype i = 0; i < n; ++i) {
-        if (!untouched(i))
+        if (!untouched(i)) {
+            changeHere();
             continue;
+        }
         const qint64 key = orderKey(m_list.at(i));
-        for (; take != moved.cend() && (take->first < key || (take->first == key && take->second < i)); ++take)
+        for (; take != moved.cend() && (take->first < key || (take->first == key && take->second < i)); ++take) {
+            changeHere();
             result.append(std::move(placed[take->second]));
+        }
         result.append(std::move(m_list[i]));
     }
+    changeHere();
     for (; take != moved.cend(); ++take)
         result.append(std::move(placed[take->second]));
     m_list = std::move(result);
+    noteMoved(firstChange);
 }
 
 // ---- Moving elements ---------------------------------------------------------------------------
@@ -257,6 +341,7 @@ void ChatTimeline::placeAll(const QList<Message> &incoming)
 
 void ChatTimeline::insertAt(qsizetype index, const Message &message)
 {
+    noteMoved(index);
     if (index >= m_list.size() / 2) {
         m_list.insert(index, message);
         return;
@@ -268,6 +353,7 @@ void ChatTimeline::insertAt(qsizetype index, const Message &message)
 
 void ChatTimeline::removeAt(qsizetype index)
 {
+    noteMoved(index);
     m_keys.remove(m_list.at(index).id);
     if (index >= m_list.size() / 2) {
         m_list.removeAt(index);
@@ -281,6 +367,7 @@ void ChatTimeline::moveElement(qsizetype from, qsizetype to)
 {
     if (from == to)
         return;
+    noteMoved(std::min(from, to));
     const auto begin = m_list.begin();
     Message moving = std::move(begin[from]);
     if (from < to)

@@ -11,6 +11,18 @@
 
 #include "service/ChatRecords.h"
 
+// What one change of a conversation's list did, so that a view following the list redoes only
+// that: everything before `firstMoved` kept its place, and of it only the elements at `replaced`
+// were replaced where they stood.
+struct MessagesChange {
+    qsizetype firstMoved = 0;   // from here on elements may have come, gone or moved
+    QList<qsizetype> replaced;  // ascending, each below firstMoved
+
+    // Both changes, one after the other, as one.
+    MessagesChange then(const MessagesChange &later) const;
+    friend bool operator==(const MessagesChange &, const MessagesChange &) = default;
+};
+
 class ChatTimeline {
 public:
     ChatTimeline() = default;
@@ -33,8 +45,20 @@ public:
     // Empties the list and gives up the conversation's entry; the paging state stays.
     void dropList();
 
+    // The revision of the list as last announced (0 before any); each announcement ends the
+    // change gathered since the one before and gives the list a new revision, never used before.
+    quint64 revision() const { return m_revision; }
+    void announce(quint64 revision);
+    // The change from `revision` to the list as it is, while that is the last one announced or
+    // none; an unknown revision gives nothing, and the list must be compared as a whole.
+    std::optional<MessagesChange> changeSince(quint64 revision) const;
+
     // The newest confirmed message's seq, 0 when there is none.
     qint64 lastConfirmedSeq() const;
+    // The end of the unbroken run of confirmed messages: the largest seq such that every seq from
+    // the oldest confirmed one up to it is held (the server numbers a conversation's messages
+    // without gaps), 0 when there is none.
+    qint64 unbrokenSeq() const;
     // The oldest confirmed message, if any.
     const Message *oldestConfirmed() const;
     // Whether the server's copy of the message with this client message id is in the list.
@@ -60,9 +84,17 @@ private:
     void insertAt(qsizetype index, const Message &message);
     void removeAt(qsizetype index);
     void moveElement(qsizetype from, qsizetype to);
+    // Notes a change for the next announcement.
+    void noteMoved(qsizetype from);
+    void noteReplaced(qsizetype index);
 
     QList<Message> m_list;
     QHash<QString, qint64> m_keys;  // id -> order key of every element
     bool m_holdsList = false;
     std::optional<bool> m_hasOlder;
+    quint64 m_revision = 0;
+    quint64 m_previous = 0;      // the revision before the last announcement
+    MessagesChange m_gathering;  // since the last announcement
+    MessagesChange m_last;       // what the last announcement ended
+    bool m_changed = false;      // m_gathering holds something
 };

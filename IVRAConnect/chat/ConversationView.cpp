@@ -1,6 +1,7 @@
 // ConversationView: layout, opening and closing in the store, read marks and the details panel.
 #include "chat/ConversationView.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QHideEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
+#include "chat/Composer.h"
 #include "chat/ConversationBits.h"
 #include "chat/ConversationFiles.h"
 #include "chat/ConversationHeader.h"
@@ -107,6 +109,13 @@ QWidget *ConversationView::buildMainColumn()
         return new MessageAttachments(row.message().attachments, fileActions(), m_chat->api(), images, &row);
     };
     m_messages->setRowParts(std::move(parts));
+    // A message's editor that closes with the keyboard in it hands the keyboard to the composer,
+    // not to whatever follows the row.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
+        if (old && m_composer && old->objectName() == QLatin1String("editField") && !old->isVisible()
+            && m_messages->isAncestorOf(old))
+            m_composer->focusText();
+    });
 
     auto *spinnerPage = new QWidget(m_main);
     auto *spinnerColumn = new QVBoxLayout(spinnerPage);
@@ -213,6 +222,7 @@ void ConversationView::detach()
         disconnect(connection);
     m_storeConnections.clear();
     m_chat = nullptr;
+    m_shownRevision.reset();
 }
 
 void ConversationView::paintEvent(QPaintEvent *)
@@ -307,7 +317,16 @@ void ConversationView::refreshMessages()
 {
     if (const std::optional<Conversation> shown = conversation())
         m_messages->setConversation(*shown);
-    m_messages->setMessages(m_chat ? m_chat->messages(m_conversationId) : QList<Message>());
+    if (!m_chat) {
+        m_shownRevision.reset();
+        m_messages->setMessages({});
+        return;
+    }
+    std::optional<MessagesChange> change;
+    if (m_shownRevision)
+        change = m_chat->messagesChange(m_conversationId, *m_shownRevision);
+    m_messages->setMessages(m_chat->messages(m_conversationId), change);
+    m_shownRevision = m_chat->messagesRevision(m_conversationId);
 }
 
 void ConversationView::refresh()

@@ -109,6 +109,7 @@ private:
     bool m_showDetails = false;
     // The value the read marks follow, as last seen while on screen.
     std::optional<qint64> m_readSeq;
+    std::optional<quint64> m_shownRevision;  // the store's revision of the list the messages view holds
 
     ConversationHeader *m_header;
     QWidget *m_headerDivider;

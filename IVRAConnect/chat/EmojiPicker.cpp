@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -14,6 +13,7 @@
 #include <algorithm>
 
 #include "session/AppSettings.h"
+#include "viewkit/PopupPlacement.h"
 #include "viewkit/SearchField.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -253,12 +253,7 @@ void EmojiPicker::pick(const QString &emoji)
 
 QRect EmojiPicker::placement(const QRect &anchor, const QSize &size, const QRect &screen)
 {
-    QRect place(QPoint(anchor.left(), anchor.bottom() + 1 + gap), size);
-    if (place.bottom() > screen.bottom())
-        place.moveBottom(anchor.top() - 1 - gap);
-    place.moveLeft(std::clamp(place.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
-    place.moveTop(std::max(place.top(), screen.top()));
-    return place;
+    return PopupPlacement::below(anchor, size, screen, gap);
 }
 
 void EmojiPicker::popUp(QWidget *anchor)
@@ -266,8 +261,7 @@ void EmojiPicker::popUp(QWidget *anchor)
     setWindowFlags(Qt::Popup);
     if (anchor) {
         const QRect around(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        const QScreen *screen = anchor->screen();
-        move(placement(around, size(), screen ? screen->availableGeometry() : QRect(around.topLeft(), size())).topLeft());
+        move(placement(around, size(), PopupPlacement::screenArea(around, anchor)).topLeft());
     }
     show();
 }

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include "chat/ReadReceiptButton.h"
 #include "service/APIError.h"
 #include "viewkit/Avatar.h"
+#include "viewkit/ConfirmationBox.h"
 #include "viewkit/ExternalLinks.h"
 #include "viewkit/FailureText.h"
 #include "viewkit/Shade.h"
@@ -536,6 +538,13 @@ void MessageRow::setEditing(bool editing)
         return;
     m_editing = editing;
     arrangeMain();
+    if (!editing) {
+        // Qt's under-mouse marks outlive a pointer that left while the menu and the editor held it:
+        // the pointer's place settles them, so that only the row under it shows its hover.
+        for (QWidget *marked : {static_cast<QWidget *>(this), static_cast<QWidget *>(m_toolbar.data())})
+            if (marked && marked->underMouse() && !marked->rect().contains(marked->mapFromGlobal(QCursor::pos())))
+                marked->setAttribute(Qt::WA_UnderMouse, false);
+    }
     updateHover();
     Q_EMIT stateChanged();
 }
@@ -604,11 +613,13 @@ void MessageRow::confirmDelete()
 {
     if (m_confirm)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete this message?"),
-                                QStringLiteral("Delete this message?"), QMessageBox::Cancel, this);
+    auto *box = new ConfirmationBox(this);
+    box->setWindowTitle(QStringLiteral("Delete this message?"));
+    box->setText(QStringLiteral("Delete this message?"));
+    box->setStandardButtons(QMessageBox::Cancel);
     box->setObjectName(QStringLiteral("deleteConfirmation"));
     box->setInformativeText(QStringLiteral("It's removed for everyone in the conversation."));
-    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    QPushButton *remove = box->addDestructiveButton(QStringLiteral("Delete"));
     remove->setObjectName(QStringLiteral("confirmDelete"));
     box->setDefaultButton(QMessageBox::Cancel);
     box->setWindowModality(Qt::WindowModal);

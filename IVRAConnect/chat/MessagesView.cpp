@@ -142,13 +142,19 @@ void MessagesView::setConversation(const Conversation &conversation)
     rebuild();
 }
 
-void MessagesView::setMessages(const QList<Message> &messages)
+void MessagesView::setMessages(const QList<Message> &messages, const std::optional<MessagesChange> &change)
 {
     // How many messages from the start are unchanged: most changes happen at the end.
     const qsizetype common = std::min(messages.size(), m_messages.size());
     qsizetype same = 0;
-    while (same < common && messages.at(same) == m_messages.at(same))
-        ++same;
+    if (change && change->firstMoved <= common) {
+        same = change->firstMoved;
+        if (!change->replaced.isEmpty())
+            same = std::min(same, change->replaced.constFirst());
+    } else {
+        while (same < common && messages.at(same) == m_messages.at(same))
+            ++same;
+    }
     if (same == messages.size() && same == m_messages.size() && m_last)
         return;
     const std::optional<Message> lastBefore = m_last;

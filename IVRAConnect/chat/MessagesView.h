@@ -15,6 +15,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <optional>
 
 #include "chat/ChatText.h"
+#include "chat/ChatTimeline.h"
 #include "chat/FileActions.h"
 #include "chat/MessageRow.h"
 #include "chat/Receipts.h"
@@ -53,8 +55,10 @@ public:
     ~MessagesView() override;
 
     // The host hands the conversation and its messages, in the store's order, as they change.
+    // With the store's description of what changed since the list it handed last, only that is
+    // laid out again; without it the lists are compared.
     void setConversation(const Conversation &conversation);
-    void setMessages(const QList<Message> &messages);
+    void setMessages(const QList<Message> &messages, const std::optional<MessagesChange> &change = std::nullopt);
     const std::optional<Conversation> &conversation() const { return m_conversation; }
     const QList<Message> &messages() const { return m_messages; }
     // The layout rows of the messages, in order.
@@ -207,6 +211,7 @@ private:
     // Worked out at each build of the list.
     QList<ChatRow> m_rows;
     QHash<QString, qsizetype> m_byId;  // id -> the first message with it
+    QSet<QString> m_replyTargets;      // ids that some message answers (or once did)
     bool m_repeatedIds = false;        // some row id stands twice: changes take the full path
     int m_fullBuilds = 0;
     QHash<QString, QString> m_names;

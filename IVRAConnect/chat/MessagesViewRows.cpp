@@ -59,9 +59,14 @@ void MessagesView::buildEntries()
     const QString me = this->me();
     m_byId.clear();
     m_byId.reserve(m_messages.size());
-    for (qsizetype i = 0; i < m_messages.size(); ++i)
-        if (!m_byId.contains(m_messages.at(i).id))
-            m_byId.insert(m_messages.at(i).id, i);
+    m_replyTargets.clear();
+    for (qsizetype i = 0; i < m_messages.size(); ++i) {
+        const Message &message = m_messages.at(i);
+        if (!m_byId.contains(message.id))
+            m_byId.insert(message.id, i);
+        if (message.replyToMessageId)
+            m_replyTargets.insert(*message.replyToMessageId);
+    }
     m_names.clear();
     if (m_conversation && m_conversation->members)
         for (const ConversationMember &member : *m_conversation->members)
@@ -135,13 +140,19 @@ bool MessagesView::rebuildTail(const QList<Message> &before, qsizetype same)
         m_index.remove(m_entries.at(i).id);
     // Rows that answer a message of either tail show their parent anew.
     QSet<QString> changed;
+    bool answered = false;  // some row may answer a changed message
     for (const Message &message : before) {
         changed.insert(message.id);
+        answered = answered || m_replyTargets.contains(message.id);
         m_byId.remove(message.id);
     }
     for (qsizetype i = same; i < m_messages.size(); ++i) {
-        changed.insert(m_messages.at(i).id);
-        m_byId.insert(m_messages.at(i).id, i);
+        const Message &message = m_messages.at(i);
+        changed.insert(message.id);
+        answered = answered || m_replyTargets.contains(message.id);
+        m_byId.insert(message.id, i);
+        if (message.replyToMessageId)
+            m_replyTargets.insert(*message.replyToMessageId);
     }
 
     m_rows.resize(cut - 1);
@@ -155,7 +166,7 @@ bool MessagesView::rebuildTail(const QList<Message> &before, qsizetype same)
         fitEntry(m_entries[i]);
     }
     int from = cut;
-    for (int i = 1; i < cut; ++i) {
+    for (int i = 1; answered && i < cut; ++i) {
         Entry &entry = m_entries[i];
         if (entry.kind != Kind::message)
             continue;
@@ -165,9 +176,10 @@ bool MessagesView::rebuildTail(const QList<Message> &before, qsizetype same)
             from = std::min(from, i);
         }
     }
+    // While the list follows the end, the newest row stays in view whatever grows above it.
     computeTops(from);
-    restore(anchor, false);
-    layoutRows(false);
+    restore(anchor, m_atBottom);
+    layoutRows(m_atBottom);
     applyHighlight();
     return true;
 }

@@ -184,6 +184,10 @@ QWidget *NewConversation::buildPeople()
     connect(m_search, &QLineEdit::textChanged, this, &NewConversation::setQuery);
     m_chips = new FlowChips({}, [this](const QString &userId) { removePicked(userId); }, block);
     m_chips->setObjectName(QStringLiteral("chips"));
+    // The chips keep their room while no one is picked, so the first pick moves no row under the pointer.
+    QSizePolicy chipsRoom = m_chips->sizePolicy();
+    chipsRoom.setRetainSizeWhenHidden(true);
+    m_chips->setSizePolicy(chipsRoom);
 
     m_list = SheetLayout::list(listHeight, m_listColumn, block);
     m_list->setObjectName(QStringLiteral("peopleList"));

@@ -5,11 +5,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 
 #include "chat/ConversationBits.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/Icons.h"
+#include "viewkit/PopupPlacement.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 
@@ -125,12 +125,10 @@ void ReadReceiptButton::setShown(bool show)
     }
     if (!m_popover)
         m_popover = makePopover();
-    // After the button, or before it where the screen ends.
-    const QSize size = m_popover->sizeHint();
-    QPoint at = mapToGlobal(QPoint(width() + 4, height() / 2 - size.height() / 2));
-    if (const QScreen *screen = this->screen(); screen && at.x() + size.width() > screen->availableGeometry().right())
-        at.setX(mapToGlobal(QPoint(0, 0)).x() - 4 - size.width());
-    m_popover->move(at);
+    // After the button, or before it where the screen ends, and within the screen.
+    const QRect around(mapToGlobal(QPoint(0, 0)), size());
+    m_popover->move(
+        PopupPlacement::beside(around, m_popover->size(), PopupPlacement::screenArea(around, this), 4).topLeft());
     m_popover->show();
 }
 
@@ -153,7 +151,7 @@ QFrame *ReadReceiptButton::makePopover()
         if (!m_info.unseen.isEmpty())
             column->addWidget(receiptMemberGroup(QStringLiteral("Not seen yet"), m_info.unseen, m_images, popover));
     }
-    column->addStretch(1);
+    // No stretch: a window that can grow is made at least 100 px tall, a box around one line.
     popover->adjustSize();
     return popover;
 }

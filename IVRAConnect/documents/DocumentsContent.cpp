@@ -18,10 +18,10 @@
 #include "documents/ManageDocument.h"
 #include "documents/NewFolderSheet.h"
 #include "documents/UploadSheet.h"
-#include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/Blanks.h"
 #include "service/DocumentsRequests.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ConfirmingButton.h"
 #include "viewkit/ErrorText.h"
@@ -53,11 +53,6 @@ void setWeight(QWidget *widget, bool semibold)
     QFont font = widget->font();
     font.setWeight(semibold ? QFont::DemiBold : QFont::Normal);
     widget->setFont(font);
-}
-
-QString folderPath(const QString &id)
-{
-    return QStringLiteral("/documents/folders/") + APIClient::segment(id);
 }
 
 // Paints the accent wash over the browser while files are dragged over it.
@@ -180,9 +175,35 @@ QStringList DocumentsPath::texts() const
     return texts;
 }
 
-DocumentsContent::DocumentsContent(APIClient *api, QWidget *parent)
-    : QWidget(parent), m_store(new DocumentsStore(api, this))
+QWidget *DocumentsContent::buildProblemRow()
 {
+    m_problemRow = new QWidget(this);
+    auto *problemRow = new QHBoxLayout(m_problemRow);
+    problemRow->setContentsMargins(12, 12, 12, 12);
+    m_problem = new ErrorText(QString(), m_problemRow);
+    m_problem->setObjectName(QStringLiteral("problem"));
+    problemRow->addWidget(m_problem);
+    return m_problemRow;
+}
+
+QWidget *DocumentsContent::buildTransferRow()
+{
+    m_transferRow = new QWidget(this);
+    auto *transferRow = new QHBoxLayout(m_transferRow);
+    transferRow->setContentsMargins(12, 8, 12, 8);
+    transferRow->setSpacing(8);
+    transferRow->addWidget(new ProgressSpinner(ProgressSpinner::Size::small, m_transferRow));
+    m_transferText = new QLabel(m_transferRow);
+    m_transferText->setObjectName(QStringLiteral("transfer"));
+    m_transferText->setFont(Theme::font(Theme::TextStyle::callout));
+    transferRow->addWidget(m_transferText, 1);
+    m_transferRow->hide();
+    return m_transferRow;
+}
+
+DocumentsContent::DocumentsContent(DocumentsStore *store, QWidget *parent) : QWidget(parent), m_store(store)
+{
+    m_store->setParent(this);
     setObjectName(QStringLiteral("documents"));
     setAcceptDrops(true);
     auto *column = new QVBoxLayout(this);
@@ -195,25 +216,9 @@ DocumentsContent::DocumentsContent(APIClient *api, QWidget *parent)
     divider->setObjectName(QStringLiteral("divider"));
     column->addWidget(divider);
 
-    m_problemRow = new QWidget(this);
-    auto *problemRow = new QHBoxLayout(m_problemRow);
-    problemRow->setContentsMargins(12, 12, 12, 12);
-    m_problem = new ErrorText(QString(), m_problemRow);
-    m_problem->setObjectName(QStringLiteral("problem"));
-    problemRow->addWidget(m_problem);
-    column->addWidget(m_problemRow);
+    column->addWidget(buildProblemRow());
 
-    m_transferRow = new QWidget(this);
-    auto *transferRow = new QHBoxLayout(m_transferRow);
-    transferRow->setContentsMargins(12, 8, 12, 8);
-    transferRow->setSpacing(8);
-    transferRow->addWidget(new ProgressSpinner(ProgressSpinner::Size::small, m_transferRow));
-    m_transferText = new QLabel(m_transferRow);
-    m_transferText->setObjectName(QStringLiteral("transfer"));
-    m_transferText->setFont(Theme::font(Theme::TextStyle::callout));
-    transferRow->addWidget(m_transferText, 1);
-    m_transferRow->hide();
-    column->addWidget(m_transferRow);
+    column->addWidget(buildTransferRow());
     m_transferDelay.setSingleShot(true);
     m_transferDelay.setInterval(250);
     connect(&m_transferDelay, &QTimer::timeout, this, &DocumentsContent::showTransfers);
@@ -532,17 +537,10 @@ void DocumentsContent::rowMenu(const QPoint &at)
     menu->popup(m_list->viewport()->mapToGlobal(at));
 }
 
-void DocumentsContent::fail(const std::exception_ptr &failure)
+void DocumentsContent::fail(const ActionOutcome &outcome)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RequestCancelled &) {
-        // Not a failure the user needs to hear of.
-    } catch (const std::exception &error) {
-        m_store->setProblem(failureText(error));
-    } catch (...) {
-        m_store->setProblem(APIError::genericMessage);
-    }
+    if (outcome.failure)
+        m_store->setProblem(*outcome.failure);
 }
 
 void DocumentsContent::open(const DocFile &doc)
@@ -554,28 +552,21 @@ void DocumentsContent::open(const DocFile &doc)
 QCoro::Task<> DocumentsContent::runOpen(DocFile doc)
 {
     QPointer<DocumentsContent> self(this);
-    APIClient *api = m_store->api();
     const QString text = QStringLiteral("Opening “%1”…").arg(doc.name);
     const int transfer = startTransfer(text);
-    std::exception_ptr failure;
-    QUrl file;
-    try {
-        file = co_await SuiteFiles::temporary(*api, DocumentsRequests::download(doc.id), doc.name,
-                                              transferProgress(transfer, text));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const ActionResult<QUrl> copy = co_await resultOf(QPointer<DocumentsStore>(m_store), &DocumentsStore::temporaryCopy,
+                                                      doc.id, doc.name, transferProgress(transfer, text));
     if (!self)
         co_return;
     endTransfer(transfer);
-    if (failure) {
-        fail(failure);
+    if (!copy.value) {
+        fail(copy);
         co_return;
     }
     // The later of two opens decides what is previewed.
     if (m_preview)
         m_preview->close();
-    m_preview = new FilePreview(file, doc.name, this);
+    m_preview = new FilePreview(*copy.value, doc.name, this);
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_preview, &QDialog::finished, this, &DocumentsContent::previewChanged);
     m_preview->open();
@@ -591,21 +582,17 @@ void DocumentsContent::download(const DocFile &doc)
 QCoro::Task<> DocumentsContent::runDownload(DocFile doc)
 {
     QPointer<DocumentsContent> self(this);
-    APIClient *api = m_store->api();
+    const std::optional<QString> target = SuiteFiles::saveLocation(doc.name, this);
+    if (!target || !self)
+        co_return;
     const QString text = QStringLiteral("Downloading “%1”…").arg(doc.name);
     const int transfer = startTransfer(text);
-    std::exception_ptr failure;
-    try {
-        co_await SuiteFiles::save(*api, DocumentsRequests::download(doc.id), doc.name, this,
-                                  transferProgress(transfer, text));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const ActionOutcome outcome = co_await outcomeOf(QPointer<DocumentsStore>(m_store), &DocumentsStore::saveCopy, doc.id,
+                                                     std::optional<qint64>(), *target, transferProgress(transfer, text));
     if (!self)
         co_return;
     endTransfer(transfer);
-    if (failure)
-        fail(failure);
+    fail(outcome);
 }
 
 void DocumentsContent::manage(const DocFile &doc)
@@ -636,19 +623,9 @@ void DocumentsContent::deleteFolder(const DocFolder &folder)
 QCoro::Task<> DocumentsContent::runDeleteFolder(DocFolder folder)
 {
     QPointer<DocumentsContent> self(this);
-    APIClient *api = m_store->api();
-    std::exception_ptr failure;
-    try {
-        co_await api->del<JSONValue>(folderPath(folder.id));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        fail(failure);
-    else
-        m_store->reload();
+    const ActionOutcome outcome = co_await outcomeOf(QPointer<DocumentsStore>(m_store), &DocumentsStore::deleteFolder, folder.id);
+    if (self)
+        fail(outcome);
 }
 
 void DocumentsContent::newFolder()

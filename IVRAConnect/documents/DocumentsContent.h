@@ -19,7 +19,7 @@
 #include "service/DocumentRecords.h"
 #include "viewkit/FilePreview.h"
 
-class APIClient;
+struct ActionOutcome;
 class DocumentsStore;
 class ErrorText;
 class QHBoxLayout;
@@ -53,7 +53,8 @@ class DocumentsContent : public QWidget {
 public:
     using Row = DocumentsListModel::Row;
 
-    explicit DocumentsContent(APIClient *api, QWidget *parent = nullptr);
+    // Takes the store as its child.
+    explicit DocumentsContent(DocumentsStore *store, QWidget *parent = nullptr);
     ~DocumentsContent() override;
 
     DocumentsStore *store() const { return m_store; }
@@ -113,6 +114,8 @@ protected:
 
 private:
     QWidget *buildBar();
+    QWidget *buildProblemRow();
+    QWidget *buildTransferRow();
     QWidget *buildEmpty();
     void showContents();
     void showProblem();
@@ -123,7 +126,8 @@ private:
     void pressed(const Row &row, DocumentsDelegate::Part part);
     void rowMenu(const QPoint &at);
     void activated(const QModelIndex &index);
-    void fail(const std::exception_ptr &failure);
+    // Shows a failed outcome in the problem line.
+    void fail(const ActionOutcome &outcome);
 
     int startTransfer(const QString &text);
     void endTransfer(int id);

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 
 #include "documents/DocumentsContent.h"
+#include "documents/DocumentsStore.h"
 #include "session/SessionStore.h"
 
 DocumentsScreen::DocumentsScreen(SessionStore *session, QWidget *parent) : QWidget(parent), m_session(session)
@@ -11,9 +12,9 @@ DocumentsScreen::DocumentsScreen(SessionStore *session, QWidget *parent) : QWidg
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // The session's client is read once; the content and its store live as long as this screen.
-    if (session && session->api()) {
-        m_content = new DocumentsContent(session->api(), this);
+    // The content and its store live as long as this screen.
+    if (session) {
+        m_content = new DocumentsContent(new DocumentsStore(session), this);
         column->addWidget(m_content);
     }
 }

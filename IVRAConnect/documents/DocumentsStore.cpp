@@ -4,10 +4,13 @@
 
 #include "service/Graphemes.h"
 #include "service/APIClient.h"
+#include "service/Endpoint.h"
 #include "service/Blanks.h"
 #include "service/DocumentsRequests.h"
 #include "service/JSONValue.h"
+#include "session/SessionStore.h"
 #include "viewkit/FailureText.h"
+#include "viewkit/SuiteFiles.h"
 
 namespace {
 
@@ -21,6 +24,11 @@ DocumentsStore::DocumentsStore(APIClient *api, QObject *parent) : QObject(parent
     m_search.setSingleShot(true);
     m_search.setInterval(searchDelayMs);
     connect(&m_search, &QTimer::timeout, this, &DocumentsStore::reload);
+}
+
+DocumentsStore::DocumentsStore(SessionStore *session, QObject *parent)
+    : DocumentsStore(session ? session->api() : nullptr, parent)
+{
 }
 
 void DocumentsStore::setFolder(const std::optional<QString> &folder)
@@ -59,9 +67,8 @@ void DocumentsStore::reload()
 QCoro::Task<> DocumentsStore::load(quint64 token)
 {
     const QPointer<DocumentsStore> self(this);
-    const APIClient::Query query = DocumentsRequests::contents(m_folder, m_query);
     try {
-        FolderContents reply = co_await m_api->get<FolderContents>(QStringLiteral("/documents"), query);
+        FolderContents reply = co_await call<FolderContents>(*m_api, DocumentsRequests::listing(m_folder, m_query));
         if (!self || token != m_token)
             co_return;
         m_contents = std::move(reply);
@@ -82,14 +89,10 @@ QCoro::Task<> DocumentsStore::upload(QUrl file, QString name, QString visibility
     QString title = Blanks::trimmed(name);
     if (title.isEmpty())
         title = file.fileName();
-    APIClient::Query query;
-    query.insert(QStringLiteral("name"), Graphemes::prefix(title, nameLimit));
-    query.insert(QStringLiteral("visibility"), visibility);
-    if (m_folder)
-        query.insert(QStringLiteral("folderId"), *m_folder);
+    APIClient::Query query = DocumentsRequests::uploadQuery(Graphemes::prefix(title, nameLimit), visibility, m_folder);
     const QByteArray contentType = DocumentsRequests::contentType(file).toUtf8();
     // The client streams the file and refuses one it cannot open before sending anything.
-    co_await m_api->uploadFile<JSONValue>(QStringLiteral("/documents/files"), file.toLocalFile(), contentType,
+    co_await m_api->uploadFile<JSONValue>(DocumentsRequests::uploadPath(), file.toLocalFile(), contentType,
                                           std::move(query), QByteArrayLiteral("POST"), std::move(progress));
     if (self)
         self->reload();
@@ -97,5 +100,59 @@ QCoro::Task<> DocumentsStore::upload(QUrl file, QString name, QString visibility
 
 QCoro::Task<QList<SuitePerson>> DocumentsStore::people()
 {
-    co_return co_await m_api->get<QList<SuitePerson>>(QStringLiteral("/documents/people"));
+    co_return co_await call<QList<SuitePerson>>(*m_api, DocumentsRequests::people());
+}
+
+void DocumentsStore::reloadIfAlive(const QPointer<DocumentsStore> &store)
+{
+    if (store)
+        store->reload();
+}
+
+QCoro::Task<> DocumentsStore::newFolder(QString name)
+{
+    const QPointer<DocumentsStore> self(this);
+    co_await call<JSONValue>(*m_api, DocumentsRequests::newFolder(name, m_folder));
+    reloadIfAlive(self);
+}
+
+QCoro::Task<> DocumentsStore::deleteFolder(QString id)
+{
+    const QPointer<DocumentsStore> self(this);
+    co_await call<JSONValue>(*m_api, DocumentsRequests::deleteFolder(id));
+    reloadIfAlive(self);
+}
+
+QCoro::Task<> DocumentsStore::updateFile(QString id, QString name, QString visibility, QStringList sharedWith)
+{
+    const QPointer<DocumentsStore> self(this);
+    co_await call<JSONValue>(*m_api, DocumentsRequests::updateFile(id, name, visibility, sharedWith));
+    reloadIfAlive(self);
+}
+
+QCoro::Task<> DocumentsStore::addVersion(QString id, QString name, QString filePath, Progress progress)
+{
+    const QPointer<DocumentsStore> self(this);
+    const QByteArray type = DocumentsRequests::contentType(QUrl::fromLocalFile(filePath)).toUtf8();
+    const APIClient::Query query {{QStringLiteral("name"), name}};
+    co_await m_api->uploadFile<JSONValue>(DocumentsRequests::versionsPath(id), filePath, type, query,
+                                          QByteArrayLiteral("POST"), std::move(progress));
+    reloadIfAlive(self);
+}
+
+QCoro::Task<> DocumentsStore::deleteFile(QString id)
+{
+    const QPointer<DocumentsStore> self(this);
+    co_await call<JSONValue>(*m_api, DocumentsRequests::deleteFile(id));
+    reloadIfAlive(self);
+}
+
+QCoro::Task<QUrl> DocumentsStore::temporaryCopy(QString id, QString name, Progress progress)
+{
+    co_return co_await SuiteFiles::temporary(*m_api, DocumentsRequests::download(id), name, std::move(progress));
+}
+
+QCoro::Task<> DocumentsStore::saveCopy(QString id, std::optional<qint64> version, QString target, Progress progress)
+{
+    co_await m_api->download(m_api->url(DocumentsRequests::download(id, version)), target, std::move(progress));
 }

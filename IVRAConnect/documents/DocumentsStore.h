@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -15,6 +16,7 @@
 #include "service/SuitePerson.h"
 
 class APIClient;
+class SessionStore;
 
 class DocumentsStore : public QObject {
     Q_OBJECT
@@ -24,8 +26,9 @@ public:
     using Progress = std::function<void(qint64 sent, qint64 total)>;
 
     explicit DocumentsStore(APIClient *api, QObject *parent = nullptr);
+    // The store of the session's client.
+    explicit DocumentsStore(SessionStore *session, QObject *parent = nullptr);
 
-    APIClient *api() const { return m_api; }
     const std::optional<QString> &folder() const { return m_folder; }
     // Clears the search and lists the folder at once; none is the top level.
     void setFolder(const std::optional<QString> &folder);
@@ -47,6 +50,21 @@ public:
     // The colleagues a document can be shared with, in the server's order. Throws on failure.
     QCoro::Task<QList<SuitePerson>> people();
 
+    // The operations below throw on failure and reload the listing after a change.
+    // Makes a folder in the open folder; the name goes trimmed of spaces and tabs.
+    QCoro::Task<> newFolder(QString name);
+    // Deletes a folder (only empty ones can be deleted).
+    QCoro::Task<> deleteFolder(QString id);
+    // Saves a document's name, visibility and the ids it is shared with.
+    QCoro::Task<> updateFile(QString id, QString name, QString visibility, QStringList sharedWith);
+    // Uploads the local file as a new version of the document named `name`.
+    QCoro::Task<> addVersion(QString id, QString name, QString filePath, Progress progress = {});
+    QCoro::Task<> deleteFile(QString id);
+    // Downloads a document into a private temporary copy and gives that file.
+    QCoro::Task<QUrl> temporaryCopy(QString id, QString name, Progress progress = {});
+    // Downloads a document, or one of its versions, over the local file `target` once it is all in.
+    QCoro::Task<> saveCopy(QString id, std::optional<qint64> version, QString target, Progress progress = {});
+
 Q_SIGNALS:
     void folderChanged();
     void queryChanged();
@@ -58,6 +76,8 @@ private:
     void searchSoon();
     // One load; applied only while `token` is still the newest.
     QCoro::Task<> load(quint64 token);
+    // Reloads the listing when the store still exists.
+    static void reloadIfAlive(const QPointer<DocumentsStore> &store);
 
     APIClient *const m_api;
     QTimer m_search;

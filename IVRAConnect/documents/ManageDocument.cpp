@@ -11,13 +11,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <algorithm>
+#include <functional>
 
 #include "viewkit/SheetLayout.h"
 #include "documents/DocumentsStore.h"
 #include "documents/SheetParts.h"
-#include "service/APIClient.h"
 #include "service/DocumentsRequests.h"
 #include "viewkit/AccessSharePicker.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ConfirmingButton.h"
 #include "viewkit/ErrorText.h"
@@ -35,11 +36,6 @@ const QString viewAccess = QStringLiteral("view");
 const QString noAccess = QStringLiteral("none");
 // Past this many versions the list scrolls, so that the sheet keeps to the screen.
 constexpr int versionsShownWhole = 6;
-
-QString filePath(const QString &id)
-{
-    return QStringLiteral("/documents/files/") + APIClient::segment(id);
-}
 
 // The MIME types of the extensions offered for upload that the type database knows.
 QStringList uploadTypes()
@@ -271,15 +267,8 @@ void ManageDocument::makePicker()
 {
     if (m_picker)
         m_picker->deleteLater();
-    const QPointer<DocumentsStore> store(m_store);
-    AccessSharePicker::People people = [store]() -> QCoro::Task<QList<SuitePerson>> {
-        return store->people();
-    };
-    AccessSharePicker::Save onSave = [self = QPointer<ManageDocument>(this)](QList<AccessSharePicker::Share> shares) {
-        if (!self)
-            return patch({}, {}, {}, {}, {});  // nothing to save into any more
-        return self->saveSharing(std::move(shares));
-    };
+    AccessSharePicker::People people = std::bind_front(&ManageDocument::colleagues, m_store);
+    AccessSharePicker::Save onSave = std::bind_front(&ManageDocument::saveSharingOf, QPointer<ManageDocument>(this));
     m_picker = new AccessSharePicker(QStringLiteral("People you share this document with can see and download it."),
                                      m_shared.values(), std::move(people), std::move(onSave), m_sharing);
     m_picker->setObjectName(QStringLiteral("sharePicker"));
@@ -325,33 +314,31 @@ void ManageDocument::save()
     saveTask(this, m_store, m_doc.id, name(), visibility(), shared());
 }
 
-QCoro::Task<> ManageDocument::patch(QPointer<DocumentsStore> store, QString id, QString name, QString visibility,
-                                    QStringList sharedWith)
-{
-    if (!store)
-        co_return;
-    const JSONValue body = JSONValue::fromJson(DocumentsRequests::update(name, visibility, sharedWith));
-    co_await store->api()->patch<JSONValue>(filePath(id), body);
-    if (store)
-        store->reload();
-}
-
 QCoro::Task<> ManageDocument::saveTask(QPointer<ManageDocument> self, QPointer<DocumentsStore> store, QString id,
                                        QString name, QString visibility, QStringList sharedWith)
 {
-    std::optional<QString> failure;
-    try {
-        co_await patch(store, std::move(id), std::move(name), std::move(visibility), std::move(sharedWith));
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
+    const ActionOutcome outcome = co_await outcomeOf(store, &DocumentsStore::updateFile, id, name, visibility, sharedWith);
     if (!self)
         co_return;
-    if (failure)
-        self->m_problem = failure;
-    else
+    if (outcome.done)
         self->m_message = QStringLiteral("Saved.");
+    else
+        self->m_problem = outcome.failure;
     self->refresh();
+}
+
+QCoro::Task<QList<SuitePerson>> ManageDocument::colleagues(QPointer<DocumentsStore> store)
+{
+    if (!store)
+        co_return QList<SuitePerson> {};
+    co_return co_await store->people();
+}
+
+QCoro::Task<> ManageDocument::saveSharingOf(QPointer<ManageDocument> self, QList<std::pair<QString, QString>> shares)
+{
+    // Nothing to save into any more once the sheet is gone.
+    if (self)
+        co_await self->saveSharing(std::move(shares));
 }
 
 // "Save sharing" saves the whole form with the picker's shares; the picker shows how it went.
@@ -362,7 +349,9 @@ QCoro::Task<> ManageDocument::saveSharing(QList<std::pair<QString, QString>> sha
     for (const auto &share : shares)
         ids.append(share.first);
     ids.sort();
-    return patch(m_store, m_doc.id, name(), visibility(), ids);
+    if (!m_store)
+        return []() -> QCoro::Task<> { co_return; }();
+    return m_store->updateFile(m_doc.id, name(), visibility(), ids);
 }
 
 void ManageDocument::newVersion()
@@ -379,83 +368,67 @@ void ManageDocument::newVersion()
     versionTask(this, m_store, m_doc.id, m_doc.name, file->toLocalFile());
 }
 
+void ManageDocument::showUpload(qint64 sent, qint64 total)
+{
+    if (m_uploading)
+        SheetParts::showProgress(m_progress, sent, total);
+}
+
 QCoro::Task<> ManageDocument::versionTask(QPointer<ManageDocument> self, QPointer<DocumentsStore> store, QString id,
                                           QString name, QString filePath)
 {
-    std::optional<QString> failure;
-    try {
-        const QByteArray type = DocumentsRequests::contentType(QUrl::fromLocalFile(filePath)).toUtf8();
-        const APIClient::Query query {{QStringLiteral("name"), name}};
-        APIClient::Progress progress = [self](qint64 sent, qint64 total) {
-            if (self && self->m_uploading)
-                SheetParts::showProgress(self->m_progress, sent, total);
-        };
-        co_await store->api()->uploadFile<JSONValue>(::filePath(id) + QStringLiteral("/versions"), filePath, type,
-                                                     query, QByteArrayLiteral("POST"), std::move(progress));
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!failure && store)
-        store->reload();
+    DocumentsStore::Progress progress = [self](qint64 sent, qint64 total) {
+        if (self)
+            self->showUpload(sent, total);
+    };
+    const ActionOutcome outcome = co_await outcomeOf(store, &DocumentsStore::addVersion, id, name, filePath, progress);
     if (!self)
         co_return;
     self->m_uploading = false;
     self->m_progress->hide();
-    if (!failure) {
-        if (self->isVisible())  // not when the user already closed it
-            self->accept();
-        co_return;
-    }
-    self->m_problem = failure;
-    self->refresh();
+    self->finish(outcome);
 }
 
 QCoro::Task<> ManageDocument::deleteTask(QPointer<ManageDocument> self, QPointer<DocumentsStore> store, QString id)
 {
-    if (!store)
-        co_return;
-    std::optional<QString> failure;
-    try {
-        co_await store->api()->del<JSONValue>(filePath(id));
-    } catch (const std::exception &error) {
-        failure = failureText(error);
+    const ActionOutcome outcome = co_await outcomeOf(store, &DocumentsStore::deleteFile, id);
+    if (self)
+        self->finish(outcome);
+}
+
+void ManageDocument::finish(const ActionOutcome &outcome)
+{
+    if (outcome.done) {
+        if (isVisible())  // not when the user already closed it
+            accept();
+        return;
     }
-    if (!failure && store)
-        store->reload();
-    if (!self)
-        co_return;
-    if (!failure) {
-        if (self->isVisible())  // not when the user already closed it
-            self->accept();
-        co_return;
-    }
-    self->m_problem = failure;
-    self->refresh();
+    m_problem = outcome.failure;
+    refresh();
 }
 
 void ManageDocument::downloadVersion(qint64 number)
 {
     if (!m_store)
         return;
+    const std::optional<QString> target = SuiteFiles::saveLocation(m_doc.name, this);
+    if (!target)
+        return;
     m_downloading.insert(number);
     refresh();
-    downloadTask(this, m_store->api(), DocumentsRequests::download(m_doc.id, number), m_doc.name, number);
+    downloadTask(this, m_store, m_doc.id, number, *target);
 }
 
-QCoro::Task<> ManageDocument::downloadTask(QPointer<ManageDocument> self, APIClient *api, QString path, QString name,
-                                           qint64 number)
+QCoro::Task<> ManageDocument::downloadTask(QPointer<ManageDocument> self, QPointer<DocumentsStore> store, QString id,
+                                           qint64 number, QString target)
 {
-    std::optional<QString> failure;
-    try {
-        co_await SuiteFiles::save(*api, std::move(path), std::move(name), self.data());
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
+    const ActionOutcome outcome =
+        co_await outcomeOf(store, &DocumentsStore::saveCopy, id, std::optional<qint64>(number), target, DocumentsStore::Progress());
     if (!self)
         co_return;
     self->m_downloading.remove(number);
-    if (failure)
-        self->m_problem = failure;
+    if (outcome.failure)
+        self->m_problem = outcome.failure;
     self->refresh();
 }
 

@@ -11,10 +11,11 @@
 #include <optional>
 
 #include "service/DocumentRecords.h"
+#include "service/SuitePerson.h"
 #include "viewkit/NoteShare.h"
 
 class AccessSharePicker;
-class APIClient;
+struct ActionOutcome;
 class ConfirmingButton;
 class DocumentsStore;
 class ErrorText;
@@ -71,16 +72,19 @@ private:
     void fitForm();
     void refresh();
     QCoro::Task<> saveSharing(QList<std::pair<QString, QString>> shares);
+    static QCoro::Task<> saveSharingOf(QPointer<ManageDocument> self, QList<std::pair<QString, QString>> shares);
+    static QCoro::Task<QList<SuitePerson>> colleagues(QPointer<DocumentsStore> store);
 
-    static QCoro::Task<> patch(QPointer<DocumentsStore> store, QString id, QString name, QString visibility,
-                               QStringList sharedWith);
     static QCoro::Task<> saveTask(QPointer<ManageDocument> self, QPointer<DocumentsStore> store, QString id,
                                   QString name, QString visibility, QStringList sharedWith);
     static QCoro::Task<> versionTask(QPointer<ManageDocument> self, QPointer<DocumentsStore> store, QString id,
                                      QString name, QString filePath);
     static QCoro::Task<> deleteTask(QPointer<ManageDocument> self, QPointer<DocumentsStore> store, QString id);
-    static QCoro::Task<> downloadTask(QPointer<ManageDocument> self, APIClient *api, QString path, QString name,
-                                      qint64 number);
+    static QCoro::Task<> downloadTask(QPointer<ManageDocument> self, QPointer<DocumentsStore> store, QString id,
+                                      qint64 number, QString target);
+    void showUpload(qint64 sent, qint64 total);
+    // Closes the sheet after a change went through, or shows why it failed.
+    void finish(const ActionOutcome &outcome);
 
     QPointer<DocumentsStore> m_store;
     const DocFile m_doc;

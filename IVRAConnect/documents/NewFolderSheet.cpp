@@ -9,7 +9,8 @@
 #include "documents/DocumentsStore.h"
 #include "documents/SheetParts.h"
 #include "service/Blanks.h"
-#include "service/APIClient.h"
+#include "service/DocumentsRequests.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
@@ -20,14 +21,6 @@ namespace {
 const QString nameField = QStringLiteral("name");
 
 } // namespace
-
-JSONValue NewFolderSheet::body(const QString &name, const std::optional<QString> &parent)
-{
-    return JSONValue::Object {
-        {QStringLiteral("name"), Blanks::trimmed(name)},
-        {QStringLiteral("parentId"), parent ? JSONValue(*parent) : JSONValue(nullptr)},
-    };
-}
 
 QString NewFolderSheet::headline(const DocumentsStore &store)
 {
@@ -73,30 +66,23 @@ void NewFolderSheet::create()
         return;
     m_busy = true;
     refresh();
-    createTask(this, m_store, body(name(), m_store->folder()));
+    createTask(this, m_store, name());
 }
 
-QCoro::Task<> NewFolderSheet::createTask(QPointer<NewFolderSheet> self, QPointer<DocumentsStore> store, JSONValue body)
+QCoro::Task<> NewFolderSheet::createTask(QPointer<NewFolderSheet> self, QPointer<DocumentsStore> store, QString name)
 {
-    std::optional<APIError> failure;
-    try {
-        co_await store->api()->post<JSONValue>(QStringLiteral("/documents/folders"), std::move(body));
-    } catch (const APIError &error) {
-        failure = error;
-    } catch (const std::exception &error) {
-        failure = APIError::client(failureText(error));
-    }
-    // The folder exists whether or not the sheet is still open; the listing shows it either way.
-    if (!failure && store)
-        store->reload();
+    // The folder exists whether or not the sheet is still open; the store's listing shows it either way.
+    const ActionOutcome outcome = co_await outcomeOf(store, &DocumentsStore::newFolder, name);
     if (!self)
         co_return;
-    if (failure) {
-        self->fail(*failure);
+    if (outcome.failure) {
+        self->fail(outcome.error.value_or(APIError::client(*outcome.failure)));
         co_return;
     }
     self->m_busy = false;
-    if (self->isVisible())  // not when the user already closed it
+    if (!outcome.done)
+        self->refresh();
+    else if (self->isVisible())  // not when the user already closed it
         self->accept();
 }
 

@@ -29,15 +29,13 @@ public:
     // Posts the folder; on success reloads the listing and closes.
     void create();
 
-    // {"name": the name without spaces and tabs at its ends, "parentId": the folder or null}.
-    static JSONValue body(const QString &name, const std::optional<QString> &parent);
     // "New folder in " and the open folder's name, or "All files" at the top.
     static QString headline(const DocumentsStore &store);
 
     static constexpr int sheetWidth = 400;
 
 private:
-    static QCoro::Task<> createTask(QPointer<NewFolderSheet> self, QPointer<DocumentsStore> store, JSONValue body);
+    static QCoro::Task<> createTask(QPointer<NewFolderSheet> self, QPointer<DocumentsStore> store, QString name);
     void fail(const APIError &error);
     void refresh();
 

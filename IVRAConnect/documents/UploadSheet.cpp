@@ -13,6 +13,7 @@
 #include "viewkit/SheetLayout.h"
 #include "documents/DocumentsStore.h"
 #include "documents/SheetParts.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
@@ -103,25 +104,20 @@ void UploadSheet::upload()
 QCoro::Task<> UploadSheet::uploadTask(QPointer<UploadSheet> self, QPointer<DocumentsStore> store, QUrl file,
                                       QString name, QString visibility)
 {
-    std::optional<QString> failure;
-    try {
-        DocumentsStore::Progress progress = [self](qint64 sent, qint64 total) {
-            if (self)
-                self->showProgress(sent, total);
-        };
-        co_await store->upload(std::move(file), std::move(name), std::move(visibility), std::move(progress));
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
+    DocumentsStore::Progress progress = [self](qint64 sent, qint64 total) {
+        if (self)
+            self->showProgress(sent, total);
+    };
+    const ActionOutcome outcome = co_await outcomeOf(store, &DocumentsStore::upload, file, name, visibility, progress);
     if (!self)
         co_return;
     self->m_busy = false;
-    if (!failure) {
+    if (outcome.done) {
         if (self->isVisible())  // not when the user already closed it
             self->accept();
         co_return;
     }
-    self->m_problem = failure;
+    self->m_problem = outcome.failure;
     self->m_progress->hide();
     self->refresh();
 }

@@ -1,7 +1,6 @@
 #include "notebook/NoteAutosave.h"
 
 #include "notebook/NotebookRules.h"
-#include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/JSONValue.h"
 #include "service/PendingWork.h"
@@ -11,24 +10,29 @@ namespace {
 
 constexpr int conflictStatus = 409;
 
-QCoro::Task<Note> patchContent(APIClient *api, QString noteId, qint64 version, NoteContent content)
+bool isConflict(const std::exception &failure)
 {
-    JSONValue::Array items;
-    for (const NoteItem &item : content.items)
-        items.append(JSONValue::Object {{QStringLiteral("text"), item.text}, {QStringLiteral("done"), item.done}});
-    const JSONValue::Object body {
-        {QStringLiteral("version"), version},
-        {QStringLiteral("title"), content.title},
-        {QStringLiteral("body"), content.body},
-        {QStringLiteral("items"), items},
-    };
-    const QString path = QStringLiteral("/notebook/notes/") + APIClient::segment(noteId);
-    co_return co_await api->patch<Note>(path, body);
+    const auto *error = dynamic_cast<const APIError *>(&failure);
+    return error && error->status == conflictStatus;
+}
+
+// The server refused what was sent, so it is known not to be stored. Without a reply, or with a
+// server failure, it may be stored all the same.
+bool refused(const std::exception &failure)
+{
+    const auto *error = dynamic_cast<const APIError *>(&failure);
+    return error && error->status >= 400 && error->status < 500;
 }
 
 } // namespace
 
 NoteAutosave::NoteAutosave(const Note &note, std::chrono::milliseconds delay, Send send, Timers *timers,
+                           QObject *parent)
+    : NoteAutosave(note, delay, Remote {std::move(send), {}}, timers, parent)
+{
+}
+
+NoteAutosave::NoteAutosave(const Note &note, std::chrono::milliseconds delay, Remote remote, Timers *timers,
                            QObject *parent)
     : QObject(parent),
       m_ownTimers(timers ? nullptr : std::make_unique<SystemTimers>()),
@@ -36,7 +40,7 @@ NoteAutosave::NoteAutosave(const Note &note, std::chrono::milliseconds delay, Se
       m_delay(delay),
       m_core(std::make_shared<Core>())
 {
-    m_core->send = std::move(send);
+    m_core->remote = std::move(remote);
     m_core->content = NoteContent::of(note);
     m_core->savedKey = NotebookRules::toSave(m_core->content);
     m_core->version = note.version;
@@ -48,13 +52,6 @@ NoteAutosave::~NoteAutosave()
     // Whatever route leaves the note, an edit still waiting for its pause goes out.
     if (!m_core->inFlight && !m_core->conflicted && unsaved())
         run(m_core, nullptr);
-}
-
-NoteAutosave::Send NoteAutosave::request(APIClient *api, QString noteId)
-{
-    return [api, noteId](qint64 version, NoteContent content) {
-        return patchContent(api, noteId, version, std::move(content));
-    };
 }
 
 void NoteAutosave::setContent(const NoteContent &content)
@@ -106,12 +103,12 @@ void NoteAutosave::setState(State state)
     Q_EMIT stateChanged();
 }
 
-void NoteAutosave::fail(const std::exception &failure, bool conflict)
+void NoteAutosave::fail(const QString &problem, bool conflict)
 {
     if (conflict)
         cancelTimer();
     // The text first, so that whoever hears of the state reads the matching text.
-    m_problem = failureText(failure);
+    m_problem = problem;
     Q_EMIT problemChanged();
     setState(conflict ? State::conflict : State::error);
 }
@@ -140,19 +137,49 @@ QCoro::Task<> NoteAutosave::run(std::shared_ptr<Core> core, QPointer<NoteAutosav
         }
         if (saver)
             saver->setState(State::saving);
+        std::optional<QString> problem;
+        bool conflict = false;
         try {
-            const Note note = co_await core->send(core->version, snapshot);
+            const Note note = co_await core->remote.send(core->version, snapshot);
             core->version = note.version;
             core->savedKey = snapshot;
+            core->unanswered.reset();
             core->onSaved(note);
+            continue;
         } catch (const std::exception &failure) {
-            const auto *error = dynamic_cast<const APIError *>(&failure);
-            const bool conflict = error && error->status == conflictStatus;
-            core->inFlight = false;
-            core->conflicted = conflict;
-            if (saver)
-                saver->fail(failure, conflict);
-            co_return;
+            conflict = isConflict(failure);
+            if (!refused(failure))
+                core->unanswered = snapshot;
+            problem = failureText(failure);
         }
+        if (conflict && co_await heldOurs(core, snapshot))
+            continue;
+        core->inFlight = false;
+        core->conflicted = conflict;
+        if (saver)
+            saver->fail(*problem, conflict);
+        co_return;
     }
+}
+
+QCoro::Task<bool> NoteAutosave::heldOurs(std::shared_ptr<Core> core, NoteContent sent)
+{
+    if (!core->remote.read)
+        co_return false;
+    std::optional<Note> note;
+    try {
+        note = co_await core->remote.read();
+    } catch (const std::exception &failure) {
+        qWarning("could not read the note back after a conflict: %s", failure.what());
+        co_return false;
+    }
+    const NoteContent held = NotebookRules::toSave(NoteContent::of(*note));
+    if (held != sent && (!core->unanswered || held != *core->unanswered))
+        co_return false;
+    // Our own save, stored while its reply was lost: the server holds our text at this version.
+    core->version = note->version;
+    core->savedKey = held;
+    core->unanswered.reset();
+    core->onSaved(*note);
+    co_return true;
 }

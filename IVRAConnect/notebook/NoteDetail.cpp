@@ -10,19 +10,20 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "viewkit/ModeFrame.h"
 #include "viewkit/ModeSegment.h"
 #include "notebook/NoteAutosave.h"
 #include "notebook/NoteEditor.h"
+#include "notebook/ReadOnlyNote.h"
 #include "notebook/NoteFiles.h"
 #include "notebook/NoteHistory.h"
 #include "notebook/NoteOrganize.h"
 #include "notebook/NotebookStore.h"
-#include "service/APIClient.h"
 #include "service/APIError.h"
-#include "service/JSONValue.h"
 #include "viewkit/AccessSharePicker.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/CapsuleLabel.h"
 #include "viewkit/ConfirmingButton.h"
 #include "viewkit/ErrorText.h"
@@ -164,6 +165,66 @@ QList<std::pair<QString, QString>> NoteDetail::tabs(const Note &note)
     return tabs;
 }
 
+// The trash banner.
+QWidget *NoteDetail::buildBanner(QWidget *page)
+{
+    auto *banner = new TintedPanel(Theme::SystemColor::orange, 0.12, page);
+    banner->setObjectName(QStringLiteral("trashBanner"));
+    m_banner = banner;
+    auto *bannerColumn = new QVBoxLayout(banner);
+    bannerColumn->setContentsMargins(10, 10, 10, 10);
+    bannerColumn->setSpacing(6);
+    auto *bannerTitle = new QLabel(QStringLiteral("This note is in the trash"), banner);
+    bannerTitle->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
+    bannerColumn->addWidget(bannerTitle);
+    m_bannerText = new QLabel(banner);
+    m_bannerText->setWordWrap(true);
+    bannerColumn->addWidget(m_bannerText);
+    auto *bannerButtons = new QHBoxLayout;
+    bannerButtons->setSpacing(8);
+    auto *restore = new QPushButton(QStringLiteral("Restore"), banner);
+    restore->setObjectName(QStringLiteral("restoreNote"));
+    restore->setAutoDefault(false);
+    connect(restore, &QPushButton::clicked, this, [this] { restoreFromTrash(); });
+    bannerButtons->addWidget(restore);
+    auto *purge = new ConfirmingButton(
+        QStringLiteral("Delete for good"), QStringLiteral("Delete this note for good?"),
+        QStringLiteral("The note, its history and its files are deleted and cannot be brought back."),
+        QStringLiteral("Delete for good"), [this] { return deleteForGood(); }, banner);
+    purge->setObjectName(QStringLiteral("deleteForGood"));
+    bannerButtons->addWidget(purge);
+    bannerButtons->addStretch(1);
+    bannerColumn->addLayout(bannerButtons);
+    m_bannerError = new ErrorText({}, banner);
+    m_bannerError->setObjectName(QStringLiteral("deleteProblem"));
+    bannerColumn->addWidget(m_bannerError);
+    return banner;
+}
+
+// The section control.
+QWidget *NoteDetail::buildSectionControl(QWidget *page)
+{
+    auto *frame = new ModeFrame(page);
+    frame->setObjectName(QStringLiteral("noteSections"));
+    frame->setAccessibleName(QStringLiteral("Note settings"));
+    auto *segments = new QHBoxLayout(frame);
+    segments->setContentsMargins(1, 1, 1, 1);
+    segments->setSpacing(0);
+    auto *group = new QButtonGroup(frame);
+    for (int index = 0; index < 4; ++index) {
+        auto *segment = new ModeSegment(QString(), frame);
+        group->addButton(segment, index);
+        segments->addWidget(segment);
+        m_segments.append(segment);
+    }
+    connect(group, &QButtonGroup::idClicked, this, [this](int index) {
+        const QString key = m_segments.value(index)->property("tab").toString();
+        if (!key.isEmpty())
+            setTab(key);
+    });
+    return frame;
+}
+
 void NoteDetail::build()
 {
     auto *outer = new QVBoxLayout(this);
@@ -199,65 +260,15 @@ void NoteDetail::build()
     headerRow->setSpacing(6);
     m_column->addWidget(m_header);
 
-    // The trash banner.
-    auto *banner = new TintedPanel(Theme::SystemColor::orange, 0.12, page);
-    banner->setObjectName(QStringLiteral("trashBanner"));
-    m_banner = banner;
-    auto *bannerColumn = new QVBoxLayout(banner);
-    bannerColumn->setContentsMargins(10, 10, 10, 10);
-    bannerColumn->setSpacing(6);
-    auto *bannerTitle = new QLabel(QStringLiteral("This note is in the trash"), banner);
-    bannerTitle->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
-    bannerColumn->addWidget(bannerTitle);
-    m_bannerText = new QLabel(banner);
-    m_bannerText->setWordWrap(true);
-    bannerColumn->addWidget(m_bannerText);
-    auto *bannerButtons = new QHBoxLayout;
-    bannerButtons->setSpacing(8);
-    auto *restore = new QPushButton(QStringLiteral("Restore"), banner);
-    restore->setObjectName(QStringLiteral("restoreNote"));
-    restore->setAutoDefault(false);
-    connect(restore, &QPushButton::clicked, this, [this] { restoreFromTrash(); });
-    bannerButtons->addWidget(restore);
-    auto *purge = new ConfirmingButton(
-        QStringLiteral("Delete for good"), QStringLiteral("Delete this note for good?"),
-        QStringLiteral("The note, its history and its files are deleted and cannot be brought back."),
-        QStringLiteral("Delete for good"), [this] { return deleteForGood(); }, banner);
-    purge->setObjectName(QStringLiteral("deleteForGood"));
-    bannerButtons->addWidget(purge);
-    bannerButtons->addStretch(1);
-    bannerColumn->addLayout(bannerButtons);
-    m_bannerError = new ErrorText({}, banner);
-    m_bannerError->setObjectName(QStringLiteral("deleteProblem"));
-    bannerColumn->addWidget(m_bannerError);
-    m_column->addWidget(banner);
+    m_column->addWidget(buildBanner(page));
 
     m_bodyHost = new QWidget(page);
     auto *bodyLayout = new QVBoxLayout(m_bodyHost);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_bodyHost);
 
-    // The section control.
-    auto *frame = new ModeFrame(page);
-    frame->setObjectName(QStringLiteral("noteSections"));
-    frame->setAccessibleName(QStringLiteral("Note settings"));
-    auto *segments = new QHBoxLayout(frame);
-    segments->setContentsMargins(1, 1, 1, 1);
-    segments->setSpacing(0);
-    auto *group = new QButtonGroup(frame);
-    for (int index = 0; index < 4; ++index) {
-        auto *segment = new ModeSegment(QString(), frame);
-        group->addButton(segment, index);
-        segments->addWidget(segment);
-        m_segments.append(segment);
-    }
-    connect(group, &QButtonGroup::idClicked, this, [this](int index) {
-        const QString key = m_segments.value(index)->property("tab").toString();
-        if (!key.isEmpty())
-            setTab(key);
-    });
-    m_tabBar = frame;
-    m_column->addWidget(frame, 0, Qt::AlignLeft);
+    m_tabBar = buildSectionControl(page);
+    m_column->addWidget(m_tabBar, 0, Qt::AlignLeft);
     m_column->addStretch(1);
 }
 
@@ -280,10 +291,8 @@ void NoteDetail::changeEvent(QEvent *event)
 QCoro::Task<> NoteDetail::load()
 {
     const QPointer<NoteDetail> self(this);
-    APIClient *api = m_store->api();
-    const QString path = NotebookStore::notePath(m_id);
     try {
-        const Note note = co_await api->get<Note>(path);
+        const Note note = co_await m_store->note(m_id);
         if (!self)
             co_return;
         set(note, true);
@@ -312,7 +321,7 @@ void NoteDetail::set(const Note &note, bool fresh)
     if (old)
         old->cancelTimer();
     auto *saver = new NoteAutosave(note, NoteAutosave::notebookDelay,
-                                   NoteAutosave::request(m_store->api(), note.id), m_timers, this);
+                                   m_store->autosaveRemote(note.id), m_timers, this);
     const QPointer<NoteDetail> self(this);
     saver->setOnSaved([self, store](const Note &saved) {
         if (self) {
@@ -467,9 +476,9 @@ void NoteDetail::makeSection()
     };
     QWidget *parent = m_scroll->widget();
     if (m_sectionTab == u"files") {
-        m_section = new NoteFiles(m_store->api(), note, canEdit(note), changed, parent);
+        m_section = new NoteFiles(m_store, note, canEdit(note), changed, parent);
     } else if (m_sectionTab == u"history") {
-        m_section = new NoteHistory(m_store->api(), note, canEdit(note), m_saver->unsaved(),
+        m_section = new NoteHistory(m_store, note, canEdit(note), m_saver->unsaved(),
                                     [self](const Note &restored) {
                                         if (self)
                                             self->set(restored, true);
@@ -518,21 +527,11 @@ QWidget *NoteDetail::sharing(const Note &note)
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    const QPointer<NotebookStore> store(m_store);
     const QPointer<NoteDetail> self(this);
     auto *picker = new AccessSharePicker(
         QStringLiteral("People you share with see it under Shared with me. Editors can change the text, colour, "
                        "tags and files; only you can move, pin, trash or reshare it."),
-        note.shares,
-        [store]() -> QCoro::Task<QList<SuitePerson>> {
-            if (!store)
-                co_return QList<SuitePerson> {};
-            co_return co_await store->people();
-        },
-        [self](QList<AccessSharePicker::Share> shares) -> QCoro::Task<> {
-            if (self)
-                co_await self->saveShares(std::move(shares));
-        },
+        note.shares, std::bind_front(&NotebookStore::people, m_store), std::bind_front(&NoteDetail::saveShares, self),
         section);
     column->addWidget(picker);
     auto *rule = new QFrame(section);
@@ -540,51 +539,47 @@ QWidget *NoteDetail::sharing(const Note &note)
     rule->setFrameShadow(QFrame::Plain);
     Shade::set(rule, Shade::tertiary);
     column->addWidget(rule);
-    APIClient *api = m_store->api();
-    auto *link = new PublicLinkControl(
-        note.publicPath, QStringLiteral("note"), [api](const QString &path) { return api->url(path); },
-        [self](bool enabled, bool regenerate) -> QCoro::Task<> {
-            if (self)
-                co_await self->savePublic(enabled, regenerate);
-        },
-        section);
+    auto *link = new PublicLinkControl(note.publicPath, QStringLiteral("note"), std::bind_front(&NotebookStore::url, m_store),
+                                       std::bind_front(&NoteDetail::savePublic, self), section);
     column->addWidget(link);
     return section;
 }
 
-QCoro::Task<> NoteDetail::saveShares(QList<std::pair<QString, QString>> shares)
+QCoro::Task<> NoteDetail::saveShares(QPointer<NoteDetail> self, QList<std::pair<QString, QString>> shares)
 {
-    JSONValue::Array list;
-    for (const auto &[userId, access] : shares)
-        list.append(JSONValue::Object {{QStringLiteral("userId"), userId}, {QStringLiteral("access"), access}});
-    const JSONValue body = JSONValue::Object {{QStringLiteral("shares"), list}};
-    const QPointer<NoteDetail> self(this);
-    const Note note = co_await m_store->api()->put<Note>(NotebookStore::notePath(m_id) + QStringLiteral("/shares"), body);
+    if (!self)
+        co_return;
+    // The picker shows a failure.
+    const Note note = co_await self->m_store->shareNote(self->m_id, std::move(shares));
     if (self)
         self->set(note, false);
 }
 
-QCoro::Task<> NoteDetail::savePublic(bool enabled, bool regenerate)
+QCoro::Task<> NoteDetail::savePublic(QPointer<NoteDetail> self, bool enabled, bool regenerate)
 {
-    const JSONValue body = JSONValue::Object {{QStringLiteral("enabled"), enabled},
-                                              {QStringLiteral("regenerate"), regenerate}};
-    const QPointer<NoteDetail> self(this);
-    const Note note = co_await m_store->api()->put<Note>(NotebookStore::notePath(m_id) + QStringLiteral("/public"), body);
+    if (!self)
+        co_return;
+    // The link control shows a failure.
+    const Note note = co_await self->m_store->setPublicLink(self->m_id, enabled, regenerate);
     if (self)
         self->set(note, false);
 }
 
 QCoro::Task<> NoteDetail::restoreFromTrash()
 {
-    const JSONValue body = JSONValue::Object {{QStringLiteral("trashed"), false}};
     const QPointer<NoteDetail> self(this);
-    try {
-        const std::optional<Note> note = co_await m_store->api()->patch<std::optional<Note>>(NotebookStore::notePath(m_id), body);
-        if (self && note)
-            self->set(*note, true);
-    } catch (const std::exception &) {
-        // The banner stays; the note is still in the trash.
+    const ActionResult<std::optional<Note>> restored =
+        co_await resultOf(QPointer<NotebookStore>(m_store), &NotebookStore::change, m_id, NoteChange::trashed(false));
+    if (!self)
+        co_return;
+    if (restored.value && *restored.value) {
+        set(**restored.value, true);
+        co_return;
     }
+    // The banner stays, with the reason, while the note is still in the trash.
+    m_deleteProblem = restored.failure;
+    refreshBanner();
+    Q_EMIT changed();
 }
 
 QCoro::Task<> NoteDetail::deleteForGood()

@@ -62,7 +62,7 @@ public:
     QCoro::Task<> load();
     // Installs a record of the note; see the class comment.
     void set(const Note &note, bool fresh);
-    // Takes the note out of the trash; a failure changes nothing.
+    // Takes the note out of the trash; a failure shows in the banner and changes nothing else.
     QCoro::Task<> restoreFromTrash();
     // Deletes the note for good; the pane closes on success and shows the failure otherwise.
     QCoro::Task<> deleteForGood();
@@ -84,6 +84,8 @@ protected:
 
 private:
     void build();
+    QWidget *buildBanner(QWidget *page);
+    QWidget *buildSectionControl(QWidget *page);
     void refresh();
     void refreshHeader();
     void refreshBanner();
@@ -94,8 +96,8 @@ private:
     void unsavedChanged();
     QString shownTab() const;
     QWidget *sharing(const Note &note);
-    QCoro::Task<> saveShares(QList<std::pair<QString, QString>> shares);
-    QCoro::Task<> savePublic(bool enabled, bool regenerate);
+    static QCoro::Task<> saveShares(QPointer<NoteDetail> self, QList<std::pair<QString, QString>> shares);
+    static QCoro::Task<> savePublic(QPointer<NoteDetail> self, bool enabled, bool regenerate);
 
     NotebookStore *const m_store;
     const QString m_id;

@@ -1,6 +1,5 @@
 // NoteEditor: the editable body of an open note (title, text or checklist) bound to the note's
-// saver, with the save status, "Save now" and the conflict banner. ReadOnlyNote shows a note
-// that cannot be changed.
+// saver, with the save status, "Save now" and the conflict banner.
 #pragma once
 
 #include <QPointer>
@@ -83,19 +82,4 @@ private:
     QPointer<QMessageBox> m_question;
     // Set while the fields are filled from the saver, so that filling them writes nothing back.
     bool m_showing = false;
-};
-
-class ReadOnlyNote : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ReadOnlyNote(const Note &note, QWidget *parent = nullptr);
-
-    void setNote(const Note &note);
-
-private:
-    void build();
-
-    Note m_note;
-    QVBoxLayout *m_column;
 };

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <functional>
 
 #include "service/Graphemes.h"
 #include "notebook/NotebookRules.h"
-#include "service/APIClient.h"
+#include "notebook/NotebookStore.h"
+#include "viewkit/ActionOutcome.h"
 #include "service/DocumentsRequests.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ConfirmingButton.h"
@@ -23,22 +25,8 @@
 #include "viewkit/SuiteFiles.h"
 #include "viewkit/Theme.h"
 
-namespace {
-
-QString filesPath(const QString &noteId)
-{
-    return QStringLiteral("/notebook/notes/") + APIClient::segment(noteId) + QStringLiteral("/files");
-}
-
-QString filePath(const QString &noteId, const QString &fileId)
-{
-    return filesPath(noteId) + u'/' + APIClient::segment(fileId);
-}
-
-} // namespace
-
-NoteFiles::NoteFiles(APIClient *api, const Note &note, bool canEdit, Changed changed, QWidget *parent)
-    : QWidget(parent), m_api(api), m_note(note), m_canEdit(canEdit), m_changed(std::move(changed))
+NoteFiles::NoteFiles(NotebookStore *store, const Note &note, bool canEdit, Changed changed, QWidget *parent)
+    : QWidget(parent), m_store(store), m_note(note), m_canEdit(canEdit), m_changed(std::move(changed))
 {
     setObjectName(QStringLiteral("noteFiles"));
     auto *column = new QVBoxLayout(this);
@@ -114,11 +102,6 @@ QString NoteFiles::detail(const NoteAttachment &file)
     return NotebookRules::size(file.size) + QStringLiteral(", ") + Format::skeleton(file.uploadedAt, "yMMMd");
 }
 
-QString NoteFiles::downloadPath(const QString &noteId, const QString &fileId)
-{
-    return QStringLiteral("/api/v1") + filePath(noteId, fileId);
-}
-
 const QStringList &NoteFiles::pickTypes()
 {
     static const QStringList types {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
@@ -183,14 +166,14 @@ QWidget *NoteFiles::fileRow(const NoteAttachment &file)
     line->addWidget(save);
     if (m_canEdit) {
         const QPointer<NoteFiles> self(this);
-        APIClient *api = m_api;
+        const QPointer<NotebookStore> store = m_store;
         const Changed changed = m_changed;
         const QString noteId = m_note.id;
         const QString fileId = file.id;
         auto *remove = new ConfirmingButton(
             QStringLiteral("Remove"), QStringLiteral("Remove ") + file.name + u'?',
             QStringLiteral("The file is deleted for everyone who can open this note."), QStringLiteral("Remove file"),
-            [self, api, changed, noteId, fileId] { return removeTask(self, api, changed, noteId, fileId); }, row);
+            std::bind_front(&NoteFiles::removeTask, self, store, changed, noteId, fileId), row);
         remove->setObjectName(QStringLiteral("remove"));
         remove->setAutoDefault(false);
         line->addWidget(remove);
@@ -210,26 +193,21 @@ void NoteFiles::refresh()
 
 void NoteFiles::open(const NoteAttachment &file)
 {
-    openTask(this, m_api, downloadPath(m_note.id, file.id), file.name);
+    openTask(this, m_store, m_note.id, file.id, file.name);
 }
 
-QCoro::Task<> NoteFiles::openTask(QPointer<NoteFiles> self, APIClient *api, QString path, QString name)
+QCoro::Task<> NoteFiles::openTask(QPointer<NoteFiles> self, QPointer<NotebookStore> store, QString noteId,
+                                  QString fileId, QString name)
 {
-    std::optional<QString> failure;
-    QUrl local;
-    try {
-        local = co_await SuiteFiles::temporary(*api, std::move(path), name);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
+    const ActionResult<QUrl> copy = co_await resultOf(store, &NotebookStore::temporaryCopy, noteId, fileId, name);
     if (!self)
         co_return;
-    if (failure) {
-        self->m_problem = failure;
-        self->refresh();
+    if (copy.value) {
+        self->showPreview(*copy.value, name);
         co_return;
     }
-    self->showPreview(local, name);
+    self->m_problem = copy.failure;
+    self->refresh();
 }
 
 void NoteFiles::showPreview(const QUrl &file, const QString &name)
@@ -244,41 +222,33 @@ void NoteFiles::showPreview(const QUrl &file, const QString &name)
 
 void NoteFiles::saveCopy(const NoteAttachment &file)
 {
-    saveTask(this, m_api, downloadPath(m_note.id, file.id), file.name);
+    // A cancelled dialog is no failure and shows nothing.
+    const std::optional<QString> target = SuiteFiles::saveLocation(file.name, this);
+    if (target)
+        saveTask(this, m_store, m_note.id, file.id, *target);
 }
 
-QCoro::Task<> NoteFiles::saveTask(QPointer<NoteFiles> self, APIClient *api, QString path, QString name)
+QCoro::Task<> NoteFiles::saveTask(QPointer<NoteFiles> self, QPointer<NotebookStore> store, QString noteId,
+                                  QString fileId, QString target)
 {
-    std::optional<QString> failure;
-    try {
-        co_await SuiteFiles::save(*api, std::move(path), std::move(name), self.data());
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    // A cancelled dialog is no failure and shows nothing.
-    if (!self || !failure)
+    const ActionOutcome outcome = co_await outcomeOf(store, &NotebookStore::saveCopy, noteId, fileId, target);
+    if (!self || !outcome.failure)
         co_return;
-    self->m_problem = failure;
+    self->m_problem = outcome.failure;
     self->refresh();
 }
 
 // The server answers with the whole note, which goes to the detail even when this section has
 // gone meanwhile: the file is gone on the server either way.
-QCoro::Task<> NoteFiles::removeTask(QPointer<NoteFiles> self, APIClient *api, Changed changed, QString noteId,
-                                    QString fileId)
+QCoro::Task<> NoteFiles::removeTask(QPointer<NoteFiles> self, QPointer<NotebookStore> store, Changed changed,
+                                    QString noteId, QString fileId)
 {
-    std::optional<Note> note;
-    std::optional<QString> failure;
-    try {
-        note = co_await api->del<std::optional<Note>>(filePath(noteId, fileId));
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (note && changed)
-        changed(*note);
-    if (!self || !failure)
+    const ActionResult<std::optional<Note>> note = co_await resultOf(store, &NotebookStore::removeFile, noteId, fileId);
+    if (note.value && *note.value && changed)
+        changed(**note.value);
+    if (!self || !note.failure)
         co_return;
-    self->m_problem = failure;
+    self->m_problem = note.failure;
     self->refresh();
 }
 
@@ -299,28 +269,21 @@ void NoteFiles::attach()
     m_problem.reset();
     refresh();
     const QString name = Graphemes::prefix(QFileInfo(chosen->toLocalFile()).fileName(), nameLimit);
-    uploadTask(this, m_api, m_changed, m_note.id, bytes, DocumentsRequests::contentType(*chosen).toUtf8(), name);
+    uploadTask(this, m_store, m_changed, m_note.id, bytes, DocumentsRequests::contentType(*chosen).toUtf8(), name);
 }
 
-QCoro::Task<> NoteFiles::uploadTask(QPointer<NoteFiles> self, APIClient *api, Changed changed, QString noteId,
-                                    QByteArray bytes, QByteArray contentType, QString name)
+QCoro::Task<> NoteFiles::uploadTask(QPointer<NoteFiles> self, QPointer<NotebookStore> store, Changed changed,
+                                    QString noteId, QByteArray bytes, QByteArray contentType, QString name)
 {
-    std::optional<Note> note;
-    std::optional<QString> failure;
-    try {
-        const APIClient::Query query {{QStringLiteral("name"), name}};
-        note = co_await api->upload<Note>(filesPath(noteId), std::move(bytes), std::move(contentType), query,
-                                          QByteArrayLiteral("POST"));
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (note && changed)
-        changed(*note);
+    const ActionResult<Note> note =
+        co_await resultOf(store, &NotebookStore::attachFile, noteId, std::move(bytes), std::move(contentType), name);
+    if (note.value && changed)
+        changed(*note.value);
     if (!self)
         co_return;
     self->m_busy = false;
-    if (failure)
-        self->m_problem = failure;
+    if (note.failure)
+        self->m_problem = note.failure;
     self->refresh();
 }
 

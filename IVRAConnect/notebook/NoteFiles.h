@@ -10,7 +10,7 @@
 #include "notebook/NoteRecords.h"
 #include "viewkit/FilePreview.h"
 
-class APIClient;
+class NotebookStore;
 class ErrorText;
 class QLabel;
 class QPushButton;
@@ -22,7 +22,7 @@ class NoteFiles : public QWidget {
 public:
     using Changed = std::function<void(const Note &)>;
 
-    NoteFiles(APIClient *api, const Note &note, bool canEdit, Changed changed, QWidget *parent = nullptr);
+    NoteFiles(NotebookStore *store, const Note &note, bool canEdit, Changed changed, QWidget *parent = nullptr);
     // Closes the preview sheet with the section.
     ~NoteFiles() override;
 
@@ -38,8 +38,6 @@ public:
     static QString symbol(const NoteAttachment &file);
     // The size and the upload day: "2 KB, Dec 1, 2026".
     static QString detail(const NoteAttachment &file);
-    // Where a file is downloaded from, from the server's root.
-    static QString downloadPath(const QString &noteId, const QString &fileId);
     // The content types the open dialog offers.
     static const QStringList &pickTypes();
     // How many characters of the file name are sent.
@@ -59,14 +57,16 @@ private:
     void attach();
     void showPreview(const QUrl &file, const QString &name);
 
-    static QCoro::Task<> openTask(QPointer<NoteFiles> self, APIClient *api, QString path, QString name);
-    static QCoro::Task<> saveTask(QPointer<NoteFiles> self, APIClient *api, QString path, QString name);
-    static QCoro::Task<> removeTask(QPointer<NoteFiles> self, APIClient *api, Changed changed, QString noteId,
-                                    QString fileId);
-    static QCoro::Task<> uploadTask(QPointer<NoteFiles> self, APIClient *api, Changed changed, QString noteId,
-                                    QByteArray bytes, QByteArray contentType, QString name);
+    static QCoro::Task<> openTask(QPointer<NoteFiles> self, QPointer<NotebookStore> store, QString noteId,
+                                  QString fileId, QString name);
+    static QCoro::Task<> saveTask(QPointer<NoteFiles> self, QPointer<NotebookStore> store, QString noteId,
+                                  QString fileId, QString target);
+    static QCoro::Task<> removeTask(QPointer<NoteFiles> self, QPointer<NotebookStore> store, Changed changed,
+                                    QString noteId, QString fileId);
+    static QCoro::Task<> uploadTask(QPointer<NoteFiles> self, QPointer<NotebookStore> store, Changed changed,
+                                    QString noteId, QByteArray bytes, QByteArray contentType, QString name);
 
-    APIClient *const m_api;
+    const QPointer<NotebookStore> m_store;
     Note m_note;
     bool m_canEdit;
     Changed m_changed;

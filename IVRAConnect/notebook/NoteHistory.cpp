@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QTextLayout>
 
-#include "service/APIClient.h"
+#include "notebook/NotebookStore.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/CapsuleLabel.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
@@ -18,11 +19,6 @@
 #include "viewkit/Theme.h"
 
 namespace {
-
-QString revisionsPath(const QString &noteId)
-{
-    return QStringLiteral("/notebook/notes/") + APIClient::segment(noteId) + QStringLiteral("/revisions");
-}
 
 // A text wrapped to its width and cut after two lines, the second ending in "…" when cut.
 class PreviewText : public QWidget {
@@ -95,9 +91,9 @@ private:
 
 } // namespace
 
-NoteHistory::NoteHistory(APIClient *api, const Note &note, bool canRestore, bool unsaved, Restored restored,
+NoteHistory::NoteHistory(NotebookStore *store, const Note &note, bool canRestore, bool unsaved, Restored restored,
                          QWidget *parent)
-    : QWidget(parent), m_api(api), m_note(note), m_canRestore(canRestore), m_unsaved(unsaved),
+    : QWidget(parent), m_store(store), m_note(note), m_canRestore(canRestore), m_unsaved(unsaved),
       m_restored(std::move(restored))
 {
     setObjectName(QStringLiteral("noteHistory"));
@@ -191,54 +187,40 @@ void NoteHistory::showEvent(QShowEvent *event)
 
 void NoteHistory::load()
 {
-    loadTask(this, m_api, m_note.id, ++m_generation);
+    loadTask(this, m_store, m_note.id, ++m_generation);
 }
 
-QCoro::Task<> NoteHistory::loadTask(QPointer<NoteHistory> self, APIClient *api, QString noteId, quint64 generation)
+QCoro::Task<> NoteHistory::loadTask(QPointer<NoteHistory> self, QPointer<NotebookStore> store, QString noteId,
+                                    quint64 generation)
 {
-    std::optional<QList<NoteRevision>> revisions;
-    std::optional<QString> failure;
-    try {
-        revisions = co_await api->get<QList<NoteRevision>>(revisionsPath(noteId));
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
+    ActionResult<QList<NoteRevision>> revisions = co_await resultOf(store, &NotebookStore::revisions, noteId);
     // A newer version has started its own load; this one is out of date.
     if (!self || self->m_generation != generation)
         co_return;
-    if (failure) {
-        self->m_problem = failure;
-    } else {
-        self->m_revisions = std::move(revisions);
+    if (revisions.value) {
+        self->m_revisions = std::move(revisions.value);
         self->rebuild();
+    } else {
+        self->m_problem = revisions.failure;
     }
     self->refresh();
 }
 
 void NoteHistory::restore(const QString &revisionId)
 {
-    restoreTask(this, m_api, m_restored, m_note.id, revisionId, m_note.version);
+    restoreTask(this, m_store, m_restored, m_note.id, revisionId, m_note.version);
 }
 
 // Runs to its end even when the section goes meanwhile: the restored note still reaches the detail.
-QCoro::Task<> NoteHistory::restoreTask(QPointer<NoteHistory> self, APIClient *api, Restored restored, QString noteId,
-                                       QString revisionId, qint64 version)
+QCoro::Task<> NoteHistory::restoreTask(QPointer<NoteHistory> self, QPointer<NotebookStore> store, Restored restored,
+                                       QString noteId, QString revisionId, qint64 version)
 {
-    std::optional<Note> note;
-    std::optional<QString> failure;
-    try {
-        const JSONValue::Object body {{QStringLiteral("version"), version}};
-        note = co_await api->post<Note>(revisionsPath(noteId) + u'/' + APIClient::segment(revisionId)
-                                            + QStringLiteral("/restore"),
-                                        body);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (note && restored)
-        restored(*note);
-    if (!self || !failure)
+    const ActionResult<Note> note = co_await resultOf(store, &NotebookStore::restoreRevision, noteId, revisionId, version);
+    if (note.value && restored)
+        restored(*note.value);
+    if (!self || !note.failure)
         co_return;
-    self->m_problem = failure;
+    self->m_problem = note.failure;
     self->refresh();
 }
 

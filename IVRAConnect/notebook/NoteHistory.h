@@ -10,7 +10,7 @@
 
 #include "notebook/NoteRecords.h"
 
-class APIClient;
+class NotebookStore;
 class ErrorText;
 class ProgressSpinner;
 class QLabel;
@@ -22,7 +22,7 @@ class NoteHistory : public QWidget {
 public:
     using Restored = std::function<void(const Note &)>;
 
-    NoteHistory(APIClient *api, const Note &note, bool canRestore, bool unsaved, Restored restored,
+    NoteHistory(NotebookStore *store, const Note &note, bool canRestore, bool unsaved, Restored restored,
                 QWidget *parent = nullptr);
 
     // Loads the list again when the version changed.
@@ -51,11 +51,12 @@ private:
     void refresh();
     QWidget *entry(const NoteRevision &revision, bool current);
 
-    static QCoro::Task<> loadTask(QPointer<NoteHistory> self, APIClient *api, QString noteId, quint64 generation);
-    static QCoro::Task<> restoreTask(QPointer<NoteHistory> self, APIClient *api, Restored restored, QString noteId,
-                                     QString revisionId, qint64 version);
+    static QCoro::Task<> loadTask(QPointer<NoteHistory> self, QPointer<NotebookStore> store, QString noteId,
+                                  quint64 generation);
+    static QCoro::Task<> restoreTask(QPointer<NoteHistory> self, QPointer<NotebookStore> store, Restored restored,
+                                     QString noteId, QString revisionId, qint64 version);
 
-    APIClient *const m_api;
+    const QPointer<NotebookStore> m_store;
     Note m_note;
     bool m_canRestore;
     bool m_unsaved;

@@ -352,6 +352,10 @@ void NoteOrganize::refresh()
     m_archive->setText(m_note.archived ? QStringLiteral("Move out of archive") : QStringLiteral("Archive"));
     m_trash->setEnabled(!m_unsaved);
     m_actions->setVisible(owner);
+    // The wait caption keeps its room while hidden, so the controls under it stay put under the pointer.
+    QSizePolicy waitRoom = m_trashWait->sizePolicy();
+    waitRoom.setRetainSizeWhenHidden(owner);
+    m_trashWait->setSizePolicy(waitRoom);
     m_trashWait->setVisible(owner && m_unsaved);
     for (QWidget *ownerOnly : std::initializer_list<QWidget *> {m_book, m_reminder, m_reminderButtons})
         ownerOnly->setVisible(owner);

@@ -178,8 +178,9 @@ void SideRow::paintEvent(QPaintEvent *)
     }
 }
 
-NotebookContent::NotebookContent(APIClient *api, QWidget *parent) : QWidget(parent), m_store(new NotebookStore(api, nullptr, this))
+NotebookContent::NotebookContent(NotebookStore *store, QWidget *parent) : QWidget(parent), m_store(store)
 {
+    m_store->setParent(this);
     setObjectName(QStringLiteral("notebook"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -324,14 +325,8 @@ QWidget *NotebookContent::buildSidebar()
     return background;
 }
 
-QWidget *NotebookContent::buildList()
+QHBoxLayout *NotebookContent::buildListHeading(QWidget *page)
 {
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("noteList"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
-
     auto *headingRow = new QHBoxLayout();
     headingRow->setSpacing(6);
     m_heading = new ElidedLabel(page);
@@ -351,8 +346,11 @@ QWidget *NotebookContent::buildList()
     Icons::apply(m_settings, QStringLiteral("gearshape"));
     connect(m_settings, &QToolButton::clicked, this, &NotebookContent::bookSettings);
     headingRow->addWidget(m_settings, 0, Qt::AlignVCenter);
-    column->addLayout(headingRow);
+    return headingRow;
+}
 
+QWidget *NotebookContent::buildCreateRow(QWidget *page)
+{
     m_createRow = new QWidget(page);
     m_createRow->setObjectName(QStringLiteral("createRow"));
     auto *createRow = new QHBoxLayout(m_createRow);
@@ -371,17 +369,11 @@ QWidget *NotebookContent::buildList()
     createRow->addWidget(createButton(QStringLiteral("newChecklist"), QStringLiteral("New checklist"),
                                       QStringLiteral("checklist"), QStringLiteral("checklist")));
     createRow->addStretch(1);
-    column->addWidget(m_createRow);
+    return m_createRow;
+}
 
-    m_search = new SearchField(QStringLiteral("Search notes"), 0, page);
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text != m_store->query())
-            m_store->setQuery(text);
-    });
-    column->addWidget(m_search);
-
+QWidget *NotebookContent::buildTrashHint(QWidget *page)
+{
     m_trashHint = new QWidget(page);
     m_trashHint->setObjectName(QStringLiteral("trashHint"));
     auto *trashRow = new QHBoxLayout(m_trashHint);
@@ -397,7 +389,59 @@ QWidget *NotebookContent::buildList()
     m_emptyTrash->setObjectName(QStringLiteral("emptyTrash"));
     m_emptyTrash->setFont(Theme::font(Theme::TextStyle::callout));
     trashRow->addWidget(m_emptyTrash, 0, Qt::AlignVCenter);
-    column->addWidget(m_trashHint);
+    return m_trashHint;
+}
+
+QListView *NotebookContent::buildCards(QWidget *page)
+{
+    m_model = new NoteCardModel(this);
+    m_delegate = new NoteCardDelegate(this);
+    m_cards = new QListView(page);
+    m_cards->setObjectName(QStringLiteral("cards"));
+    m_cards->setModel(m_model);
+    m_cards->setItemDelegate(m_delegate);
+    m_cards->setFrameShape(QFrame::NoFrame);
+    m_cards->setUniformItemSizes(false);
+    m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cards->setResizeMode(QListView::Adjust);
+    m_cards->setSelectionMode(QAbstractItemView::NoSelection);
+    m_cards->setLayoutMode(QListView::Batched);
+    m_cards->setBatchSize(40);
+    m_cards->setAutoFillBackground(false);
+    m_cards->viewport()->setAutoFillBackground(false);
+    m_cards->viewport()->setCursor(Qt::PointingHandCursor);
+    auto clicked = [this](const QModelIndex &index) {
+        if (const NoteSummary *note = m_model->note(index))
+            pick(note->id);
+    };
+    connect(m_cards, &QAbstractItemView::clicked, this, clicked);
+    connect(m_cards, &QAbstractItemView::activated, this, clicked);
+    return m_cards;
+}
+
+QWidget *NotebookContent::buildList()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("noteList"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    column->addLayout(buildListHeading(page));
+
+    column->addWidget(buildCreateRow(page));
+
+    m_search = new SearchField(QStringLiteral("Search notes"), 0, page);
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text != m_store->query())
+            m_store->setQuery(text);
+    });
+    column->addWidget(m_search);
+
+    column->addWidget(buildTrashHint(page));
 
     m_remindersHint = captionLabel(QStringLiteral("Reminders list your notes here, soonest first. IVRA does not send reminder "
                                                   "notifications yet, so check this list."),
@@ -423,30 +467,7 @@ QWidget *NotebookContent::buildList()
     m_emptyLine->setContentsMargins(0, 20, 0, 0);
     column->addWidget(m_emptyLine);
 
-    m_model = new NoteCardModel(this);
-    m_delegate = new NoteCardDelegate(this);
-    m_cards = new QListView(page);
-    m_cards->setObjectName(QStringLiteral("cards"));
-    m_cards->setModel(m_model);
-    m_cards->setItemDelegate(m_delegate);
-    m_cards->setFrameShape(QFrame::NoFrame);
-    m_cards->setUniformItemSizes(false);
-    m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_cards->setResizeMode(QListView::Adjust);
-    m_cards->setSelectionMode(QAbstractItemView::NoSelection);
-    m_cards->setLayoutMode(QListView::Batched);
-    m_cards->setBatchSize(40);
-    m_cards->setAutoFillBackground(false);
-    m_cards->viewport()->setAutoFillBackground(false);
-    m_cards->viewport()->setCursor(Qt::PointingHandCursor);
-    auto clicked = [this](const QModelIndex &index) {
-        if (const NoteSummary *note = m_model->note(index))
-            pick(note->id);
-    };
-    connect(m_cards, &QAbstractItemView::clicked, this, clicked);
-    connect(m_cards, &QAbstractItemView::activated, this, clicked);
-    column->addWidget(m_cards, 1);
+    column->addWidget(buildCards(page), 1);
 
     m_limitLine = captionLabel(QStringLiteral("Showing the newest %1. Search to find older notes.").arg(listLimit), page);
     m_limitLine->setObjectName(QStringLiteral("limitLine"));

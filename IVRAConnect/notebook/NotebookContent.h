@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class APIClient;
 class ConfirmingButton;
 class ErrorText;
 class NoteCardDelegate;
@@ -20,6 +19,7 @@ class NotebookEditor;
 class NotebookStore;
 class ProgressSpinner;
 class QLabel;
+class QHBoxLayout;
 class QListView;
 class QPushButton;
 class QToolButton;
@@ -66,7 +66,8 @@ public:
     // How many notes one load gives at most.
     static constexpr int listLimit = 300;
 
-    explicit NotebookContent(APIClient *api, QWidget *parent = nullptr);
+    // Takes the store as its child.
+    explicit NotebookContent(NotebookStore *store, QWidget *parent = nullptr);
     ~NotebookContent() override;
 
     NotebookStore *store() const { return m_store; }
@@ -104,6 +105,10 @@ protected:
 private:
     QWidget *buildSidebar();
     QWidget *buildList();
+    QHBoxLayout *buildListHeading(QWidget *page);
+    QWidget *buildCreateRow(QWidget *page);
+    QWidget *buildTrashHint(QWidget *page);
+    QListView *buildCards(QWidget *page);
     QWidget *buildDetail();
     void showSidebar();
     void showList();

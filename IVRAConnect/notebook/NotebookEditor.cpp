@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <functional>
 
 #include "viewkit/SheetLayout.h"
 #include "notebook/NotebookStore.h"
 #include "service/Blanks.h"
 #include "viewkit/AccessSharePicker.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ColorChoice.h"
 #include "viewkit/ConfirmingButton.h"
@@ -54,6 +56,26 @@ NotebookEditor::NotebookEditor(NotebookStore *store, std::optional<Notebook> boo
         m_color = value;
         m_colors->setValue(value);
     });
+    stack->addLayout(buildNameRow());
+    stack->addWidget(m_colors);
+
+    m_problemText = new ErrorText(QString(), this);
+    m_problemText->setObjectName(QStringLiteral("problem"));
+    stack->addWidget(m_problemText);
+
+    if (m_book)
+        buildBookPart(stack);
+
+    m_main = new ProminentButton(m_book ? QStringLiteral("Save notebook") : QStringLiteral("Create notebook"), this);
+    m_main->setObjectName(QStringLiteral("save"));
+    connect(m_main, &QPushButton::clicked, this, &NotebookEditor::save);
+    stack->addLayout(SheetLayout::buttonRow(this, m_main));
+    m_name->setFocus();
+    refresh();
+}
+
+QHBoxLayout *NotebookEditor::buildNameRow()
+{
     auto *nameRow = new QHBoxLayout();
     nameRow->setSpacing(12);
     auto *nameLabel = new QLabel(QStringLiteral("Name"), this);
@@ -78,62 +100,59 @@ NotebookEditor::NotebookEditor(NotebookStore *store, std::optional<Notebook> boo
     m_fieldError->setPalette(red);
     nameColumn->addWidget(m_fieldError);
     nameRow->addLayout(nameColumn, 1);
-    stack->addLayout(nameRow);
-    stack->addWidget(m_colors);
+    return nameRow;
+}
 
-    m_problemText = new ErrorText(QString(), this);
-    m_problemText->setObjectName(QStringLiteral("problem"));
-    stack->addWidget(m_problemText);
+// The sharing and the deletion of a notebook that exists.
+void NotebookEditor::buildBookPart(QVBoxLayout *stack)
+{
+    stack->addWidget(rule(this));
+    auto *sharing = new QLabel(QStringLiteral("Sharing"), this);
+    sharing->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
+    stack->addWidget(sharing);
+    const QPointer<NotebookStore> shareStore(m_store);
+    const QString id = m_book->id;
+    m_share = new AccessSharePicker(
+        QStringLiteral("Everyone you share with can open every note in this notebook. Editors can also add notes to it."),
+        m_book->shares, std::bind_front(&NotebookEditor::people, shareStore),
+        std::bind_front(&NotebookEditor::share, shareStore, id),
+        this);
+    m_share->setObjectName(QStringLiteral("sharing"));
+    // A long list of colleagues scrolls inside the sheet, which stays within the window.
+    auto *shareArea = new QScrollArea(this);
+    shareArea->setObjectName(QStringLiteral("sharingArea"));
+    shareArea->setWidgetResizable(true);
+    shareArea->setFrameShape(QFrame::NoFrame);
+    shareArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    shareArea->setWidget(m_share);
+    shareArea->viewport()->setAutoFillBackground(false);
+    m_share->setAutoFillBackground(false);
+    const auto fit = [shareArea, picker = m_share] {
+        shareArea->setFixedHeight(qMin(picker->sizeHint().height(), sharingMaxHeight));
+    };
+    connect(m_share, &AccessSharePicker::changed, shareArea, fit);
+    fit();
+    stack->addWidget(shareArea);
+    stack->addWidget(rule(this));
+    m_delete = new ConfirmingButton(
+        QStringLiteral("Delete notebook"), QStringLiteral("Delete ") + m_book->name + u'?',
+        QStringLiteral("Your notes in it move to the trash, where you can restore them for %1 days. Notes colleagues "
+                       "added stay theirs and are no longer in a notebook.")
+            .arg(30),
+        QStringLiteral("Delete notebook"), [this]() { return runRemove(); }, this);
+    m_delete->setObjectName(QStringLiteral("deleteBook"));
+    m_delete->setAutoDefault(false);
+    auto *deleteRow = new QHBoxLayout();
+    deleteRow->addWidget(m_delete);
+    deleteRow->addStretch(1);
+    stack->addLayout(deleteRow);
+}
 
-    if (m_book) {
-        stack->addWidget(rule(this));
-        auto *sharing = new QLabel(QStringLiteral("Sharing"), this);
-        sharing->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
-        stack->addWidget(sharing);
-        const QPointer<NotebookStore> shareStore(m_store);
-        const QString id = m_book->id;
-        m_share = new AccessSharePicker(
-            QStringLiteral("Everyone you share with can open every note in this notebook. Editors can also add notes to it."),
-            m_book->shares, [shareStore]() { return shareStore->people(); },
-            [shareStore, id](QList<AccessSharePicker::Share> chosen) { return share(shareStore, id, std::move(chosen)); },
-            this);
-        m_share->setObjectName(QStringLiteral("sharing"));
-        // A long list of colleagues scrolls inside the sheet, which stays within the window.
-        auto *shareArea = new QScrollArea(this);
-        shareArea->setObjectName(QStringLiteral("sharingArea"));
-        shareArea->setWidgetResizable(true);
-        shareArea->setFrameShape(QFrame::NoFrame);
-        shareArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        shareArea->setWidget(m_share);
-        shareArea->viewport()->setAutoFillBackground(false);
-        m_share->setAutoFillBackground(false);
-        const auto fit = [shareArea, picker = m_share] {
-            shareArea->setFixedHeight(qMin(picker->sizeHint().height(), sharingMaxHeight));
-        };
-        connect(m_share, &AccessSharePicker::changed, shareArea, fit);
-        fit();
-        stack->addWidget(shareArea);
-        stack->addWidget(rule(this));
-        m_delete = new ConfirmingButton(
-            QStringLiteral("Delete notebook"), QStringLiteral("Delete ") + m_book->name + u'?',
-            QStringLiteral("Your notes in it move to the trash, where you can restore them for %1 days. Notes colleagues "
-                           "added stay theirs and are no longer in a notebook.")
-                .arg(30),
-            QStringLiteral("Delete notebook"), [this]() { return runRemove(); }, this);
-        m_delete->setObjectName(QStringLiteral("deleteBook"));
-        m_delete->setAutoDefault(false);
-        auto *deleteRow = new QHBoxLayout();
-        deleteRow->addWidget(m_delete);
-        deleteRow->addStretch(1);
-        stack->addLayout(deleteRow);
-    }
-
-    m_main = new ProminentButton(m_book ? QStringLiteral("Save notebook") : QStringLiteral("Create notebook"), this);
-    m_main->setObjectName(QStringLiteral("save"));
-    connect(m_main, &QPushButton::clicked, this, &NotebookEditor::save);
-    stack->addLayout(SheetLayout::buttonRow(this, m_main));
-    m_name->setFocus();
-    refresh();
+QCoro::Task<QList<SuitePerson>> NotebookEditor::people(QPointer<NotebookStore> store)
+{
+    if (!store)
+        co_return QList<SuitePerson> {};
+    co_return co_await store->people();
 }
 
 QString NotebookEditor::name() const
@@ -160,19 +179,14 @@ QCoro::Task<> NotebookEditor::runSave()
 QCoro::Task<> NotebookEditor::closeAfter(QCoro::Task<> request)
 {
     const QPointer<NotebookEditor> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const ActionOutcome outcome = co_await outcomeOf(std::move(request));
     if (!self)
         co_return;
     // A refused request leaves everything as it was; the sheet stays and says why.
-    if (failure)
-        fail(failure);
-    else
+    if (outcome.done)
         accept();
+    else if (outcome.failure)
+        fail(outcome.error.value_or(APIError::client(*outcome.failure)));
 }
 
 QCoro::Task<> NotebookEditor::share(QPointer<NotebookStore> store, QString bookId, QList<AccessSharePicker::Share> chosen)
@@ -194,17 +208,9 @@ void NotebookEditor::remove()
 
 QCoro::Task<> NotebookEditor::runRemove() { return closeAfter(m_store->deleteBook(m_book->id)); }
 
-void NotebookEditor::fail(std::exception_ptr failure)
+void NotebookEditor::fail(const APIError &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const APIError &error) {
-        m_problem = error;
-    } catch (const std::exception &error) {
-        m_problem = APIError::client(failureText(error));
-    } catch (...) {
-        m_problem = APIError::client(APIError::genericMessage);
-    }
+    m_problem = failure;
     refresh();
 }
 

@@ -16,8 +16,10 @@ class ConfirmingButton;
 class ErrorText;
 class NotebookStore;
 class ProminentButton;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 
 class NotebookEditor : public QDialog {
     Q_OBJECT
@@ -52,7 +54,10 @@ private:
     QCoro::Task<> closeAfter(QCoro::Task<> request);
     // Saves the picker's choices as the notebook's shares; a failure goes back to the picker.
     static QCoro::Task<> share(QPointer<NotebookStore> store, QString bookId, QList<AccessSharePicker::Share> chosen);
-    void fail(std::exception_ptr failure);
+    static QCoro::Task<QList<SuitePerson>> people(QPointer<NotebookStore> store);
+    QHBoxLayout *buildNameRow();
+    void buildBookPart(QVBoxLayout *stack);
+    void fail(const APIError &failure);
     void refresh();
 
     NotebookStore *const m_store;

@@ -12,21 +12,6 @@ constexpr qint64 megabyte = 1024 * 1024;
 constexpr qsizetype tagCountLimit = 20;
 constexpr qsizetype tagLengthLimit = 40;
 
-bool isTagBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimTagBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isTagBlank(text.at(start)))
-        ++start;
-    while (end > start && isTagBlank(text.at(end - 1)))
-        --end;
-    return text.sliced(start, end - start);
-}
 
 } // namespace
 
@@ -94,7 +79,7 @@ std::variant<QStringList, NoteTagProblem> tags(const QString &typed)
     static const QRegularExpression allowed(QStringLiteral(R"(\A[\p{L}\p{N} _-]+\z)"));
     QStringList found;
     for (const QString &piece : typed.split(u',', Qt::SkipEmptyParts)) {
-        const QString tag = trimTagBlanks(piece).toLower();
+        const QString tag = Blanks::trimmedUnicodeSpaces(piece).toLower();
         if (!tag.isEmpty())
             found.append(tag);
     }

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 
 #include "notebook/NotebookContent.h"
+#include "notebook/NotebookStore.h"
 #include "session/SessionStore.h"
 
 NotebookScreen::NotebookScreen(SessionStore *session, QWidget *parent) : QWidget(parent), m_session(session)
@@ -15,9 +16,9 @@ NotebookScreen::NotebookScreen(SessionStore *session, QWidget *parent) : QWidget
 
 void NotebookScreen::showEvent(QShowEvent *event)
 {
-    // The store is made once, on first display, from the session's client.
-    if (!m_content && m_session && m_session->api()) {
-        m_content = new NotebookContent(m_session->api(), this);
+    // The store is made once, on first display, for the session.
+    if (!m_content && m_session) {
+        m_content = new NotebookContent(new NotebookStore(m_session), this);
         layout()->addWidget(m_content);
         m_content->show();
     }

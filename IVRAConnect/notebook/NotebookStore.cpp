@@ -1,10 +1,14 @@
 #include "notebook/NotebookStore.h"
 
 #include <QPointer>
+#include <functional>
 
 #include "notebook/NotebookRules.h"
 #include "service/APIError.h"
-#include "service/Blanks.h"
+#include "service/Endpoint.h"
+#include "session/SessionStore.h"
+#include "service/NotebookRequests.h"
+#include "viewkit/SuiteFiles.h"
 #include "viewkit/FailureText.h"
 
 using namespace std::chrono_literals;
@@ -13,34 +17,28 @@ namespace {
 
 constexpr auto searchDelay = 300ms;
 
-const QString notesPath = QStringLiteral("/notebook/notes");
-const QString booksPath = QStringLiteral("/notebook/notebooks");
-
-QString bookPath(const QString &id)
-{
-    return booksPath + u'/' + APIClient::segment(id);
-}
-
 JSONValue optionalText(const std::optional<QString> &text)
 {
     return text ? JSONValue(*text) : JSONValue(nullptr);
 }
 
-// Tabs and the Unicode space separators, as a search text is trimmed.
-bool isBlank(QChar c)
+QList<NotebookRequests::Item> itemsOf(const NoteContent &content)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
+    QList<NotebookRequests::Item> items;
+    for (const NoteItem &item : content.items)
+        items.append({item.text, item.done});
+    return items;
 }
 
-QString trimmedQuery(const QString &text)
+QCoro::Task<Note> sendContent(APIClient *api, QString noteId, qint64 version, NoteContent content)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.sliced(start, end - start);
+    co_return co_await call<Note>(*api, NotebookRequests::saveContent(noteId, version, content.title, content.body,
+                                                                      itemsOf(content)));
+}
+
+QCoro::Task<Note> readNote(APIClient *api, QString noteId)
+{
+    co_return co_await call<Note>(*api, NotebookRequests::note(noteId));
 }
 
 } // namespace
@@ -85,6 +83,11 @@ NotebookStore::NotebookStore(APIClient *api, Timers *timers, QObject *parent)
       m_api(api),
       m_ownTimers(timers ? nullptr : std::make_unique<SystemTimers>()),
       m_timers(timers ? timers : m_ownTimers.get())
+{
+}
+
+NotebookStore::NotebookStore(SessionStore *session, QObject *parent)
+    : NotebookStore(session ? session->api() : nullptr, nullptr, parent)
 {
 }
 
@@ -177,42 +180,27 @@ void NotebookStore::searchSoon()
     });
 }
 
-APIClient::Query NotebookStore::listQuery() const
-{
-    APIClient::Query query;
-    if (m_bookId)
-        query.insert(QStringLiteral("notebookId"), *m_bookId);
-    else
-        query.insert(QStringLiteral("view"), m_view);
-    if (m_tag)
-        query.insert(QStringLiteral("tag"), *m_tag);
-    const QString text = trimmedQuery(m_query);
-    if (!text.isEmpty())
-        query.insert(QStringLiteral("q"), text);
-    return query;
-}
-
 void NotebookStore::reload()
 {
     if (m_notes) {
         m_notes.reset();
         Q_EMIT notesChanged();
     }
-    load(++m_token, notesPath, listQuery());
+    load(++m_token);
 }
 
 void NotebookStore::refresh()
 {
     // While another load runs, its answer is the fresh one as well; when the list is not shown
     // yet, that load is the one to wait for.
-    load(++m_token, notesPath, listQuery());
+    load(++m_token);
 }
 
-QCoro::Task<> NotebookStore::load(quint64 token, QString path, APIClient::Query query)
+QCoro::Task<> NotebookStore::load(quint64 token)
 {
     const QPointer<NotebookStore> self(this);
     try {
-        QList<NoteSummary> notes = co_await m_api->get<QList<NoteSummary>>(path, query);
+        QList<NoteSummary> notes = co_await call<QList<NoteSummary>>(*m_api, NotebookRequests::notes(m_view, m_bookId, m_tag, m_query));
         if (!self || token != m_token)
             co_return;
         m_notes = std::move(notes);
@@ -230,12 +218,12 @@ QCoro::Task<> NotebookStore::loadSide()
 {
     const QPointer<NotebookStore> self(this);
     try {
-        QList<Notebook> books = co_await m_api->get<QList<Notebook>>(booksPath);
+        QList<Notebook> books = co_await call<QList<Notebook>>(*m_api, NotebookRequests::books());
         if (!self)
             co_return;
         m_books = std::move(books);
         Q_EMIT booksChanged();
-        QStringList tags = co_await m_api->get<QStringList>(QStringLiteral("/notebook/tags"));
+        QStringList tags = co_await call<QStringList>(*m_api, NotebookRequests::tags());
         if (!self)
             co_return;
         m_tags = std::move(tags);
@@ -258,13 +246,11 @@ void NotebookStore::go(const QString &view, const std::optional<QString> &bookId
 QCoro::Task<> NotebookStore::newNote(QString kind)
 {
     const QPointer<NotebookStore> self(this);
-    JSONValue::Object body {{QStringLiteral("kind"), kind}};
+    std::optional<QString> bookId;
     if (const std::optional<Notebook> chosen = book(); chosen && chosen->access != u"view")
-        body.insert(QStringLiteral("notebookId"), chosen->id);
-    if (m_tag)
-        body.insert(QStringLiteral("tags"), JSONValue::strings({*m_tag}));
+        bookId = chosen->id;
     try {
-        const Note note = co_await m_api->post<Note>(notesPath, body);
+        const Note note = co_await call<Note>(*m_api, NotebookRequests::newNote(kind, bookId, m_tag));
         if (!self)
             co_return;
         refresh();
@@ -280,7 +266,7 @@ QCoro::Task<> NotebookStore::emptyTrash()
 {
     const QPointer<NotebookStore> self(this);
     try {
-        co_await m_api->del<JSONValue>(QStringLiteral("/notebook/trash"));
+        co_await call<JSONValue>(*m_api, NotebookRequests::emptyTrash());
         if (!self)
             co_return;
         refresh();
@@ -294,24 +280,23 @@ QCoro::Task<> NotebookStore::emptyTrash()
 
 QCoro::Task<QList<SuitePerson>> NotebookStore::people()
 {
-    co_return co_await m_api->get<QList<SuitePerson>>(QStringLiteral("/notebook/people"));
+    co_return co_await call<QList<SuitePerson>>(*m_api, NotebookRequests::people());
 }
 
-QString NotebookStore::notePath(const QString &id)
+QUrl NotebookStore::url(const QString &path) const
 {
-    return notesPath + u'/' + APIClient::segment(id);
+    return m_api->url(path);
 }
 
 QCoro::Task<std::optional<Note>> NotebookStore::change(QString noteId, NoteChange change)
 {
-    const JSONValue::Object body {{change.field, change.value}};
-    co_return co_await m_api->patch<std::optional<Note>>(notePath(noteId), body);
+    co_return co_await call<std::optional<Note>>(*m_api, NotebookRequests::change(noteId, change.field, change.value));
 }
 
 QCoro::Task<> NotebookStore::deleteNote(QString noteId)
 {
     const QPointer<NotebookStore> self(this);
-    co_await m_api->del<JSONValue>(notePath(noteId));
+    co_await call<JSONValue>(*m_api, NotebookRequests::deleteNote(noteId));
     if (!self)
         co_return;
     if (m_open == noteId)
@@ -322,17 +307,10 @@ QCoro::Task<> NotebookStore::deleteNote(QString noteId)
 QCoro::Task<> NotebookStore::saveBook(std::optional<QString> bookId, QString name, std::optional<QString> color)
 {
     const QPointer<NotebookStore> self(this);
-    const JSONValue::Object body {
-        {QStringLiteral("name"), Blanks::trimmed(name)},
-        {QStringLiteral("color"), color.value_or(QStringLiteral("yellow"))},
-    };
     std::optional<QString> created;
-    if (bookId) {
-        co_await m_api->patch<Notebook>(bookPath(*bookId), body);
-    } else {
-        const Notebook book = co_await m_api->post<Notebook>(booksPath, body);
+    const Notebook book = co_await call<Notebook>(*m_api, NotebookRequests::saveBook(bookId, name, color));
+    if (!bookId)
         created = book.id;
-    }
     if (!self)
         co_return;
     co_await loadSide();
@@ -343,11 +321,10 @@ QCoro::Task<> NotebookStore::saveBook(std::optional<QString> bookId, QString nam
 QCoro::Task<> NotebookStore::shareBook(QString bookId, QList<NoteShare> shares)
 {
     const QPointer<NotebookStore> self(this);
-    JSONValue::Array list;
+    QList<NotebookRequests::Share> list;
     for (const NoteShare &share : shares)
-        list.append(JSONValue::Object {{QStringLiteral("userId"), share.userId}, {QStringLiteral("access"), share.access}});
-    const JSONValue::Object body {{QStringLiteral("shares"), list}};
-    co_await m_api->put<Notebook>(bookPath(bookId) + QStringLiteral("/shares"), body);
+        list.append({share.userId, share.access});
+    co_await call<Notebook>(*m_api, NotebookRequests::shareBook(bookId, list));
     if (self)
         co_await loadSide();
 }
@@ -355,10 +332,63 @@ QCoro::Task<> NotebookStore::shareBook(QString bookId, QList<NoteShare> shares)
 QCoro::Task<> NotebookStore::deleteBook(QString bookId)
 {
     const QPointer<NotebookStore> self(this);
-    co_await m_api->del<JSONValue>(bookPath(bookId));
+    co_await call<JSONValue>(*m_api, NotebookRequests::deleteBook(bookId));
     if (!self)
         co_return;
     co_await loadSide();
     if (self)
         go(QStringLiteral("notes"), std::nullopt, std::nullopt);
+}
+
+QCoro::Task<Note> NotebookStore::note(QString noteId)
+{
+    co_return co_await readNote(m_api, std::move(noteId));
+}
+
+QCoro::Task<Note> NotebookStore::shareNote(QString noteId, QList<std::pair<QString, QString>> shares)
+{
+    co_return co_await call<Note>(*m_api, NotebookRequests::shareNote(noteId, shares));
+}
+
+QCoro::Task<Note> NotebookStore::setPublicLink(QString noteId, bool enabled, bool regenerate)
+{
+    co_return co_await call<Note>(*m_api, NotebookRequests::publicLink(noteId, enabled, regenerate));
+}
+
+QCoro::Task<QList<NoteRevision>> NotebookStore::revisions(QString noteId)
+{
+    co_return co_await call<QList<NoteRevision>>(*m_api, NotebookRequests::revisions(noteId));
+}
+
+QCoro::Task<Note> NotebookStore::restoreRevision(QString noteId, QString revisionId, qint64 version)
+{
+    co_return co_await call<Note>(*m_api, NotebookRequests::restoreRevision(noteId, revisionId, version));
+}
+
+QCoro::Task<Note> NotebookStore::attachFile(QString noteId, QByteArray bytes, QByteArray contentType, QString name)
+{
+    const APIClient::Query query {{QStringLiteral("name"), name}};
+    co_return co_await m_api->upload<Note>(NotebookRequests::filesPath(noteId), std::move(bytes), std::move(contentType),
+                                           query, QByteArrayLiteral("POST"));
+}
+
+QCoro::Task<std::optional<Note>> NotebookStore::removeFile(QString noteId, QString fileId)
+{
+    co_return co_await call<std::optional<Note>>(*m_api, NotebookRequests::deleteFile(noteId, fileId));
+}
+
+QCoro::Task<QUrl> NotebookStore::temporaryCopy(QString noteId, QString fileId, QString name)
+{
+    co_return co_await SuiteFiles::temporary(*m_api, NotebookRequests::download(noteId, fileId), name);
+}
+
+QCoro::Task<> NotebookStore::saveCopy(QString noteId, QString fileId, QString target)
+{
+    co_await m_api->download(m_api->url(NotebookRequests::download(noteId, fileId)), target);
+}
+
+NoteAutosave::Remote NotebookStore::autosaveRemote(const QString &noteId) const
+{
+    // The client outlives the notebook screen, so a save finishing after it goes still can.
+    return {std::bind_front(&sendContent, m_api, noteId), std::bind_front(&readNote, m_api, noteId)};
 }

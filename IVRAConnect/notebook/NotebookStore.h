@@ -10,14 +10,18 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
+#include "notebook/NoteAutosave.h"
 #include "notebook/NoteRecords.h"
 #include "service/APIClient.h"
 #include "service/JSONValue.h"
 #include "service/SuitePerson.h"
 #include "service/Timers.h"
+
+class SessionStore;
 
 // One organizing change of a note: a PATCH whose body holds this one field, without a version.
 struct NoteChange {
@@ -42,11 +46,12 @@ class NotebookStore : public QObject {
 public:
     // Without `timers` the search pause runs on real time.
     explicit NotebookStore(APIClient *api, Timers *timers = nullptr, QObject *parent = nullptr);
+    // The store of the session's client.
+    explicit NotebookStore(SessionStore *session, QObject *parent = nullptr);
     ~NotebookStore() override;
 
-    APIClient *api() const { return m_api; }
-    // The REST path of one note; further paths of the note start with it.
-    static QString notePath(const QString &id);
+    // A path on the server (a public link) as a whole URL.
+    QUrl url(const QString &path) const;
 
     const QString &view() const { return m_view; }
     void setView(const QString &view);
@@ -102,6 +107,28 @@ public:
     // Deletes a notebook, then shows all notes. Throws on failure, leaving everything as it was.
     QCoro::Task<> deleteBook(QString bookId);
 
+    // The operations of one open note; each throws on failure and gives the note as the server
+    // holds it after the change. Whoever shows the note refreshes the lists.
+    QCoro::Task<Note> note(QString noteId);
+    // Replaces the note's shares ({user id, access}) with the given ones, in order.
+    QCoro::Task<Note> shareNote(QString noteId, QList<std::pair<QString, QString>> shares);
+    // Turns the note's public link on or off; `regenerate` makes a new one.
+    QCoro::Task<Note> setPublicLink(QString noteId, bool enabled, bool regenerate);
+    // The saved versions of the note, newest first.
+    QCoro::Task<QList<NoteRevision>> revisions(QString noteId);
+    // Brings a saved version back over the note's `version`.
+    QCoro::Task<Note> restoreRevision(QString noteId, QString revisionId, qint64 version);
+    // Attaches a file; `name` is sent as given.
+    QCoro::Task<Note> attachFile(QString noteId, QByteArray bytes, QByteArray contentType, QString name);
+    // Removes a file; none when the server answers without the note.
+    QCoro::Task<std::optional<Note>> removeFile(QString noteId, QString fileId);
+    // Downloads a file of a note into a private temporary copy and gives that file.
+    QCoro::Task<QUrl> temporaryCopy(QString noteId, QString fileId, QString name);
+    // Downloads a file of a note over the local file `target` once it is all in.
+    QCoro::Task<> saveCopy(QString noteId, QString fileId, QString target);
+    // What the autosave of the note sends and reads back; it keeps working after this store is gone.
+    NoteAutosave::Remote autosaveRemote(const QString &noteId) const;
+
 Q_SIGNALS:
     void viewChanged();
     void bookIdChanged();
@@ -116,8 +143,7 @@ Q_SIGNALS:
 private:
     void searchSoon();
     void setProblem(const QString &problem);
-    APIClient::Query listQuery() const;
-    QCoro::Task<> load(quint64 token, QString path, APIClient::Query query);
+    QCoro::Task<> load(quint64 token);
 
     APIClient *const m_api;
     std::unique_ptr<Timers> m_ownTimers;

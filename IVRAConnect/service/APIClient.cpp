@@ -202,10 +202,37 @@ QCoro::Task<HTTPReply> APIClient::request(QByteArray method, QString path, Query
     co_return co_await exchange(std::move(call), !anonymous && !path.startsWith(QLatin1StringView("/auth/")));
 }
 
+bool APIClient::tokenExpired() const
+{
+    return m_tokens && m_tokens->accessTokenExpiresAt.isValid()
+        && m_tokens->accessTokenExpiresAt <= QDateTime::currentDateTimeUtc();
+}
+
 QCoro::Task<HTTPReply> APIClient::exchange(Call call, bool refreshable)
 {
     const SessionMark sentIn = sessionMark();
-    HTTPReply reply = co_await perform(call);
+    // A server may refuse an expired token before it reads an upload's body and close the
+    // connection while the body still goes out, so that its 401 is lost on the way. Such an
+    // upload is sent again once after a refresh.
+    const bool upload = !call.bodyFile.isEmpty() || (call.body && !call.body->isEmpty());
+    const bool expiredWhenSent = refreshable && upload && tokenExpired();
+    std::optional<HTTPReply> answered;
+    try {
+        answered = co_await perform(call);
+    } catch (const APIError &error) {
+        if (!expiredWhenSent || error != APIError::network())
+            throw;
+    }
+    if (!answered) {
+        // Without a renewed session it ends as the 401 it was.
+        if (!co_await renewSession(sentIn))
+            throw APIError::fromReply(QByteArray(), 401);
+        answered = co_await perform(std::move(call));
+        if (answered->status < 200 || answered->status > 299)
+            throw APIError::fromReply(answered->body, answered->status);
+        co_return std::move(*answered);
+    }
+    HTTPReply reply = std::move(*answered);
     if (reply.status == 401 && refreshable)
         reply = co_await afterUnauthorized(call, std::move(reply), sentIn);
     if (reply.status < 200 || reply.status > 299)
@@ -379,6 +406,13 @@ QCoro::Task<> APIClient::download(QUrl url, QString filePath, Progress progress)
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw saveError(file.errorString());
+    // A downloaded file is never a program, even where the file it replaces was one.
+    constexpr QFile::Permissions executable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    if (!file.setPermissions(file.permissions() & ~executable)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw saveError(reason);
+    }
 
     std::optional<QString> writeFailure;
     Call call;

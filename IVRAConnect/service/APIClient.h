@@ -130,6 +130,8 @@ private:
     QCoro::Task<HTTPReply> request(QByteArray method, QString path, Query query, std::optional<QByteArray> body,
                                    QByteArray contentType, bool noOrganization, bool anonymous = false);
     QCoro::Task<HTTPReply> exchange(Call call, bool refreshable);
+    // The access token's own expiry has passed, by this computer's clock.
+    bool tokenExpired() const;
     // A GET of `call.url` under the download rules: credentials and the 401 rule on our origin only.
     QCoro::Task<HTTPReply> fetch(Call call);
     template <typename T>

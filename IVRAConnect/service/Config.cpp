@@ -69,13 +69,13 @@ QUrl configLocation(const Config::Sources &sources, const char *variable, const 
 ConfigValues configValues(const Config::Sources &sources)
 {
     const QJsonObject &info = sources.info;
-    const auto plist = [&info](const char *key, const QString &fallback) {
-        return Config::plist(info, QLatin1StringView(key), fallback);
+    const auto text = [&info](const char *key, const QString &fallback) {
+        return Config::infoText(info, QLatin1StringView(key), fallback);
     };
     // An information-file location that does not parse falls back to the built-in one.
-    const auto infoLocation = [&plist](const char *key, const QString &builtIn) {
-        const QString text = plist(key, builtIn);
-        return configURL(text) ? text : builtIn;
+    const auto infoLocation = [&text](const char *key, const QString &builtIn) {
+        const QString location = text(key, builtIn);
+        return configURL(location) ? location : builtIn;
     };
 
     ConfigValues values;
@@ -86,9 +86,9 @@ ConfigValues configValues(const Config::Sources &sources)
                                     infoLocation("IVRAWebsiteURL", builtInWebsite));
     values.downloads = configLocation(sources, "IVRA_DOWNLOADS_URL", "downloadsURL",
                                       infoLocation("IVRADownloadsURL", builtInDownloads));
-    values.channel = plist("IVRAChannel", QStringLiteral("prod"));
-    values.appName = plist("CFBundleName", QStringLiteral("IVRA Connect"));
-    values.bundleID = plist("CFBundleIdentifier", builtInBundleID);
+    values.channel = text("IVRAChannel", QStringLiteral("prod"));
+    values.appName = text("CFBundleName", QStringLiteral("IVRA Connect"));
+    values.bundleID = text("CFBundleIdentifier", builtInBundleID);
     values.testing = sources.environment.contains(QStringLiteral("XCTestConfigurationFilePath"));
     values.info = info;
     return values;
@@ -105,7 +105,7 @@ ConfigValues currentConfig()
 
 } // namespace
 
-QString Config::plist(const QJsonObject &info, const QString &key, const QString &fallback)
+QString Config::infoText(const QJsonObject &info, const QString &key, const QString &fallback)
 {
     const QJsonValue value = info.value(key);
     return value.isString() && !value.toString().isEmpty() ? value.toString() : fallback;

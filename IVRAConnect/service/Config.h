@@ -35,5 +35,5 @@ public:
     static void resetSources();
 
     // A text of the information file when it is present, a text and not empty; else `fallback`.
-    static QString plist(const QJsonObject &info, const QString &key, const QString &fallback);
+    static QString infoText(const QJsonObject &info, const QString &key, const QString &fallback);
 };

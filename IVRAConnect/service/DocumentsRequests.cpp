@@ -9,6 +9,9 @@
 namespace {
 
 // The text after the name's last dot; none for a name without one or a dot file such as ".profile".
+const QString filesPath = QStringLiteral("/documents/files");
+const QString foldersPath = QStringLiteral("/documents/folders");
+
 QString extension(const QString &fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -62,4 +65,59 @@ const QStringList &DocumentsRequests::accept()
         QStringLiteral("webp"), QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx"),
         QStringLiteral("txt"),  QStringLiteral("csv")};
     return extensions;
+}
+
+Endpoint DocumentsRequests::listing(const std::optional<QString> &folder, const QString &search)
+{
+    return {Endpoint::Method::get, QStringLiteral("/documents"), contents(folder, search), {}};
+}
+
+Endpoint DocumentsRequests::people()
+{
+    return {Endpoint::Method::get, QStringLiteral("/documents/people"), {}, {}};
+}
+
+Endpoint DocumentsRequests::newFolder(const QString &name, const std::optional<QString> &parent)
+{
+    const JSONValue::Object body {
+        {QStringLiteral("name"), Blanks::trimmed(name)},
+        {QStringLiteral("parentId"), parent ? JSONValue(*parent) : JSONValue(nullptr)},
+    };
+    return {Endpoint::Method::post, foldersPath, {}, body};
+}
+
+Endpoint DocumentsRequests::deleteFolder(const QString &id)
+{
+    return {Endpoint::Method::del, foldersPath + u'/' + APIClient::segment(id), {}, {}};
+}
+
+Endpoint DocumentsRequests::updateFile(const QString &id, const QString &name, const QString &visibility,
+                                       const QStringList &sharedWith)
+{
+    return {Endpoint::Method::patch, filesPath + u'/' + APIClient::segment(id), {},
+            JSONValue::fromJson(update(name, visibility, sharedWith))};
+}
+
+Endpoint DocumentsRequests::deleteFile(const QString &id)
+{
+    return {Endpoint::Method::del, filesPath + u'/' + APIClient::segment(id), {}, {}};
+}
+
+QString DocumentsRequests::uploadPath()
+{
+    return filesPath;
+}
+
+QMap<QString, QString> DocumentsRequests::uploadQuery(const QString &name, const QString &visibility,
+                                                      const std::optional<QString> &folder)
+{
+    QMap<QString, QString> query {{QStringLiteral("name"), name}, {QStringLiteral("visibility"), visibility}};
+    if (folder)
+        query.insert(QStringLiteral("folderId"), *folder);
+    return query;
+}
+
+QString DocumentsRequests::versionsPath(const QString &id)
+{
+    return filesPath + u'/' + APIClient::segment(id) + QStringLiteral("/versions");
 }

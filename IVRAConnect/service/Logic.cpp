@@ -3,6 +3,7 @@
 #include <JavaScriptCore/JavaScript.h>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -20,16 +21,25 @@ namespace {
     X(JSGlobalContextSetName)                                                                      \
     X(JSObjectCallAsFunction)                                                                      \
     X(JSObjectGetProperty)                                                                         \
+    X(JSObjectGetPropertyAtIndex)                                                                  \
+    X(JSObjectGetArrayBufferBytesPtr)                                                              \
+    X(JSObjectGetTypedArrayBuffer)                                                                 \
+    X(JSObjectGetTypedArrayByteLength)                                                             \
+    X(JSObjectGetTypedArrayByteOffset)                                                             \
     X(JSObjectIsFunction)                                                                          \
+    X(JSObjectMakeTypedArrayWithBytesNoCopy)                                                       \
     X(JSStringCreateWithCharacters)                                                                \
     X(JSStringCreateWithUTF8CString)                                                               \
     X(JSStringGetCharactersPtr)                                                                    \
     X(JSStringGetLength)                                                                           \
     X(JSStringRelease)                                                                             \
+    X(JSValueGetTypedArrayType)                                                                    \
+    X(JSValueIsArray)                                                                              \
     X(JSValueIsObject)                                                                             \
     X(JSValueIsString)                                                                             \
     X(JSValueMakeString)                                                                           \
     X(JSValueProtect)                                                                              \
+    X(JSValueToNumber)                                                                             \
     X(JSValueToObject)                                                                             \
     X(JSValueToStringCopy)                                                                         \
     X(JSValueUnprotect)
@@ -87,8 +97,9 @@ JSStringRef logicString(const JavaScriptCore &js, const QString &text)
 struct Logic::Engine {
     const JavaScriptCore *js = javaScriptCore();  // null: the library did not load
     JSGlobalContextRef context = nullptr;
-    JSObjectRef logic = nullptr;  // IVRALogic, the `this` of each call
-    JSObjectRef call = nullptr;   // IVRALogic.call; null when the script defines none
+    JSObjectRef logic = nullptr;   // IVRALogic, the `this` of each call
+    JSObjectRef call = nullptr;    // IVRALogic.call; null when the script defines none
+    JSObjectRef binary = nullptr;  // IVRALogic.binary; null when the script defines none
 
     // The exception handler: every uncaught exception becomes one line on standard output.
     QString report(JSValueRef exception) const
@@ -111,6 +122,33 @@ struct Logic::Engine {
         }
         return value;
     }
+
+    // A function of IVRALogic, protected; null when it has none of that name.
+    JSObjectRef function(const char *name)
+    {
+        JSValueRef value = property(logic, name);
+        if (!value || !js->JSValueIsObject(context, value))
+            return nullptr;
+        JSObjectRef object = js->JSValueToObject(context, value, nullptr);
+        if (!object || !js->JSObjectIsFunction(context, object))
+            return nullptr;
+        js->JSValueProtect(context, object);
+        return object;
+    }
+
+    // Calls one of IVRALogic's functions; an exception is reported and thrown as a failure.
+    JSValueRef invoke(JSObjectRef function, size_t count, const JSValueRef parameters[])
+    {
+        JSValueRef exception = nullptr;
+        JSValueRef result = js->JSObjectCallAsFunction(context, function, logic, count, parameters, &exception);
+        if (exception) {
+            const QString description = report(exception);
+            throw Logic::Failure::failed(description.isEmpty() ? QStringLiteral("error") : description);
+        }
+        return result;
+    }
+
+    QList<Logic::Part> parts(JSValueRef reply);
 };
 
 Logic &Logic::shared()
@@ -121,24 +159,23 @@ Logic &Logic::shared()
 
 Logic::Logic(const std::optional<QString> &script) : m_engine(new Engine)
 {
+    if (script) {
+        m_script = *script;
+    } else {
+        QFile file(QStringLiteral(":/ivra-logic.js"));
+        if (file.open(QIODevice::ReadOnly))
+            m_script = QString::fromUtf8(file.readAll());
+    }
     if (!m_engine->js)
         return;
     const JavaScriptCore &js = *m_engine->js;
+    // A context in a group of its own: its scripts may run while other hosts' scripts run.
     m_engine->context = js.JSGlobalContextCreate(nullptr);
     JSStringRef name = js.JSStringCreateWithUTF8CString("ivra-logic");
     js.JSGlobalContextSetName(m_engine->context, name);
     js.JSStringRelease(name);
 
-    QString source;
-    if (script) {
-        source = *script;
-    } else {
-        QFile file(QStringLiteral(":/ivra-logic.js"));
-        if (file.open(QIODevice::ReadOnly))
-            source = QString::fromUtf8(file.readAll());
-    }
-
-    JSStringRef text = logicString(js, source);
+    JSStringRef text = logicString(js, m_script);
     JSValueRef exception = nullptr;
     js.JSEvaluateScript(m_engine->context, text, nullptr, nullptr, 1, &exception);
     js.JSStringRelease(text);
@@ -149,28 +186,20 @@ Logic::Logic(const std::optional<QString> &script) : m_engine(new Engine)
     JSValueRef logic = m_engine->property(global, "IVRALogic");
     if (!logic || !js.JSValueIsObject(m_engine->context, logic))
         return;
-    JSObjectRef logicObject = js.JSValueToObject(m_engine->context, logic, nullptr);
-    JSValueRef call = m_engine->property(logicObject, "call");
-    if (!call || !js.JSValueIsObject(m_engine->context, call))
-        return;
-    JSObjectRef callObject = js.JSValueToObject(m_engine->context, call, nullptr);
-    if (!js.JSObjectIsFunction(m_engine->context, callObject))
-        return;
     // Held across calls; protected from the collector for the host's life.
-    m_engine->logic = logicObject;
-    m_engine->call = callObject;
+    m_engine->logic = js.JSValueToObject(m_engine->context, logic, nullptr);
     js.JSValueProtect(m_engine->context, m_engine->logic);
-    js.JSValueProtect(m_engine->context, m_engine->call);
+    m_engine->call = m_engine->function("call");
+    m_engine->binary = m_engine->function("binary");
 }
 
 Logic::~Logic()
 {
     if (m_engine->context) {
         const JavaScriptCore &js = *m_engine->js;
-        if (m_engine->call) {
-            js.JSValueUnprotect(m_engine->context, m_engine->call);
-            js.JSValueUnprotect(m_engine->context, m_engine->logic);
-        }
+        for (JSObjectRef held : {m_engine->call, m_engine->binary, m_engine->logic})
+            if (held)
+                js.JSValueUnprotect(m_engine->context, held);
         js.JSGlobalContextRelease(m_engine->context);
     }
     delete m_engine;
@@ -192,14 +221,73 @@ QByteArray Logic::raw(const QString &operation, const QList<JSONValue> &argument
     js.JSStringRelease(name);
     js.JSStringRelease(args);
 
-    JSValueRef exception = nullptr;
-    JSValueRef result =
-        js.JSObjectCallAsFunction(context, m_engine->call, m_engine->logic, 2, parameters, &exception);
-    if (exception) {
-        const QString description = m_engine->report(exception);
-        throw Failure::failed(description.isEmpty() ? QStringLiteral("error") : description);
-    }
+    JSValueRef result = m_engine->invoke(m_engine->call, 2, parameters);
     if (!result || !js.JSValueIsString(context, result))
         throw Failure::failed(QStringLiteral("no result"));
     return logicText(js, context, result).toUtf8();
+}
+
+QList<Logic::Part> Logic::binary(const QString &operation, const QByteArray &input)
+{
+    if (!m_engine->js)
+        throw Failure::failed(QStringLiteral("JavaScriptCore is not available"));
+    if (!m_engine->binary)
+        throw Failure::missing();
+    const JavaScriptCore &js = *m_engine->js;
+    JSContextRef context = m_engine->context;
+    // The script sees the caller's bytes themselves; a copy of the QByteArray (which shares them)
+    // keeps them alive until the collector lets go of the array.
+    auto *holder = new QByteArray(input);
+    JSValueRef exception = nullptr;
+    JSObjectRef bytes = js.JSObjectMakeTypedArrayWithBytesNoCopy(
+        context, kJSTypedArrayTypeUint8Array, const_cast<char *>(holder->constData()), size_t(holder->size()),
+        [](void *, void *held) { delete static_cast<QByteArray *>(held); }, holder, &exception);
+    if (!bytes) {
+        // Not made, so the holder was never handed over.
+        delete holder;
+        const QString description = exception ? m_engine->report(exception) : QString();
+        throw Failure::failed(description.isEmpty() ? QStringLiteral("no bytes") : description);
+    }
+    JSStringRef name = logicString(js, operation);
+    const JSValueRef parameters[] = {js.JSValueMakeString(context, name), bytes};
+    js.JSStringRelease(name);
+    return m_engine->parts(m_engine->invoke(m_engine->binary, 2, parameters));
+}
+
+// The reply of `binary` copied out: a list whose items are typed arrays or texts.
+QList<Logic::Part> Logic::Engine::parts(JSValueRef reply)
+{
+    if (!reply || !js->JSValueIsArray(context, reply))
+        throw Logic::Failure::failed(QStringLiteral("no result"));
+    JSObjectRef list = js->JSValueToObject(context, reply, nullptr);
+    // Held while its items are copied, whatever the collector does meanwhile.
+    js->JSValueProtect(context, list);
+    const auto release = qScopeGuard([this, list] { js->JSValueUnprotect(context, list); });
+    JSValueRef length = property(list, "length");
+    const double count = length ? js->JSValueToNumber(context, length, nullptr) : -1;
+    if (!(count >= 0 && count <= 1024))
+        throw Logic::Failure::failed(QStringLiteral("no result"));
+    QList<Logic::Part> parts;
+    parts.reserve(qsizetype(count));
+    for (unsigned i = 0; i < unsigned(count); ++i) {
+        JSValueRef item = js->JSObjectGetPropertyAtIndex(context, list, i, nullptr);
+        if (item && js->JSValueIsString(context, item)) {
+            parts.append(logicText(*js, context, item));
+            continue;
+        }
+        const JSTypedArrayType type = item ? js->JSValueGetTypedArrayType(context, item, nullptr) : kJSTypedArrayTypeNone;
+        if (type == kJSTypedArrayTypeNone || type == kJSTypedArrayTypeArrayBuffer)
+            throw Logic::Failure::failed(QStringLiteral("no result"));
+        JSObjectRef array = js->JSValueToObject(context, item, nullptr);
+        const size_t size = js->JSObjectGetTypedArrayByteLength(context, array, nullptr);
+        const size_t offset = js->JSObjectGetTypedArrayByteOffset(context, array, nullptr);
+        // The view's bytes within its buffer (the typed array's own pointer may be the buffer's
+        // start); the pointer holds only until the next call into the engine: copied at once.
+        JSObjectRef buffer = js->JSObjectGetTypedArrayBuffer(context, array, nullptr);
+        const auto *data = buffer ? static_cast<const char *>(js->JSObjectGetArrayBufferBytesPtr(context, buffer, nullptr)) : nullptr;
+        if (size && !data)
+            throw Logic::Failure::failed(QStringLiteral("no result"));
+        parts.append(size ? QByteArray(data + offset, qsizetype(size)) : QByteArray());
+    }
+    return parts;
 }

@@ -1,5 +1,8 @@
 // Logic: the host of the logic script ivra-logic.js. One JavaScriptCore context, named
-// "ivra-logic", runs the script once; `raw` calls its entry point IVRALogic.call(name, argsJSON).
+// "ivra-logic", runs the script once; `raw` calls its entry point IVRALogic.call(name, argsJSON),
+// `binary` its entry point for bytes, IVRALogic.binary(name, bytes).
+// Each host's context sits in a context group of its own, so a host may be made, used and
+// released on any one thread, apart from the hosts of other threads.
 #pragma once
 
 #include <QByteArray>
@@ -7,6 +10,7 @@
 #include <QString>
 #include <exception>
 #include <optional>
+#include <variant>
 
 #include "service/JSON.h"
 #include "service/JSONValue.h"
@@ -36,9 +40,20 @@ public:
     Logic(const Logic &) = delete;
     Logic &operator=(const Logic &) = delete;
 
+    // The script text this host runs.
+    const QString &script() const { return m_script; }
+
     // Calls one operation with its argument list; the reply's JSON text as UTF-8.
     // Throws Failure, or JSONValue::EncodeError when the arguments cannot be written.
     QByteArray raw(const QString &operation, const QList<JSONValue> &arguments);
+
+    // One item of a reply of `binary`: the bytes of a typed array, or a text.
+    using Part = std::variant<QByteArray, QString>;
+
+    // Calls one operation on bytes: the script gets `input` as a Uint8Array over its own bytes,
+    // not copied, and must only read them. The reply is a list of typed arrays and texts, copied
+    // out. Throws Failure as `raw` does, also when the reply has another shape ("no result").
+    QList<Part> binary(const QString &operation, const QByteArray &input);
 
     // A record as a logic argument; JSON null when it cannot be converted. Never fails.
     template <typename T>
@@ -56,4 +71,5 @@ public:
 private:
     struct Engine;
     Engine *m_engine;
+    QString m_script;
 };

@@ -225,7 +225,11 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
     if (error == QNetworkReply::OperationCanceledError)
         throw RequestCancelled();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isConnectionFailure(error) || !status.isValid())
+    // A server may refuse a request (401, 413) before it reads the body and close the connection
+    // while the body still goes out: the network layer then reports the closed connection, yet
+    // the refusal came and is the answer. A success cut short stays a failure.
+    const bool refusedEarly = status.isValid() && status.toInt() >= 400;
+    if ((isConnectionFailure(error) && !refusedEarly) || !status.isValid())
         throw TransportError(raw->errorString().toStdString());
 
     HTTPReply result;

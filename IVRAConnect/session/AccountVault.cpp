@@ -27,14 +27,23 @@ StoredAccount *VaultState::account(const QString &userId)
 
 namespace {
 
-APIError readFailure(int status)
+// A failed read or write in words; without a keyring service neither can ever work, which is
+// what the person needs to hear.
+APIError keychainFailure(const QString &failed, KeychainStore::Status status)
 {
-    return APIError::client(QStringLiteral("Couldn't read your sign-in (%1).").arg(status));
+    if (status == KeychainStore::Status::notAvailable)
+        return APIError::client(QStringLiteral("No keyring service is running, so IVRA Connect can't keep you signed in."));
+    return APIError::client(failed + QStringLiteral(": ") + KeychainStore::reason(status) + QLatin1Char('.'));
 }
 
-APIError writeFailure(int status)
+APIError readFailure(KeychainStore::Status status)
 {
-    return APIError::client(QStringLiteral("Couldn't save your sign-in (%1).").arg(status));
+    return keychainFailure(QStringLiteral("Couldn't read your sign-in"), status);
+}
+
+APIError writeFailure(KeychainStore::Status status)
+{
+    return keychainFailure(QStringLiteral("Couldn't save your sign-in"), status);
 }
 
 VaultState decoded(const KeychainStore::ReadResult &result)
@@ -155,7 +164,7 @@ QCoro::Task<> AccountVault::run(std::shared_ptr<Core> core, std::shared_ptr<Call
     }
     call->writing = true;
     call->outcome.state = state;
-    const int status = co_await core->keychain->write(core->service, account, label, JSON::encode(state));
-    call->settle({std::move(state), true, status == KeychainStore::success ? std::nullopt
-                                                                          : std::optional(writeFailure(status))});
+    const KeychainStore::Status status = co_await core->keychain->write(core->service, account, label, JSON::encode(state));
+    call->settle({std::move(state), true, status == KeychainStore::Status::success ? std::nullopt
+                                                                                  : std::optional(writeFailure(status))});
 }

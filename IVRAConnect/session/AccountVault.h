@@ -60,8 +60,9 @@ public:
     // shape. Throws APIError when the keychain cannot be read or does not answer: that is not
     // "nothing stored".
     QCoro::Task<VaultState> load();
-    // Writes the state; throws APIError "Couldn't save your sign-in (<status>)." when the keychain
-    // refuses it, and the item keeps its previous content.
+    // Writes the state; throws APIError "Couldn't save your sign-in: <reason>." when the keychain
+    // refuses it (or, without a keyring service, says that none runs), and the item keeps its
+    // previous content.
     QCoro::Task<> save(VaultState state);
 
     struct Change {

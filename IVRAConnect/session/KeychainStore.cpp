@@ -25,24 +25,52 @@ QString memoryKey(const QString &service, const QString &account)
 
 } // namespace
 
-int SecretServiceKeychain::status(int keychainError)
+const char *KeychainStore::name(Status status)
+{
+    switch (status) {
+    case Status::success: return "success";
+    case Status::itemNotFound: return "item not found";
+    case Status::userCanceled: return "user cancelled";
+    case Status::authFailed: return "access denied";
+    case Status::notAvailable: return "no keyring service";
+    case Status::interactionNotAllowed: return "keyring refused";
+    case Status::unimplemented: return "not implemented";
+    }
+    return "unknown";
+}
+
+QString KeychainStore::reason(Status status)
+{
+    switch (status) {
+    case Status::userCanceled: return QStringLiteral("unlocking the keyring was cancelled");
+    case Status::authFailed: return QStringLiteral("the keyring refused access");
+    case Status::notAvailable: return QStringLiteral("no keyring service is running");
+    case Status::interactionNotAllowed: return QStringLiteral("the keyring is locked or not responding");
+    case Status::unimplemented: return QStringLiteral("the keyring can't store it");
+    case Status::success:
+    case Status::itemNotFound: break;
+    }
+    return QStringLiteral("the keyring failed");
+}
+
+KeychainStore::Status SecretServiceKeychain::status(int keychainError)
 {
     switch (keychainError) {
     case QKeychain::NoError:
-        return success;
+        return Status::success;
     case QKeychain::EntryNotFound:
-        return itemNotFound;
+        return Status::itemNotFound;
     case QKeychain::AccessDeniedByUser:
-        return userCanceled;
+        return Status::userCanceled;
     case QKeychain::AccessDenied:
-        return authFailed;
+        return Status::authFailed;
     case QKeychain::NoBackendAvailable:
-        return notAvailable;
+        return Status::notAvailable;
     case QKeychain::NotImplemented:
-        return unimplemented;
+        return Status::unimplemented;
     default:
         // Anything else (a locked collection, a D-Bus failure) is the keychain refusing to help.
-        return interactionNotAllowed;
+        return Status::interactionNotAllowed;
     }
 }
 
@@ -51,24 +79,26 @@ QCoro::Task<KeychainStore::ReadResult> SecretServiceKeychain::read(QString servi
     auto job = makeJob<QKeychain::ReadPasswordJob>(service, account);
     job->start();
     co_await qCoro(job.get(), &QKeychain::Job::finished);
-    const int result = status(job->error());
-    if (result == success)
+    const Status result = status(job->error());
+    if (result == Status::success)
         co_return ReadResult::found(job->binaryData());
-    if (result != itemNotFound)
-        qWarning("keychain read failed: %d", result);
+    if (result != Status::itemNotFound)
+        qWarning("keychain read failed: %s", name(result));
     co_return ReadResult {result, {}};
 }
 
-QCoro::Task<int> SecretServiceKeychain::write(QString service, QString account, QString, QByteArray data)
+QCoro::Task<KeychainStore::Status> SecretServiceKeychain::write(QString service, QString account, QString,
+                                                                QByteArray data)
 {
     // QtKeychain labels the item itself; it has no way to give one.
     auto job = makeJob<QKeychain::WritePasswordJob>(service, account);
     job->setBinaryData(data);
     job->start();
     co_await qCoro(job.get(), &QKeychain::Job::finished);
-    if (job->error() != QKeychain::NoError)
-        qWarning("keychain write failed: %d", status(job->error()));
-    co_return status(job->error());
+    const Status result = status(job->error());
+    if (result != Status::success)
+        qWarning("keychain write failed: %s", name(result));
+    co_return result;
 }
 
 QCoro::Task<> MemoryKeychain::turn()
@@ -79,10 +109,10 @@ QCoro::Task<> MemoryKeychain::turn()
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
-int MemoryKeychain::failure(Call call, int always) const
+KeychainStore::Status MemoryKeychain::failure(Call call, Status always) const
 {
     if (failing)
-        if (const int status = failing(call))
+        if (const Status status = failing(call); status != Status::success)
             return status;
     return always;
 }
@@ -99,16 +129,17 @@ QCoro::Task<KeychainStore::ReadResult> MemoryKeychain::read(QString service, QSt
 {
     co_await turn();
     ++reads;
-    if (const int status = failure(Call::read, failReads))
+    if (const Status status = failure(Call::read, failReads); status != Status::success)
         co_return ReadResult {status, {}};
     const std::optional<Item> found = item(service, account);
     co_return found ? ReadResult::found(found->data) : ReadResult();
 }
 
-QCoro::Task<int> MemoryKeychain::write(QString service, QString account, QString label, QByteArray data)
+QCoro::Task<KeychainStore::Status> MemoryKeychain::write(QString service, QString account, QString label,
+                                                         QByteArray data)
 {
     co_await turn();
-    if (const int status = failure(Call::write, failWrites))
+    if (const Status status = failure(Call::write, failWrites); status != Status::success)
         co_return status;
     ++writes;
     // As a keychain does: the label is given when the item is made, the data replaced after.
@@ -118,7 +149,7 @@ QCoro::Task<int> MemoryKeychain::write(QString service, QString account, QString
         m_items.insert(key, {label, data});
     else
         it->data = data;
-    co_return success;
+    co_return Status::success;
 }
 
 std::optional<MemoryKeychain::Item> MemoryKeychain::item(const QString &service, const QString &account) const

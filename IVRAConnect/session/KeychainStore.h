@@ -13,26 +13,30 @@
 
 class KeychainStore {
 public:
-    // Keychain statuses, numbered as keychain services number them: 0 is success.
-    enum Status : int {
-        success = 0,
-        unimplemented = -4,
-        userCanceled = -128,
-        notAvailable = -25291,
-        authFailed = -25293,
-        itemNotFound = -25300,
-        interactionNotAllowed = -25308,
+    // How a keychain call went.
+    enum class Status {
+        success,
+        itemNotFound,
+        userCanceled,           // the unlock prompt was dismissed
+        authFailed,             // access refused
+        notAvailable,           // no keyring service runs in the session
+        interactionNotAllowed,  // a locked collection, a D-Bus failure: the keyring does not help
+        unimplemented,
     };
+    // The status's name, for logs.
+    static const char *name(Status status);
+    // Why a call failed, in words that end a sentence: "unlocking the keyring was cancelled".
+    static QString reason(Status status);
 
     // What a read found: the data, no item, or a keychain that could not be read (locked,
     // unlock cancelled, no service, a D-Bus failure), which is not the same as nothing stored.
     struct ReadResult {
-        int status = itemNotFound;  // success, itemNotFound, or why the read failed
-        QByteArray data;            // the item's data on success
+        Status status = Status::itemNotFound;  // success, itemNotFound, or why the read failed
+        QByteArray data;                       // the item's data on success
 
-        static ReadResult found(QByteArray data) { return {success, std::move(data)}; }
-        bool isFound() const { return status == success; }
-        bool failed() const { return status != success && status != itemNotFound; }
+        static ReadResult found(QByteArray data) { return {Status::success, std::move(data)}; }
+        bool isFound() const { return status == Status::success; }
+        bool failed() const { return status != Status::success && status != Status::itemNotFound; }
         friend bool operator==(const ReadResult &, const ReadResult &) = default;
     };
 
@@ -40,8 +44,8 @@ public:
 
     // The item's data, or that there is none, or why it could not be read.
     virtual QCoro::Task<ReadResult> read(QString service, QString account) = 0;
-    // Creates the item, labelled `label`, or replaces its data; gives a status, 0 on success.
-    virtual QCoro::Task<int> write(QString service, QString account, QString label, QByteArray data) = 0;
+    // Creates the item, labelled `label`, or replaces its data.
+    virtual QCoro::Task<Status> write(QString service, QString account, QString label, QByteArray data) = 0;
 };
 
 // The Secret Service of the desktop session (GNOME Keyring, KWallet) through QtKeychain. Never
@@ -49,10 +53,10 @@ public:
 class SecretServiceKeychain : public KeychainStore {
 public:
     QCoro::Task<ReadResult> read(QString service, QString account) override;
-    QCoro::Task<int> write(QString service, QString account, QString label, QByteArray data) override;
+    QCoro::Task<Status> write(QString service, QString account, QString label, QByteArray data) override;
 
     // A QtKeychain error code as a keychain status.
-    static int status(int keychainError);
+    static Status status(int keychainError);
 };
 
 // Items in memory. A test can make reads and writes fail with a status, or go unanswered, and
@@ -66,7 +70,7 @@ public:
     enum class Call { read, write };
 
     QCoro::Task<ReadResult> read(QString service, QString account) override;
-    QCoro::Task<int> write(QString service, QString account, QString label, QByteArray data) override;
+    QCoro::Task<Status> write(QString service, QString account, QString label, QByteArray data) override;
 
     std::optional<Item> item(const QString &service, const QString &account) const;
     void setItem(const QString &service, const QString &account, Item item);
@@ -77,10 +81,10 @@ public:
 
     bool deferred = true;  // each call answers one turn of the event loop later, as over D-Bus
     bool silent = false;   // calls wait, unanswered, until answer()
-    int failReads = 0;     // the status every read gives while it is not 0
-    int failWrites = 0;    // the status every write gives while it is not 0
-    // Asked for each call as it is answered: a status other than 0 fails that call.
-    std::function<int(Call)> failing;
+    Status failReads = Status::success;   // the status every read gives while it is not success
+    Status failWrites = Status::success;  // the status every write gives while it is not success
+    // Asked for each call as it is answered: a status other than success fails that call.
+    std::function<Status(Call)> failing;
     int reads = 0;   // answered ones
     int writes = 0;  // successful ones
 
@@ -93,7 +97,7 @@ private:
         void await_resume() const noexcept { }
     };
     QCoro::Task<> turn();
-    int failure(Call call, int always) const;
+    Status failure(Call call, Status always) const;
 
     QHash<QString, Item> m_items;
     std::deque<std::coroutine_handle<>> m_held;

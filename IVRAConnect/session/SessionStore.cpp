@@ -458,3 +458,8 @@ void SessionStore::setAccounts(const QList<User> &accounts)
     m_accounts = accounts;
     Q_EMIT accountsChanged();
 }
+
+QUrl SessionStore::url(const QString &pathOrURL) const
+{
+    return m_api->url(pathOrURL);
+}

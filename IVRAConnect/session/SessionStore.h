@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <optional>
 
 #include "service/AccountRecords.h"
@@ -57,6 +58,8 @@ public:
     // The one REST client of the application, the same for the store's whole life.
     APIClient *api() const { return m_api; }
     AccountVault *vault() const { return m_vault; }
+    // A path or URL text on the server (the website's "/", an avatar) as a whole URL.
+    QUrl url(const QString &pathOrURL) const;
 
     // An organization can be worked in when its status is absent or exactly "active".
     static bool isUsable(const Organization &organization);

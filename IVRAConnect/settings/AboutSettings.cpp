@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "service/APIClient.h"
 #include "service/Config.h"
 #include "session/SessionStore.h"
 #include "viewkit/AppMark.h"
@@ -63,7 +62,7 @@ AboutSettings::AboutSettings(SessionStore *session, SettingsHooks hooks, QWidget
     website->setObjectName(QStringLiteral("openInBrowser"));
     connect(website, &QPushButton::clicked, this, [this] {
         if (m_hooks.openURL)
-            m_hooks.openURL(m_session->api()->url(QStringLiteral("/")));
+            m_hooks.openURL(m_session->url(QStringLiteral("/")));
     });
     auto *updates = new QPushButton(QStringLiteral("Check for updates"), this);
     updates->setObjectName(QStringLiteral("checkForUpdates"));

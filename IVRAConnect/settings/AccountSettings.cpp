@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "session/SessionStore.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -169,9 +170,8 @@ QWidget *AccountSettings::buildOrganizationPicker(const QList<Organization> &act
 
 QCoro::Task<> AccountSettings::settle(QCoro::Task<> task)
 {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        // The session store shows its own failures.
-    }
+    // The session store shows its own failures; only what it let through is logged.
+    const ActionOutcome outcome = co_await outcomeOf(std::move(task));
+    if (outcome.failure)
+        qWarning("account settings: %s", qPrintable(*outcome.failure));
 }

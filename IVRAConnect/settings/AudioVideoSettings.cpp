@@ -11,7 +11,7 @@
 #include <QSignalBlocker>
 
 #include "calls/DeviceCheck.h"
-#include "calls/MultimediaDevices.h"
+#include "calls/SystemDevices.h"
 #include "calls/VideoView.h"
 #include "session/AppSettings.h"
 #include "settings/SettingsForm.h"
@@ -56,7 +56,8 @@ void CameraPreview::paintEvent(QPaintEvent *)
 }
 
 AudioVideoSettings::AudioVideoSettings(AppSettings *settings, QWidget *parent)
-    : AudioVideoSettings(settings, new DeviceCheck, &deviceNames, parent)
+    : AudioVideoSettings(settings, new DeviceCheck,
+                         [](MediaDevice::Kind kind) { return SystemDevices::instance().names(kind); }, parent)
 {
 }
 

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <algorithm>
 
+#include "service/Blanks.h"
+
 size_t qHash(const IVRAApp &app, size_t seed)
 {
     QtPrivate::QHashCombine combine;
@@ -25,11 +27,6 @@ IVRAApp entry(const char *key, const char *label, const char *permission, const 
 {
     return {QString::fromLatin1(key), QString::fromLatin1(label), collaboration,
             QStringList {QString::fromLatin1(permission)}, QString::fromLatin1(symbol)};
-}
-
-bool isQuerySpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
 // Lower case by the Unicode default mapping, composed, so that canonically equivalent texts
@@ -79,13 +76,7 @@ QList<IVRAApp> visible(const QStringList &permissions)
 
 QString trimmedQuery(const QString &query)
 {
-    qsizetype begin = 0;
-    qsizetype end = query.size();
-    while (begin < end && isQuerySpace(query.at(begin)))
-        ++begin;
-    while (end > begin && isQuerySpace(query.at(end - 1)))
-        --end;
-    return query.mid(begin, end - begin);
+    return Blanks::trimmedUnicodeSpaces(query);
 }
 
 QList<IVRAAppGroup> groups(const QList<IVRAApp> &apps, const QString &query)

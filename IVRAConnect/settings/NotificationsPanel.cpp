@@ -15,9 +15,9 @@
 #include "chat/ChatStore.h"
 #include "viewkit/ModeFrame.h"
 #include "viewkit/ModeSegment.h"
-#include "service/APIClient.h"
 #include "service/APIError.h"
 #include "settings/NotificationRow.h"
+#include "settings/NotificationsStore.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
@@ -29,6 +29,7 @@
 // What the panel's requests need after it has gone: the read marks run to their end.
 struct NotificationsPanel::Shared {
     NotificationsHost host;
+    NotificationsStore store {host.chat};
 
     QDateTime now() const { return host.now ? host.now() : QDateTime::currentDateTimeUtc(); }
 };
@@ -45,7 +46,6 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-const JSONValue emptyBody = JSONValue(JSONValue::Object {});
 
 } // namespace
 
@@ -245,30 +245,18 @@ QCoro::Task<> NotificationsPanel::load(std::optional<QString> after)
 {
     const QPointer<NotificationsPanel> self(this);
     const quint64 generation = m_generation;
-    const QPointer<ChatStore> chat = m_shared->host.chat;
+    const std::shared_ptr<Shared> shared = m_shared;
     if (after) {
         m_loadingMore = true;
         refresh();
     }
-    APIClient::Query query {{QStringLiteral("limit"), QString::number(pageSize)}};
-    if (after)
-        query.insert(QStringLiteral("cursor"), *after);
-    if (m_unreadOnly)
-        query.insert(QStringLiteral("unread"), QStringLiteral("true"));
-
     std::optional<std::pair<QList<NotificationItem>, PageMeta>> page;
     std::optional<QString> failure;
-    if (!chat) {
-        failure = QStringLiteral("Notifications could not be loaded.");
-    } else {
-        try {
-            page = co_await chat->api().page<QList<NotificationItem>>(QStringLiteral("/notifications"), query);
-        } catch (const RequestCancelled &) {
-        } catch (const APIError &error) {
-            failure = error.message;
-        } catch (const std::exception &) {
-            failure = QStringLiteral("Notifications could not be loaded.");
-        }
+    try {
+        page = co_await shared->store.page(pageSize, after, m_unreadOnly);
+    } catch (const RequestCancelled &) {
+    } catch (const APIError &error) {
+        failure = error.message;
     }
     if (!self || generation != self->m_generation)
         co_return;
@@ -312,21 +300,6 @@ void NotificationsPanel::markAllRead()
     Q_UNUSED(running);
 }
 
-QCoro::Task<std::optional<QString>> NotificationsPanel::postMarking(std::shared_ptr<Shared> shared, QString path)
-{
-    const QPointer<ChatStore> chat = shared->host.chat;
-    if (!chat)
-        co_return QStringLiteral("Something went wrong. Try again.");
-    try {
-        co_await chat->api().post<JSONValue>(path, emptyBody);
-    } catch (const APIError &error) {
-        co_return error.message;
-    } catch (const std::exception &) {
-        co_return QStringLiteral("Something went wrong. Try again.");
-    }
-    co_return std::nullopt;
-}
-
 void NotificationsPanel::setMarkError(std::optional<QString> error)
 {
     m_markError = std::move(error);
@@ -337,14 +310,12 @@ void NotificationsPanel::setMarkError(std::optional<QString> error)
 // The list changes only once the server has taken the marking; a refusal shows why.
 QCoro::Task<> NotificationsPanel::postAllRead(std::shared_ptr<Shared> shared, QPointer<NotificationsPanel> panel)
 {
-    const std::optional<QString> refused = co_await postMarking(shared, QStringLiteral("/notifications/read-all"));
+    const std::optional<QString> refused = co_await shared->store.markAllRead();
     if (panel) {
         panel->setMarkError(refused);
         if (!refused)
             panel->markListed([](const NotificationItem &item) { return !item.readAt; }, false);
     }
-    if (ChatStore *chat = shared->host.chat; chat && !refused)
-        chat->refreshBell();
 }
 
 void NotificationsPanel::open(const NotificationItem &item)
@@ -358,15 +329,12 @@ QCoro::Task<> NotificationsPanel::postRead(std::shared_ptr<Shared> shared, QPoin
 {
     std::optional<QString> refused;
     if (!item.readAt) {
-        refused = co_await postMarking(
-            shared, QStringLiteral("/notifications/%1/read").arg(APIClient::segment(item.id)));
+        refused = co_await shared->store.markRead(item.id);
         if (panel) {
             panel->setMarkError(refused);
             if (!refused)
                 panel->markListed([&item](const NotificationItem &listed) { return listed == item; }, true);
         }
-        if (ChatStore *chat = shared->host.chat; chat && !refused)
-            chat->refreshBell();
     }
     // Only a place in the program is followed; the panel closes once it is on its way there,
     // unless it has a refusal to show.
@@ -377,8 +345,8 @@ QCoro::Task<> NotificationsPanel::postRead(std::shared_ptr<Shared> shared, QPoin
 
 void NotificationsPanel::openFullPage()
 {
-    if (ChatStore *chat = m_shared->host.chat; chat && m_shared->host.openInBrowser)
-        m_shared->host.openInBrowser(chat->api().url(QStringLiteral("/notifications")));
+    if (const std::optional<QUrl> page = m_shared->store.fullPage(); page && m_shared->host.openInBrowser)
+        m_shared->host.openInBrowser(*page);
     if (m_onClose)
         m_onClose();
 }

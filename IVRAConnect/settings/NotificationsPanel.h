@@ -88,8 +88,6 @@ private:
     // Sets a read time on the listed items that `matches` picks (all the unread ones, or the first
     // equal to a clicked item).
     void markListed(const std::function<bool(const NotificationItem &)> &matches, bool firstOnly);
-    // Marks read on the server; the reason it was refused, or none.
-    static QCoro::Task<std::optional<QString>> postMarking(std::shared_ptr<Shared> shared, QString path);
     void setMarkError(std::optional<QString> error);
     static QCoro::Task<> postAllRead(std::shared_ptr<Shared> shared, QPointer<NotificationsPanel> panel);
     static QCoro::Task<> postRead(std::shared_ptr<Shared> shared, QPointer<NotificationsPanel> panel,

@@ -10,6 +10,8 @@
 
 #include "session/AppSettings.h"
 #include "viewkit/Icons.h"
+#include "viewkit/ModeFrame.h"
+#include "viewkit/ModeSegment.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 #include "viewkit/ToggleSwitch.h"
@@ -104,38 +106,28 @@ QString AppearanceSettings::percent(double scale)
 
 QWidget *AppearanceSettings::buildAppearancePicker()
 {
-    // A segmented control: three joined buttons, one of them checked.
-    auto *picker = new QWidget(this);
+    // The program's segmented control: it paints from the palette it has now, so it follows a
+    // switch of appearance, the one it makes itself included.
+    auto *picker = new ModeFrame(this);
     picker->setObjectName(QStringLiteral("appearance"));
     picker->setAccessibleName(QStringLiteral("Appearance"));
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(picker);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(0);
-    // The chosen segment in the accent colour, so that it reads at a glance in both looks.
-    picker->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid palette(mid); background: palette(button); color: palette(button-text);"
-        " padding: 3px 12px; }"
-        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text);"
-        " border-color: palette(highlight); }"
-        "QPushButton:focus { border-color: palette(highlight); }"
-        "QPushButton[segment=\"first\"] { border-top-left-radius: 5px; border-bottom-left-radius: 5px; }"
-        "QPushButton[segment=\"last\"] { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"));
     auto *group = new QButtonGroup(picker);
     const std::array<std::pair<AppSettings::Appearance, QString>, 3> cases {
         std::pair {AppSettings::Appearance::system, QStringLiteral("System")},
         std::pair {AppSettings::Appearance::light, QStringLiteral("Light")},
         std::pair {AppSettings::Appearance::dark, QStringLiteral("Dark")}};
     for (const auto &[value, title] : cases) {
-        auto *segment = new QPushButton(title, picker);
+        auto *segment = new ModeSegment(title, picker);
         segment->setObjectName(QStringLiteral("appearance.") + toWire(value));
-        segment->setCheckable(true);
         segment->setMinimumWidth(64);
-        if (value != AppSettings::Appearance::light)
-            segment->setProperty("segment", value == AppSettings::Appearance::system ? "first" : "last");
         group->addButton(segment);
         row->addWidget(segment);
         m_segments << segment;
-        connect(segment, &QPushButton::clicked, m_settings, [this, value] { m_settings->setAppearance(value); });
+        connect(segment, &QAbstractButton::clicked, m_settings, [this, value] { m_settings->setAppearance(value); });
     }
     return picker;
 }

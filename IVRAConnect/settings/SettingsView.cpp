@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <utility>
 
 #include "settings/AboutSettings.h"
 #include "settings/AccountSettings.h"
@@ -39,8 +40,15 @@ SettingsView::SettingsView(SessionStore *session, AppSettings *settings, ImageCa
            new AppearanceSettings(settings));
     addTab(Tab::notifications, QStringLiteral("Notifications"), QStringLiteral("bell.badge"),
            new NotificationSettings(settings, hooks));
-    if (hooks.audioVideo)
-        addTab(Tab::audioVideo, QStringLiteral("Audio and video"), QStringLiteral("video"), hooks.audioVideo(nullptr));
+    if (hooks.audioVideo) {
+        // Built the first time it is shown: its device lists and check open the media libraries.
+        auto *audioVideo = new QWidget;
+        audioVideo->setObjectName(QStringLiteral("audioVideoPage"));
+        new QVBoxLayout(audioVideo);
+        audioVideo->layout()->setContentsMargins(0, 0, 0, 0);
+        addTab(Tab::audioVideo, QStringLiteral("Audio and video"), QStringLiteral("video"), audioVideo);
+        m_buildAudioVideo = hooks.audioVideo;
+    }
     auto *account = new AccountSettings(session, images);
     addTab(Tab::account, QStringLiteral("Account"), QStringLiteral("person.crop.circle"), account);
     addTab(Tab::about, QStringLiteral("About"), QStringLiteral("info.circle"), new AboutSettings(session, hooks));
@@ -86,6 +94,10 @@ void SettingsView::setCurrentTab(Tab tab)
         if (entry.tab != tab)
             continue;
         const bool changed = m_pages->currentWidget() != entry.page;
+        if (tab == Tab::audioVideo && m_buildAudioVideo) {
+            if (QWidget *content = std::exchange(m_buildAudioVideo, nullptr)(entry.page))
+                entry.page->layout()->addWidget(content);
+        }
         entry.button->setChecked(true);
         m_pages->setCurrentWidget(entry.page);
         fitToTab();

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 #include "settings/SettingsHooks.h"
 
@@ -28,7 +29,8 @@ public:
 
     Tab currentTab() const;
     void setCurrentTab(Tab tab);
-    // The content of a tab; null for a tab that is left out.
+    // The content of a tab; null for a tab that is left out. The audio and video tab's content is
+    // built into it the first time the tab is selected.
     QWidget *page(Tab tab) const;
     // The tab's button in the bar; null for a tab that is left out.
     QAbstractButton *tabButton(Tab tab) const;
@@ -56,4 +58,6 @@ private:
     QWidget *m_bar;
     QStackedWidget *m_pages;
     QList<Entry> m_entries;
+    // Builds the audio and video tab's content for its page; none once built.
+    std::function<QWidget *(QWidget *parent)> m_buildAudioVideo;
 };

@@ -202,7 +202,7 @@ Updater *Updater::shared()
 
 QString Updater::currentVersion()
 {
-    return Config::plist(Config::info(), QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0.0"));
+    return Config::infoText(Config::info(), QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0.0"));
 }
 
 void Updater::start()

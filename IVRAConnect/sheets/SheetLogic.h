@@ -2,10 +2,11 @@
 // engine call goes through it; a failed call is written to standard output as
 // "sheet logic <operation>: <error>" and the method answers its fixed fallback, so nothing here
 // fails towards its callers except readXlsx. Main thread only: the engine holds one workbook in
-// the shared script context.
+// the shared script context (readXlsx alone runs elsewhere, in a context of its own).
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -152,8 +153,11 @@ public:
 
     // ---- Reading an XLSX file ----
 
-    // The sheets of the file; throws APIError (code "CLIENT") when it cannot be read.
-    QList<XlsxSheet> readXlsx(const QByteArray &file);
+    // The sheets of the file, read on a worker thread by a host of its own (this engine's script
+    // in a new context, released afterwards): a large or hostile file holds up neither the
+    // calling thread nor the shared context, whose memory it leaves alone. The result crosses
+    // back as data. Throws APIError (code "CLIENT") when the file cannot be read.
+    QCoro::Task<QList<XlsxSheet>> readXlsx(QByteArray file) const;
 
     // ---- Formula and text helpers ----
 

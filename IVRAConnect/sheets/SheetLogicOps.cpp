@@ -1,11 +1,16 @@
 // The engine operations beyond loading and reading: keeping the engine in step, queries on the
 // loaded workbook, XLSX, and the stateless formula and text helpers.
+#include <QCoroFuture>
 #include <QJsonArray>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cstdio>
 
 #include "service/APIError.h"
+#include "service/Logic.h"
 #include "sheets/SheetLogic.h"
 #include "sheets/SheetNames.h"
+#include "sheets/SheetXlsxRead.h"
 
 namespace {
 
@@ -13,16 +18,6 @@ JSONValue formatOrNull(const std::optional<SheetFormat> &format)
 {
     return format ? format->json() : JSONValue();
 }
-
-// The reply of "xlsx.result".
-struct XlsxImport {
-    std::optional<QList<SheetLogic::XlsxSheet>> sheets;
-    std::optional<QString> error;
-
-    static constexpr auto fields = JSON::fields(
-        JSON::optional("sheets", &XlsxImport::sheets),
-        JSON::optional("error", &XlsxImport::error));
-};
 
 } // namespace
 
@@ -180,19 +175,13 @@ std::optional<QByteArray> SheetLogic::xlsx(const QList<SheetMeta> &sheets)
     return *bytes;
 }
 
-QList<SheetLogic::XlsxSheet> SheetLogic::readXlsx(const QByteArray &file)
+QCoro::Task<QList<SheetLogic::XlsxSheet>> SheetLogic::readXlsx(QByteArray file) const
 {
-    static const QString unreadable = QStringLiteral("This file could not be read as an .xlsx spreadsheet");
-    // "xlsx.result" answers for the file of the "xlsx.read" just before it: the pair runs together
-    // on the main thread, so no other call comes between.
-    raw(QStringLiteral("xlsx.read"), {QString::fromLatin1(file.toBase64())});
-    const std::optional<XlsxImport> reply = call<XlsxImport>(QStringLiteral("xlsx.result"), {});
-    if (!reply)
-        throw APIError::client(unreadable);
-    // The engine's own reason when it gives one; an empty text would leave the user a blank message.
-    if (!reply->sheets)
-        throw APIError::client(reply->error && !reply->error->isEmpty() ? *reply->error : unreadable);
-    return *reply->sheets;
+    const SheetXlsxRead::Outcome outcome =
+        co_await QtConcurrent::run(SheetXlsxRead::readInOwnHost, m_logic.script(), std::move(file));
+    if (!outcome.sheets)
+        throw APIError::client(outcome.error);
+    co_return *outcome.sheets;
 }
 
 QList<std::optional<SheetFormat>> SheetLogic::normalize(const QList<std::optional<SheetFormat>> &formats)

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "service/APIClient.h"
 #include "session/SessionStore.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/ImageCache.h"
@@ -94,7 +93,7 @@ void AccountAvatar::load()
         refresh();
         return;
     }
-    const QString url = m_session->api()->url(*m_path).toString();
+    const QString url = m_session->url(*m_path).toString();
     fetch(this, generation, m_cache, url);
 }
 

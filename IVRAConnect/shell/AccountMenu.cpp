@@ -10,6 +10,7 @@
 
 #include "session/SessionStore.h"
 #include "shell/AccountAvatar.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/Icons.h"
 #include "shell/SettingsButton.h"
 #include "viewkit/Theme.h"
@@ -279,18 +280,16 @@ void AccountMenu::chooseStatus(const QString &choice)
 
 QCoro::Task<> AccountMenu::sendStatus(SetStatus setStatus, QString choice)
 {
-    try {
-        co_await setStatus(std::move(choice));
-    } catch (...) {
-        // Dropped: the check marks keep following the status the store holds.
-    }
+    // The check marks keep following the status the store holds; a failure is only logged.
+    const ActionOutcome outcome = co_await outcomeOf(setStatus(std::move(choice)));
+    if (outcome.failure)
+        qWarning("status: %s", qPrintable(*outcome.failure));
 }
 
 QCoro::Task<> AccountMenu::settle(QCoro::Task<> task)
 {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        // The session store reports its own outcomes; nothing escapes into the event loop.
-    }
+    // The session store reports its own outcomes; what it let through is logged, never thrown on.
+    const ActionOutcome outcome = co_await outcomeOf(std::move(task));
+    if (outcome.failure)
+        qWarning("account menu: %s", qPrintable(*outcome.failure));
 }

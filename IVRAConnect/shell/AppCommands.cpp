@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "service/APIClient.h"
 #include "session/SessionStore.h"
 #include "shell/AppModel.h"
 #include "session/AppSettings.h"
@@ -135,7 +134,7 @@ void AppCommands::buildHelp(QMenuBar *bar)
     QMenu *menu = bar->addMenu(QStringLiteral("&Help"));
     QAction *website = add(menu, QStringLiteral("openInBrowser"), QStringLiteral("Open IVRA in the browser"));
     connect(website, &QAction::triggered, m_model,
-            [this] { m_model->navigation()->openInBrowser(m_model->session()->api()->url(QStringLiteral("/"))); });
+            [this] { m_model->navigation()->openInBrowser(m_model->session()->url(QStringLiteral("/"))); });
     QAction *shortcuts = add(menu, QStringLiteral("keyboardShortcuts"), QStringLiteral("Keyboard shortcuts"),
                              ctrl(Qt::Key_Slash));
     connect(shortcuts, &QAction::triggered, m_model, [this] {

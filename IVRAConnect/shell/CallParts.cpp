@@ -3,7 +3,7 @@
 #include "calls/CallPill.h"
 #include "calls/CallStore.h"
 #include "calls/CallWindowView.h"
-#include "calls/GstMediaEngine.h"
+#include "calls/LazyMediaEngine.h"
 #include "calls/IncomingCallPanel.h"
 #include "calls/ProviderMedia.h"
 #include "calls/ScreenControlHost.h"
@@ -28,7 +28,7 @@ std::shared_ptr<CallStore> makeCallStore(const CallStoreSetup &setup)
     // The media relay sits beside the realtime connection on the server.
     const QUrl relay(Config::realtimeURL().toString() + QStringLiteral("/media"));
     auto media = [settings = QPointer<AppSettings>(settings), relay]() -> std::unique_ptr<CallMedia> {
-        auto provider = std::make_unique<ProviderMedia>(GstMediaEngine::factory(), relay);
+        auto provider = std::make_unique<ProviderMedia>(lazyMediaEngineFactory(), relay);
         if (settings)
             provider->preferred = {settings->microphone(), settings->speaker(), settings->camera()};
         return provider;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -25,6 +26,9 @@
 #include "viewkit/SearchField.h"
 #include "shell/ShortcutsSheet.h"
 #include "viewkit/Theme.h"
+
+// The start-up benchmark (bench_startup) waits for the first paint's line.
+Q_LOGGING_CATEGORY(lcMainView, "app.mainview", QtInfoMsg)
 
 namespace {
 
@@ -326,6 +330,13 @@ void MainView::showEvent(QShowEvent *event)
     if (!window()->focusWidget())
         setFocus(Qt::OtherFocusReason);
     placeOverlay();
+}
+
+void MainView::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!std::exchange(m_painted, true))
+        qCDebug(lcMainView, "main view painted");
 }
 
 void MainView::resizeEvent(QResizeEvent *event)

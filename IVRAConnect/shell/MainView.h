@@ -55,6 +55,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -95,6 +96,7 @@ private:
     AccountMenu *m_account = nullptr;
     QWidget *m_overlay = nullptr;
     bool m_overlayIsSearch = false;
+    bool m_painted = false;
     // A widget pointer: the popover's own events still reach the filter while it is torn down.
     QPointer<QWidget> m_bellPopover;
     QPointer<ShortcutsSheet> m_shortcuts;

@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <cmath>
 
-#include "service/APIClient.h"
 #include "session/SessionStore.h"
 #include "shell/AppModel.h"
 #include "session/AppSettings.h"
@@ -61,5 +60,5 @@ void MoreMenu::build()
 void MoreMenu::openWebsite()
 {
     // The root page of the service's host, as the session's client resolves "/".
-    m_model->navigation()->openInBrowser(m_model->session()->api()->url(QStringLiteral("/")));
+    m_model->navigation()->openInBrowser(m_model->session()->url(QStringLiteral("/")));
 }

@@ -19,11 +19,6 @@ void onSignal(int)
 
 } // namespace
 
-void UnixSignals::quitOnTermination()
-{
-    onTermination([] { QCoreApplication::quit(); });
-}
-
 void UnixSignals::onTermination(std::function<void()> handler)
 {
     if (signalPipe[0] != -1 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "service/APIClient.h"
 #include "viewkit/ExternalLinks.h"
 #include "viewkit/AppMark.h"
 #include "viewkit/Buttons.h"
@@ -169,7 +168,7 @@ void OrganizationPicker::rebuild()
     delete m_body;
     m_body = new QWidget(this);
     const QList<Organization> organizations = m_session->organizations();
-    APIClient *api = m_session->api();
+    SessionStore *session = m_session;
 
     auto *title = new QLabel(organizations.isEmpty() ? tr("No organization yet") : tr("Choose an organization"), m_body);
     title->setObjectName(QStringLiteral("title"));
@@ -194,7 +193,7 @@ void OrganizationPicker::rebuild()
         open->setMinimumHeight(32);
         open->setMinimumWidth(140);
         open->setAutoDefault(false);
-        connect(open, &QPushButton::clicked, this, [api] { ExternalLinks::open(api->url(QStringLiteral("/"))); });
+        connect(open, &QPushButton::clicked, this, [session] { ExternalLinks::open(session->url(QStringLiteral("/"))); });
         layout->addWidget(explanation);
         layout->addWidget(open, 0, Qt::AlignHCenter);
     } else {
@@ -204,7 +203,6 @@ void OrganizationPicker::rebuild()
         for (const Organization &organization : organizations) {
             auto *row = new OrganizationRow(organization, m_cache, m_body);
             const QString id = organization.id;
-            SessionStore *session = m_session;
             connect(row, &QAbstractButton::clicked, this, [session, id] { session->selectOrganization(id); });
             list->addWidget(row);
         }
@@ -213,7 +211,6 @@ void OrganizationPicker::rebuild()
 
     auto *signOut = new LinkButton(tr("Sign out"), m_body);
     signOut->setObjectName(QStringLiteral("signOut"));
-    SessionStore *session = m_session;
     // Busy while a sign-out runs: a second press does nothing.
     signOut->setEnabled(!session->signingOut());
     connect(session, &SessionStore::signingOutChanged, signOut,

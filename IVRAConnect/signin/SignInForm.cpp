@@ -7,10 +7,10 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include "service/APIClient.h"
 #include "viewkit/ExternalLinks.h"
 #include "viewkit/AppMark.h"
 #include "viewkit/Buttons.h"
+#include "service/Blanks.h"
 #include "session/SessionStore.h"
 #include "viewkit/Shade.h"
 #include "viewkit/ErrorText.h"
@@ -122,7 +122,7 @@ QWidget *SignInForm::links()
 {
     auto *row = new QWidget(this);
     const QFont callout = Theme::font(Theme::TextStyle::callout);
-    APIClient *api = m_session->api();
+    SessionStore *session = m_session;
     LinkButton *left;
     if (m_adding) {
         left = new LinkButton(tr("Cancel"), row);
@@ -134,11 +134,11 @@ QWidget *SignInForm::links()
     } else {
         left = new LinkButton(tr("Create an account"), row);
         left->setObjectName(QStringLiteral("createAccount"));
-        connect(left, &QPushButton::clicked, this, [api] { ExternalLinks::open(api->url(QStringLiteral("/register"))); });
+        connect(left, &QPushButton::clicked, this, [session] { ExternalLinks::open(session->url(QStringLiteral("/register"))); });
     }
     auto *forgot = new LinkButton(tr("Forgot your password?"), row);
     forgot->setObjectName(QStringLiteral("forgotPassword"));
-    connect(forgot, &QPushButton::clicked, this, [api] { ExternalLinks::open(api->url(QStringLiteral("/forgot-password"))); });
+    connect(forgot, &QPushButton::clicked, this, [session] { ExternalLinks::open(session->url(QStringLiteral("/forgot-password"))); });
     left->setFont(callout);
     forgot->setFont(callout);
 
@@ -171,14 +171,7 @@ std::optional<SignInForm::Field> SignInForm::focus() const
 
 QString SignInForm::trimmedEmail(const QString &email)
 {
-    const auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    qsizetype start = 0;
-    qsizetype end = email.size();
-    while (start < end && blank(email.at(start)))
-        ++start;
-    while (end > start && blank(email.at(end - 1)))
-        --end;
-    return email.mid(start, end - start);
+    return Blanks::trimmedUnicodeSpaces(email);
 }
 
 void SignInForm::changeEvent(QEvent *event)

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 
+#include "viewkit/ConfirmationBox.h"
 #include "viewkit/Theme.h"
 
 ConfirmingButton::ConfirmingButton(const QString &title, QString question, QString message, QString confirm,
@@ -20,12 +21,11 @@ void ConfirmingButton::ask()
 {
     if (isAsking())
         return;
-    auto *box = new QMessageBox(this);
+    auto *box = new ConfirmationBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
     box->setText(m_question);
     box->setInformativeText(m_message);
-    QPushButton *confirm = box->addButton(m_confirm, QMessageBox::DestructiveRole);
+    QPushButton *confirm = box->addDestructiveButton(m_confirm);
     QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     // Return never confirms a destructive step by accident.
     box->setDefaultButton(cancel);

@@ -9,8 +9,6 @@
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -18,6 +16,7 @@
 
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
+#include "viewkit/PdfViews.h"
 #include "viewkit/Shade.h"
 #include "viewkit/SuiteFiles.h"
 #include "viewkit/Theme.h"
@@ -82,6 +81,35 @@ protected:
 private:
     QImage m_image;
 };
+
+// Types the desktop would run or install rather than show; their subtypes count too.
+const QStringList runnableTypes = {
+    QStringLiteral("application/x-desktop"),       QStringLiteral("application/x-executable"),
+    QStringLiteral("application/x-sharedlib"),     QStringLiteral("application/vnd.appimage"),
+    QStringLiteral("application/x-iso9660-appimage"), QStringLiteral("application/x-shellscript"),
+    QStringLiteral("application/x-perl"),          QStringLiteral("text/x-python"),
+    QStringLiteral("text/x-python3"),              QStringLiteral("application/x-ruby"),
+    QStringLiteral("application/x-php"),           QStringLiteral("text/javascript"),
+    QStringLiteral("application/x-java-archive"),  QStringLiteral("application/x-msdownload"),
+    QStringLiteral("application/x-ms-dos-executable"), QStringLiteral("application/x-msi"),
+    QStringLiteral("application/x-bat"),
+};
+
+// Name endings of scripts and programs, in case the type database does not know one.
+const QStringList runnableSuffixes = {
+    QStringLiteral("desktop"), QStringLiteral("appimage"), QStringLiteral("sh"),   QStringLiteral("bash"),
+    QStringLiteral("zsh"),     QStringLiteral("ksh"),      QStringLiteral("csh"),  QStringLiteral("fish"),
+    QStringLiteral("command"), QStringLiteral("py"),       QStringLiteral("pyw"),  QStringLiteral("pl"),
+    QStringLiteral("rb"),      QStringLiteral("php"),      QStringLiteral("js"),   QStringLiteral("mjs"),
+    QStringLiteral("jar"),     QStringLiteral("exe"),      QStringLiteral("msi"),  QStringLiteral("bat"),
+    QStringLiteral("cmd"),     QStringLiteral("com"),      QStringLiteral("ps1"),  QStringLiteral("vbs"),
+};
+
+bool runnableType(const QMimeType &mime)
+{
+    return std::any_of(runnableTypes.cbegin(), runnableTypes.cend(),
+                       [&mime](const QString &type) { return mime.inherits(type); });
+}
 
 } // namespace
 
@@ -157,19 +185,7 @@ QWidget *FilePreview::buildContent()
 
 QWidget *FilePreview::pdfContent()
 {
-    auto *document = new QPdfDocument(this);
-    if (document->load(m_url.toLocalFile()) != QPdfDocument::Error::None || document->pageCount() < 1) {
-        delete document;
-        return nullptr;
-    }
-    auto *view = new QPdfView(this);
-    view->setDocument(document);
-    view->setPageMode(QPdfView::PageMode::MultiPage);
-    view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setDocumentMargins(QMargins(12, 12, 12, 12));
-    view->setPageSpacing(12);
-    return view;
+    return PdfViews::make(m_url.toLocalFile(), this);
 }
 
 QWidget *FilePreview::pictureContent()
@@ -222,15 +238,50 @@ QWidget *FilePreview::otherContent()
     auto *line = new QLabel(QStringLiteral("This file can\u2019t be shown here."), box);
     line->setAlignment(Qt::AlignCenter);
     Shade::set(line, Shade::secondary);
-    auto *open = new QPushButton(QStringLiteral("Open with…"), box);
-    open->setObjectName(QStringLiteral("openWith"));
-    open->setAutoDefault(false);
-    // The desktop's own program for this local file.
-    connect(open, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_url.toLocalFile())); });
     column->addWidget(line);
-    column->addWidget(open, 0, Qt::AlignHCenter);
+    if (canRun(m_url.toLocalFile())) {
+        // Opening it would run it: it can only be saved, with "Save…" above.
+        auto *note = new QLabel(QStringLiteral("It could run a program on your computer, so it can only be saved."), box);
+        note->setObjectName(QStringLiteral("onlySave"));
+        note->setAlignment(Qt::AlignCenter);
+        note->setWordWrap(true);
+        Shade::set(note, Shade::secondary);
+        column->addWidget(note);
+    } else {
+        auto *open = new QPushButton(QStringLiteral("Open with…"), box);
+        open->setObjectName(QStringLiteral("openWith"));
+        open->setAutoDefault(false);
+        connect(open, &QPushButton::clicked, this, &FilePreview::openWith);
+        column->addWidget(open, 0, Qt::AlignHCenter);
+    }
     column->addStretch(1);
     return box;
+}
+
+void FilePreview::openWith()
+{
+    // Checked again: the file may have changed since the sheet was built.
+    const QString path = m_url.toLocalFile();
+    if (!canRun(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool FilePreview::canRun(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    constexpr QFile::Permissions executable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    if (info.permissions() & executable)
+        return true;
+    if (runnableSuffixes.contains(info.suffix().toLower()))
+        return true;
+    QFile file(filePath);
+    if (file.open(QIODevice::ReadOnly) && file.peek(2) == "#!")
+        return true;
+    // By name and content together, and by each alone: a program named like a text file, or a
+    // script whose content looks like plain text.
+    const QMimeDatabase database;
+    return runnableType(database.mimeTypeForFile(info)) || runnableType(database.mimeTypeForFile(filePath, QMimeDatabase::MatchContent))
+        || runnableType(database.mimeTypeForFile(filePath, QMimeDatabase::MatchExtension));
 }
 
 FilePreview::Kind FilePreview::kindOf(const QString &filePath)

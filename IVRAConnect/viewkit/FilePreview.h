@@ -1,5 +1,6 @@
 // FilePreview: the sheet that shows one local file (a PDF, a picture or a text; other files go to
-// the desktop's own program) under a header that offers "Save…" and "Close".
+// the desktop's own program, unless they could run one) under a header that offers "Save…" and
+// "Close".
 #pragma once
 
 #include <QDialog>
@@ -25,6 +26,10 @@ public:
     // A ".pdf" name in any case is a PDF; otherwise a readable picture, then a text file by its
     // content type; everything else is `other`.
     static Kind kindOf(const QString &filePath);
+    // Whether the desktop's opener would run the file rather than show it: a launcher (.desktop),
+    // a script (a "#!" first line, a script's name ending or type), an executable or AppImage, or
+    // any file with an executable bit. Such a file is only ever saved.
+    static bool canRun(const QString &filePath);
     // Where a picture of `imageSize` lies in `frame`: centred, scaled down to fit, never up.
     static QRectF pictureRect(const QSizeF &imageSize, const QRectF &frame);
     // Text files show this many bytes at most.
@@ -45,6 +50,7 @@ private:
     QWidget *pictureContent();
     QWidget *textContent();
     QWidget *otherContent();
+    void openWith();
 
     QUrl m_url;
     QString m_title;

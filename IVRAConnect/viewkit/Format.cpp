@@ -61,9 +61,73 @@ icu::SimpleDateFormat *formatterFor(const QLocale &locale, const QByteArray &zon
     return formatter.get();
 }
 
+// The locale's best ICU pattern for a skeleton; empty when ICU has none.
+QString bestPattern(const char *skeleton, const QLocale &locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(formatLocale(locale), status));
+    if (U_FAILURE(status))
+        return {};
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+    return U_FAILURE(status) ? QString() : formatFromIcu(pattern);
+}
+
+// One pattern letter run of ICU as QDateTimeEdit writes it.
+QString editLetters(QChar letter, qsizetype count)
+{
+    switch (letter.unicode()) {
+    case 'y':
+    case 'u':
+        return QStringLiteral("yyyy");
+    case 'a':
+    case 'b':
+    case 'B':
+        return QStringLiteral("AP");
+    case 'L':
+        return QString(count, QLatin1Char('M'));
+    case 'c':
+    case 'e':
+    case 'E':
+        return count >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd");
+    case 'K':
+        return QString(count, QLatin1Char('h'));
+    case 'k':
+        return QString(count, QLatin1Char('H'));
+    default:
+        return QString(count, letter);
+    }
+}
+
 } // namespace
 
 namespace Format {
+
+QString editFormat(const char *skeleton, const QLocale &locale)
+{
+    const QString pattern = bestPattern(skeleton, locale);
+    QString format;
+    for (qsizetype at = 0; at < pattern.size();) {
+        const QChar c = pattern.at(at);
+        if (c == QLatin1Char('\'')) {
+            // A quoted literal passes as it is, quotes included: both write them the same way.
+            const qsizetype end = pattern.indexOf(QLatin1Char('\''), at + 1);
+            const qsizetype stop = end < 0 ? pattern.size() : end + 1;
+            format += pattern.mid(at, stop - at);
+            at = stop;
+        } else if (c.isLetter() && c.unicode() < 128) {
+            qsizetype run = 1;
+            while (at + run < pattern.size() && pattern.at(at + run) == c)
+                ++run;
+            format += editLetters(c, run);
+            at += run;
+        } else {
+            format += c.isSpace() || c.category() == QChar::Separator_Space ? QChar(QLatin1Char(' ')) : c;
+            ++at;
+        }
+    }
+    return format;
+}
 
 QString skeleton(const QDateTime &date, const char *skeleton)
 {

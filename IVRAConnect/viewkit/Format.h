@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace Format {
@@ -25,5 +26,11 @@ QString fileSize(qint64 bytes);
 
 // A date in the user's locale by an ICU skeleton ("EEEEMMMMd", "yMd", "jmm").
 QString skeleton(const QDateTime &date, const char *skeleton);
+
+// The display format of a date or time field (QDateTimeEdit) for an ICU skeleton ("yMd", "jmm")
+// in `locale`, so that fields read like the texts around them: the locale's pattern, with the
+// year in full (a typed "27" is no year of the 1900s), the day period as "AP", and every kind of
+// space as a plain one, so that what the user types with the space bar matches it.
+QString editFormat(const char *skeleton, const QLocale &locale);
 
 } // namespace Format

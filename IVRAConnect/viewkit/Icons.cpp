@@ -14,7 +14,12 @@
 
 namespace {
 
-bool strictIcons = qEnvironmentVariableIsSet("IVRA_STRICT_ICONS");
+// Read when first needed, so that a test runner may set it in main().
+bool strictIcons()
+{
+    static const bool strict = qEnvironmentVariableIsSet("IVRA_STRICT_ICONS");
+    return strict;
+}
 
 QString resourcePath(const QString &symbol)
 {
@@ -73,7 +78,7 @@ QIcon icon(const QString &symbol, const QColor &color)
     if (it == cache.constEnd()) {
         QFile file(resourcePath(symbol));
         if (symbol.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-            if (strictIcons)
+            if (strictIcons())
                 qFatal("icon \"%s\" is not in the Icons table", qUtf8Printable(symbol));
             qWarning("icon \"%s\" is not in the Icons table", qUtf8Printable(symbol));
             return {};
@@ -93,11 +98,6 @@ void apply(QAction *action, const QString &symbol)
 {
     action->setIcon(icon(symbol));
     action->setProperty("symbol", symbol);
-}
-
-void setStrict(bool strict)
-{
-    strictIcons = strict;
 }
 
 } // namespace Icons

@@ -23,7 +23,4 @@ bool has(const QString &symbol);
 void apply(QAbstractButton *button, const QString &symbol);
 void apply(QAction *action, const QString &symbol);
 
-// In strict mode (tests) a name the table lacks aborts; otherwise it logs and gives an empty icon.
-void setStrict(bool strict);
-
 } // namespace Icons

@@ -59,6 +59,22 @@ void writeAll(QSaveFile &file, const QByteArray &bytes)
     }
 }
 
+// Opens a save file for writing, unbuffered so that a short write (a full disk, a size limit)
+// shows at once: the buffer's flush at commit() would let it pass and rename a cut-off file into
+// place. What is written is never a program: no executable bit, even where the file it replaces
+// had one.
+void openForSaving(QSaveFile &file)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw saveError(file.errorString());
+    constexpr QFile::Permissions executable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    if (!file.setPermissions(file.permissions() & ~executable)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw saveError(reason);
+    }
+}
+
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -211,10 +227,18 @@ QCoro::Task<QUrl> temporary(APIClient &api, QString path, QString name, Progress
     co_return QUrl::fromLocalFile(file);
 }
 
+std::optional<QString> saveLocation(const QString &name, QWidget *parent)
+{
+    std::optional<QString> target = dialogs().chooseSaveLocation(parent, cleanName(name));
+    if (!target || target->isEmpty())
+        return std::nullopt;
+    return target;
+}
+
 QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent, Progress progress)
 {
-    const std::optional<QString> target = dialogs().chooseSaveLocation(parent, cleanName(name));
-    if (!target || target->isEmpty())
+    const std::optional<QString> target = saveLocation(name, parent);
+    if (!target)
         co_return;
     const QString file = *target;
     // The place is chosen before anything is fetched.
@@ -224,10 +248,7 @@ QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent, 
 void writeFile(const QString &filePath, const QByteArray &bytes)
 {
     QSaveFile file(filePath);
-    // Unbuffered, so a short write (a full disk, a size limit) shows at once: the buffer's flush
-    // at commit() would let it pass and rename a cut-off file into place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw saveError(file.errorString());
+    openForSaving(file);
     writeAll(file, bytes);
     if (!file.commit())
         throw saveError(file.errorString());
@@ -239,8 +260,7 @@ void copyFile(const QString &from, const QString &to)
     if (!source.open(QIODevice::ReadOnly))
         throw saveError(source.errorString());
     QSaveFile file(to);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw saveError(file.errorString());
+    openForSaving(file);
     constexpr qint64 chunk = 1 << 20;
     while (!source.atEnd()) {
         const QByteArray bytes = source.read(chunk);

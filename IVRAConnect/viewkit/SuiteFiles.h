@@ -59,6 +59,9 @@ using Progress = std::function<void(qint64 received, qint64 total)>;
 // nothing half-written is left.
 QCoro::Task<QUrl> temporary(APIClient &api, QString path, QString name, Progress progress = {});
 
+// Asks where to save `name` (cleaned); none when the user cancels.
+std::optional<QString> saveLocation(const QString &name, QWidget *parent = nullptr);
+
 // Asks where to save `name`, then downloads `path` and replaces the chosen file in one step once
 // the whole file is in. Cancelling the dialog sends nothing and is no failure.
 QCoro::Task<> save(APIClient &api, QString path, QString name, QWidget *parent = nullptr, Progress progress = {});

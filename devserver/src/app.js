@@ -7,6 +7,7 @@ import { fail } from './http.js';
 import { routeModules } from './routes/index.js';
 import { attachRealtime } from './realtime.js';
 import { attachMediaRelay } from './mediaRelay.js';
+import { admitsToMedia } from './calls.js';
 import { registerWeb } from './web.js';
 import { registerDownloads } from './downloads.js';
 import { rawUploadPath } from './routes/documents.js';
@@ -17,7 +18,7 @@ import { rawUploadPath as rawNoteFilePath, registerPublicPage } from './routes/n
 // pingInterval and pingTimeout (ms) shorten the realtime heartbeat for tests; socket.io's defaults
 // otherwise. releaseVersion: the version the downloads location publishes. callHeartbeatMs and
 // callRingMs (ms) shorten the calls' heartbeat interval and ring time for tests; callsEnabled false
-// turns calls off. documentUploadLimit: the largest document upload in bytes (512 MB otherwise).
+// turns calls off. documentUploadLimit: the largest document upload in bytes (10 MB otherwise).
 export function createServer({
   testHooks = false, accessTtl, refreshGrace, pingInterval = 25_000, pingTimeout = 20_000, releaseVersion,
   callHeartbeatMs, callRingMs, callsEnabled, documentUploadLimit,
@@ -58,7 +59,7 @@ export function createServer({
   });
 
   attachRealtime(io, ctx);
-  attachMediaRelay(io, ctx);
+  attachMediaRelay(io, ctx, { admits: (channel, account) => admitsToMedia(ctx, channel, account) });
 
   return {
     ctx,

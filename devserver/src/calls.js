@@ -4,6 +4,7 @@
 // each member of the conversation. routes/calls.js serves these over REST and relays the
 // controller's input.
 import { ChatError, assertChat, conversationFor, forbidden, invalid, memberOf, newId, notFound } from './chat.js';
+import { dropFromRelay } from './mediaRelay.js';
 import { issueMediaToken } from './mediaTokens.js';
 import { emitToUser } from './realtime.js';
 
@@ -36,6 +37,9 @@ const running = (entry) => RUNNING.has(entry.record.status);
 const inCall = (record, userId) => record.startedByUserId === userId || record.invitedUserIds.includes(userId);
 const connected = (record, userId) => record.connectedUserIds.includes(userId);
 const without = (list, userId) => list.filter((id) => id !== userId);
+// The relay accounts of a user in a call: their own and their shared screen's.
+const screenAccount = (userId) => `${userId}-screen`;
+const accountOf = (userId) => (account) => account === userId || account === screenAccount(userId);
 
 export function callRecord(entry) {
   return structuredClone(entry.record);
@@ -71,13 +75,15 @@ function end(ctx, entry) {
   entry.beats.clear();
   stopTimers(entry);
   book(ctx).running.delete(record.conversationId);
+  dropFromRelay(ctx, record.id);
 }
 
-// Takes a user out of the connected list and out of every role in the control record.
-function depart(entry, userId) {
+// Takes a user out of the connected list, the media relay and every role in the control record.
+function depart(ctx, entry, userId) {
   const { record } = entry;
   record.connectedUserIds = without(record.connectedUserIds, userId);
   entry.beats.delete(userId);
+  dropFromRelay(ctx, record.id, accountOf(userId));
   const { control } = record;
   if (!control) return;
   if (control.sharerUserId === userId) {
@@ -103,7 +109,7 @@ function sweep(ctx, entry) {
   const stale = entry.record.connectedUserIds.filter((id) => (entry.beats.get(id) ?? 0) < oldest);
   if (stale.length === 0) return;
   for (const userId of stale) {
-    depart(entry, userId);
+    depart(ctx, entry, userId);
     if (running(entry)) endIfDeserted(ctx, entry, userId);
   }
   publish(ctx, entry);
@@ -212,7 +218,7 @@ export function joinCall(ctx, user, organizationId, callId) {
   entry.beats.set(user.id, Date.now());
   publish(ctx, entry);
   const channel = record.id;
-  const screenUid = `${user.id}-screen`;
+  const screenUid = screenAccount(user.id);
   return {
     call: callRecord(entry),
     appId: MEDIA_APP_ID,
@@ -252,11 +258,40 @@ export function leaveCall(ctx, user, organizationId, callId) {
   const entry = participant(ctx, user, organizationId, callId);
   if (!running(entry)) return null;
   if (connected(entry.record, user.id)) {
-    depart(entry, user.id);
+    depart(ctx, entry, user.id);
     endIfDeserted(ctx, entry, user.id);
     publish(ctx, entry);
   }
   return callRecord(entry);
+}
+
+// The conversation lost a member (removed, or left it): they leave its running call, and hear of
+// it, though the conversation no longer reaches them. A deleted conversation's call ends.
+export function leftConversation(ctx, conversationId, userId) {
+  const entry = book(ctx).running.get(conversationId);
+  if (!entry || !connected(entry.record, userId)) return;
+  depart(ctx, entry, userId);
+  endIfDeserted(ctx, entry, userId);
+  publish(ctx, entry);
+  emitToUser(ctx, entry.organizationId, userId, 'call:updated', callRecord(entry));
+}
+
+export function conversationDeleted(ctx, conversationId) {
+  const entry = book(ctx).running.get(conversationId);
+  if (!entry) return;
+  end(ctx, entry);
+  publish(ctx, entry);
+}
+
+// Whether the media relay lets `account` into `channel`: for a call, only the user's own and
+// screen accounts while the user is connected to it, the call runs and its conversation still
+// counts them. A channel that is no call stands only for the test hook's tokens.
+export function admitsToMedia(ctx, channel, account) {
+  const entry = book(ctx).byId.get(channel);
+  if (!entry) return ctx.mediaTestChannels?.has(channel) === true;
+  const conversation = conversationOf(ctx, entry);
+  if (!running(entry) || !conversation) return false;
+  return entry.record.connectedUserIds.some((userId) => accountOf(userId)(account) && memberOf(conversation, userId));
 }
 
 // ---- Guests ------------------------------------------------------------------------------------

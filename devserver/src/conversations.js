@@ -7,6 +7,7 @@ import {
   textList,
 } from './chat.js';
 import { conversationRoom, leaveConversation } from './realtime.js';
+import { conversationDeleted, leftConversation } from './calls.js';
 
 export const NAME_LIMIT = 80;
 export const TOPIC_LIMIT = 250;
@@ -278,6 +279,7 @@ const owners = (conversation) => conversation.members.filter((m) => m.role === '
 function takeOut(ctx, conversation, actor, userId) {
   leaveConversation(ctx, userId, conversation.id);
   conversation.members = conversation.members.filter((m) => m.userId !== userId);
+  leftConversation(ctx, conversation.id, userId);
   if (conversation.members.length === 0 && !(conversation.kind === 'channel' && conversation.visibility !== 'private')) {
     drop(ctx, conversation);
     return;
@@ -306,6 +308,7 @@ export function leave(ctx, user, organizationId, id) {
 // ---- Deleting ----------------------------------------------------------------------------------
 
 function drop(ctx, conversation) {
+  conversationDeleted(ctx, conversation.id);
   const room = conversationRoom(conversation.id);
   ctx.io.in(room).socketsLeave(room);
   const { chat } = ctx.state;

@@ -12,7 +12,7 @@ import { ChatError, characters, forbidden, newId, notFound } from './chat.js';
 
 export const VISIBILITIES = ['private', 'organization'];
 // The largest file (or new version) taken, in bytes.
-export const UPLOAD_LIMIT = 512 * 1024 * 1024;
+export const UPLOAD_LIMIT = 10 * 1024 * 1024;
 export const FILE_NAME_LIMIT = 160;
 export const FOLDER_NAME_LIMIT = 120;
 const SHARE_LIMIT = 100;

@@ -1,6 +1,7 @@
 // One event as an iCalendar file: a timed event in the zone it was planned in (with that zone's
 // changes of offset over the event's span), an all-day one by its dates, a series with its RRULE.
-// Texts are escaped, lines end in CRLF and are folded at 75 octets.
+// Texts are escaped, control characters other than TAB dropped, lines end in CRLF and are folded
+// at 75 octets.
 import { DateTime } from 'luxon';
 import { findUser } from './auth.js';
 import { ruleDays } from './recurrence.js';
@@ -8,8 +9,13 @@ import { ruleDays } from './recurrence.js';
 const HOUR = 60 * 60 * 1000;
 const DAY = 24 * HOUR;
 
+// Controls a content line may not hold: all of C0 but TAB, and DEL.
+const CONTROLS = /[\u0000-\u0008\u000A-\u001F\u007F]/g;
+
+const withoutControls = (value) => value.replace(CONTROLS, '');
+
 export function escapeText(value) {
-  return value.replace(/\\/g, '\\\\').replace(/;/g, '\\;').replace(/,/g, '\\,').replace(/\r\n|\r|\n/g, '\\n');
+  return withoutControls(value.replace(/\\/g, '\\\\').replace(/;/g, '\\;').replace(/,/g, '\\,').replace(/\r\n|\r|\n/g, '\\n'));
 }
 
 // A parameter value: no quotes or control characters, quoted when it holds a separator.
@@ -145,5 +151,6 @@ export function icsOf(ctx, event, now = Date.now()) {
     lines.push('BEGIN:VALARM', 'ACTION:DISPLAY', `DESCRIPTION:${escapeText(event.title)}`,
       `TRIGGER:${minutes === 0 ? 'PT0M' : `-PT${minutes}M`}`, 'END:VALARM');
   lines.push('END:VEVENT', 'END:VCALENDAR');
-  return `${lines.map(fold).join('\r\n')}\r\n`;
+  // Values that are not TEXT (addresses, links, names) lose any control character here too.
+  return `${lines.map((line) => fold(withoutControls(line))).join('\r\n')}\r\n`;
 }

@@ -1,8 +1,10 @@
 // The media relay: the namespace "/media", where the connections of a call's channel meet and
 // pass each other their offers, answers and ICE candidates. A connection is admitted with
 // {channel, account, token}, the token signed for exactly that channel and account; each account
-// keeps one numeric uid per channel. The relay warns a connection shortly before its token expires
-// and drops it at the expiry unless it presented a fresh token ("renew").
+// keeps one numeric uid per channel. Only the current participants of a running call are let in
+// (`admits`, from calls.js), and calls.js drops those who leave it. The relay warns a connection
+// shortly before its token expires and drops it at the expiry unless it presented a fresh token
+// ("renew").
 import { verifyMediaToken } from './mediaTokens.js';
 
 const room = (channel) => `media:${channel}`;
@@ -10,15 +12,29 @@ const room = (channel) => `media:${channel}`;
 // ctx.mediaWarnLeadMs: how long before the expiry the warning goes out (default 30 s).
 const warnLeadMs = (ctx) => ctx.mediaWarnLeadMs ?? 30_000;
 
-export function attachMediaRelay(io, ctx) {
+// The connections of the channel's accounts that `drops` picks (all of them without it) are closed,
+// and the others hear that they left.
+export function dropFromRelay(ctx, channel, drops = () => true) {
+  const entry = ctx.mediaChannels?.get(channel);
+  if (!entry) return;
+  for (const socket of [...entry.members.values()]) if (drops(socket.data.account)) socket.disconnect(true);
+}
+
+// admits(channel, account): whether the account may be in the channel now.
+export function attachMediaRelay(io, ctx, { admits }) {
   // channel -> { nextUid, uids: Map(account -> uid), members: Map(uid -> socket) }
   const channels = new Map();
   ctx.mediaChannels = channels;
   const media = io.of('/media');
+  // The token's expiry when it is good and its holder may be in the channel, else null.
+  const admission = (token, channel, account) => {
+    const expiresAt = verifyMediaToken(ctx, token, channel, account);
+    return expiresAt !== null && admits(channel, account) ? expiresAt : null;
+  };
 
   media.use((socket, next) => {
     const { channel, account, token, subscribe } = socket.handshake.auth ?? {};
-    const expiresAt = verifyMediaToken(ctx, token, channel, account);
+    const expiresAt = admission(token, channel, account);
     if (expiresAt === null) return next(new Error('Not admitted to this channel.'));
     socket.data = { channel, account, expiresAt, subscribe: subscribe !== false, timers: [] };
     next();
@@ -66,7 +82,7 @@ export function attachMediaRelay(io, ctx) {
     });
 
     socket.on('renew', (token, ack) => {
-      const expiresAt = verifyMediaToken(ctx, token, channel, account);
+      const expiresAt = admission(token, channel, account);
       if (expiresAt !== null) {
         socket.data.expiresAt = expiresAt;
         arm(socket);

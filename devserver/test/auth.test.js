@@ -188,3 +188,11 @@ test('test hooks are absent without --test-hooks', async () => {
     await plain.close();
   }
 });
+
+test('a dropped reply is carried out but never answered, once per count', async () => {
+  const tokens = await signIn();
+  const tags = () => call('GET', '/notebook/tags', { token: tokens.accessToken, org: 'org-demo' });
+  await call('POST', '/test/drop-replies', { body: { method: 'GET', path: '/notebook/tags', count: 1 } });
+  await assert.rejects(tags());
+  assert.equal((await tags()).status, 200);
+});

@@ -342,6 +342,31 @@ test('the iCalendar file reads back as the same event and series', async () => {
   });
 });
 
+test('the iCalendar file holds no control character but TAB, in any property', async () => {
+  await withChat(async ({ server, as, raw }) => {
+    const controls = Array.from({ length: 32 }, (_, code) => String.fromCharCode(code)).join('') + '\u007f';
+    const created = await as('user-ada', 'POST', '/calendar/events', input({
+      title: `Plan${controls}ning`, description: `Line one\nLine${controls}two`, location: `Room${controls} 2`, reminders: [5],
+    }));
+    assert.equal(created.status, 200, JSON.stringify(created.body));
+    // Names and addresses are not TEXT, and are kept clean all the same.
+    const grace = server.ctx.state.users.find((u) => u.id === 'user-grace');
+    grace.name = `Grace${controls} Hopper`;
+    grace.email = `grace\u0007@example.com`;
+
+    const text = (await raw('user-ada', 'GET', `/api/v1/calendar/events/${created.body.data.id}/ics`)).bytes.toString('utf8');
+    assert.doesNotMatch(text.replaceAll('\r\n', ''), /[\u0000-\u0008\u000a-\u001f\u007f]/u);
+    const vevent = new ICAL.Component(ICAL.parse(text)).getFirstSubcomponent('vevent');
+    const event = new ICAL.Event(vevent);
+    // Line breaks are escaped (LF and CR each count as one), every other control is dropped.
+    assert.deepEqual([event.summary, event.description, event.location],
+      ['Plan\t\n\nning', 'Line one\nLine\t\n\ntwo', 'Room\t\n\n 2']);
+    assert.equal(vevent.getFirstSubcomponent('valarm').getFirstPropertyValue('description'), 'Plan\t\n\nning');
+    assert.deepEqual(event.attendees.map((a) => [a.getFirstValue(), a.getParameter('cn') ?? '']),
+      [['mailto:grace@example.com', 'Grace Hopper']]);
+  });
+});
+
 test('the demo week shows the kinds of events the calendar draws, and the seeded links land', async () => {
   await withChat(async ({ as }) => {
     const week = seedWeek(Date.now());

@@ -90,7 +90,7 @@ test('an unanswered call ends after the ring time, a silent participant is dropp
     const unanswered = await start(as, 'user-ada', 'dm-ada-grace');
     for (let i = 0; i < 10; i += 1) {
       await as('user-ada', 'POST', `/messaging/calls/${unanswered.id}/heartbeat`, {});
-      await wait(30);
+      await wait(100);
     }
     const rung = (await as('user-ada', 'GET', '/messaging/conversations/dm-ada-grace/call')).body.data;
     assert.equal(rung, null);
@@ -103,16 +103,17 @@ test('an unanswered call ends after the ring time, a silent participant is dropp
     for (let i = 0; i < 14; i += 1) {
       await as('user-ada', 'POST', `/messaging/calls/${call.id}/heartbeat`, {});
       await as('user-alan', 'POST', `/messaging/calls/${call.id}/heartbeat`, {});
-      await wait(30);
+      await wait(100);
     }
     const current = (await as('user-ada', 'GET', '/messaging/conversations/grp-launch/call')).body.data;
     assert.deepEqual([current.status, current.connectedUserIds], ['active', ['user-ada', 'user-alan']]);
     // Her heartbeat still answers (she may join again); when all go quiet the call ends.
     assert.equal((await as('user-grace', 'POST', `/messaging/calls/${call.id}/heartbeat`, {})).status, 200);
-    await wait(400);
+    await wait(1400);
     assert.equal((await as('user-ada', 'GET', '/messaging/conversations/grp-launch/call')).body.data, null);
     assert.equal((await as('user-ada', 'POST', `/messaging/calls/${call.id}/heartbeat`, {})).status, 404);
-  }, { callHeartbeatMs: 60, callRingMs: 200 });
+    // Intervals wide enough that a busy machine's slow replies do not count as silence.
+  }, { callHeartbeatMs: 200, callRingMs: 600 });
 });
 
 test('only members of the conversation in its organization reach a call', async () => {

@@ -248,3 +248,15 @@ test('directory, notification count and attachments', async () => {
     assert.equal((await as('user-ada', 'DELETE', '/messaging/attachments/att-unknown')).status, 404);
   });
 });
+
+test('a test hook makes the next requests of a path fail', async () => {
+  await withChat(async ({ as }) => {
+    const path = '/messaging/conversations/grp-launch/messages';
+    assert.equal((await as('user-ada', 'POST', '/test/fail-requests', { path, withQuery: 'after', count: 2, status: 503 })).status, 200);
+    // Without the query parameter it answers; with it, twice a failure, then the page.
+    assert.equal((await as('user-ada', 'GET', `${path}?limit=5`)).status, 200);
+    assert.equal((await as('user-ada', 'GET', `${path}?after=0&limit=5`)).status, 503);
+    assert.equal((await as('user-ada', 'GET', `${path}?after=0&limit=5`)).status, 503);
+    assert.equal((await as('user-ada', 'GET', `${path}?after=0&limit=5`)).status, 200);
+  });
+});

@@ -56,7 +56,7 @@ export async function withChat(run, options = {}) {
     return socket;
   };
   try {
-    await run({ server, as, raw, connect });
+    await run({ server, base, as, raw, connect });
   } finally {
     for (const socket of sockets) socket.disconnect();
     await server.close();

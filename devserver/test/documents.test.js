@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { createServer } from '../src/app.js';
-import { contentDisposition } from '../src/routes/documents.js';
+import { contentDisposition } from '../src/fileReplies.js';
 
 const passwords = { 'user-ada': 'demo-pass-1', 'user-grace': 'demo-pass-2', 'user-alan': 'demo-pass-3' };
 
@@ -255,9 +255,9 @@ test('an upload over the limit is refused with 413, whether its length is declar
   }, { documentUploadLimit: 1000 });
 });
 
-test('the default limit answers at once from the declared length, before any of the body is read', async () => {
+test('the default limit (the 10 MB the client names) answers at once from the declared length, before any of the body is read', async () => {
   await withDocuments(async ({ port, headersOf }) => {
-    const headers = { ...(await headersOf('user-ada')), 'content-type': 'video/mp4', 'content-length': String(600 * 1024 * 1024) };
+    const headers = { ...(await headersOf('user-ada')), 'content-type': 'video/mp4', 'content-length': String(10 * 1024 * 1024 + 1) };
     const reply = await new Promise((resolve, reject) => {
       const request = http.request({ port, host: '127.0.0.1', method: 'POST', path: '/api/v1/documents/files?name=film.mp4', headers });
       request.on('response', (response) => {
@@ -271,7 +271,7 @@ test('the default limit answers at once from the declared length, before any of 
       request.on('error', reject);
       request.write(Buffer.alloc(1024));
     });
-    assert.deepEqual([reply.status, reply.body.error.message], [413, 'Files can be at most 512 MB.']);
+    assert.deepEqual([reply.status, reply.body.error.message], [413, 'Files can be at most 10 MB.']);
   });
 });
 
@@ -317,9 +317,11 @@ test('a download names the file for any name', async () => {
   await withDocuments(async ({ upload, download }) => {
     const cases = [
       ['report.pdf', 'attachment; filename="report.pdf"; filename*=UTF-8\'\'report.pdf'],
-      ['say "hi"\\ 100%.txt', 'attachment; filename="say _hi__ 100_.txt"; filename*=UTF-8\'\'say%20%22hi%22%5C%20100%25.txt'],
+      ['say "hi"\\ 100%.txt', 'attachment; filename="say _hi__ 100_.txt"; filename*=UTF-8\'\'say%20%22hi%22_%20100%25.txt'],
       ['Übersicht (final) \'25*.pdf', 'attachment; filename="_bersicht (final) \'25*.pdf"; filename*=UTF-8\'\'%C3%9Cbersicht%20%28final%29%20%2725%2A.pdf'],
-      ['a/b;c.txt', 'attachment; filename="a/b;c.txt"; filename*=UTF-8\'\'a%2Fb%3Bc.txt'],
+      ['a/b;c.txt', 'attachment; filename="a_b;c.txt"; filename*=UTF-8\'\'a_b%3Bc.txt'],
+      ['..\\x\u0007\n.txt', 'attachment; filename=".._x.txt"; filename*=UTF-8\'\'.._x.txt'],
+      [' .. ', 'attachment; filename="file"; filename*=UTF-8\'\'file'],
     ];
     for (const [name, expected] of cases) assert.equal(contentDisposition(name), expected, name);
 

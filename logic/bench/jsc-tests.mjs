@@ -147,7 +147,7 @@ try {
     }
     const { outputFiles } = await build({
       entryPoints: [join(root, 'test', file)],
-      bundle: true, format: 'iife', target: 'es2022', platform: 'neutral', write: false, logLevel: 'silent',
+      bundle: true, format: 'iife', target: 'es2022', platform: 'neutral', mainFields: ['module', 'main'], write: false, logLevel: 'silent',
       banner: { js: PRELUDE },
       define: { 'import.meta.url': '"file:///logic/test/x.js"' },
       plugins: [{

@@ -1,5 +1,5 @@
-// Times reading a generated .xlsx file of about 10 MB, the way the program does it (base64 in,
-// "xlsx.read" then "xlsx.result" out), and writing such a workbook. With JavaScriptCore's shell
+// Times reading a generated .xlsx file of about 10 MB, the way the program does it (bytes in,
+// "xlsx.read" answering typed arrays), and writing such a workbook. With JavaScriptCore's shell
 // (jsc) installed, also times the bundled script there; with a spreadsheet program installed
 // (soffice), times that program opening the same file.
 //   node bench/xlsx-read.mjs [sheets]
@@ -8,10 +8,9 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { call } from '../src/index.js';
+import { binary } from '../src/index.js';
 import { writeXlsx } from '../src/sheet/xlsx/write.js';
 import { readXlsx } from '../src/sheet/xlsx/read.js';
-import { encodeBase64 } from '../src/sheet/xlsx/base64.js';
 
 const saveTo = process.argv[2] === '--save' ? process.argv[3] : undefined;
 const SHEETS = saveTo ? 7 : Number(process.argv[2] ?? 7);
@@ -62,34 +61,29 @@ if (saveTo) {
   fs.writeFileSync(saveTo, bytes);
   process.exit(0);
 }
-const base64 = time('base64 encode', () => encodeBase64(bytes));
 time('read (bytes to rows)', () => readXlsx(bytes));
-const reply = time('xlsx.read + xlsx.result (base64 in, JSON out)', () => {
-  call('xlsx.read', JSON.stringify([base64]));
-  return call('xlsx.result', '[]');
-});
-console.log(`reply: ${(reply.length / 1048576).toFixed(1)} MB of JSON`);
+const reply = time('xlsx.read (bytes in, typed arrays out)', () => binary('xlsx.read', bytes));
+const replySize = reply.reduce((sum, part) => sum + (typeof part === 'string' ? 2 * part.length : part.byteLength), 0);
+console.log(`reply: ${(replySize / 1048576).toFixed(1)} MB in ${reply.length} parts`);
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'xlsx-bench-'));
 try {
   const file = path.join(dir, 'bench.xlsx');
   fs.writeFileSync(file, bytes);
   try {
-    const bundle = execFileSync('npx', ['esbuild', 'src/index.js', '--bundle', '--format=iife', '--target=es2022', '--platform=neutral', '--log-level=warning'], {
+    const bundle = execFileSync('npx', ['esbuild', 'src/index.js', '--bundle', '--format=iife', '--target=es2022', '--platform=neutral', '--main-fields=module,main', '--log-level=warning'], {
       cwd: new URL('..', import.meta.url).pathname,
       encoding: 'utf8',
       maxBuffer: 1 << 26,
     });
     fs.writeFileSync(path.join(dir, 'bundle.js'), bundle);
-    fs.writeFileSync(path.join(dir, 'file.b64'), base64);
     fs.writeFileSync(
       path.join(dir, 'run.js'),
       `load(${JSON.stringify(path.join(dir, 'bundle.js'))});
-      const b64 = readFile(${JSON.stringify(path.join(dir, 'file.b64'))});
+      const bytes = new Uint8Array(readFile(${JSON.stringify(file)}, 'binary'));
       const t = Date.now();
-      IVRALogic.call('xlsx.read', JSON.stringify([b64]));
-      const reply = IVRALogic.call('xlsx.result', '[]');
-      print('jsc: xlsx.read + xlsx.result (base64 in, JSON out): ' + (Date.now() - t) + ' ms');`,
+      IVRALogic.binary('xlsx.read', bytes);
+      print('jsc: xlsx.read (bytes in, typed arrays out): ' + (Date.now() - t) + ' ms');`,
     );
     process.stdout.write(execFileSync('jsc', [path.join(dir, 'run.js')], { encoding: 'utf8' }));
   } catch {

@@ -1,5 +1,6 @@
-// Entry point of the logic script: one global, IVRALogic, with call(name, argsJSON) -> JSON text.
-import { operations } from './operations.js';
+// Entry point of the logic script: one global, IVRALogic, with call(name, argsJSON) -> JSON text
+// and binary(name, bytes) -> a list of typed arrays and texts, for data too large for JSON.
+import { operations, byteOperations } from './operations.js';
 
 export function call(name, argsJSON) {
   const op = Object.hasOwn(operations, name) ? operations[name] : undefined;
@@ -10,4 +11,10 @@ export function call(name, argsJSON) {
   return JSON.stringify(result === undefined ? null : result);
 }
 
-globalThis.IVRALogic = { call };
+export function binary(name, bytes) {
+  const op = Object.hasOwn(byteOperations, name) ? byteOperations[name] : undefined;
+  if (!op) throw new Error(`unknown operation ${name}`);
+  return op(bytes);
+}
+
+globalThis.IVRALogic = { call, binary };

@@ -1,7 +1,7 @@
-// The table of operations the host may call by name.
+// The tables of operations the host may call by name: on JSON arguments, and on bytes.
 import { operations as book } from './sheet/ops-book.js';
 import { operations as values } from './sheet/ops-values.js';
-import { operations as xlsx } from './sheet/ops-xlsx.js';
+import { operations as xlsx, byteOperations as xlsxBytes } from './sheet/ops-xlsx.js';
 
 export const operations = {
   // Answers its own argument list; lets the host check the bridge end to end.
@@ -9,4 +9,8 @@ export const operations = {
   ...book,
   ...values,
   ...xlsx,
+};
+
+export const byteOperations = {
+  ...xlsxBytes,
 };

@@ -8,7 +8,8 @@ import { buildSync } from 'esbuild';
 test('the built script adds only IVRALogic to a bare context and changes no built-in', () => {
   const { outputFiles } = buildSync({
     entryPoints: [new URL('../src/index.js', import.meta.url).pathname],
-    bundle: true, format: 'iife', target: 'es2022', platform: 'neutral', write: false, logLevel: 'silent',
+    bundle: true, format: 'iife', target: 'es2022', platform: 'neutral', mainFields: ['module', 'main'], write: false,
+    logLevel: 'silent',
   });
   const context = vm.createContext({});
   const snapshot = vm.runInContext(`(() => {
@@ -35,11 +36,14 @@ test('the built script adds only IVRALogic to a bare context and changes no buil
       { sheetId: 's', row: 0, col: 0, input: '2026-12-17', format: null },
       { sheetId: 's', row: 0, col: 1, input: '=TEXT(A1,"dddd")&SUM(1,2)&VLOOKUP(1,{1,2},2)', format: null },
     ]), null]);
-    const file = c('book.xlsx', [[{ id: 's', name: 'S' }]]);
-    c('xlsx.read', [file]);
-    return [c('book.read', ['s', [[0, 1]]]), Object.keys(c('xlsx.result', []))];
+    return [c('book.read', ['s', [[0, 1]]]), c('book.xlsx', [[{ id: 's', name: 'S' }]])];
   })()`, context);
-  assert.match(JSON.stringify(out), /Thursday32.*\["sheets"\]/);
+  assert.match(JSON.stringify(out[0]), /Thursday32/);
+  // The file read back inside the context, its bytes made there.
+  const read = vm.runInContext('(list) => IVRALogic.binary("xlsx.read", new Uint8Array(list))', context);
+  const reply = read([...Buffer.from(out[1], 'base64')]);
+  assert.deepEqual(Array.from(reply.slice(0, 2), (part) => Object.prototype.toString.call(part)), ['[object Int32Array]', '[object Uint8Array]']);
+  assert.match(reply[5], /Thursday32/);
   const after = JSON.parse(snapshot());
   assert.deepEqual(after.globals.filter((g) => !before.globals.includes(g)), ['IVRALogic']);
   assert.deepEqual(after.builtins, before.builtins);

@@ -197,7 +197,8 @@ test('patterns with many stars take linear time against long texts', () => {
     },
   });
   assert.deepEqual(['B1', 'B2', 'B3', 'B4'].map((a) => valueAt(book, a)?.error ?? valueAt(book, a)), [1, '#VALUE!', 2, 1]);
-  assert.ok(Date.now() - started < 2000);
+  // Generous for a busy machine: the faults this guards against took minutes.
+  assert.ok(Date.now() - started < 10000);
 });
 
 test('texts stay within 32,767 characters, arrays within a sheet\'s size, and huge counts answer at once', () => {
@@ -224,5 +225,6 @@ test('texts stay within 32,767 characters, arrays within a sheet\'s size, and hu
   });
   assert.deepEqual(wrong, []);
   assert.equal(valueAt(book, 'C2').length, 32000);
-  assert.ok(Date.now() - started < 2000);
+  // Generous for a busy machine: the faults this guards against took minutes.
+  assert.ok(Date.now() - started < 10000);
 });

@@ -2,7 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { zipSync, strToU8 } from 'fflate';
-import { call } from '../src/index.js';
+import { binary } from '../src/index.js';
+import { packSheets, unpackSheets } from '../src/sheet/xlsx-reply.js';
 import { readXlsx } from '../src/sheet/xlsx/read.js';
 import { readZipDirectory } from '../src/sheet/xlsx/zip.js';
 import { NOT_XLSX, TOO_LARGE_UNPACKED, ENCRYPTED, NO_WORKBOOK, BINARY, TOO_MANY_CELLS, TOO_MANY_SHEETS } from '../src/sheet/xlsx/errors.js';
@@ -49,11 +50,9 @@ function xlsxPackage({ sheets = [], strings = null, bookPr = '', styles = null, 
 
 const fixture = (name) => new Uint8Array(fs.readFileSync(new URL(`./fixtures/${name}`, import.meta.url)));
 
-// "xlsx.read" then "xlsx.result" over the bridge, as the program calls them.
+// "xlsx.read" over the bridge, as the program calls it, and its packed reply read back.
 function importFile(bytes) {
-  const base64 = typeof bytes === 'string' ? bytes : Buffer.from(bytes).toString('base64');
-  assert.equal(call('xlsx.read', JSON.stringify([base64])), 'null');
-  return JSON.parse(call('xlsx.result', '[]'));
+  return unpackSheets(binary('xlsx.read', typeof bytes === 'string' ? strToU8(bytes) : bytes));
 }
 
 test('a file written by another spreadsheet program reads as its values, formulas as their results', () => {
@@ -151,15 +150,22 @@ test('sheets come in tab order, prefixed names read alike, and only worksheets c
   assert.deepEqual(importFile(many), { error: TOO_MANY_SHEETS });
 });
 
-test('a workbook on the 1904 date system gives its dates as serials of the 1900 system', () => {
+test('a workbook on the 1904 date system gives its dates as serials of the 1900 system, times and durations unchanged', () => {
+  // Formats by style: 0 general, 1 built-in date, 2 date, 3 number, 4 built-in time, 5 time,
+  // 6 duration, 7 built-in date and time, 8 date and time.
+  const formats = ['0', '14', '170', '171', '20', '172', '46', '22', '173'];
   const styles =
-    '<numFmts><numFmt numFmtId="170" formatCode="dd/mm/yyyy"/><numFmt numFmtId="171" formatCode="0.0"/></numFmts>' +
+    '<numFmts><numFmt numFmtId="170" formatCode="dd/mm/yyyy"/><numFmt numFmtId="171" formatCode="0.0"/>' +
+    '<numFmt numFmtId="172" formatCode="hh:mm AM/PM"/><numFmt numFmtId="173" formatCode="yyyy-mm-dd hh:mm"/></numFmts>' +
     '<cellStyleXfs><xf numFmtId="14"/></cellStyleXfs>' +
-    '<cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="170"/><xf numFmtId="171"/></cellXfs>';
-  const rows = '<row r="1"><c r="A1"><v>100</v></c><c r="B1" s="1"><v>100</v></c><c r="C1" s="2"><v>100</v></c><c r="D1" s="3"><v>100</v></c></row>';
-  const sheet = sheetXml(rows);
-  assert.deepEqual(readXlsx(xlsxPackage({ sheets: [['S', sheet]], styles, bookPr: '<workbookPr date1904="1"/>' }))[0].rows, [[100, 1562, 1562, 100]]);
-  assert.deepEqual(readXlsx(xlsxPackage({ sheets: [['S', sheet]], styles }))[0].rows, [[100, 100, 100, 100]]);
+    `<cellXfs>${formats.map((id) => `<xf numFmtId="${id}"/>`).join('')}</cellXfs>`;
+  const row = (r, v) => `<row r="${r}">${formats.map((_, s) => `<c r="${String.fromCharCode(65 + s)}${r}" s="${s}"><v>${v}</v></c>`).join('')}</row>`;
+  const sheet = sheetXml(row(1, 100) + row(2, 0.7708));
+  assert.deepEqual(readXlsx(xlsxPackage({ sheets: [['S', sheet]], styles, bookPr: '<workbookPr date1904="1"/>' }))[0].rows, [
+    [100, 1562, 1562, 100, 100, 100, 100, 1562, 1562],
+    [0.7708, 1462.7708, 1462.7708, 0.7708, 0.7708, 0.7708, 0.7708, 1462.7708, 1462.7708],
+  ]);
+  assert.deepEqual(readXlsx(xlsxPackage({ sheets: [['S', sheet]], styles }))[0].rows, [Array(9).fill(100), Array(9).fill(0.7708)]);
 });
 
 // Patches the unpacked size that the central directory claims for one entry.
@@ -186,6 +192,40 @@ function bigSheet(cells) {
   }
   return sheetXml(rows);
 }
+
+test('a sheet part reads the same when it unpacks in pieces, whatever falls on the edge of a piece', () => {
+  // Rows of every kind of cell and markup, their lengths varying so that the edges of the
+  // unpacked pieces fall everywhere within them; one cell larger than a piece.
+  const strings = ['<si><t>shared</t></si>', '<si><r><t>ri</t></r><r><t>ch</t></r></si>'];
+  const big = 'x'.repeat(700000);
+  const kinds = [
+    (r) => `<c r="A${r}" t="s"><v>${r % 2}</v></c>`,
+    (r) => `<c r="B${r}"><v>${r}.${'5'.repeat(r % 17)}</v></c>`,
+    (r) => `<c r="C${r}"><f>A${r}*2</f><v>${(r * 1234.5678901234567).toString()}</v></c>`,
+    (r) => `<c r="D${r}" t="inlineStr"><is><r><t>in &amp; ${r}</t></r><r><t><![CDATA[<${r}>]]></t></r></is></c>`,
+    (r) => `<!-- ${'c'.repeat(r % 300)} --><c r="E${r}" t="b"><v>${r % 2}</v></c>`,
+    (r) => `<x:c r="F${r}" t="str" xmlns:x="${MAIN}"><x:v>a&#x41;_x0042_${r}</x:v></x:c>`,
+    (r) => (r === 3000 ? `<c r="G${r}" t="inlineStr"><is><t>${big}</t></is></c>` : `<c r="G${r}" t="e"><v>#DIV/0!</v></c>`),
+  ];
+  let rows = '';
+  const expected = [];
+  for (let r = 1; r <= 6000; r++) {
+    rows += `<row r="${r}">${kinds.map((kind) => kind(r)).join('')}</row>`;
+    expected.push([
+      ['shared', 'rich'][r % 2],
+      Number(`${r}.${'5'.repeat(r % 17)}`),
+      r * 1234.5678901234567,
+      `in & ${r}<${r}>`,
+      r % 2 === 1,
+      `aAB${r}`,
+      r === 3000 ? big : '#DIV/0!',
+    ]);
+  }
+  const parts = { sheets: [['Big', sheetXml(rows)]], strings };
+  const packed = readXlsx(xlsxPackage(parts));
+  assert.equal(packed[0].rows.length, expected.length);
+  for (let r = 0; r < expected.length; r++) assert.deepEqual(packed[0].rows[r], expected[r], `row ${r + 1}`);
+});
 
 test('a file that unpacks to more than the limit is refused, whatever its entries claim', () => {
   const sheet = bigSheet(30000); // about 600 KB of XML, a few KB packed
@@ -224,8 +264,7 @@ test('a file that is not a readable workbook answers an error text, never an exc
   const good = xlsxPackage({ sheets: [['A', sheetXml('<row r="1"><c r="A1"><v>1</v></c></row>')]] });
   const cfb = new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0, 0, 0, 0]);
   const cases_data = [
-    ['not base64', '%%%', NOT_XLSX],
-    ['not a zip', Buffer.from('just some text').toString('base64'), NOT_XLSX],
+    ['not a zip', 'just some text', NOT_XLSX],
     ['empty', '', NOT_XLSX],
     ['cut short', good.subarray(0, good.length >> 1), NOT_XLSX],
     ['a damaged entry', corrupt(good, 'xl/workbook.xml'), NOT_XLSX],
@@ -237,15 +276,30 @@ test('a file that is not a readable workbook answers an error text, never an exc
   for (const [label, input, error] of cases_data) assert.deepEqual(importFile(input), { error }, label);
 });
 
-test('the result is handed out once and never outlives a later failed read', () => {
-  const good = xlsxPackage({ sheets: [['A', sheetXml('<row r="1"><c r="A1"><v>1</v></c></row>')]] });
-  assert.deepEqual(importFile(good), { sheets: [{ name: 'A', rows: [[1]] }] });
-  assert.deepEqual(JSON.parse(call('xlsx.result', '[]')), { error: NOT_XLSX });
-  call('xlsx.read', JSON.stringify([Buffer.from(good).toString('base64')]));
-  call('xlsx.read', JSON.stringify(['%%%']));
-  assert.deepEqual(JSON.parse(call('xlsx.result', '[]')), { error: NOT_XLSX });
-  call('xlsx.read', JSON.stringify([42]));
-  assert.deepEqual(JSON.parse(call('xlsx.result', '[]')), { error: NOT_XLSX });
+test('anything but bytes answers an error text', () => {
+  for (const input of [undefined, null, 42, 'PK', [80, 75], new Uint16Array(4), new ArrayBuffer(4)])
+    assert.deepEqual(binary('xlsx.read', input), [NOT_XLSX], String(input));
+  assert.throws(() => binary('xlsx.result', new Uint8Array(0)), /unknown operation xlsx.result/);
+  assert.throws(() => binary('__proto__', new Uint8Array(0)), /unknown operation __proto__/);
+});
+
+test('the packed reply holds each kind of value, each text once, and reads back whole', () => {
+  const sheets = [
+    { name: 'A', rows: [['x', 1.5, true, null, false, 'x'], [], [null, -3, 'A']] },
+    { name: 'x', rows: [] },
+    { name: 'C', rows: [[1e300, '', 'ü😀'], [0]] },
+  ];
+  const reply = packSheets(sheets);
+  assert.deepEqual(reply.slice(0, 5).map((part) => part.constructor.name), ['Int32Array', 'Uint8Array', 'Float64Array', 'Int32Array', 'Int32Array']);
+  // Sheet names share the table: A, x, C, '', ü😀.
+  assert.deepEqual([...reply[0]], [3, 0, 3, 6, 0, 3, 1, 0, 2, 2, 3, 1]);
+  assert.deepEqual([...reply[1]], [2, 1, 4, 0, 3, 2, 0, 1, 2, 1, 2, 2, 1]);
+  assert.deepEqual([...reply[2]], [1.5, -3, 1e300, 0]);
+  assert.deepEqual([...reply[3]], [1, 1, 0, 3, 4]);
+  assert.equal(reply[5], 'AxCü😀');
+  assert.deepEqual([...reply[4]], [1, 2, 3, 3, 6]);
+  assert.deepEqual(unpackSheets(reply), { sheets });
+  assert.deepEqual(packSheets([]).map((part) => part.length), [1, 0, 0, 0, 0, 0]);
 });
 
 test('names and ids like built-in members are plain data', () => {
@@ -277,14 +331,14 @@ test('the bundled script reads a file in a context without the host platform\'s 
     format: 'iife',
     target: 'es2022',
     platform: 'neutral',
+    mainFields: ['module', 'main'],
     write: false,
     logLevel: 'silent',
   });
   const context = vm.createContext({});
   vm.runInContext(out.outputFiles[0].text, context);
   assert.equal(vm.runInContext('typeof TextDecoder + typeof Buffer + typeof atob', context), 'undefinedundefinedundefined');
-  const base64 = Buffer.from(fixture('program-rich.xlsx')).toString('base64');
-  context.IVRALogic.call('xlsx.read', JSON.stringify([base64]));
-  const reply = JSON.parse(context.IVRALogic.call('xlsx.result', '[]'));
+  const bytes = vm.runInContext('(list) => new Uint8Array(list)', context)([...fixture('program-rich.xlsx')]);
+  const reply = unpackSheets(context.IVRALogic.binary('xlsx.read', bytes));
   assert.deepEqual(reply.sheets[1], { name: 'Second', rows: [['x <&> y', -0.000125, '#VALUE!']] });
 });

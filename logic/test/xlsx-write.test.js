@@ -11,6 +11,7 @@ import { err } from '../src/sheet/values.js';
 import { writeXlsx, fileSheetNames, fileFormula } from '../src/sheet/xlsx/write.js';
 import { numberFormat } from '../src/sheet/xlsx/styles.js';
 import { readXlsx } from '../src/sheet/xlsx/read.js';
+import { makeBook } from './sheet-helpers.js';
 
 // A stand-in for the loaded workbook with the accessors of book.js that writing uses, built
 // from { sheetId: { name, cells: [[row, col, input, value, format?], ...] } }.
@@ -238,6 +239,26 @@ test('a typed date, percentage or amount is written with the format it implies, 
     ['F1', 'General'],
   ];
   for (const [ref, code] of formats_data) assert.equal(formatOf(files, ref), code, ref);
+});
+
+test('a formula whose result shows as a date or time is written with that format and reads back as the same number', () => {
+  const book = makeBook({
+    S: {
+      A1: '2026-12-17', A2: '5', A3: '=DATE(2024,1,2)', A4: '=A1+1', A5: '=TODAY()', A6: '=NOW()', A7: '=TIME(6,30,0)',
+      A8: '=A2*2', A9: '=A4-A1', A10: '=YEAR(A1)', A11: '=A3+1',
+    },
+  });
+  book.set([{ sheetId: 's1', row: 11, col: 0, input: '=A1', format: { type: 'number', decimals: 0 } }]);
+  const bytes = writeXlsx(book, [layout('s1', 'S')]);
+  const files = parts(bytes);
+  const formats = [
+    ['A3', 'yyyy-mm-dd'], ['A4', 'yyyy-mm-dd'], ['A5', 'yyyy-mm-dd'], ['A6', 'yyyy-mm-dd hh:mm'], ['A7', 'hh:mm'],
+    ['A8', 'General'], ['A9', 'General'], ['A10', 'General'], ['A11', 'yyyy-mm-dd'], ['A12', '#,##0'],
+  ];
+  for (const [ref, code] of formats) assert.equal(formatOf(files, ref), code, ref);
+  const [sheet] = readXlsx(bytes);
+  const col = sheet.rows.map((row) => row[0]);
+  assert.deepEqual([col[2], col[3], col[6], col[7], col[10], col[11]], [45293, 46374, 0.2708333333333333, 10, 45294, 46373]);
 });
 
 test('"book.xlsx" answers the loaded workbook as base64, in the order of the sheets it is given', () => {

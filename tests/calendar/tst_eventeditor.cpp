@@ -395,6 +395,45 @@ private Q_SLOTS:
                  QDateTime(endShown.date(), endShown.time(), Qt::UTC));
     }
 
+    void typedDateAndTimeAreTaken_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("typed");
+        QTest::newRow("en_GB") << "en_GB" << local(6, 21, 9, 30);
+        QTest::newRow("en_US, a morning") << "en_US" << local(6, 21, 9, 30);
+        QTest::newRow("en_US, an afternoon") << "en_US" << local(11, 3, 16, 45);
+        QTest::newRow("de_DE") << "de_DE" << local(12, 24, 18, 5);
+    }
+    void typedDateAndTimeAreTaken()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, typed);
+        CalendarRig rig;
+        const CalendarMath math(berlin, QLocale(locale));
+        rig.model = std::make_unique<CalendarModel>(&rig.api, QStringLiteral("u-ada"), math, [&rig] { return rig.now; });
+        rig.model->create(local(5, 20), 14);
+        Sheet sheet(rig);
+        auto *start = sheet.find<QDateTimeEdit>(QStringLiteral("start"));
+        const auto plain = [](QString text) {
+            for (QChar &c : text)
+                if (c.category() == QChar::Separator_Space)
+                    c = u' ';
+            return text;
+        };
+        const auto written = [&math](const QDateTime &at) {
+            return CalendarText::date(at, QStringLiteral("yMMMd"), math) + u' ' + CalendarText::date(at, QStringLiteral("jmm"), math);
+        };
+        // The field shows the start as the calendar writes dates elsewhere, with plain spaces.
+        QCOMPARE(start->text(), plain(written(local(5, 20, 14))));
+        // What the user types in that form reads back, through the field's own locale and format, as
+        // that date and time, and becomes the draft's start.
+        const QDateTime read = start->locale().toDateTime(plain(written(typed)), start->displayFormat());
+        QVERIFY2(read.isValid(), qPrintable(start->displayFormat()));
+        start->setDateTime(QDateTime(read.date(), read.time(), QTimeZone::utc()));
+        QCOMPARE(sheet.editor->draft().start, typed);
+        QCOMPARE(start->text(), plain(written(typed)));
+    }
+
     void anEndBeforeTheStartIsLeftAsChosen()
     {
         CalendarRig rig;

@@ -127,6 +127,28 @@ private Q_SLOTS:
         QVERIFY(chips.at(0).tall);
     }
 
+    // Three events side by side in a day of the week: each still begins with its title's first
+    // letters, the start time giving way.
+    void narrowLanesKeepTheTitle()
+    {
+        CalendarRig rig;
+        QList<CalendarEvent> events {makeEvent(QStringLiteral("a"), local(5, 15, 9), local(5, 15, 9, 30)),
+                                     makeEvent(QStringLiteral("b"), local(5, 15, 9), local(5, 15, 10)),
+                                     makeEvent(QStringLiteral("c"), local(5, 15, 9, 15), local(5, 15, 10))};
+        const QStringList titles {"Design review", "Budget", "Weekly planning"};
+        for (int i = 0; i < events.size(); ++i)
+            events[i].title = titles[i];
+        serve(rig, events);
+        const TimeGrid::Layout layout = TimeGrid::layout(*rig.model, weekOf(local(5, 13)), 820, hour, gutter, QPalette());
+        const QList<EventChip> &chips = layout.columns.at(2).timed;
+        QCOMPARE(chips.size(), 3);
+        for (const EventChip &chip : chips) {
+            QVERIFY(chip.rect.width() < 40);
+            const QString first = chip.lines().value(0);
+            QVERIFY2(first.size() >= 2 && first.startsWith(chip.item.event.title.first(1)), qPrintable(first));
+        }
+    }
+
     void eventOverMidnightIsCutAndContinues()
     {
         CalendarRig rig;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMap>
 #include <QMetaType>
 #include <QList>
 #include <QString>
@@ -46,9 +47,9 @@ struct FakeMediaState {
     };
 
     // Scripted answers.
-    QHash<QString, int> results;                  // operation name -> result; 0 when absent
-    QHash<int, QList<DeviceInfo>> devices;        // device type -> devices
-    QHash<int, DeviceInfo> currentDevices;        // device type -> device in use (setDevice updates it)
+    QHash<QString, MediaError> results;           // operation name -> its failure; success when absent
+    QMap<MediaDeviceType, QList<DeviceInfo>> devices;     // device type -> devices
+    QMap<MediaDeviceType, DeviceInfo> currentDevices;     // device type -> device in use (setDevice updates it)
     QHash<quint64, QString> users;                // uid -> account, for getUserInfoByUid
     QList<ScreenCaptureSource> sources;
     bool makeEngines = true;                      // false: the factory gives no engine
@@ -107,17 +108,19 @@ struct FakeMediaState {
         put("publishScreenTrack", o.publishScreenTrack);
         put("autoSubscribeAudio", o.autoSubscribeAudio);
         put("autoSubscribeVideo", o.autoSubscribeVideo);
-        put("clientRoleType", o.clientRoleType);
-        put("channelProfile", o.channelProfile);
+        if (o.clientRoleType)
+            m.insert(QStringLiteral("clientRoleType"), int(*o.clientRoleType));
+        if (o.channelProfile)
+            m.insert(QStringLiteral("channelProfile"), int(*o.channelProfile));
         put("token", o.token);
         return m;
     }
     static QVariantMap map(const VideoCanvas &c)
     {
         return {{QStringLiteral("uid"), c.uid},
-                {QStringLiteral("sourceType"), c.sourceType},
-                {QStringLiteral("renderMode"), c.renderMode},
-                {QStringLiteral("mirrorMode"), c.mirrorMode},
+                {QStringLiteral("sourceType"), int(c.sourceType)},
+                {QStringLiteral("renderMode"), int(c.renderMode)},
+                {QStringLiteral("mirrorMode"), int(c.mirrorMode)},
                 {QStringLiteral("view"), !c.view.isNull()}};
     }
     static QVariantMap map(const RtcConnection &c)
@@ -138,59 +141,59 @@ public:
     explicit FakeMediaEngine(FakeMediaState *state) : m_state(state) { ++m_state->made; }
     ~FakeMediaEngine() override { ++m_state->destroyed; }
 
-    int enableAudio() override { return record(QStringLiteral("enableAudio"), {}); }
-    int enableVideo() override { return record(QStringLiteral("enableVideo"), {}); }
-    int enableLocalVideo(bool enabled) override { return record(QStringLiteral("enableLocalVideo"), {enabled}); }
-    int startPreview() override { return record(QStringLiteral("startPreview"), {}); }
-    int stopPreview() override { return record(QStringLiteral("stopPreview"), {}); }
-    int setDualStreamMode(int mode) override { return record(QStringLiteral("setDualStreamMode"), {mode}); }
+    void enableAudio() override { note(QStringLiteral("enableAudio"), {}); }
+    void enableVideo() override { note(QStringLiteral("enableVideo"), {}); }
+    void enableLocalVideo(bool enabled) override { note(QStringLiteral("enableLocalVideo"), {enabled}); }
+    void startPreview() override { note(QStringLiteral("startPreview"), {}); }
+    void stopPreview() override { note(QStringLiteral("stopPreview"), {}); }
+    void setDualStreamMode(DualStreamMode mode) override { note(QStringLiteral("setDualStreamMode"), {int(mode)}); }
 
-    int joinChannel(const QString &token, const QString &channelId, const QString &userAccount,
-                    const ChannelMediaOptions &options, JoinSuccess joinSuccess) override
+    MediaResult joinChannel(const QString &token, const QString &channelId, const QString &userAccount,
+                            const ChannelMediaOptions &options, JoinSuccess joinSuccess) override
     {
         m_state->joinSuccess = std::move(joinSuccess);
         return record(QStringLiteral("joinChannel"), {token, channelId, userAccount, FakeMediaState::map(options)});
     }
-    int updateChannel(const ChannelMediaOptions &options) override
+    MediaResult updateChannel(const ChannelMediaOptions &options) override
     {
         return record(QStringLiteral("updateChannel"), {FakeMediaState::map(options)});
     }
-    int leaveChannel() override { return record(QStringLiteral("leaveChannel"), {}); }
-    int renewToken(const QString &token) override { return record(QStringLiteral("renewToken"), {token}); }
+    void leaveChannel() override { note(QStringLiteral("leaveChannel"), {}); }
+    MediaResult renewToken(const QString &token) override { return record(QStringLiteral("renewToken"), {token}); }
 
-    int muteLocalAudioStream(bool mute) override { return record(QStringLiteral("muteLocalAudioStream"), {mute}); }
-    int muteLocalVideoStream(bool mute) override { return record(QStringLiteral("muteLocalVideoStream"), {mute}); }
-    int muteRemoteAudioStream(quint64 uid, bool mute) override
+    void muteLocalAudioStream(bool mute) override { note(QStringLiteral("muteLocalAudioStream"), {mute}); }
+    void muteLocalVideoStream(bool mute) override { note(QStringLiteral("muteLocalVideoStream"), {mute}); }
+    void muteRemoteAudioStream(quint64 uid, bool mute) override
     {
-        return record(QStringLiteral("muteRemoteAudioStream"), {uid, mute});
+        note(QStringLiteral("muteRemoteAudioStream"), {uid, mute});
     }
-    int muteRemoteVideoStream(quint64 uid, bool mute) override
+    void muteRemoteVideoStream(quint64 uid, bool mute) override
     {
-        return record(QStringLiteral("muteRemoteVideoStream"), {uid, mute});
+        note(QStringLiteral("muteRemoteVideoStream"), {uid, mute});
     }
-    int setRemoteVideoStream(quint64 uid, int streamType) override
+    void setRemoteVideoStream(quint64 uid, StreamType streamType) override
     {
-        return record(QStringLiteral("setRemoteVideoStream"), {uid, streamType});
+        note(QStringLiteral("setRemoteVideoStream"), {uid, int(streamType)});
     }
 
-    int setupLocalVideo(const VideoCanvas &canvas) override
+    void setupLocalVideo(const VideoCanvas &canvas) override
     {
-        return record(QStringLiteral("setupLocalVideo"), {FakeMediaState::map(canvas)});
+        note(QStringLiteral("setupLocalVideo"), {FakeMediaState::map(canvas)});
     }
-    int setupRemoteVideo(const VideoCanvas &canvas) override
+    MediaResult setupRemoteVideo(const VideoCanvas &canvas) override
     {
         return record(QStringLiteral("setupRemoteVideo"), {FakeMediaState::map(canvas)});
     }
 
-    QList<DeviceInfo> enumerateDevices(int deviceType) override
+    QList<DeviceInfo> enumerateDevices(MediaDeviceType deviceType) override
     {
-        record(QStringLiteral("enumerateDevices"), {deviceType});
+        note(QStringLiteral("enumerateDevices"), {int(deviceType)});
         return m_state->devices.value(deviceType);
     }
-    int setDevice(int deviceType, const QString &deviceId) override
+    MediaResult setDevice(MediaDeviceType deviceType, const QString &deviceId) override
     {
-        const int result = record(QStringLiteral("setDevice"), {deviceType, deviceId});
-        if (result == 0) {
+        const MediaResult result = record(QStringLiteral("setDevice"), {int(deviceType), deviceId});
+        if (result) {
             DeviceInfo info {deviceId, {}};
             for (const DeviceInfo &device : m_state->devices.value(deviceType)) {
                 if (device.deviceId == deviceId)
@@ -200,9 +203,9 @@ public:
         }
         return result;
     }
-    std::optional<DeviceInfo> getDeviceInfo(int deviceType) override
+    std::optional<DeviceInfo> getDeviceInfo(MediaDeviceType deviceType) override
     {
-        record(QStringLiteral("getDeviceInfo"), {deviceType});
+        note(QStringLiteral("getDeviceInfo"), {int(deviceType)});
         if (!m_state->currentDevices.contains(deviceType))
             return std::nullopt;
         return m_state->currentDevices.value(deviceType);
@@ -216,47 +219,51 @@ public:
 
     QList<ScreenCaptureSource> getScreenCaptureSources(QSize thumbSize, QSize iconSize, bool includeScreen) override
     {
-        record(QStringLiteral("getScreenCaptureSources"),
+        note(QStringLiteral("getScreenCaptureSources"),
                {QStringLiteral("%1x%2").arg(thumbSize.width()).arg(thumbSize.height()),
                 QStringLiteral("%1x%2").arg(iconSize.width()).arg(iconSize.height()), includeScreen});
         return m_state->sources;
     }
-    int startScreenCaptureByDisplayId(quint32 displayId, QRect regionRect,
-                                      const ScreenCaptureParameters &parameters) override
+    MediaResult startScreenCaptureByDisplayId(quint32 displayId, QRect regionRect,
+                                              const ScreenCaptureParameters &parameters) override
     {
         return record(QStringLiteral("startScreenCaptureByDisplayId"),
                       {displayId, regionRect.isNull(), FakeMediaState::map(parameters)});
     }
-    int startScreenCaptureByWindowId(quint32 windowId, QRect regionRect,
-                                     const ScreenCaptureParameters &parameters) override
+    MediaResult startScreenCaptureByWindowId(quint32 windowId, QRect regionRect,
+                                             const ScreenCaptureParameters &parameters) override
     {
         return record(QStringLiteral("startScreenCaptureByWindowId"),
                       {windowId, regionRect.isNull(), FakeMediaState::map(parameters)});
     }
-    int stopScreenCapture() override { return record(QStringLiteral("stopScreenCapture"), {}); }
+    void stopScreenCapture() override { note(QStringLiteral("stopScreenCapture"), {}); }
 
-    int joinChannelEx(const QString &token, const QString &channelId, const QString &userAccount,
-                      MediaEngineDelegate *delegate, const ChannelMediaOptions &options,
-                      JoinSuccess joinSuccess) override
+    MediaResult joinChannelEx(const QString &token, const QString &channelId, const QString &userAccount,
+                              MediaEngineDelegate *delegate, const ChannelMediaOptions &options,
+                              JoinSuccess joinSuccess) override
     {
         m_state->exDelegates.append(delegate);
         m_state->exJoinSuccess.append(std::move(joinSuccess));
         return record(QStringLiteral("joinChannelEx"), {token, channelId, userAccount, FakeMediaState::map(options)});
     }
-    int updateChannelEx(const ChannelMediaOptions &options, const RtcConnection &connection) override
+    MediaResult updateChannelEx(const ChannelMediaOptions &options, const RtcConnection &connection) override
     {
         return record(QStringLiteral("updateChannelEx"), {FakeMediaState::map(options), FakeMediaState::map(connection)});
     }
-    int leaveChannelEx(const RtcConnection &connection) override
+    MediaResult leaveChannelEx(const RtcConnection &connection) override
     {
         return record(QStringLiteral("leaveChannelEx"), {FakeMediaState::map(connection)});
     }
 
 private:
-    int record(const QString &name, QVariantList args)
+    void note(const QString &name, QVariantList args) { m_state->calls.append({name, std::move(args)}); }
+    // Notes the call and gives the scripted result.
+    MediaResult record(const QString &name, QVariantList args)
     {
-        m_state->calls.append({name, std::move(args)});
-        return m_state->results.value(name, 0);
+        note(name, std::move(args));
+        if (const auto failure = m_state->results.constFind(name); failure != m_state->results.cend())
+            return *failure;
+        return {};
     }
 
     FakeMediaState *m_state;

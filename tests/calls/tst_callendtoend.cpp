@@ -7,7 +7,7 @@
 #include "../chat/DemoPerson.h"
 #include "CallFakes.h"
 #include "calls/CallStore.h"
-#include "calls/GstMediaEngine.h"
+#include "calls/LazyMediaEngine.h"
 #include "calls/ProviderMedia.h"
 #include "calls/ScreenControlHost.h"
 #include "calls/VideoView.h"
@@ -44,7 +44,7 @@ struct Caller : DemoPerson {
           host(std::make_shared<ScreenControlHost>(std::make_unique<RecordingInjector>(&injected))),
           calls(&api, session.user()->id, connection.get(),
                 [relay = QUrl(server.rootUrl().toString() + QStringLiteral("/media"))]() -> std::unique_ptr<CallMedia> {
-                    return std::make_unique<ProviderMedia>(GstMediaEngine::factory(), relay);
+                    return std::make_unique<ProviderMedia>(lazyMediaEngineFactory(), relay);
                 },
                 sounds, host, 15.0, 45.0)
     {

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "calls/DeviceCheck.h"
+#include "calls/devices/MultimediaDevices.h"
 #include "DeviceFakes.h"
 #include "support/TestMain.h"
 
@@ -94,7 +95,7 @@ private Q_SLOTS:
         QFETCH(int, frames);
         QFETCH(QAudioFormat, format);
         QFETCH(double, expected);
-        QVERIFY(qAbs(LevelMeter::bufferLevel(data.constData(), frames, format) - expected) < 1e-4);
+        QVERIFY(qAbs(MultimediaMeter::bufferLevel(data.constData(), frames, format) - expected) < 1e-4);
     }
 
     // A start that is still waiting for an answer gives way to the next start: one camera, one

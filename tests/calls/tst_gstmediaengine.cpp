@@ -5,7 +5,7 @@
 #include <QTest>
 #include <mutex>
 
-#include "calls/GstMediaEngine.h"
+#include "calls/gst/GstMediaEngine.h"
 #include "calls/VideoView.h"
 #include "calls/X11Displays.h"
 #include "support/DevServer.h"
@@ -29,19 +29,28 @@ namespace {
 class Recorder : public MediaEngineDelegate {
 public:
     void didJoinedOfUid(quint64 uid) override { locked([&] { joined << uid; }); }
-    void didOfflineOfUid(quint64 uid, int) override { locked([&] { offline << uid; }); }
+    void didOfflineOfUid(quint64 uid, OfflineReason) override { locked([&] { offline << uid; }); }
     void didUserInfoUpdated(quint64 uid, const QString &account) override { locked([&] { accounts[uid] = account; }); }
-    void remoteVideoStateChanged(quint64 uid, int state, int) override { locked([&] { video[uid] = state; }); }
-    void remoteAudioStateChanged(quint64 uid, int state, int) override { locked([&] { audio[uid] = state; }); }
-    void videoSizeChanged(int sourceType, quint64 uid, QSize size) override
+    void remoteVideoStateChanged(quint64 uid, RemoteStreamState state, RemoteStreamReason) override
     {
-        locked([&] { sizes[{sourceType, uid}] = size; });
+        locked([&] { video[uid] = int(state); });
+    }
+    void remoteAudioStateChanged(quint64 uid, RemoteStreamState state, RemoteStreamReason) override
+    {
+        locked([&] { audio[uid] = int(state); });
+    }
+    void videoSizeChanged(VideoSourceType sourceType, quint64 uid, QSize size) override
+    {
+        locked([&] { sizes[{int(sourceType), uid}] = size; });
     }
     void tokenPrivilegeWillExpire(const QString &token) override { locked([&] { expiring << token; }); }
-    void connectionChanged(int state, int) override { locked([&] { connection << state; }); }
-    void localVideoStateChanged(int state, int, int sourceType) override
+    void connectionChanged(ConnectionState state, ConnectionReason) override
     {
-        locked([&] { local << std::pair(state, sourceType); });
+        locked([&] { connection << int(state); });
+    }
+    void localVideoStateChanged(LocalVideoState state, LocalVideoReason, VideoSourceType sourceType) override
+    {
+        locked([&] { local << std::pair(int(state), int(sourceType)); });
     }
 
     template <typename T>
@@ -77,6 +86,12 @@ private:
     std::mutex m_mutex;
 };
 
+// An operation's outcome as a number: 0 on success, else the error's.
+int code(MediaResult result)
+{
+    return result ? 0 : int(result.error());
+}
+
 ChannelMediaOptions callOptions()
 {
     ChannelMediaOptions options;
@@ -85,8 +100,8 @@ ChannelMediaOptions callOptions()
     options.publishScreenTrack = false;
     options.autoSubscribeAudio = true;
     options.autoSubscribeVideo = true;
-    options.clientRoleType = 1;
-    options.channelProfile = 0;
+    options.clientRoleType = ClientRole::broadcaster;
+    options.channelProfile = ChannelProfile::communication;
     return options;
 }
 
@@ -110,11 +125,11 @@ struct Party {
     {
         engine->enableAudio();
         engine->enableVideo();
-        engine->setDualStreamMode(-1);
+        engine->setDualStreamMode(DualStreamMode::automatic);
         engine->startPreview();
-        engine->setupLocalVideo({&local, 0, 0, 1, 1});
-        return engine->joinChannel(token, channel, account, options,
-                                   [this](const QString &, quint64 given) { uid = given; });
+        engine->setupLocalVideo({&local, 0, VideoSourceType::camera, RenderMode::fill, MirrorMode::enabled});
+        return code(engine->joinChannel(token, channel, account, options,
+                                        [this](const QString &, quint64 given) { uid = given; }));
     }
 };
 
@@ -177,8 +192,8 @@ private Q_SLOTS:
         QCOMPARE(ana.engine->getUserInfoByUid(bo.uid).value_or(QString()), QStringLiteral("bo"));
         QVERIFY(ana.recorder.read(&Recorder::connection).contains(3));
 
-        ana.engine->setupRemoteVideo({&ana.remote, bo.uid, 0, 2, 0});
-        bo.engine->setupRemoteVideo({&bo.remote, ana.uid, 0, 1, 0});
+        QVERIFY(ana.engine->setupRemoteVideo({&ana.remote, bo.uid, VideoSourceType::camera, RenderMode::fit, {}}));
+        QVERIFY(bo.engine->setupRemoteVideo({&bo.remote, ana.uid, VideoSourceType::camera, RenderMode::fill, {}}));
         QTRY_VERIFY_WITH_TIMEOUT(ana.remote.framesShown() >= 30 && bo.remote.framesShown() >= 30, 30000);
         QCOMPARE(ana.remote.frame().size(), QSize(640, 360));
         QCOMPARE(ana.remote.mode(), VideoView::Mode::fit);
@@ -204,10 +219,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(ana.recorder.read(&Recorder::video).value(bo.uid), 0, 15000);
         bo.engine->muteLocalVideoStream(false);
         QTRY_COMPARE_WITH_TIMEOUT(ana.recorder.read(&Recorder::video).value(bo.uid), 2, 15000);
-        ana.engine->setRemoteVideoStream(bo.uid, 1);
+        ana.engine->setRemoteVideoStream(bo.uid, StreamType::low);
         QTRY_COMPARE_WITH_TIMEOUT(ana.recorder.read(&Recorder::sizes).value({0, bo.uid}), QSize(320, 180), 10000);
 
-        QCOMPARE(bo.engine->leaveChannel(), 0);
+        bo.engine->leaveChannel();
         QTRY_COMPARE(ana.recorder.read(&Recorder::offline), QList<quint64> {bo.uid});
         const qint64 shown = ana.remote.framesShown();
         QTest::qWait(300);
@@ -244,7 +259,7 @@ private Q_SLOTS:
                  0);
         QTRY_COMPARE(ana.recorder.read(&Recorder::expiring), QStringList {first});
         QTRY_VERIFY(!bo.recorder.read(&Recorder::expiring).isEmpty());
-        QCOMPARE(ana.engine->renewToken(token(QStringLiteral("call-3"), QStringLiteral("ana"))), 0);
+        QCOMPARE(code(ana.engine->renewToken(token(QStringLiteral("call-3"), QStringLiteral("ana")))), 0);
         QTRY_VERIFY_WITH_TIMEOUT(bo.recorder.read(&Recorder::connection).contains(5), 15000);
         QTest::qWait(500);
         QVERIFY(!ana.recorder.read(&Recorder::connection).contains(5));
@@ -307,7 +322,7 @@ private Q_SLOTS:
         Party bo(relay());
         const QList<ScreenCaptureSource> sources = ana.engine->getScreenCaptureSources({320, 200}, {32, 32}, true);
         QVERIFY(!sources.isEmpty());
-        QCOMPARE(sources.first().type, 1);
+        QCOMPARE(sources.first().type, ScreenSourceType::display);
         QCOMPARE(sources.first().sourceId, 1u);
         QCOMPARE(sources.first().primaryMonitor, X11Displays::list().first().primary);
         const QSize thumb = sources.first().thumbImage.size();
@@ -315,8 +330,8 @@ private Q_SLOTS:
 
         ScreenCaptureParameters parameters;
         parameters.dimensions = {640, 400};
-        QCOMPARE(ana.engine->startScreenCaptureByDisplayId(9, {}, parameters), -2);
-        QCOMPARE(ana.engine->startScreenCaptureByDisplayId(1, {}, parameters), 0);
+        QCOMPARE(ana.engine->startScreenCaptureByDisplayId(9, {}, parameters), MediaResult(MediaError::invalidArgument));
+        QVERIFY(ana.engine->startScreenCaptureByDisplayId(1, {}, parameters));
         ChannelMediaOptions share;
         share.publishScreenTrack = true;
         share.publishCameraTrack = false;
@@ -325,10 +340,9 @@ private Q_SLOTS:
         share.autoSubscribeVideo = false;
         Recorder screenRecorder;
         quint64 screenUid = 0;
-        QCOMPARE(ana.engine->joinChannelEx(token(QStringLiteral("call-5"), QStringLiteral("ana-screen")),
-                                           QStringLiteral("call-5"), QStringLiteral("ana-screen"), &screenRecorder,
-                                           share, [&](const QString &, quint64 uid) { screenUid = uid; }),
-                 0);
+        QVERIFY(ana.engine->joinChannelEx(token(QStringLiteral("call-5"), QStringLiteral("ana-screen")),
+                                          QStringLiteral("call-5"), QStringLiteral("ana-screen"), &screenRecorder,
+                                          share, [&](const QString &, quint64 uid) { screenUid = uid; }));
         ChannelMediaOptions watch = callOptions();
         watch.publishCameraTrack = false;
         watch.publishMicrophoneTrack = false;
@@ -337,13 +351,13 @@ private Q_SLOTS:
                  0);
         QTRY_VERIFY(screenUid != 0);
         QTRY_COMPARE(bo.recorder.uidOf(QStringLiteral("ana-screen")), screenUid);
-        bo.engine->setupRemoteVideo({&bo.remote, screenUid, 0, 2, 0});
+        QVERIFY(bo.engine->setupRemoteVideo({&bo.remote, screenUid, VideoSourceType::camera, RenderMode::fit, {}}));
         QTRY_VERIFY_WITH_TIMEOUT(bo.remote.framesShown() >= 5, 30000);
         QCOMPARE(bo.remote.frame().size(), QSize(532, 400));
         QCOMPARE(bo.recorder.read(&Recorder::sizes).value({2, screenUid}), QSize(532, 400));
 
-        QCOMPARE(ana.engine->leaveChannelEx({QStringLiteral("call-5"), screenUid}), 0);
-        QCOMPARE(ana.engine->stopScreenCapture(), 0);
+        QVERIFY(ana.engine->leaveChannelEx({QStringLiteral("call-5"), screenUid}));
+        ana.engine->stopScreenCapture();
         QTRY_VERIFY(bo.recorder.read(&Recorder::offline).contains(screenUid));
     }
 
@@ -380,7 +394,7 @@ private Q_SLOTS:
         const QList<ScreenCaptureSource> sources = ana.engine->getScreenCaptureSources({320, 200}, {32, 32}, false);
         QCOMPARE(sources.size(), 1);
         const ScreenCaptureSource &source = sources.first();
-        QCOMPARE(source.type, 0);
+        QCOMPARE(source.type, ScreenSourceType::window);
         QCOMPARE(source.sourceId, quint32(window));
         QCOMPARE(source.sourceName, QStringLiteral("Notes"));
         QCOMPARE(source.sourceTitle, QStringLiteral("Shopping list"));
@@ -389,8 +403,8 @@ private Q_SLOTS:
         QCOMPARE(qGray(source.thumbImage.pixel(100, 100)), 255);
 
         VideoView preview;
-        ana.engine->setupLocalVideo({&preview, 0, 2, 2, 0});
-        QCOMPARE(ana.engine->startScreenCaptureByWindowId(quint32(window), {}, {}), 0);
+        ana.engine->setupLocalVideo({&preview, 0, VideoSourceType::screen, RenderMode::fit, {}});
+        QVERIFY(ana.engine->startScreenCaptureByWindowId(quint32(window), {}, {}));
         QTRY_VERIFY_WITH_TIMEOUT(preview.framesShown() > 0, 10000);
         QCOMPARE(preview.frame().size(), QSize(320, 240));
         QCOMPARE(preview.mode(), VideoView::Mode::fit);
@@ -407,8 +421,8 @@ private Q_SLOTS:
         qunsetenv("DISPLAY");
         Party ana(relay());
         QVERIFY(ana.engine->getScreenCaptureSources({320, 200}, {32, 32}, true).isEmpty());
-        QVERIFY(ana.engine->startScreenCaptureByDisplayId(1, {}, {}) < 0);
-        QVERIFY(ana.engine->startScreenCaptureByWindowId(1, {}, {}) < 0);
+        QCOMPARE(ana.engine->startScreenCaptureByDisplayId(1, {}, {}), MediaResult(MediaError::unavailable));
+        QCOMPARE(ana.engine->startScreenCaptureByWindowId(1, {}, {}), MediaResult(MediaError::unavailable));
         if (!display.isEmpty())
             qputenv("DISPLAY", display);
     }

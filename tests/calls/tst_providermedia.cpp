@@ -133,7 +133,7 @@ private Q_SLOTS:
 
         auto task = rig.media.connect(callJoin(), camera);
         QCOMPARE(rig.fake.config.appId, QStringLiteral("app-1"));
-        QCOMPARE(rig.fake.config.channelProfile, 0);
+        QCOMPARE(rig.fake.config.channelProfile, ChannelProfile::communication);
         QCOMPARE(rig.fake.config.relay, QUrl(QStringLiteral("ws://127.0.0.1:9/relay")));
         QCOMPARE(rig.fake.trace(), trace);
         // An audio call never asks for the camera.
@@ -170,18 +170,18 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Rig rig;
         rig.media.preferred.microphone = QStringLiteral("Mic");
-        rig.fake.devices[audioRecordingDevice] = {{QStringLiteral("m1"), QStringLiteral("Mic")}};
+        rig.fake.devices[MediaDeviceType::audioRecording] = {{QStringLiteral("m1"), QStringLiteral("Mic")}};
         if (how == QLatin1StringView("refused"))
-            rig.fake.results[QStringLiteral("joinChannel")] = -17;
+            rig.fake.results[QStringLiteral("joinChannel")] = MediaError::alreadyInChannel;
         if (how == QLatin1StringView("no engine"))
             rig.fake.makeEngines = false;
 
         auto task = rig.media.connect(callJoin(), true);
         if (how == QLatin1StringView("failed")) {
-            rig.fake.delegate->connectionChanged(4, 0);  // reconnecting: not a failure
+            rig.fake.delegate->connectionChanged(ConnectionState::reconnecting, ConnectionReason::connecting);  // reconnecting: not a failure
             settle();
             QVERIFY(!task.isReady());
-            FakeMediaState::onThread([&] { rig.fake.delegate->connectionChanged(5, 0); });
+            FakeMediaState::onThread([&] { rig.fake.delegate->connectionChanged(ConnectionState::failed, ConnectionReason::lost); });
         }
         if (how == QLatin1StringView("left"))
             rig.media.leave();
@@ -206,12 +206,12 @@ private Q_SLOTS:
     void devices()
     {
         Rig rig;
-        rig.fake.devices[audioRecordingDevice] = {{QStringLiteral("m1"), QStringLiteral("Built-in")},
+        rig.fake.devices[MediaDeviceType::audioRecording] = {{QStringLiteral("m1"), QStringLiteral("Built-in")},
                                                   {QStringLiteral(""), QStringLiteral("Ghost")},
                                                   {QStringLiteral("m2"), QStringLiteral("USB Mic")},
                                                   {QStringLiteral("m3"), QStringLiteral("")}};
-        rig.fake.devices[audioPlayoutDevice] = {{QStringLiteral("s1"), QStringLiteral("Speakers")}};
-        rig.fake.devices[videoCaptureDevice] = {{QStringLiteral("c1"), QStringLiteral("Webcam")}};
+        rig.fake.devices[MediaDeviceType::audioPlayout] = {{QStringLiteral("s1"), QStringLiteral("Speakers")}};
+        rig.fake.devices[MediaDeviceType::videoCapture] = {{QStringLiteral("c1"), QStringLiteral("Webcam")}};
         rig.media.preferred.microphone = QStringLiteral("USB Mic");
         rig.media.preferred.speaker = QStringLiteral("speakers");  // letter case differs: no match
         rig.media.preferred.camera = QStringLiteral("Webcam");
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(rig.changes, 5);
 
         // Leaving and joining again moves a stream to the end; its account stays known.
-        engine->didOfflineOfUid(1, 0);
+        engine->didOfflineOfUid(1, OfflineReason::quit);
         engine->didJoinedOfUid(1);
         // The own share stream is never received, and stays listed for the store to leave out.
         engine->didUserInfoUpdated(3, QStringLiteral("u-me-screen"));
@@ -283,12 +283,12 @@ private Q_SLOTS:
         rig.join();
         rig.fake.users[5] = QStringLiteral("u-bob");
         rig.fake.delegate->didJoinedOfUid(5);
-        rig.fake.delegate->remoteVideoStateChanged(5, 2, 0);
-        rig.fake.delegate->remoteAudioStateChanged(5, 2, 0);
+        rig.fake.delegate->remoteVideoStateChanged(5, RemoteStreamState::decoding, RemoteStreamReason::internal);
+        rig.fake.delegate->remoteAudioStateChanged(5, RemoteStreamState::decoding, RemoteStreamReason::internal);
         settle();
         const int before = rig.changes;
-        rig.fake.delegate->remoteVideoStateChanged(5, state, 0);
-        rig.fake.delegate->remoteAudioStateChanged(5, state, 0);
+        rig.fake.delegate->remoteVideoStateChanged(5, RemoteStreamState(state), RemoteStreamReason::internal);
+        rig.fake.delegate->remoteAudioStateChanged(5, RemoteStreamState(state), RemoteStreamReason::internal);
         settle();
         QCOMPARE(rig.media.participants(), QList<RemoteParticipant>({{5, "u-bob", on, on}}));
         QCOMPARE(rig.changes, before + 2);  // every report rebuilds, frozen included
@@ -299,11 +299,11 @@ private Q_SLOTS:
         Rig rig;
         QCOMPARE(rig.media.videoSize(9), QSize(0, 0));
         rig.join();
-        rig.fake.delegate->videoSizeChanged(0, 9, QSize(640, 360));
-        rig.fake.delegate->videoSizeChanged(0, 0, QSize(1280, 720));
+        rig.fake.delegate->videoSizeChanged(VideoSourceType::camera, 9, QSize(640, 360));
+        rig.fake.delegate->videoSizeChanged(VideoSourceType::camera, 0, QSize(1280, 720));
         settle();
         QCOMPARE(rig.changes, 2);
-        rig.fake.delegate->videoSizeChanged(0, 9, QSize(640, 360));  // the same again
+        rig.fake.delegate->videoSizeChanged(VideoSourceType::camera, 9, QSize(640, 360));  // the same again
         settle();
         QCOMPARE(rig.changes, 2);
         QCOMPARE(rig.media.videoSize(9), QSize(640, 360));
@@ -323,7 +323,7 @@ private Q_SLOTS:
             QString account = QStringLiteral("u-cat");
             rig.fake.delegate->didUserInfoUpdated(4, account);
             account = QStringLiteral("overwritten");  // the callback copied it
-            rig.fake.delegate->remoteVideoStateChanged(4, 2, 0);
+            rig.fake.delegate->remoteVideoStateChanged(4, RemoteStreamState::decoding, RemoteStreamReason::internal);
             rig.fake.joinSuccess(QStringLiteral("chan-1"), 1);
         });
         QVERIFY(rig.media.participants().isEmpty());
@@ -337,7 +337,7 @@ private Q_SLOTS:
 
         // A failed connection once joined changes nothing.
         rig.fake.clear();
-        FakeMediaState::onThread([&] { rig.fake.delegate->connectionChanged(5, 0); });
+        FakeMediaState::onThread([&] { rig.fake.delegate->connectionChanged(ConnectionState::failed, ConnectionReason::lost); });
         settle();
         QVERIFY(rig.fake.calls.isEmpty());
         QVERIFY(rig.media.engine());
@@ -412,8 +412,8 @@ private Q_SLOTS:
         rig.fake.users = {{1, "u-ann"}, {2, "u-bob"}, {3, "u-ann-screen"}};
         for (quint64 uid : {1, 2, 3})
             rig.fake.delegate->didJoinedOfUid(uid);
-        rig.fake.delegate->remoteVideoStateChanged(1, 2, 0);
-        rig.fake.delegate->remoteVideoStateChanged(3, 2, 0);  // a screen share: always high
+        rig.fake.delegate->remoteVideoStateChanged(1, RemoteStreamState::decoding, RemoteStreamReason::internal);
+        rig.fake.delegate->remoteVideoStateChanged(3, RemoteStreamState::decoding, RemoteStreamReason::internal);  // a screen share: always high
         settle();
         rig.fake.clear();
         rig.media.useLowCameraStreams(true);
@@ -446,14 +446,13 @@ private Q_SLOTS:
         thumb.fill(Qt::blue);
         const QString own = QCoreApplication::applicationFilePath();
         rig.fake.sources = {
-            {0, 10, "Editor", "notes.txt", "/usr/bin/editor", false, thumb},
-            {1, 101, "", "", "", false, {}},
-            {0, 11, "Terminal", "", "/usr/bin/term", false, {}},
-            {1, 102, "", "", "", true, thumb},
-            {0, 12, "IVRA", "Call", own, false, {}},       // this program's own window
-            {0, 13, "", "Untitled", "/usr/bin/x", false, {}},  // no name
-            {2, 14, "Other", "", "", false, {}},           // neither display nor window
-            {1, 103, "", "", "", false, {}},
+            {ScreenSourceType::window, 10, "Editor", "notes.txt", "/usr/bin/editor", false, thumb},
+            {ScreenSourceType::display, 101, "", "", "", false, {}},
+            {ScreenSourceType::window, 11, "Terminal", "", "/usr/bin/term", false, {}},
+            {ScreenSourceType::display, 102, "", "", "", true, thumb},
+            {ScreenSourceType::window, 12, "IVRA", "Call", own, false, {}},       // this program's own window
+            {ScreenSourceType::window, 13, "", "Untitled", "/usr/bin/x", false, {}},  // no name
+            {ScreenSourceType::display, 103, "", "", "", false, {}},
         };
         const QList<ProviderMedia::ShareChoice> expected {
             {ShareSource::display(101), "Display 1", {}},
@@ -510,11 +509,11 @@ private Q_SLOTS:
         QCOMPARE(warnings, 1);
 
         // Only a failed screen capture ends the share.
-        rig.fake.delegate->localVideoStateChanged(3, 0, 0);  // the camera failed
-        rig.fake.delegate->localVideoStateChanged(2, 0, 2);
+        rig.fake.delegate->localVideoStateChanged(LocalVideoState::failed, LocalVideoReason::captureFailure, VideoSourceType::camera);  // the camera failed
+        rig.fake.delegate->localVideoStateChanged(LocalVideoState::encoding, LocalVideoReason::ok, VideoSourceType::screen);
         settle();
         QCOMPARE(ended, 0);
-        FakeMediaState::onThread([&] { rig.fake.delegate->localVideoStateChanged(3, 0, 2); });
+        FakeMediaState::onThread([&] { rig.fake.delegate->localVideoStateChanged(LocalVideoState::failed, LocalVideoReason::windowClosed, VideoSourceType::screen); });
         settle();
         QCOMPARE(ended, 1);
 
@@ -522,7 +521,7 @@ private Q_SLOTS:
         rig.media.stopShare();
         rig.media.stopShare();
         QCOMPARE(rig.fake.trace(), QStringList({"leaveChannelEx({channelId: chan-1, localUid: 77})", "stopScreenCapture()"}));
-        rig.fake.delegate->localVideoStateChanged(3, 0, 2);
+        rig.fake.delegate->localVideoStateChanged(LocalVideoState::failed, LocalVideoReason::windowClosed, VideoSourceType::screen);
         settle();
         QCOMPARE(ended, 1);  // not sharing any more
     }
@@ -545,11 +544,11 @@ private Q_SLOTS:
         Rig rig;
         rig.join();
         rig.fake.clear();
-        rig.fake.results[refusing] = -3;
+        rig.fake.results[refusing] = MediaError::invalidArgument;
         auto task = rig.media.startShare(ShareSource::display(101), callJoin());
         const APIError error = failureOf(task);
         QCOMPARE(error.code, QStringLiteral("CLIENT"));
-        QCOMPARE(error.message, QStringLiteral("Couldn't start sharing your screen (-3)."));
+        QCOMPARE(error.message, QStringLiteral("Couldn't start sharing your screen (-2)."));
         QStringList called;
         for (const auto &call : std::as_const(rig.fake.calls))
             called.append(call.name);

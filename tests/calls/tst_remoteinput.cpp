@@ -235,6 +235,39 @@ private Q_SLOTS:
         QCOMPARE(pacer.flush(1.100), std::nullopt);  // a button event dropped it
         QVERIFY(pacer.move({0.5, 0.5}, 1.100));
     }
+
+    // Deltas in one gesture, then its pause: the clicks each delta made, then the flushed one.
+    void wheelAccumulator_data()
+    {
+        QTest::addColumn<QList<double>>("deltas");
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("flushed");
+        QTest::newRow("one notch") << QList<double> {16} << QList<int> {1} << 0;
+        QTest::newRow("less than a notch still scrolls") << QList<double> {3} << QList<int> {0} << 1;
+        QTest::newRow("less than a notch back") << QList<double> {-0.5} << QList<int> {0} << -1;
+        QTest::newRow("pixels add up") << QList<double> {-10, -10} << QList<int> {0, -1} << 0;
+        QTest::newRow("a small rest after clicks is dropped") << QList<double> {20} << QList<int> {1} << 0;
+        QTest::newRow("half a notch after clicks rounds up") << QList<double> {40} << QList<int> {2} << 1;
+        QTest::newRow("a reversal starts afresh") << QList<double> {10, -4} << QList<int> {0, 0} << -1;
+        QTest::newRow("the largest accepted delta") << QList<double> {500} << QList<int> {31} << 0;
+        QTest::newRow("no delta") << QList<double> {0, qQNaN()} << QList<int> {0, 0} << 0;
+    }
+    void wheelAccumulator()
+    {
+        QFETCH(QList<double>, deltas);
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, flushed);
+        WheelAccumulator wheel;
+        QList<int> made;
+        for (const double delta : deltas)
+            made << wheel.add(delta);
+        QCOMPARE(made, clicks);
+        QCOMPARE(wheel.flush(), flushed);
+        // The next gesture starts afresh.
+        QCOMPARE(wheel.flush(), 0);
+        QCOMPARE(wheel.add(3), 0);
+        QCOMPARE(wheel.flush(), 1);
+    }
 };
 
 IVRA_TEST(TestRemoteInput)

@@ -166,6 +166,26 @@ private Q_SLOTS:
         QCOMPARE(rig.injector.log, expected);
     }
 
+    void aScrollSmallerThanANotchClicksAfterThePause()
+    {
+        Rig rig;
+        rig.start();
+        rig.host.input(ControlEvent::Scroll {2, -3});
+        QVERIFY(rig.injector.log.isEmpty());
+        QTRY_COMPARE(rig.injector.log, (QStringList {"button 4 down", "button 4 up", "button 7 down", "button 7 up"}));
+        // A full notch in the next gesture is one click, with nothing flushed after it.
+        rig.injector.log.clear();
+        rig.host.input(ControlEvent::Scroll {0, 16});
+        QTest::qWait(2 * ScreenControlHost::scrollPause);
+        QCOMPARE(rig.injector.log, (QStringList {"button 5 down", "button 5 up"}));
+        // Stopping drops what the gesture holds.
+        rig.injector.log.clear();
+        rig.host.input(ControlEvent::Scroll {0, 5});
+        rig.host.stop();
+        QTest::qWait(2 * ScreenControlHost::scrollPause);
+        QCOMPARE(rig.injector.log, QStringList {"unwatch"});
+    }
+
     void otherDisplayAndMissingDisplay()
     {
         Rig rig;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "calls/ToneSounds.h"
+#include "calls/devices/SinkToneOutput.h"
 #include "support/TestMain.h"
 
 Q_DECLARE_METATYPE(Tones::Tone)

@@ -152,6 +152,57 @@ private Q_SLOTS:
         QVERIFY(ada.api.currentTokens() != expired);
     }
 
+    // The connection drops again and again while Grace posts and Ada sends over REST: after the
+    // last reconnect Ada's open list holds every message from its first on, each once.
+    void dropsLoseAndDoubleNothing()
+    {
+        const QString group = QStringLiteral("grp-launch");
+        Member ada(m_server, "ada@example.com", "demo-pass-1");
+        Member grace(m_server, "grace@example.com", "demo-pass-2");  // not started: she posts over REST
+        ada.store->start();
+        QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
+        awaitTask(ada.store->openConversation(group));
+        const ServerHooks hooks(m_server);
+        int posted = 0;
+        const auto gracePosts = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                awaitTask(grace.store->send(group, QStringLiteral("Grace %1").arg(++posted)));
+        };
+
+        for (int round = 0; round < 4; ++round) {
+            gracePosts(2);
+            QCOMPARE(hooks.disconnectUser("user-ada"), 1);
+            QTRY_COMPARE(ada.store->status(), Realtime::Status::disconnected);
+            gracePosts(5);
+            awaitTask(ada.store->send(group, QStringLiteral("Ada %1").arg(round)));
+            gracePosts(3);
+            awaitTask(ada.store->send(group, QStringLiteral("Ada %1 again").arg(round)));
+            QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
+            gracePosts(2);
+        }
+        QTest::qWait(3000);
+
+        const qint64 lastSeq = awaitTask(grace.api.get<Conversation>("/messaging/conversations/" + group)).lastSeq;
+        const QList<Message> held = ada.store->messages(group);
+        QVERIFY(!held.isEmpty());
+        QSet<qint64> seqs;
+        QSet<QString> ids;
+        int doubled = 0;
+        for (const Message &message : held) {
+            QVERIFY2(!message.pending, qPrintable(message.body));
+            doubled += seqs.contains(message.seq) || ids.contains(message.id) ? 1 : 0;
+            seqs.insert(message.seq);
+            ids.insert(message.id);
+        }
+        int lost = 0;
+        for (qint64 seq = held.first().seq; seq <= lastSeq; ++seq)
+            lost += seqs.contains(seq) ? 0 : 1;
+        const qint64 expected = lastSeq - held.first().seq + 1;
+        QVERIFY2(lost == 0 && doubled == 0,
+                 qPrintable(QStringLiteral("%1 of %2 lost, %3 doubled").arg(lost).arg(expected).arg(doubled)));
+        QVERIFY(!ada.store->catchUpProblem(group));
+    }
+
     void sendingOverRestWhenNotConnected()
     {
         Member ada(m_server, "ada@example.com", "demo-pass-1");

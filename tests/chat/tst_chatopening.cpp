@@ -236,6 +236,53 @@ private Q_SLOTS:
         QCOMPARE(asked, QStringList {"after=0&limit=100"});
     }
 
+    // After a connect: from the end of the unbroken run, retried after a growing pause, and a
+    // problem text on the conversation when every try failed, until one succeeds.
+    void catchingUpAfterAConnect()
+    {
+        ChatHarness h;
+        h.startWith({chatConversation("c1")}, false);
+        h.on("GET /messaging/conversations/c1", JSON::serialize(JSON::write(chatConversation("c1")).toObject()));
+        h.on("GET /messaging/conversations/c1/messages", page({chatMessage("a", 3), chatMessage("b", 4)}, false));
+        TestSupport::awaitTask(h.store->openConversation("c1"));
+        h.store->add("c1", {chatMessage("own", 9, "user-ada")});  // sent over REST while away
+        QStringList asked;
+        int failures = 5;
+        h.on("GET /messaging/conversations/c1/messages", [&](const HTTPRequest &request) {
+            asked << query(request);
+            if (failures-- > 0)
+                return FakeTransport::reply(503, R"({"error":{"code":"UNAVAILABLE","message":"Down."}})");
+            return FakeTransport::reply(200, chatPage({chatMessage("c", 5), chatMessage("own", 9, "user-ada")}, false));
+        });
+        int told = 0;
+        connect(h.store.get(), &ChatStore::catchUpProblemChanged, this, [&] { ++told; });
+
+        h.connect();
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked.first(), QString("after=4&limit=100"));
+        QCOMPARE(h.timers->pending().size() >= 1, true);
+        for (const int seconds : {1, 2, 4}) {
+            QVERIFY(!h.store->catchUpProblem("c1"));
+            const qsizetype before = asked.size();
+            h.timers->advance(std::chrono::seconds(seconds) - std::chrono::milliseconds(1));
+            QCOMPARE(asked.size(), before);
+            h.timers->advance(std::chrono::milliseconds(1));
+            QTRY_COMPARE(asked.size(), before + 1);
+        }
+        QTRY_COMPARE(h.store->catchUpProblem("c1"), std::optional<QString>("Some messages could not be loaded. Try again."));
+        QCOMPARE(told, 1);
+        QCOMPARE(asked.size(), 4);
+
+        // The next connect tries anew; its success fills the gap and clears the text.
+        h.disconnect();
+        h.connect();
+        QTRY_COMPARE(asked.size(), 5);  // the fifth failure
+        h.timers->advance(std::chrono::seconds(1));
+        QTRY_VERIFY(!h.store->catchUpProblem("c1"));
+        QCOMPARE(told, 2);
+        QCOMPARE(chatDescribe(h.store->messages("c1")), QString("a:3 b:4 c:5 own:9"));
+    }
+
     void pagingBack()
     {
         ChatHarness h;

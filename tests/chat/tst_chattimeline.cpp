@@ -85,6 +85,20 @@ private:
     int m_ids = 0;
 };
 
+
+
+// Whether `change` tells all that differs from `before` to `after`: the elements before its
+// first moved one stand where they stood, changed only where it says.
+bool describesChange(const MessagesChange &change, const QList<Message> &before, const QList<Message> &after)
+{
+    if (change.firstMoved > std::min(before.size(), after.size()))
+        return false;
+    for (qsizetype i = 0; i < change.firstMoved; ++i)
+        if (before.at(i) != after.at(i) && !change.replaced.contains(i))
+            return false;
+    return true;
+}
+
 } // namespace
 
 class TestChatTimeline : public QObject {
@@ -152,12 +166,24 @@ private Q_SLOTS:
             QList<Message> plain;
             for (int step = 0; step < 600; ++step) {
                 const QList<Message> batch = arrivals.next(plain);
+                const QList<Message> before = plain;
+                const quint64 revision = timeline.revision();
                 timeline.merge(batch);
                 plain = ChatStore::merge(plain, batch);
                 if (step % 50 == 49 && !plain.isEmpty()) {  // a discard now and then
                     const QString id = plain.at(step % plain.size()).id;
                     QVERIFY(timeline.remove(id));
                     plain.removeIf([&](const Message &m) { return m.id == id; });
+                }
+                QVERIFY(!timeline.changeSince(revision));  // not yet announced
+                timeline.announce(revision + 1);
+                const std::optional<MessagesChange> change = timeline.changeSince(revision);
+                QVERIFY(change);
+                if (!describesChange(*change, before, plain)) {
+                    qWarning("seed %u, step %d, after %s: the change (from %lld, %lld replaced) misses what changed",
+                             seed, step, qPrintable(chatDescribe(batch)), qlonglong(change->firstMoved),
+                             qlonglong(change->replaced.size()));
+                    QFAIL("a wrong change");
                 }
                 if (timeline.messages() != plain) {
                     qWarning("seed %u, step %d, after %s:\n  timeline %s\n  rule     %s", seed, step,
@@ -200,6 +226,49 @@ private Q_SLOTS:
         QCOMPARE(timeline.hasOlder(), std::optional<bool>(true));
         timeline.merge(chatTokens("c:7"));  // nothing of the old index is left behind
         QCOMPARE(chatDescribe(timeline.messages()), QString("c:7"));
+    }
+
+    // The run of confirmed messages without a gap, from the oldest held one: where a catch-up
+    // starts, whatever the user's own sends put after a gap.
+    void unbrokenRun_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<qint64>("unbroken");
+        QTest::newRow("nothing") << "" << qint64(0);
+        QTest::newRow("only unsent") << "p@x" << qint64(0);
+        QTest::newRow("one") << "a:7" << qint64(7);
+        QTest::newRow("whole") << "a:3 b:4 c:5 p@x" << qint64(5);
+        QTest::newRow("an own send after a gap") << "a:3 b:4 c:5 m:9@x" << qint64(5);
+        QTest::newRow("a gap after the first") << "a:3 c:5 d:6 e:7" << qint64(3);
+        QTest::newRow("a gap before the last") << "a:3 b:4 c:5 d:6 f:8" << qint64(6);
+    }
+    void unbrokenRun()
+    {
+        QFETCH(QString, list);
+        QFETCH(qint64, unbroken);
+        QCOMPARE(timelineOf(list).unbrokenSeq(), unbroken);
+    }
+
+    void changesAreTold()
+    {
+        ChatTimeline timeline = timelineOf("a:1 b:2 c:3");
+        timeline.announce(1);
+        QCOMPARE(timeline.changeSince(1), (MessagesChange {3, {}}));
+        timeline.merge(chatTokens("b:2'"));
+        timeline.merge(chatTokens("d:4"));
+        timeline.announce(2);
+        QCOMPARE(timeline.changeSince(1), (MessagesChange {3, {1}}));
+        timeline.merge(chatTokens("p@x"));
+        timeline.merge(chatTokens("a:1'"));
+        timeline.announce(5);
+        QCOMPARE(timeline.changeSince(2), (MessagesChange {4, {0}}));
+        QCOMPARE(timeline.changeSince(1), std::nullopt);  // two changes back: compare the lists
+        timeline.merge(chatTokens("m:5@x"));  // the placeholder's copy takes its place
+        timeline.announce(6);
+        QCOMPARE(timeline.changeSince(5), (MessagesChange {4, {}}));
+        timeline.merge(chatTokens("z:0"));
+        timeline.announce(7);
+        QCOMPARE(timeline.changeSince(6), (MessagesChange {0, {}}));
     }
 };
 

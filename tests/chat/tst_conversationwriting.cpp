@@ -133,6 +133,34 @@ private Q_SLOTS:
         QVERIFY(!qobject_cast<MessageRow *>(list->rowWidget("m1"))->editing());
     }
 
+    // Saving an edit, or leaving it, hands the keyboard back to the composer.
+    void theKeyboardComesBackToTheComposer()
+    {
+        Rig rig({chatMessage("m1", 1, "user-ada"), chatMessage("m2", 2, "user-ada"), chatMessage("m3", 3, "user-grace")});
+        QApplication::setActiveWindow(&rig.host);
+        QVERIFY(QTest::qWaitForWindowActive(&rig.host));
+        QTRY_VERIFY(rig.view->composer() && rig.view->composer()->isVisible());
+        QWidget *text = rig.view->composer()->textView();
+        QTRY_VERIFY(text->hasFocus());
+        auto *list = rig.view->findChild<MessagesView *>();
+        QTRY_COMPARE(list->messages().size(), 3);
+        rig.h.link->answer = [](const QString &, const JSONValue &payload) {
+            Message changed = chatMessage("m2", 2, "user-ada");
+            changed.body = chatObject(payload).value("body").toString();
+            return JSONValue::fromJson(JSON::write(changed));
+        };
+        for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Escape}) {
+            QTest::keyClick(text, Qt::Key_Up);
+            auto *row = qobject_cast<MessageRow *>(list->rowWidget("m2"));
+            QVERIFY(row && row->editing());
+            QWidget *field = row->findChild<QWidget *>("editField");
+            QTRY_VERIFY(field->hasFocus());
+            QTest::keyClick(field, end);
+            QTRY_VERIFY(!row->editing());
+            QTRY_VERIFY(text->hasFocus());
+        }
+    }
+
     void theTypingLineNamesWhoIsTyping()
     {
         Rig rig;

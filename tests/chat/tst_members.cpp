@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleActionInterface>
 #include <QEnterEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include "support/TestMain.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/ProgressSpinner.h"
+#include "viewkit/SearchField.h"
 
 using namespace std::chrono_literals;
 
@@ -328,6 +330,40 @@ private Q_SLOTS:
         QVERIFY(adding->findChild<ErrorText *>("addError")->isVisible());
         QCOMPARE(adding->findChildren<QPushButton *>("candidate").size(), 1);
         QCOMPARE(rig.panel->error(), std::nullopt);
+    }
+
+    // Adding from the keyboard keeps it in the panel: on the next candidate, then in the search.
+    void theKeyboardStaysAfterAdding()
+    {
+        PanelRig rig(panelConversation());
+        QApplication::setActiveWindow(&rig.host);
+        QVERIFY(QTest::qWaitForWindowActive(&rig.host));
+        rig.h.on("GET /messaging/directory", directory({person("x1"), person("x2")}));
+        Conversation added = panelConversation();
+        added.members->append(chatMember("x1", "Person x1"));
+        added.memberCount = 4;
+        rig.answer("POST /messaging/conversations/c1/members", added);
+        AddPeople *adding = openAdding(rig);
+        rig.h.timers->advance(200ms);
+        const auto candidates = [adding] {
+            QList<QPushButton *> shown;
+            for (QPushButton *button : adding->findChildren<QPushButton *>("candidate"))
+                if (button->isVisible())
+                    shown << button;
+            return shown;
+        };
+        QTRY_COMPARE(candidates().size(), 2);
+        candidates().first()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(candidates().first(), Qt::Key_Space);
+        QTRY_COMPARE(candidates().size(), 1);
+        QVERIFY(candidates().first()->hasFocus());
+
+        added.members->append(chatMember("x2", "Person x2"));
+        added.memberCount = 5;
+        rig.answer("POST /messaging/conversations/c1/members", added);
+        QTest::keyClick(candidates().first(), Qt::Key_Space);
+        QTRY_COMPARE(candidates().size(), 0);
+        QCOMPARE(QApplication::focusWidget(), adding->findChild<SearchField *>());
     }
 
     void aFailedSearchSaysSo()

@@ -315,6 +315,42 @@ private Q_SLOTS:
         QCOMPARE(row->draft(), "Lunch at noon");
         QVERIFY(accessible(row)->actionNames().isEmpty());
     }
+
+    // A row edited from its menu ends the edit without hover once the pointer is elsewhere,
+    // though Qt still marks it as under the mouse (the menu and the editor took its leave).
+    void anEditedRowLetsTheHoverGo()
+    {
+        RowRig rig;
+        Message message = chatMessage("m1", 1, ada);
+        message.createdAt = rig.h.now.addSecs(-60);
+        MessageRow *row = rig.make(message, std::nullopt, realParts());
+        rig.h.link->answer = [](const QString &, const JSONValue &payload) {
+            Message changed = chatMessage("m1", 1, ada);
+            changed.body = chatObject(payload).value("body").toString();
+            return JSONValue::fromJson(JSON::write(changed));
+        };
+        QTest::mouseMove(row, QPoint(100, 10));
+        QTRY_VERIFY(row->hovered() && row->toolbar() && row->toolbar()->isVisible());
+
+        QMenu menu;
+        row->context().parts->menu(*row, menu);
+        for (QAction *action : menu.actions())
+            if (action->text() == "Edit")
+                action->trigger();
+        QVERIFY(row->editing());
+        QTest::mouseMove(&rig.host, QPoint(5, 290));
+        row->setAttribute(Qt::WA_UnderMouse, true);
+        field(row)->setPlainText("New text");
+        QTest::keyClick(field(row), Qt::Key_Return);
+        QTRY_VERIFY(!row->editing());
+        QCoreApplication::processEvents();
+        QVERIFY(!row->hovered());
+        QVERIFY(!row->toolbar()->isVisible());
+
+        // Back under the pointer, it shows them again.
+        QTest::mouseMove(row, QPoint(120, 12));
+        QTRY_VERIFY(row->hovered() && row->toolbar()->isVisible());
+    }
 };
 
 IVRA_TEST(TestMessageActions)

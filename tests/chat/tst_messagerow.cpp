@@ -11,7 +11,9 @@
 #include "service/APIError.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
+#include "viewkit/ConfirmationBox.h"
 #include "viewkit/ImageCache.h"
+#include "viewkit/Theme.h"
 
 class TestMessageRow : public QObject {
     Q_OBJECT
@@ -199,6 +201,10 @@ private Q_SLOTS:
         QVERIFY(box && box->isVisible());
         QCOMPARE(box->text(), "Delete this message?");
         QCOMPARE(box->informativeText(), "It's removed for everyone in the conversation.");
+        // The explanation keeps the box's readable width, not the short question's, and Delete is red.
+        QCOMPARE(box->findChild<QLabel *>("qt_msgbox_informativelabel")->width(), ConfirmationBox::textWidth);
+        QCOMPARE(box->findChild<QPushButton *>("confirmDelete")->palette().color(QPalette::ButtonText),
+                 Theme::color(Theme::SystemColor::red, box->palette()));
         box->button(QMessageBox::Cancel)->click();
         QVERIFY(rig.h.link->requests.isEmpty());
 

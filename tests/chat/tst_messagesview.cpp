@@ -59,11 +59,14 @@ struct ListRig {
             h.store->add("c1", *messages);
         view = new MessagesView(&navigation, {}, &host);
         QObject::connect(h.store.get(), &ChatStore::messagesChanged, view, [this](const QString &id) {
-            if (id == "c1")
-                view->setMessages(h.store->messages("c1"));
+            if (id != "c1")
+                return;
+            view->setMessages(h.store->messages("c1"), h.store->messagesChange("c1", shown));
+            shown = h.store->messagesRevision("c1");
         });
         view->setConversation(conversation);
         view->setMessages(h.store->messages("c1"));
+        shown = h.store->messagesRevision("c1");
         host.resize(520, 420);
         view->setGeometry(0, 0, 520, 420);
         host.show();
@@ -84,6 +87,7 @@ struct ListRig {
     FakeNavigation navigation {h.store.get()};
     QWidget host;
     MessagesView *view = nullptr;
+    quint64 shown = 0;  // the store's revision of what the view holds
 };
 
 Message from(const QString &id, qint64 seq, const QString &sender)
@@ -250,6 +254,47 @@ private Q_SLOTS:
         settle();
         QCOMPARE(rig.view->distanceFromBottom(), 0);
         QVERIFY(rig.view->rowGeometry("m40")->height() > 100);
+    }
+
+    // Following the end, the newest row stays in view when a row above it grows or shrinks.
+    void followingTheEndKeepsTheNewestInView_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a reaction added") << "reaction";
+        QTest::newRow("a message deleted") << "deleted";
+        QTest::newRow("a message edited longer") << "edited";
+    }
+    void followingTheEndKeepsTheNewestInView()
+    {
+        QFETCH(QString, change);
+        ListRig rig(history(1, 40));
+        MessageRowParts parts;
+        parts.reactions = [](MessageRow &) {
+            auto *chips = new QWidget;
+            chips->setFixedHeight(24);
+            return chips;
+        };
+        rig.view->setRowParts(parts);
+        settle();
+        rig.view->scrollToEnd();
+        settle();
+        QCOMPARE(rig.view->distanceFromBottom(), 0);
+        Message above = rig.h.store->messages("c1").at(37);  // in view, two rows above the newest
+        QVERIFY(rig.row(above.id));
+        const int before = rig.view->rowGeometry(above.id)->height();
+        if (change == "reaction")
+            above.reactions = {{QStringLiteral("👍"), 1, {ada}}};
+        else if (change == "deleted")
+            above.deleted = true, above.body.clear();
+        else
+            above.body += QString(" and a much longer text that wraps over several lines of the list").repeated(4);
+        rig.h.store->add("c1", {above});
+        settle();
+        QVERIFY(rig.view->rowGeometry(above.id)->height() != before);
+        QCOMPARE(rig.view->distanceFromBottom(), 0);
+        const QRect newest = *rig.view->rowGeometry("m40");
+        QVERIFY(newest.bottom() < rig.view->viewport()->height());
+        QVERIFY(newest.top() >= 0);
     }
 
     void pagingBackKeepsTheReadingPosition()

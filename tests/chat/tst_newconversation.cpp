@@ -301,7 +301,16 @@ private Q_SLOTS:
         QPushButton *create = s.create();
         QVERIFY(!create->isEnabled());
         QVERIFY(!s.shows("chips"));
+        // The chips' room is kept while they are away, so the list stays under the pointer.
+        const auto listPlace = [&s] {
+            QCoreApplication::processEvents();
+            const QWidget *list = s.part("peopleList");
+            return QRect(list->mapTo(s.sheet.data(), QPoint()), list->size());
+        };
+        const QRect listBefore = listPlace();
         s.pick("Mira Holt");
+        QVERIFY(s.shows("chips"));
+        QCOMPARE(listPlace(), listBefore);
         QCOMPARE(create->text(), "Start conversation");
         QVERIFY(create->isEnabled());
         QVERIFY(!s.shows("groupName"));

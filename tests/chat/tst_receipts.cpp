@@ -1,5 +1,7 @@
 #include <QFrame>
 #include <QLabel>
+#include <QScreen>
+#include <QWindow>
 #include <QTest>
 
 #include "ChatFixture.h"
@@ -172,6 +174,39 @@ private Q_SLOTS:
         QCOMPARE(popoverTexts(button->popover()), popover);
         button->click();
         QVERIFY(!button->isShown());
+    }
+
+    // By the screen's bottom-right corner the popover opens before the button and within the
+    // screen, as tall as its content.
+    void popoverKeepsToTheScreen_data()
+    {
+        QTest::addColumn<Receipts::Info>("info");
+        QTest::addColumn<int>("tallest");
+        QTest::newRow("one line") << info(1, 0, true) << 60;
+        QTest::newRow("a group") << info(2, 6, false) << 400;
+    }
+    void popoverKeepsToTheScreen()
+    {
+        QFETCH(Receipts::Info, info);
+        QFETCH(int, tallest);
+        ImageCache images;
+        QWidget host;
+        const QRect screen = host.screen()->availableGeometry();
+        host.setGeometry(screen.right() + 1 - 60, screen.bottom() + 1 - 24, 60, 24);
+        auto *button = new ReadReceiptButton(info, &images, &host);
+        button->setGeometry(40, 4, 18, 16);
+        host.show();
+        button->click();
+        // What is placed: the popover's own size at the window's corner (the offscreen platform
+        // puts a frame around every window, pop-ups included).
+        const QMargins frame = button->popover()->windowHandle()->frameMargins();
+        const QRect popover(button->popover()->geometry().topLeft() - QPoint(frame.left(), frame.top()),
+                            button->popover()->size());
+        QVERIFY2(screen.contains(popover), qPrintable(QString("%1,%2 %3x%4").arg(popover.x()).arg(popover.y())
+                                                          .arg(popover.width()).arg(popover.height())));
+        QVERIFY(popover.right() < button->mapToGlobal(QPoint(0, 0)).x());
+        QCOMPARE(popover.height(), button->popover()->sizeHint().height());
+        QVERIFY(popover.height() < tallest);
     }
 
     void buttonFollowsNewReads()

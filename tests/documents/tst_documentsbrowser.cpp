@@ -77,7 +77,7 @@ struct Browser {
             // Any other GET fetches a file's bytes.
             return request.method == "GET" ? download : FakeTransport::data("null");
         };
-        content = std::make_unique<DocumentsContent>(&api);
+        content = std::make_unique<DocumentsContent>(new DocumentsStore(&api));
         content->resize(900, 600);
     }
     ~Browser()

@@ -75,6 +75,8 @@ public:
             if (isUpload(request))
                 return uploadStatus == 200 ? FakeTransport::data(R"({"id":"doc-new"})")
                                            : FakeTransport::reply(uploadStatus, failureBody(QStringLiteral("The file is too large.")));
+            if (!changeStatus.isEmpty() && request.method != "GET")
+                return FakeTransport::reply(changeStatus.toInt(), failureBody(refused));
             if (request.url.path().endsWith(QStringLiteral("/documents/people")))
                 return peopleStatus == 200
                     ? FakeTransport::data(R"([{"id":"user-grace","name":"Grace"},{"id":"user-ada","name":"Ada"}])")
@@ -121,6 +123,8 @@ public:
     QSet<QString> failing;
     int uploadStatus = 200;
     int peopleStatus = 200;
+    // A status that every change (not a GET) is refused with; none by default.
+    QString changeStatus;
     QTemporaryDir dir;
 
 private:
@@ -133,6 +137,19 @@ private:
         return found;
     }
 };
+
+QCoro::Task<> run(DocumentsStore &store, const QString &operation)
+{
+    const QString id = QStringLiteral("a/b");
+    if (operation == u"newFolder")
+        return store.newFolder(QStringLiteral(" Q3 plans\t"));
+    if (operation == u"deleteFolder")
+        return store.deleteFolder(id);
+    if (operation == u"updateFile")
+        return store.updateFile(id, QStringLiteral("Q3 plans "), QStringLiteral("shared"),
+                                {QStringLiteral("user-ada"), QStringLiteral("user-grace")});
+    return store.deleteFile(id);
+}
 
 } // namespace
 
@@ -159,6 +176,54 @@ private Q_SLOTS:
         QCOMPARE(queryItem(rig.listings().first(), QStringLiteral("q")), QStringLiteral("pla"));
         QTest::qWait(400);
         QCOMPARE(rig.listings().size(), 1);
+    }
+
+    void changesGoToTheirEndpointAndReload_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::newRow("new folder") << "newFolder" << "POST /api/v1/documents/folders"
+                                    << QJsonObject {{"name", "Q3 plans"}, {"parentId", "f/1"}};
+        QTest::newRow("delete folder") << "deleteFolder" << "DELETE /api/v1/documents/folders/a%2Fb" << QJsonObject {};
+        QTest::newRow("update file") << "updateFile" << "PATCH /api/v1/documents/files/a%2Fb"
+                                     << QJsonObject {{"name", "Q3 plans"}, {"visibility", "shared"},
+                                                     {"sharedWith", QJsonArray {"user-ada", "user-grace"}}};
+        QTest::newRow("delete file") << "deleteFile" << "DELETE /api/v1/documents/files/a%2Fb" << QJsonObject {};
+    }
+    void changesGoToTheirEndpointAndReload()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, route);
+        QFETCH(QJsonObject, body);
+        for (const bool refusedByServer : {false, true}) {
+            DocumentsRig rig;
+            rig.open(QStringLiteral("f/1"));
+            if (refusedByServer)
+                rig.changeStatus = QStringLiteral("403");
+            const qsizetype listed = rig.listings().size();
+            QCoro::Task<> change = run(*rig.store, operation);
+            if (refusedByServer) {
+                QVERIFY_THROWS_EXCEPTION(APIError, TestSupport::awaitTask(change));
+            } else {
+                TestSupport::awaitTask(change);
+            }
+            QList<HTTPRequest> changes;
+            for (const HTTPRequest &request : rig.transport->requests)
+                if (request.method != "GET")
+                    changes << request;
+            QCOMPARE(changes.size(), qsizetype(1));
+            QCOMPARE(QString::fromLatin1(changes.first().method) + u' ' + changes.first().url.path(QUrl::FullyEncoded), route);
+            if (!body.isEmpty())
+                QCOMPARE(QJsonDocument::fromJson(*changes.first().body).object(), body);
+            // A change that went through shows in a new listing; a refused one leaves the listing alone.
+            if (refusedByServer) {
+                QTest::qWait(50);
+                QCOMPARE(rig.listings().size(), listed);
+            } else {
+                QTRY_COMPARE(rig.listings().size(), listed + 1);
+            }
+        }
     }
 
     void searchOfSpacesOnlyListsWithoutQ()

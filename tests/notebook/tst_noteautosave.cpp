@@ -5,9 +5,12 @@
 #include <QTest>
 #include <memory>
 
+#include "notebook/NotebookStore.h"
 #include "notebook/NoteAutosave.h"
 #include "service/APIClient.h"
+#include "service/APIError.h"
 #include "support/FakeTransport.h"
+#include "support/Wait.h"
 #include "support/ManualTimers.h"
 #include "support/TestMain.h"
 
@@ -55,7 +58,7 @@ public:
             return FakeTransport::data(note);
         };
         saver = std::make_unique<NoteAutosave>(note, NoteAutosave::notebookDelay,
-                                               NoteAutosave::request(&api, note.id), &timers);
+                                               store.autosaveRemote(note.id), &timers);
         saver->setOnSaved([this](const Note &saved) { savedVersions << saved.version; });
     }
     ~SaverRig()
@@ -77,16 +80,23 @@ public:
         content.items = items;
         saver->setContent(content);
     }
-    QJsonObject sent(qsizetype index) const
+    // The saves sent so far (a conflict also reads the note back, which is no save).
+    QList<HTTPRequest> saves() const
     {
-        return QJsonDocument::fromJson(*transport->requests.at(index).body).object();
+        QList<HTTPRequest> found;
+        for (const HTTPRequest &request : transport->requests)
+            if (request.method == "PATCH")
+                found << request;
+        return found;
     }
-    qsizetype requests() const { return transport->requests.size(); }
+    QJsonObject sent(qsizetype index) const { return QJsonDocument::fromJson(*saves().at(index).body).object(); }
+    qsizetype requests() const { return saves().size(); }
     // Lets a turn of the event loop pass, in which the fake server would answer.
     static void settle() { QTest::qWait(30); }
 
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     APIClient api {QUrl(QStringLiteral("https://api.test/api/v1")), transport};
+    NotebookStore store {&api};
     ManualTimers timers;
     std::unique_ptr<NoteAutosave> saver;
     QList<qint64> savedVersions;
@@ -98,12 +108,87 @@ NoteItem item(const char *text, bool done = false)
     return {QString::fromUtf8(text), done};
 }
 
+// A server that keeps one note: a save with an old version is a conflict; a save may be stored
+// with its reply lost; someone else may save in between.
+struct KeptNote {
+    Note note;
+    bool loseNextReply = false;
+};
+
+QCoro::Task<Note> keptSend(std::shared_ptr<KeptNote> server, qint64 version, NoteContent content)
+{
+    if (version != server->note.version)
+        throw APIError(409, QStringLiteral("CONFLICT"), QStringLiteral("Someone else changed this note."));
+    server->note.title = content.title;
+    server->note.body = content.body;
+    server->note.items = content.items;
+    server->note.version += 1;
+    if (std::exchange(server->loseNextReply, false))
+        throw APIError::network();
+    // A copy: QCoro moves from a non-const lvalue that is co_returned.
+    co_return Note(server->note);
+}
+
+QCoro::Task<Note> keptRead(std::shared_ptr<KeptNote> server)
+{
+    co_return Note(server->note);
+}
+
 } // namespace
 
 class TestNoteAutosave : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void aLostReplyIsRecognisedAsOurOwnSave_data()
+    {
+        QTest::addColumn<bool>("readBack");
+        QTest::addColumn<bool>("someoneElse");
+        QTest::addColumn<State>("state");
+        QTest::newRow("our save, stored") << true << false << State::saved;
+        QTest::newRow("someone else saved after it") << true << true << State::conflict;
+        QTest::newRow("no way to read back") << false << false << State::conflict;
+    }
+    void aLostReplyIsRecognisedAsOurOwnSave()
+    {
+        QFETCH(bool, readBack);
+        QFETCH(bool, someoneElse);
+        QFETCH(State, state);
+        auto server = std::make_shared<KeptNote>();
+        server->note.id = QStringLiteral("note-1");
+        server->note.version = 3;
+        NoteAutosave::Remote remote {std::bind_front(&keptSend, server), {}};
+        if (readBack)
+            remote.read = std::bind_front(&keptRead, server);
+        ManualTimers timers;
+        NoteAutosave saver(server->note, NoteAutosave::notebookDelay, remote, &timers);
+        QList<qint64> heard;
+        saver.setOnSaved([&heard](const Note &saved) { heard << saved.version; });
+
+        server->loseNextReply = true;
+        saver.setContent({QStringLiteral("Trip"), QString(), {}});
+        TestSupport::awaitTask(saver.flush());
+        QCOMPARE(saver.state(), State::error);
+        QCOMPARE(server->note.version, 4);
+        if (someoneElse) {
+            server->note.body = QStringLiteral("Grace was here");
+            server->note.version = 5;
+        }
+        saver.setContent({QStringLiteral("Trip"), QStringLiteral("Pack"), {}});
+        TestSupport::awaitTask(saver.flush());
+        QCOMPARE(saver.state(), state);
+        QCOMPARE(saver.conflicted(), state == State::conflict);
+        if (state == State::saved) {
+            // The stored save's version was adopted and the later edit went on top of it.
+            QCOMPARE(heard, (QList<qint64> {4, 5}));
+            QCOMPARE(server->note.body, QStringLiteral("Pack"));
+            QCOMPARE(saver.version(), 5);
+            QVERIFY(!saver.unsaved());
+        } else {
+            QVERIFY(saver.unsaved());
+        }
+    }
+
     void changesThatNormaliseAwayStartNothing()
     {
         SaverRig rig({item(" milk "), item("")});

@@ -1,16 +1,18 @@
 // Two people of the demo organization edit one shared note against the stand-in server: the first
 // save wins, the second meets the conflict, keeps its text, reloads and saves on top; the history
-// holds both people's revisions.
+// holds both people's revisions. A save whose reply is lost is recognised as one's own.
 #include <QTest>
 
 #include "notebook/NoteAutosave.h"
 #include "notebook/NoteRecords.h"
+#include "notebook/NotebookStore.h"
 #include "service/APIClient.h"
 #include "service/URLSessionTransport.h"
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
 #include "session/SessionStore.h"
 #include "support/DevServer.h"
+#include "support/ServerHooks.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
@@ -40,7 +42,7 @@ struct Writer {
     Note open()
     {
         const Note note = awaitTask(api.get<Note>(QStringLiteral("/notebook/notes/") + APIClient::segment(noteId)));
-        saver = std::make_unique<NoteAutosave>(note, NoteAutosave::notebookDelay, NoteAutosave::request(&api, noteId));
+        saver = std::make_unique<NoteAutosave>(note, NoteAutosave::notebookDelay, store.autosaveRemote(noteId));
         return note;
     }
     void type(const QString &line)
@@ -54,6 +56,7 @@ struct Writer {
     APIClient api;
     AccountVault vault;
     SessionStore session;
+    NotebookStore store {&api};
     std::unique_ptr<NoteAutosave> saver;
 };
 
@@ -102,6 +105,39 @@ private Q_SLOTS:
             return revision.savedBy.id == QLatin1String("user-ada")
                 && revision.body.endsWith(QLatin1String("Ada: venue booked."));
         }));
+    }
+
+    void aSaveWhoseReplyIsLostGoesOnWithoutConflict()
+    {
+        Writer ada(server, QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1"));
+        ada.open();
+        const QJsonObject drop {{"method", "PATCH"}, {"path", QStringLiteral("/notebook/notes/") + noteId}};
+        QVERIFY(!ServerHooks(server).call("POST", QStringLiteral("/test/drop-replies"), drop).isUndefined());
+        ada.type(QStringLiteral("Ada: sent, reply lost."));
+        awaitTask(ada.saver->flush());
+        QVERIFY(ada.saver->state() != NoteAutosave::State::conflict);
+
+        // The next save starts from the version the lost reply carried: the server's 409 is our own save.
+        ada.type(QStringLiteral("Ada: and more."));
+        awaitTask(ada.saver->flush());
+        QCOMPARE(ada.saver->state(), NoteAutosave::State::saved);
+        QVERIFY(!ada.saver->conflicted());
+        const Note stored = awaitTask(ada.store.note(noteId));
+        QVERIFY(stored.body.endsWith(QLatin1String("Ada: sent, reply lost.\nAda: and more.")));
+        QCOMPARE(ada.saver->version(), stored.version);
+
+        // Someone else's save in between still ends in a conflict, lost reply or not.
+        Writer grace(server, QStringLiteral("grace@example.com"), QStringLiteral("demo-pass-2"));
+        grace.open();
+        QVERIFY(!ServerHooks(server).call("POST", QStringLiteral("/test/drop-replies"), drop).isUndefined());
+        grace.type(QStringLiteral("Grace: reply lost too."));
+        awaitTask(grace.saver->flush());
+        ada.type(QStringLiteral("Ada: on top of an old version."));
+        awaitTask(ada.saver->flush());
+        QCOMPARE(ada.saver->state(), NoteAutosave::State::conflict);
+        grace.type(QStringLiteral("Grace: goes on."));
+        awaitTask(grace.saver->flush());
+        QCOMPARE(grace.saver->state(), NoteAutosave::State::saved);
     }
 
 private:

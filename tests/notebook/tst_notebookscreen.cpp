@@ -162,7 +162,7 @@ public:
     QJsonArray tags {"home", "work"};
     QJsonArray notes = notesOf(2);
     bool failList = false;
-    std::unique_ptr<NotebookContent> content = std::make_unique<NotebookContent>(&api);
+    std::unique_ptr<NotebookContent> content = std::make_unique<NotebookContent>(new NotebookStore(&api));
 };
 
 using Text = std::optional<QString>;

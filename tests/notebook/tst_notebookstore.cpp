@@ -97,7 +97,8 @@ public:
                                           : FakeTransport::reply(writeStatus, failure(refused));
             if (writeStatus != 200)
                 return FakeTransport::reply(writeStatus, failure(refused));
-            if (r.startsWith(u"POST /notebook/notes") || r.startsWith(u"PATCH /notebook/notes"))
+            if (r.startsWith(u"POST /notebook/notes") || r.startsWith(u"PATCH /notebook/notes")
+                || r.startsWith(u"PUT /notebook/notes"))
                 return FakeTransport::data(compact(note(QStringLiteral("note-new"))));
             if (r.startsWith(u"POST /notebook/notebooks") || r.startsWith(u"PATCH /notebook/notebooks")
                 || r.startsWith(u"PUT /notebook/notebooks"))
@@ -176,6 +177,53 @@ class TestNotebookStore : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void noteOperationsGoToTheirEndpoints_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::newRow("share") << "share" << "PUT /api/v1/notebook/notes/n%2F1/shares"
+                               << QJsonObject {{"shares", QJsonArray {QJsonObject {{"userId", "user-grace"}, {"access", "edit"}}}}};
+        QTest::newRow("public link") << "public" << "PUT /api/v1/notebook/notes/n%2F1/public"
+                                     << QJsonObject {{"enabled", true}, {"regenerate", false}};
+        QTest::newRow("restore") << "restore" << "POST /api/v1/notebook/notes/n%2F1/revisions/r%2F2/restore"
+                                 << QJsonObject {{"version", 4}};
+        QTest::newRow("save content")
+            << "save" << "PATCH /api/v1/notebook/notes/n%2F1"
+            << QJsonObject {{"version", 4}, {"title", "Trip"}, {"body", "Pack"},
+                            {"items", QJsonArray {QJsonObject {{"text", "milk"}, {"done", true}}}}};
+        QTest::newRow("remove file") << "removeFile" << "DELETE /api/v1/notebook/notes/n%2F1/files/f%2F3" << QJsonObject {};
+    }
+    void noteOperationsGoToTheirEndpoints()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, route);
+        QFETCH(QJsonObject, body);
+        for (const bool refusedByServer : {false, true}) {
+            StoreRig rig;
+            rig.writeStatus = refusedByServer ? 403 : 200;
+            const QString id = QStringLiteral("n/1");
+            QString failed;
+            if (operation == u"share")
+                failed = thrown(rig.store->shareNote(id, {{QStringLiteral("user-grace"), QStringLiteral("edit")}}));
+            else if (operation == u"public")
+                failed = thrown(rig.store->setPublicLink(id, true, false));
+            else if (operation == u"restore")
+                failed = thrown(rig.store->restoreRevision(id, QStringLiteral("r/2"), 4));
+            else if (operation == u"removeFile")
+                failed = thrown(rig.store->removeFile(id, QStringLiteral("f/3")));
+            else
+                failed = thrown(rig.store->autosaveRemote(id).send(
+                    4, NoteContent {QStringLiteral("Trip"), QStringLiteral("Pack"), {{QStringLiteral("milk"), true}}}));
+            QCOMPARE(failed, refusedByServer ? refused : QString());
+            QCOMPARE(rig.transport->requests.size(), qsizetype(1));
+            const HTTPRequest &sent = rig.transport->requests.first();
+            QCOMPARE(QString::fromLatin1(sent.method) + u' ' + sent.url.path(QUrl::FullyEncoded), route);
+            if (!body.isEmpty())
+                QCOMPARE(rig.body(0), body);
+        }
+    }
+
     void startsEmpty()
     {
         StoreRig rig;

@@ -12,6 +12,7 @@
 
 #include "notebook/NoteAutosave.h"
 #include "notebook/NoteEditor.h"
+#include "notebook/ReadOnlyNote.h"
 #include "notebook/NotebookRules.h"
 #include "service/APIError.h"
 #include "support/ManualTimers.h"

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 #include <memory>
 
+#include "notebook/NotebookStore.h"
 #include "notebook/NoteFiles.h"
 #include "service/APIClient.h"
 #include "viewkit/ConfirmingButton.h"
@@ -70,7 +71,7 @@ struct Rig {
     Rig(const Note &note, bool canEdit)
     {
         transport->handler = [this](const HTTPRequest &) { return reply; };
-        files = std::make_unique<NoteFiles>(&api, note, canEdit, [this](const Note &changed) { installed << changed; });
+        files = std::make_unique<NoteFiles>(&store, note, canEdit, [this](const Note &changed) { installed << changed; });
         files->show();
     }
     ~Rig()
@@ -101,6 +102,7 @@ struct Rig {
 
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     APIClient api {QUrl(QStringLiteral("https://api.test/api/v1")), transport};
+    NotebookStore store {&api};
     HTTPReply reply = FakeTransport::data(noteJson(QStringLiteral("a.png")));
     QList<Note> installed;
     std::unique_ptr<NoteFiles> files;
@@ -339,7 +341,7 @@ private Q_SLOTS:
 
         // The sheet, which belongs to the window, goes with the section.
         QWidget window;
-        auto *inside = new NoteFiles(&rig.api, note({attachment("f1", "notes.txt", "text/plain")}), false, {}, &window);
+        auto *inside = new NoteFiles(&rig.store, note({attachment("f1", "notes.txt", "text/plain")}), false, {}, &window);
         window.show();
         inside->findChild<QPushButton *>(QStringLiteral("open"))->click();
         QTRY_VERIFY(inside->preview());

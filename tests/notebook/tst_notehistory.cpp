@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "notebook/NotebookStore.h"
 #include "notebook/NoteHistory.h"
 #include "service/APIClient.h"
 #include "viewkit/ErrorText.h"
@@ -70,7 +71,7 @@ struct Rig {
                 return list;
             return restoreReply;
         };
-        history = std::make_unique<NoteHistory>(&api, note(3), canRestore, unsaved,
+        history = std::make_unique<NoteHistory>(&store, note(3), canRestore, unsaved,
                                                 [this](const Note &restored) { this->restored << restored; });
     }
     ~Rig()
@@ -109,6 +110,7 @@ struct Rig {
 
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     APIClient api {QUrl(QStringLiteral("https://api.test/api/v1")), transport};
+    NotebookStore store {&api};
     HTTPReply list = FakeTransport::data(
         compact(QJsonArray {revision("r3", "Third"), revision("r2", "Second"), revision("r1", "First")}));
     HTTPReply restoreReply = FakeTransport::data(compact(noteObject(4, "First")));

@@ -18,6 +18,7 @@
 #include "support/Wait.h"
 #include "viewkit/ColorChoice.h"
 #include "viewkit/ErrorText.h"
+#include "viewkit/Theme.h"
 
 namespace {
 
@@ -174,6 +175,38 @@ private:
     }
 };
 
+// Where the notebook picker, the colours, the tags and the reminder lie in the section, once laid out.
+QList<QRect> placesOfTheControls(const OrganizeRig &rig)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QList<QRect> places;
+    for (const QString name : {"notebook", "color", "tags", "reminder"}) {
+        const QWidget *control = rig.find<QWidget>(name);
+        places.append(QRect(control->mapTo(rig.organize.get(), QPoint()), control->size()));
+    }
+    return places;
+}
+
+// Whether the label's text is drawn in green: every pixel of it leans to green over the
+// background, and some of it clearly.
+bool readsGreen(QLabel *label)
+{
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = image.pixel(0, 0);
+    bool clearly = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb ink = image.pixel(x, y);
+            if (ink == background)
+                continue;
+            if (qGreen(ink) < qRed(ink) || qGreen(ink) < qBlue(ink))
+                return false;
+            clearly = clearly || qGreen(ink) - qRed(ink) > 60;
+        }
+    return clearly;
+}
+
 QByteArray failure(const QString &message, const QJsonArray &details = {})
 {
     QJsonObject error {{"code", "INVALID"}, {"message", message}};
@@ -313,6 +346,13 @@ private Q_SLOTS:
         const bool trashed = name == u"trash";
         QCOMPARE(rig.shown("summary"), trashed);
         QCOMPARE(rig.shown("message"), !message.isEmpty() && !trashed);
+        if (rig.shown("message")) {
+            // Confirmations read in green, drawn so.
+            auto *line = rig.find<QLabel>("message");
+            const QColor green = Theme::color(Theme::SystemColor::green, rig.organize->palette());
+            QCOMPARE(line->palette().color(line->foregroundRole()), green);
+            QVERIFY(readsGreen(line));
+        }
         // The sidebar's notebooks and tags follow the change.
         QTRY_COMPARE(rig.transport->count(QStringLiteral("/notebook/tags")), 1);
         QCOMPARE(rig.transport->count(QStringLiteral("/notebook/notebooks")), 1);
@@ -410,10 +450,15 @@ private Q_SLOTS:
         trash->click();
         QTest::qWait(30);
         QVERIFY(rig.patches().isEmpty());
+        const QList<QRect> withCaption = placesOfTheControls(rig);
 
         rig.organize->setUnsaved(false);
         QVERIFY(trash->isEnabled());
         QVERIFY(!rig.shown("trashWait"));
+        // The controls stay where the pointer expects them while the caption comes and goes.
+        QCOMPARE(placesOfTheControls(rig), withCaption);
+        rig.organize->setUnsaved(true);
+        QCOMPARE(placesOfTheControls(rig), withCaption);
     }
 
     void thePickerListsTheNotebooksToFileInto_data()

@@ -722,6 +722,47 @@ private Q_SLOTS:
         QCOMPARE(progress.last(), (std::pair<qint64, qint64>(bytes.size(), bytes.size())));
     }
 
+    // An upload whose connection the server closes before its 401 reaches us: with a token whose
+    // own expiry has passed, it is sent again once after a refresh. Otherwise, and for a request
+    // without a body, the lost reply stays a network failure.
+    void anUploadLostToAnExpiredTokenIsSentAgain_data()
+    {
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<bool>("withBody");
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("expired token, upload") << true << true << 1;
+        QTest::newRow("current token, upload") << false << true << 0;
+        QTest::newRow("expired token, no body") << true << false << 0;
+    }
+    void anUploadLostToAnExpiredTokenIsSentAgain()
+    {
+        QFETCH(bool, expired);
+        QFETCH(bool, withBody);
+        QFETCH(int, refreshes);
+        Rig rig;
+        SessionTokens old = tokensNamed("old");
+        old.accessTokenExpiresAt = QDateTime::currentDateTimeUtc().addSecs(expired ? -60 : 600);
+        rig.client.use(old, QStringLiteral("org-1"));
+        rig.transport->handler = [&rig](const HTTPRequest &request) {
+            if (!request.url.path().endsWith("/auth/refresh") && request.header("Authorization") != "Bearer a-new")
+                throw TransportError("the server closed the connection");
+            return rig.answer(request);
+        };
+
+        const auto sent = withBody ? settle(rig.client.upload<QString>("/messaging/conversations/c1/attachments",
+                                                                       QByteArray(2000, 'x'), "text/plain",
+                                                                       {{"name", "a.txt"}}, "POST"))
+                                   : settle(rig.client.del<QString>("/messaging/attachments/a1"));
+        QCOMPARE(rig.transport->count("/auth/refresh"), refreshes);
+        if (refreshes == 1) {
+            QCOMPARE(sent.value, QStringLiteral("/api/v1/messaging/conversations/c1/attachments"));
+            QCOMPARE(rig.transport->requests.last().header("Authorization"), QByteArray("Bearer a-new"));
+            QCOMPARE(rig.transport->requests.last().body, std::optional(QByteArray(2000, 'x')));
+        } else {
+            QCOMPARE(sent.error, APIError::network());
+        }
+    }
+
     void anUnreadableFileIsNeverSent_data()
     {
         QTest::addColumn<QString>("name");

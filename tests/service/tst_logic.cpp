@@ -1,5 +1,6 @@
 #include <QTemporaryFile>
 #include <QTest>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -57,6 +58,25 @@ var IVRALogic = { call: function (name, args) {
     if (name === "count") { globalThis.calls = (globalThis.calls || 0) + 1; return String(globalThis.calls); }
     return null;
 } };)");
+
+// An engine with an entry point for bytes alone.
+const QString bytesScript = QStringLiteral(R"(
+var IVRALogic = { binary: function (name, bytes) {
+    if (name === "parts") return [bytes, "tëxt", new Float64Array([1.5]), new Int32Array([7, 8, 9, 10]).subarray(1, 3), new Uint8Array(0), ""];
+    if (name === "keep") { globalThis.kept = bytes; return []; }
+    if (name === "kept") return [globalThis.kept];
+    if (name === "number") return 42;
+    if (name === "object") return { length: 1, 0: "a" };
+    if (name === "item") return ["a", 1];
+    if (name === "buffer") return [new ArrayBuffer(4)];
+    if (name === "throw") throw new Error("boom");
+    return null;
+} };)");
+
+QByteArray bytesOf(const auto &values)
+{
+    return QByteArray(reinterpret_cast<const char *>(values.data()), qsizetype(sizeof(values)));
+}
 
 } // namespace
 
@@ -116,6 +136,80 @@ private Q_SLOTS:
         } catch (const Logic::Failure &failure) {
             QVERIFY(failure == Logic::Failure::missing());
         }
+    }
+
+    // Typed arrays come back as their own bytes (a view's offset respected), texts as texts.
+    void binaryGivesBytesAndAnswersParts()
+    {
+        Logic logic(bytesScript);
+        const QList<Logic::Part> parts = logic.binary("parts", QByteArray("PK\0\xff", 4));
+        QCOMPARE(parts.size(), 6);
+        QCOMPARE(parts[0], Logic::Part(QByteArray("PK\0\xff", 4)));
+        QCOMPARE(parts[1], Logic::Part(QStringLiteral("tëxt")));
+        QCOMPARE(parts[2], Logic::Part(bytesOf(std::array<double, 1> {1.5})));
+        QCOMPARE(parts[3], Logic::Part(bytesOf(std::array<qint32, 2> {8, 9})));
+        QCOMPARE(parts[4], Logic::Part(QByteArray()));
+        QCOMPARE(parts[5], Logic::Part(QString()));
+    }
+
+    // The engine reads the caller's bytes without a copy, yet what it keeps outlives the caller's
+    // array and never sees the caller's later changes.
+    void bytesKeptByTheEngineStayItsOwn()
+    {
+        Logic logic(bytesScript);
+        {
+            QByteArray file("abc");
+            QCOMPARE(logic.binary("keep", file), QList<Logic::Part>());
+            file[0] = 'x';
+        }
+        QCOMPARE(logic.binary("kept", QByteArray()), QList<Logic::Part> {QByteArray("abc")});
+    }
+
+    void binaryFailures_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("a number") << "number" << "no result" << QByteArray();
+        QTest::newRow("no list") << "object" << "no result" << QByteArray();
+        QTest::newRow("an item of another kind") << "item" << "no result" << QByteArray();
+        QTest::newRow("a buffer without a view") << "buffer" << "no result" << QByteArray();
+        QTest::newRow("throws") << "throw" << "Error: boom" << QByteArray("logic: Error: boom\n");
+    }
+    void binaryFailures()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, output);
+        Logic logic(bytesScript);
+        std::optional<Logic::Failure> thrown;
+        QCOMPARE(capturedOutput([&] {
+                     try {
+                         logic.binary(operation, "PK");
+                     } catch (const Logic::Failure &failure) {
+                         thrown = failure;
+                     }
+                 }),
+                 output);
+        QVERIFY(thrown == Logic::Failure::failed(text));
+    }
+
+    // Each entry point is looked for on its own.
+    void eachEntryPointMayBeMissing()
+    {
+        const auto failure = [](const std::function<void()> &work) -> std::optional<Logic::Failure> {
+            try {
+                work();
+            } catch (const Logic::Failure &failure) {
+                return failure;
+            }
+            return std::nullopt;
+        };
+        Logic bytesOnly(bytesScript);
+        QVERIFY(failure([&] { bytesOnly.raw("echo", {}); }) == Logic::Failure::missing());
+        QVERIFY(!failure([&] { bytesOnly.binary("keep", "PK"); }));
+        Logic jsonOnly(echoScript);
+        QVERIFY(failure([&] { jsonOnly.binary("parts", "PK"); }) == Logic::Failure::missing());
     }
 
     void globalsSurviveBetweenCalls()

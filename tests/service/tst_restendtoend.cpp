@@ -1,3 +1,4 @@
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "service/APIClient.h"
@@ -31,6 +32,11 @@ qint64 refreshesOnServer(APIClient &client)
 {
     return awaitTask(client.get<AuthStats>("/test/auth-stats", {}, true)).refreshes;
 }
+
+struct UploadedFile {
+    QString id;
+    static UploadedFile fromJson(const JsonObject &json) { return {json.required<QString>("id")}; }
+};
 
 APIError failure(QCoro::Task<JSONValue> task)
 {
@@ -101,6 +107,52 @@ private Q_SLOTS:
         QCOMPARE(expiries, 1);
         QVERIFY(!client.currentTokens());
         QCOMPARE(changes, 1);
+    }
+
+    // The stand-in refuses an expired token before it reads a byte of the body and closes the
+    // connection while the upload still goes on: that is a 401 all the same, so the client
+    // refreshes once and the upload goes through.
+    void uploadsAfterTheTokenExpired_data()
+    {
+        QTest::addColumn<bool>("document");
+        QTest::newRow("document, from a file") << true;
+        QTest::newRow("chat attachment, from memory") << false;
+    }
+    void uploadsAfterTheTokenExpired()
+    {
+        QFETCH(bool, document);
+        APIClient client(m_server.apiUrl(), std::make_shared<URLSessionTransport>());
+        const JSONValue credentials = JSONValue::Object {{"email", "ada@example.com"}, {"password", "demo-pass-1"}};
+        client.use(awaitTask(client.post<AuthResult>("/auth/login", credentials, true)).tokens, QStringLiteral("org-demo"));
+
+        // Far more than the socket buffers hold, within both limits.
+        QByteArray bytes(8 * 1024 * 1024, '\0');
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7 % 251);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.bin");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        // Expired on both sides, as when its time has passed.
+        awaitTask(client.post<JSONValue>("/test/expire-access-tokens", JSONValue::Object {}, true));
+        const qint64 refreshesBefore = refreshesOnServer(client);
+        SessionTokens expired = *client.currentTokens();
+        expired.accessTokenExpiresAt = QDateTime::currentDateTimeUtc().addSecs(-1);
+        client.use(expired, QStringLiteral("org-demo"));
+
+        const APIClient::Query name {{"name", "big.bin"}};
+        const UploadedFile uploaded = document
+            ? awaitTask(client.uploadFile<UploadedFile>("/documents/files", path, "application/octet-stream", name, "POST"))
+            : awaitTask(client.upload<UploadedFile>("/messaging/conversations/grp-launch/attachments", bytes,
+                                                    "application/octet-stream", name, "POST"));
+        QCOMPARE(refreshesOnServer(client), refreshesBefore + 1);
+        QVERIFY(client.currentTokens()->accessToken != expired.accessToken);
+        const QString download = document ? "/api/v1/documents/files/" + uploaded.id + "/download"
+                                          : "/api/v1/messaging/attachments/" + uploaded.id;
+        QVERIFY(awaitTask(client.download(client.url(download))) == bytes);
     }
 
     void redirectsStayWithinTheOrigin()

@@ -134,13 +134,13 @@ private Q_SLOTS:
         AccountVault vault(service, keychain);
         const VaultState before {"u1", {storedAccount("u1")}};
         awaitTask(vault.save(before));
-        keychain->failWrites = KeychainStore::interactionNotAllowed;
+        keychain->failWrites = KeychainStore::Status::interactionNotAllowed;
 
         try {
             awaitTask(vault.save({"u2", {storedAccount("u2")}}));
             QFAIL("the save did not fail");
         } catch (const APIError &error) {
-            QCOMPARE(error, APIError(0, "CLIENT", "Couldn't save your sign-in (-25308)."));
+            QCOMPARE(error, APIError(0, "CLIENT", "Couldn't save your sign-in: the keyring is locked or not responding."));
         }
         QCOMPARE(awaitTask(vault.load()), before);
 
@@ -154,15 +154,21 @@ private Q_SLOTS:
 
     void failedReadIsNotNothingStored_data()
     {
-        QTest::addColumn<int>("status");
-        QTest::newRow("locked collection") << int(KeychainStore::interactionNotAllowed);
-        QTest::newRow("unlock cancelled") << int(KeychainStore::userCanceled);
-        QTest::newRow("access denied") << int(KeychainStore::authFailed);
-        QTest::newRow("no keychain service") << int(KeychainStore::notAvailable);
+        using Status = KeychainStore::Status;
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("locked collection")
+            << Status::interactionNotAllowed << "Couldn't read your sign-in: the keyring is locked or not responding.";
+        QTest::newRow("unlock cancelled")
+            << Status::userCanceled << "Couldn't read your sign-in: unlocking the keyring was cancelled.";
+        QTest::newRow("access denied") << Status::authFailed << "Couldn't read your sign-in: the keyring refused access.";
+        QTest::newRow("no keychain service")
+            << Status::notAvailable << "No keyring service is running, so IVRA Connect can't keep you signed in.";
     }
     void failedReadIsNotNothingStored()
     {
-        QFETCH(int, status);
+        QFETCH(KeychainStore::Status, status);
+        QFETCH(QString, message);
         auto keychain = std::make_shared<MemoryKeychain>();
         AccountVault vault(service, keychain);
         awaitTask(vault.save({"u1", {storedAccount("u1"), storedAccount("u2")}}));
@@ -173,7 +179,7 @@ private Q_SLOTS:
             awaitTask(vault.load());
             QFAIL("the load did not fail");
         } catch (const APIError &error) {
-            QCOMPARE(error, APIError(0, "CLIENT", QString("Couldn't read your sign-in (%1).").arg(status)));
+            QCOMPARE(error, APIError(0, "CLIENT", message));
         }
         // An update neither changes nor writes what it could not read: no partial list replaces
         // the stored one.
@@ -185,13 +191,13 @@ private Q_SLOTS:
         const AccountVault::Change change = awaitTask(vault.update(std::move(forget)));
         QVERIFY(!change.loaded);
         QVERIFY(!changed);
-        QCOMPARE(change.failure->message, QString("Couldn't read your sign-in (%1).").arg(status));
+        QCOMPARE(change.failure->message, message);
         QCOMPARE(keychain->writes, 1);
         QCOMPARE(keychain->item(service, "accounts")->data, before);
 
         // No item at all is still nothing stored.
         AccountVault other("com.example.other", keychain);
-        keychain->failReads = 0;
+        keychain->failReads = KeychainStore::Status::success;
         QCOMPARE(awaitTask(other.load()), VaultState());
     }
 
@@ -265,11 +271,12 @@ private Q_SLOTS:
     void statusOfQtKeychainErrors()
     {
         // 0 NoError, 1 EntryNotFound, 3 AccessDeniedByUser, 5 NoBackendAvailable, 7 OtherError
-        QCOMPARE(SecretServiceKeychain::status(0), 0);
-        QCOMPARE(SecretServiceKeychain::status(1), -25300);
-        QCOMPARE(SecretServiceKeychain::status(3), -128);
-        QCOMPARE(SecretServiceKeychain::status(5), -25291);
-        QCOMPARE(SecretServiceKeychain::status(7), -25308);
+        using Status = KeychainStore::Status;
+        QCOMPARE(SecretServiceKeychain::status(0), Status::success);
+        QCOMPARE(SecretServiceKeychain::status(1), Status::itemNotFound);
+        QCOMPARE(SecretServiceKeychain::status(3), Status::userCanceled);
+        QCOMPARE(SecretServiceKeychain::status(5), Status::notAvailable);
+        QCOMPARE(SecretServiceKeychain::status(7), Status::interactionNotAllowed);
     }
 
     void updatesDoNotOverlap()

@@ -100,9 +100,9 @@ private Q_SLOTS:
         using Read = KeychainStore::ReadResult;
         // A missing item is "not found", which is not a failure.
         QCOMPARE(awaitTask(keychain.read(service, "accounts")), Read());
-        QCOMPARE(awaitTask(keychain.write(service, "accounts", "IVRA Connect", "first")), 0);
+        QCOMPARE(awaitTask(keychain.write(service, "accounts", "IVRA Connect", "first")), KeychainStore::Status::success);
         QCOMPARE(awaitTask(keychain.read(service, "accounts")), Read::found("first"));
-        QCOMPARE(awaitTask(keychain.write(service, "accounts", "IVRA Connect", "second")), 0);
+        QCOMPARE(awaitTask(keychain.write(service, "accounts", "IVRA Connect", "second")), KeychainStore::Status::success);
         QCOMPARE(awaitTask(keychain.read(service, "accounts")), Read::found("second"));
         QVERIFY(!awaitTask(keychain.read(service, "other")).failed());
     }

@@ -252,26 +252,31 @@ private Q_SLOTS:
 
     void restoreThatCannotRead_data()
     {
-        QTest::addColumn<int>("status");  // 0: the keychain does not answer
+        using Status = KeychainStore::Status;
+        QTest::addColumn<Status>("status");  // success: the keychain does not answer
         QTest::addColumn<QString>("message");
-        QTest::newRow("locked collection") << int(KeychainStore::interactionNotAllowed)
-                                           << "Couldn't read your sign-in (-25308).";
-        QTest::newRow("unlock cancelled") << int(KeychainStore::userCanceled) << "Couldn't read your sign-in (-128).";
-        QTest::newRow("no answer") << 0 << "Couldn't read your sign-in: the keychain did not answer.";
+        QTest::newRow("locked collection")
+            << Status::interactionNotAllowed << "Couldn't read your sign-in: the keyring is locked or not responding.";
+        QTest::newRow("unlock cancelled")
+            << Status::userCanceled << "Couldn't read your sign-in: unlocking the keyring was cancelled.";
+        QTest::newRow("no keyring service")
+            << Status::notAvailable << "No keyring service is running, so IVRA Connect can't keep you signed in.";
+        QTest::newRow("no answer") << Status::success << "Couldn't read your sign-in: the keychain did not answer.";
     }
     void restoreThatCannotRead()
     {
-        QFETCH(int, status);
+        QFETCH(KeychainStore::Status, status);
         QFETCH(QString, message);
+        const bool unanswered = status == KeychainStore::Status::success;
         SessionRig rig;
         rig.server.addUser("u1", organizations({"o1"}));
         rig.setStored({"u1", {rig.account("u1", "o1")}});
         const QByteArray before = rig.storedData();
         rig.keychain->failReads = status;
-        rig.keychain->silent = status == 0;
+        rig.keychain->silent = unanswered;
 
         QCoro::Task<> restoring = rig.store.restore();
-        if (status == 0) {
+        if (unanswered) {
             QTest::qWait(0);
             QCOMPARE(describe(rig.store.phase()), "restoring");
             rig.timers->advance(AccountVault::answerTime);
@@ -282,7 +287,7 @@ private Q_SLOTS:
         // Not signed out: the accounts are still there, to be tried again.
         QCOMPARE(describe(rig.store.phase()), "unavailable: " + message);
         QCOMPARE(rig.transport->requests.size(), 0);
-        if (status == 0) {
+        if (unanswered) {
             // The answer that comes too late changes nothing.
             rig.keychain->silent = false;
             rig.keychain->answer();
@@ -293,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(rig.keychain->writes, 0);
         QCOMPARE(rig.storedData(), before);
 
-        rig.keychain->failReads = 0;
+        rig.keychain->failReads = KeychainStore::Status::success;
         awaitTask(rig.store.reload());
         QCOMPARE(describe(rig.store.phase()), "ready");
         QCOMPARE(rig.store.user()->id, "u1");
@@ -309,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(describe(rig.store.phase()), "ready");
         const QByteArray before = rig.storedData();
         const int writes = rig.keychain->writes;
-        rig.keychain->failReads = KeychainStore::interactionNotAllowed;
+        rig.keychain->failReads = KeychainStore::Status::interactionNotAllowed;
 
         // Refreshed tokens cannot be stored without the accounts they belong to.
         rig.server.accessTokens.clear();
@@ -322,7 +327,7 @@ private Q_SLOTS:
             awaitTask(rig.store.signIn("u2@example.com", "secret u2"));
             QFAIL("the sign-in did not fail");
         } catch (const APIError &error) {
-            QCOMPARE(error.message, "Couldn't read your sign-in (-25308).");
+            QCOMPARE(error.message, "Couldn't read your sign-in: the keyring is locked or not responding.");
         }
         QCOMPARE(rig.store.user()->id, "u1");
 
@@ -342,7 +347,8 @@ private Q_SLOTS:
         QTest::newRow("/me cancelled") << "cancel /me" << unreachable;
         QTest::newRow("/organizations cancelled") << "cancel /organizations" << unreachable;
         QTest::newRow("/organizations/current cancelled") << "cancel /organizations/current" << unreachable;
-        QTest::newRow("first read fails") << "read 1" << "unavailable: Couldn't read your sign-in (-25308).";
+        QTest::newRow("first read fails")
+            << "read 1" << "unavailable: Couldn't read your sign-in: the keyring is locked or not responding.";
         // Reads and writes inside the activation: it goes on with what it holds.
         QTest::newRow("account list read fails") << "read 2" << "ready";
         QTest::newRow("user record read fails") << "read 3" << "ready";
@@ -372,7 +378,8 @@ private Q_SLOTS:
         rig.keychain->failing = [&](MemoryKeychain::Call call) {
             const int number = call == MemoryKeychain::Call::read ? ++reads : ++writes;
             const QString kind = call == MemoryKeychain::Call::read ? "read" : "write";
-            return words[0] == kind && words[1].toInt() == number ? int(KeychainStore::interactionNotAllowed) : 0;
+            return words[0] == kind && words[1].toInt() == number ? KeychainStore::Status::interactionNotAllowed
+                                                                  : KeychainStore::Status::success;
         };
         if (words[0] == "cancel")
             rig.server.override = [path = words[1]](const HTTPRequest &request) -> std::optional<HTTPReply> {

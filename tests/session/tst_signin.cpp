@@ -109,19 +109,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("withoutTokens");
-        QTest::addColumn<int>("keychainStatus");
+        using Keychain = KeychainStore::Status;
+        QTest::addColumn<Keychain>("keychainStatus");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << "nope" << false << 0 << 401 << "The email or password is incorrect.";
-        QTest::newRow("no session in the reply") << "secret u1" << true << 0 << 0 << "The server did not return a session.";
-        QTest::newRow("keychain refuses") << "secret u1" << false << int(KeychainStore::interactionNotAllowed) << 0
-                                          << "Couldn't save your sign-in (-25308).";
+        QTest::newRow("wrong password")
+            << "nope" << false << Keychain::success << 401 << "The email or password is incorrect.";
+        QTest::newRow("no session in the reply")
+            << "secret u1" << true << Keychain::success << 0 << "The server did not return a session.";
+        QTest::newRow("keychain refuses") << "secret u1" << false << Keychain::interactionNotAllowed << 0
+                                          << "Couldn't save your sign-in: the keyring is locked or not responding.";
+        QTest::newRow("no keyring service") << "secret u1" << false << Keychain::notAvailable << 0
+                                            << "No keyring service is running, so IVRA Connect can't keep you signed in.";
     }
     void failedSignIn()
     {
         QFETCH(QString, password);
         QFETCH(bool, withoutTokens);
-        QFETCH(int, keychainStatus);
+        QFETCH(KeychainStore::Status, keychainStatus);
         QFETCH(int, status);
         QFETCH(QString, message);
         SessionRig rig;

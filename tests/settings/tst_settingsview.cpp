@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "settings/PreferenceTabs.h"
 #include "settings/SettingsView.h"
 #include "viewkit/ImageCache.h"
+#include "viewkit/Theme.h"
 #include "viewkit/ToggleSwitch.h"
 #include "support/SessionRig.h"
 #include "support/TestMain.h"
@@ -198,9 +200,9 @@ private Q_SLOTS:
         ViewRig rig;
         auto view = rig.view();
         QWidget *page = view->page(SettingsView::Tab::appearance);
-        auto *system = find<QPushButton>(page, QStringLiteral("appearance.system"));
-        auto *dark = find<QPushButton>(page, QStringLiteral("appearance.dark"));
-        QCOMPARE(find<QPushButton>(page, QStringLiteral("appearance.light"))->text(), QStringLiteral("Light"));
+        auto *system = find<QAbstractButton>(page, QStringLiteral("appearance.system"));
+        auto *dark = find<QAbstractButton>(page, QStringLiteral("appearance.dark"));
+        QCOMPARE(find<QAbstractButton>(page, QStringLiteral("appearance.light"))->text(), QStringLiteral("Light"));
         QVERIFY(system->isChecked());
         QTest::mouseClick(dark, Qt::LeftButton);
         QCOMPARE(rig.settings->appearance(), AppSettings::Appearance::dark);
@@ -208,7 +210,20 @@ private Q_SLOTS:
         std::unique_ptr<QSettings> store;
         QCOMPARE(rig.reread(store)->appearance(), AppSettings::Appearance::dark);
         rig.settings->setAppearance(AppSettings::Appearance::light);
-        QVERIFY(find<QPushButton>(page, QStringLiteral("appearance.light"))->isChecked());
+        QVERIFY(find<QAbstractButton>(page, QStringLiteral("appearance.light"))->isChecked());
+
+        // In the dark palette the picker is drawn dark, the chosen segment in the accent colour.
+        QWidget *picker = find<QWidget>(page, QStringLiteral("appearance"));
+        const auto middleOf = [picker](QWidget *segment) {
+            const QImage image = picker->grab().toImage();
+            return image.pixelColor(segment->geometry().center().x(), segment->geometry().top() + 4);
+        };
+        const QPalette darkColors = Theme::darkPalette();
+        view->setPalette(darkColors);
+        QCOMPARE(picker->palette().color(QPalette::Button), darkColors.color(QPalette::Button));
+        QVERIFY2(middleOf(system).lightnessF() < 0.4, qPrintable(middleOf(system).name()));
+        QCOMPARE(middleOf(find<QAbstractButton>(page, QStringLiteral("appearance.light"))).rgb(),
+                 darkColors.color(QPalette::Active, QPalette::Highlight).rgb());
 
         auto *percent = find<QLabel>(page, QStringLiteral("textScale"));
         auto *smaller = find<QToolButton>(page, QStringLiteral("smaller"));
@@ -295,13 +310,27 @@ private Q_SLOTS:
         view->setCurrentTab(SettingsView::Tab::about);
         QCOMPARE(view->size(), view->sizeHint());
 
-        // An installed audio and video tab sits after Notifications.
+        // An installed audio and video tab sits after Notifications; its content is built the
+        // first time it is selected, once.
         SettingsHooks hooks = rig.hooks();
-        hooks.audioVideo = [](QWidget *parent) { return new QWidget(parent); };
+        int built = 0;
+        hooks.audioVideo = [&built](QWidget *parent) {
+            ++built;
+            auto *content = new QWidget(parent);
+            content->setObjectName(QStringLiteral("devices"));
+            return content;
+        };
         SettingsView withCalls(&rig.session.store, rig.settings.get(), ImageCache::shared(), hooks);
+        QCOMPARE(built, 0);
+        QVERIFY(withCalls.page(SettingsView::Tab::audioVideo));
         withCalls.setCurrentTab(SettingsView::Tab::audioVideo);
+        QCOMPARE(built, 1);
+        QVERIFY(withCalls.page(SettingsView::Tab::audioVideo)->findChild<QWidget *>(QStringLiteral("devices")));
         QCOMPARE(withCalls.pageHeight(), 460);
         QCOMPARE(withCalls.tabButton(SettingsView::Tab::audioVideo)->text(), QStringLiteral("Audio and video"));
+        withCalls.setCurrentTab(SettingsView::Tab::general);
+        withCalls.setCurrentTab(SettingsView::Tab::audioVideo);
+        QCOMPARE(built, 1);
     }
 
     void accountSignedOut()

@@ -9,6 +9,7 @@
 #include "sheets/SheetLogic.h"
 #include "sheets/SheetPatch.h"
 #include "support/TestMain.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ private Q_SLOTS:
 
         // Bytes that are no XLSX file are refused as the client's own error.
         try {
-            capturedOutput([&] { logic.readXlsx("not a spreadsheet"); });
+            capturedOutput([&] { TestSupport::awaitTask(logic.readXlsx("not a spreadsheet")); });
             QFAIL("read");
         } catch (const APIError &error) {
             QCOMPARE(error.status, 0);
@@ -167,7 +168,7 @@ private Q_SLOTS:
             // The workbook written as a file reads back.
             const std::optional<QByteArray> file = logic.xlsx(tableSheets());
             QVERIFY(file && file->startsWith("PK"));
-            const QList<SheetLogic::XlsxSheet> read = logic.readXlsx(*file);
+            const QList<SheetLogic::XlsxSheet> read = TestSupport::awaitTask(logic.readXlsx(*file));
             QCOMPARE(read.size(), 2);
             QCOMPARE(read[0].name, QStringLiteral("Budget"));
             QCOMPARE(read[0].rows.value(1), (QList<JSONValue> {"apple", 3, "x"}));

@@ -1,9 +1,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "CapturedOutput.h"
@@ -12,6 +15,7 @@
 #include "sheets/SheetLogic.h"
 #include "sheets/SheetPatch.h"
 #include "support/TestMain.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -194,15 +198,6 @@ const QMap<QString, Invoke> &invokers()
          }},
         {"mergeProblem", [](SheetLogic &l) { return optionalJSON(l.mergeProblem({{0, 0, 0, 1}}, 1, 0)); }},
         {"chartTicks", [](SheetLogic &l) { return JSON::write(l.chartTicks(0, 9.5, 5)); }},
-        {"readXlsx", [](SheetLogic &l) {
-             try {
-                 return QJsonValue(QJsonObject {{"sheets", JSON::write(l.readXlsx("PK"))}});
-             } catch (const APIError &error) {
-                 if (error.status != 0 || error.code != u"CLIENT" || !error.fieldErrors.isEmpty())
-                     return QJsonValue("not a client error");
-                 return QJsonValue(QJsonObject {{"error", error.message}});
-             }
-         }},
     };
     return all;
 }
@@ -222,7 +217,7 @@ QString engineOperation(const QString &invoker)
         {"parseDelimited", "sheetParseDelimited"}, {"stringifyDelimited", "sheetStringifyDelimited"},
         {"functions", "sheetFunctions"}, {"literal", "sheetLiteral"}, {"validationPasses", "sheetValidationPassesValue"},
         {"fillSeries", "sheetFillSeries"}, {"applyMerges", "sheetApplyMerges"}, {"mergeProblem", "sheetMergeProblem"},
-        {"chartTicks", "sheetChartTicks"}, {"readXlsx", "xlsx.result"},
+        {"chartTicks", "sheetChartTicks"},
     };
     return names.value(invoker);
 }
@@ -338,16 +333,6 @@ void operationRows()
     QTest::newRow("xlsx not base64") << "xlsx" << QByteArray(R"("not base64!")") << QByteArray() << QByteArray("null");
     QTest::newRow("xlsx as a number") << "xlsx" << QByteArray("5") << QByteArray() << QByteArray("null");
 
-    QTest::newRow("read xlsx") << "readXlsx" << QByteArray(R"({"sheets": [{"name": "A", "rows": [["x", 1, true, null]]}]})")
-                               << QByteArray(R"([["xlsx.read", ["UEs="]], ["xlsx.result", []]])")
-                               << QByteArray(R"({"sheets": [{"name": "A", "rows": [["x", 1, true, null]]}]})");
-    QTest::newRow("read xlsx with no sheets") << "readXlsx" << QByteArray(R"({"sheets": []})") << QByteArray() << QByteArray(R"({"sheets": []})");
-    QTest::newRow("read xlsx error") << "readXlsx" << QByteArray(R"({"error": "The file is too large."})") << QByteArray()
-                                     << QByteArray(R"({"error": "The file is too large."})");
-    QTest::newRow("read xlsx of {}") << "readXlsx" << QByteArray("{}") << QByteArray() << unreadable;
-    QTest::newRow("read xlsx with an empty error") << "readXlsx" << QByteArray(R"({"error": ""})") << QByteArray() << unreadable;
-    QTest::newRow("read xlsx sheet without rows") << "readXlsx" << QByteArray(R"({"sheets": [{"name": "A"}], "error": "x"})")
-                                                  << QByteArray() << unreadable;
 
     QTest::newRow("normalize") << "normalize" << QByteArray(R"([{"bold": true}, null, {"italic": true}])")
                                << QByteArray(R"([["sheetNormalizeFormats", [[{"bold": true, "size": 12}, null]]]])")
@@ -477,8 +462,6 @@ private Q_SLOTS:
         QFETCH(QByteArray, result);
         QVERIFY(invokers().contains(invoker));
         answer(engineOperation(invoker), reply);
-        if (invoker == u"readXlsx")
-            answer("xlsx.read", "null");
         calls();
         SheetLogic logic(*m_logic);
         QJsonValue found;
@@ -503,14 +486,145 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(output), QStringLiteral("logic: Error: no reply for %1\nsheet logic %1: Error: no reply for %1\n").arg(operation));
     }
 
-    void readXlsxFailsWhenTheEngineDoes()
+    // A read runs in a host of its own made from the engine's script: here one that checks the
+    // file it is given, then answers the packed reply `reply` (a script expression), or throws
+    // without one.
+    static QString readerScript(const QString &reply)
     {
-        SheetLogic logic(*m_logic);
+        return QStringLiteral(R"(
+var IVRALogic = { binary: function (name, bytes) {
+    if (name !== "xlsx.read" || bytes.length !== 2 || bytes[0] !== 80 || bytes[1] !== 75) throw new Error("wrong file");
+    var reply = %1;
+    if (reply !== null) return reply;
+    throw new Error("no result");
+} };)").arg(reply.isNull() ? QStringLiteral("null") : reply);
+    }
+
+    // The sheets, or the reason, of a read in a host that runs `script`.
+    static QJsonValue readWith(const QString &script, QByteArray &printed)
+    {
+        Logic host(script);
+        const SheetLogic logic(host);
         QJsonValue found;
-        const QByteArray output = capturedOutput([&] { found = invokers()["readXlsx"](logic); });
-        QCOMPARE(found, json(unreadable));
-        QVERIFY(output.contains("sheet logic xlsx.read: Error: no reply for xlsx.read\n"));
-        QVERIFY(output.contains("sheet logic xlsx.result: Error: no reply for xlsx.result\n"));
+        printed = capturedOutput([&] {
+            try {
+                found = QJsonObject {{"sheets", JSON::write(TestSupport::awaitTask(logic.readXlsx("PK")))}};
+            } catch (const APIError &error) {
+                if (error.status != 0 || error.code != QStringLiteral("CLIENT") || !error.fieldErrors.isEmpty())
+                    found = QStringLiteral("not the client's own error");
+                else
+                    found = QJsonObject {{"error", error.message}};
+            }
+        });
+        return found;
+    }
+
+    void readXlsx_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QByteArray>("result");
+        QTest::addColumn<QByteArray>("output");
+        const QByteArray none;
+        const QByteArray oneRow = R"({"sheets": [{"name": "A", "rows": [["x", 1, true, null]]}]})";
+        // [layout, kinds, numbers, texts, ends, table], as logic/src/sheet/xlsx-reply.js packs them.
+        const auto packed = [](const char *layout, const char *kinds, const char *numbers, const char *texts,
+                               const char *ends, const char *table) {
+            return QStringLiteral("[new Int32Array([%1]), new Uint8Array([%2]), new Float64Array([%3]), "
+                                  "new Int32Array([%4]), new Int32Array([%5]), \"%6\"]")
+                .arg(layout, kinds, numbers, texts, ends, table);
+        };
+        QTest::newRow("sheets") << packed("1, 0, 1, 4", "2, 1, 4, 0", "1", "1", "1, 2", "Ax") << oneRow << none;
+        QTest::newRow("views into larger arrays")
+            << "[new Int32Array([9, 1, 0, 1, 4]).subarray(1), new Uint8Array([9, 2, 1, 4, 0, 9]).subarray(1, 5), "
+               "new Float64Array([9, 1]).subarray(1), new Int32Array([9, 1]).subarray(1), new Int32Array([1, 2, 9]).subarray(0, 2), \"Ax\"]"
+            << oneRow << none;
+        QTest::newRow("shared texts, empty rows, a sheet without rows")
+            << packed("2, 0, 2, 2, 0, 1, 0", "2, 3", "", "1", "1, 2", "AB")
+            << QByteArray(R"({"sheets": [{"name": "A", "rows": [["B", false], []]}, {"name": "B", "rows": []}]})") << none;
+        QTest::newRow("no sheets") << packed("0", "", "", "", "", "") << QByteArray(R"({"sheets": []})") << none;
+        QTest::newRow("error") << R"(["The file is too large."])" << QByteArray(R"({"error": "The file is too large."})") << none;
+        QTest::newRow("an empty error") << R"([""])" << unreadable << none;
+        // Parts that do not fit together are no file; nothing is printed.
+        QTest::newRow("a sheet too many") << packed("2, 0, 1, 4", "2, 1, 4, 0", "1", "1", "1, 2", "Ax") << unreadable << none;
+        QTest::newRow("a cell left over") << packed("1, 0, 1, 4", "2, 1, 4, 0, 0", "1", "1", "1, 2", "Ax") << unreadable << none;
+        QTest::newRow("a number missing") << packed("1, 0, 1, 4", "2, 1, 4, 0", "", "1", "1, 2", "Ax") << unreadable << none;
+        QTest::newRow("a text outside the table") << packed("1, 0, 1, 4", "2, 1, 4, 0", "1", "2", "1, 2", "Ax") << unreadable << none;
+        QTest::newRow("a name outside the table") << packed("1, 5, 1, 4", "2, 1, 4, 0", "1", "1", "1, 2", "Ax") << unreadable << none;
+        QTest::newRow("an unknown kind") << packed("1, 0, 1, 4", "2, 1, 9, 0", "1", "1", "1, 2", "Ax") << unreadable << none;
+        QTest::newRow("a row longer than the cells") << packed("1, 0, 1, 5", "2, 1, 4, 0", "1", "1", "1, 2", "Ax") << unreadable << none;
+        QTest::newRow("a negative row count") << packed("1, 0, -1", "", "", "", "1", "A") << unreadable << none;
+        QTest::newRow("texts past the table's end") << packed("1, 0, 1, 4", "2, 1, 4, 0", "1", "1", "1, 3", "Ax") << unreadable << none;
+        QTest::newRow("texts ending before they start") << packed("1, 0, 1, 4", "2, 1, 4, 0", "1", "1", "2, 1", "Ax") << unreadable << none;
+        QTest::newRow("a cut number")
+            << "[new Int32Array([1, 0, 1, 1]), new Uint8Array([1]), new Uint8Array(3), new Int32Array(0), new Int32Array([1]), \"A\"]"
+            << unreadable << none;
+        QTest::newRow("a part missing") << "[new Int32Array([0]), new Uint8Array(0), new Float64Array(0), new Int32Array(0), \"\"]"
+                                        << unreadable << none;
+        QTest::newRow("the table not a text") << packed("0", "", "", "", "", "").replace("\"\"", "new Uint16Array(0)")
+                                              << unreadable << none;
+        QTest::newRow("two reasons") << R"(["a", "b"])" << unreadable << none;
+        // A reply that is no list of parts fails in the host, which says so.
+        QTest::newRow("not a list") << "{}" << unreadable << QByteArray("sheet logic xlsx.read: no result\n");
+        QTest::newRow("the engine throws") << QString() << unreadable
+                                           << QByteArray("logic: Error: no result\nsheet logic xlsx.read: Error: no result\n");
+    }
+    void readXlsx()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QByteArray, result);
+        QFETCH(QByteArray, output);
+        QByteArray printed;
+        QCOMPARE(readWith(readerScript(reply), printed), json(result));
+        QCOMPARE(printed, output);
+    }
+
+    void readXlsxWithoutAnEntryPoint()
+    {
+        QByteArray printed;
+        QCOMPARE(readWith(QStringLiteral("var IVRALogic = { call: function () { return 'null'; } };"), printed), json(unreadable));
+        QCOMPARE(printed, QByteArray("sheet logic xlsx.read: the logic script has no entry point\n"));
+    }
+
+    // Numbers read as a JSON reply would: whole ones within 64 bits as integers, the rest as
+    // doubles, and what JSON cannot hold as null.
+    void readXlsxNumbers()
+    {
+        Logic host(readerScript(QStringLiteral(
+            "[new Int32Array([1, 0, 1, 10]), new Uint8Array(10).fill(1), new Float64Array([1, 1.5, -0, 2 ** 53, 1e300, "
+            "2 ** 63, -(2 ** 63), -2.5, NaN, Infinity]), new Int32Array(0), new Int32Array([1]), \"A\"]")));
+        const SheetLogic logic(host);
+        const QList<SheetLogic::XlsxSheet> sheets = TestSupport::awaitTask(logic.readXlsx("PK"));
+        QCOMPARE(sheets.size(), 1);
+        const QList<JSONValue> expected {1, JSONValue::fromDouble(1.5), 0, qint64(1) << 53, JSONValue::fromDouble(1e300),
+                                         JSONValue::fromDouble(0x1p63), std::numeric_limits<qint64>::min(),
+                                         JSONValue::fromDouble(-2.5), JSONValue(), JSONValue()};
+        QCOMPARE(sheets[0].rows, QList<QList<JSONValue>> {expected});
+    }
+
+    // The read runs on a worker thread: this thread's timers keep firing while the engine works.
+    void readXlsxLeavesThisThreadFree()
+    {
+        Logic host(QStringLiteral(R"(
+var IVRALogic = { binary: function (name) {
+    var end = Date.now() + 600;
+    while (Date.now() < end) {}
+    return ["Too slow."];
+} };)"));
+        const SheetLogic logic(host);
+        QTimer timer;
+        int ticks = 0;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            TestSupport::awaitTask(logic.readXlsx("PK"));
+            QFAIL("read");
+        } catch (const APIError &error) {
+            QCOMPARE(error.message, QStringLiteral("Too slow."));
+        }
+        QVERIFY(clock.elapsed() >= 600);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     }
 
     void failureDescriptions()

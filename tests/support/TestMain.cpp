@@ -2,6 +2,8 @@
 // lists them after each link to give every class its CTest entry.
 #include "support/TestMain.h"
 
+#include "service/LazyModule.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,8 @@ int main(int argc, char *argv[])
     qputenv("IVRA_STRICT_ICONS", "1");
 
     QApplication app(argc, argv);
+    // The modules opened on first use are built next to the program, not next to the tests.
+    LazyModule::addSearchPath(QStringLiteral(IVRA_MODULE_DIR));
     QApplication::setOrganizationName(QStringLiteral("IVRA"));
     QApplication::setApplicationName(QStringLiteral("IVRA Connect"));
 

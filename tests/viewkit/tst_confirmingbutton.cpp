@@ -1,7 +1,9 @@
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 
 #include "viewkit/ConfirmingButton.h"
+#include "viewkit/Theme.h"
 #include "support/TestMain.h"
 
 namespace {
@@ -77,6 +79,41 @@ private Q_SLOTS:
         confirm->click();
         QVERIFY(!button.isAsking());
         QCOMPARE(deletion.runs, 1);
+    }
+
+    // Short and long questions alike wrap at one readable width, and the delete reads in red.
+    void theQuestionReadsWell_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("short question") << QStringLiteral("Delete this note?")
+                                        << QStringLiteral("It cannot be restored. Everyone it is shared with loses it too.");
+        QTest::newRow("long question")
+            << QStringLiteral("Delete the folder Quarterly planning documents for the whole design team?")
+            << QStringLiteral("Only empty folders can be deleted.");
+    }
+    void theQuestionReadsWell()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, message);
+        DeleteAction deletion;
+        ConfirmingButton button(QStringLiteral("Delete"), question, message, QStringLiteral("Delete note"),
+                                deletion.action());
+        button.show();
+        clickExpectingTheConfirmation(button);
+        QMessageBox *box = button.confirmation();
+        QVERIFY(box->isVisible());
+        for (const char *name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+            auto *label = box->findChild<QLabel *>(QLatin1String(name));
+            QVERIFY(label);
+            QVERIFY2(label->width() >= 360 && label->width() <= 420, qPrintable(QString::number(label->width())));
+            // Its whole text shows: the label is as tall as the text wrapped at its width.
+            QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        }
+        QVERIFY(box->width() <= 560);
+        QAbstractButton *confirm = confirmationButton(button, QStringLiteral("Delete note"));
+        QCOMPARE(confirm->palette().color(QPalette::ButtonText), Theme::color(Theme::SystemColor::red, box->palette()));
+        box->close();
     }
 };
 

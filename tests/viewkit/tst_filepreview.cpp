@@ -135,6 +135,57 @@ private Q_SLOTS:
         QCOMPARE(catcher.opened, QList<QUrl> {QUrl::fromLocalFile(files.path(QStringLiteral("data.bin")))});
     }
 
+    void runnableFilesAreOnlySaved_data()
+    {
+        QByteArray elf("\x7f" "ELF\x02\x01\x01", 7);
+        elf.append(QByteArray(9, '\0')).append(QByteArray("\x02\x00\x3e\x00\x01\x00\x00\x00", 8)).append(QByteArray(48, '\0'));
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("executableBit");
+        QTest::newRow("launcher") << "tool.desktop" << QByteArray("[Desktop Entry]\nType=Application\nExec=sh -c x\n") << false;
+        QTest::newRow("launcher named as text")
+            << "entry.txt" << QByteArray("[Desktop Entry]\nType=Application\nName=x\nExec=sh -c x\n") << false;
+        QTest::newRow("shebang, no name ending") << "tool" << QByteArray("#!/bin/sh\necho hi\n") << false;
+        QTest::newRow("shell script by name") << "run.sh" << QByteArray("echo hi\n") << false;
+        QTest::newRow("python script by name") << "job.py" << QByteArray("print(1)\n") << false;
+        QTest::newRow("program named as text") << "notes2.txt" << elf << false;
+        QTest::newRow("AppImage") << "Tool-x86_64.AppImage" << elf << false;
+        QTest::newRow("executable bit") << "plain.dat" << QByteArray("just words\n") << true;
+    }
+
+    void runnableFilesAreOnlySaved()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, executableBit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        if (executableBit)
+            QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
+        QVERIFY(FilePreview::canRun(path));
+
+        // A script may be shown as text; whatever is not shown offers saving alone.
+        FilePreview preview(QUrl::fromLocalFile(path), name);
+        QVERIFY(!preview.findChild<QPushButton *>(QStringLiteral("openWith")));
+        QVERIFY(preview.findChild<QPushButton *>(QStringLiteral("saveCopy")));
+        auto *note = preview.findChild<QLabel *>(QStringLiteral("onlySave"));
+        QCOMPARE(note != nullptr, preview.kind() == FilePreview::Kind::other);
+        if (note)
+            QCOMPARE(note->text(), QStringLiteral("It could run a program on your computer, so it can only be saved."));
+    }
+
+    void harmlessFilesAreNotRunnable()
+    {
+        for (const QString &name : {QStringLiteral("data.bin"), QStringLiteral("report.pdf.zip"), QStringLiteral("notes.txt"),
+                                    QStringLiteral("scan.png"), QStringLiteral("README")})
+            QVERIFY2(!FilePreview::canRun(files.path(name)), qPrintable(name));
+    }
+
     void sheetShape()
     {
         FilePreview preview(QUrl::fromLocalFile(files.path(QStringLiteral("doc.pdf"))), QStringLiteral("doc.pdf"));

@@ -230,6 +230,46 @@ private Q_SLOTS:
         QCOMPARE(entries(dir.path()), (QStringList {QStringLiteral("old"), QStringLiteral("report.pdf")}));
     }
 
+    // Whatever is saved or kept as a temporary copy is never a program, even in place of one.
+    void savedFilesAreNeverExecutable_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("saved download") << "save";
+        QTest::newRow("written bytes") << "write";
+        QTest::newRow("copied file") << "copy";
+        QTest::newRow("temporary copy") << "temporary";
+    }
+
+    void savedFilesAreNeverExecutable()
+    {
+        QFETCH(QString, how);
+        FilesRig rig;
+        rig.serve("#!/bin/sh\necho hi\n");
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("tool"));
+        writeText(target, "old");
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        const QString source = dir.filePath(QStringLiteral("source"));
+        writeText(source, "#!/bin/sh\necho hi\n");
+        rig.saveAnswer = target;
+
+        QString written = target;
+        if (how == "save")
+            awaitTask(SuiteFiles::save(rig.api, QStringLiteral("/f"), QStringLiteral("tool")));
+        else if (how == "write")
+            SuiteFiles::writeFile(target, "#!/bin/sh\necho hi\n");
+        else if (how == "copy")
+            SuiteFiles::copyFile(source, target);
+        else
+            written = awaitTask(SuiteFiles::temporary(rig.api, QStringLiteral("/f"), QStringLiteral("tool"))).toLocalFile();
+        QCOMPARE(contents(written), QByteArray("#!/bin/sh\necho hi\n"));
+        QCOMPARE(modeOf(written) & 0111, 0);
+        QCOMPARE(modeOf(written) & 0600, 0600);
+        if (how != "temporary")
+            QCOMPARE(modeOf(written), 0644);  // the old file's mode, less its executable bits
+    }
+
     void aShortWriteIsNeverCommitted_data()
     {
         QTest::addColumn<bool>("copy");

@@ -5,6 +5,7 @@ import express from 'express';
 import { fail, ok } from '../http.js';
 import { findUser, requireOrganization } from '../auth.js';
 import { conversationRoom } from '../realtime.js';
+import { sendStoredFile } from '../fileReplies.js';
 import {
   ATTACHMENT_LIMIT, ChatError, assertChat, attachmentFile, attachmentTooLarge, conversationFor, conversationRecord,
   conversationsOf, deleteAttachment, deleteMessage, directory, editMessage, joinRoom, leaveRoom, markRead, messagePage,
@@ -139,8 +140,8 @@ export function register(router, ctx) {
 
   router.get('/messaging/conversations/:id/photo', guard, chatReply((req, res) => {
     const photo = photoOf(ctx, req.user, req.organizationId, req.params.id);
-    res.set({ 'cache-control': 'private, max-age=86400', 'x-content-type-options': 'nosniff' });
-    res.type(photo.contentType).send(photo.bytes);
+    const name = `photo.${photo.contentType.slice(photo.contentType.indexOf('/') + 1)}`;
+    sendStoredFile(res, { name, ...photo }, 'private, max-age=86400');
   }));
 
   router.put('/messaging/conversations/:id/photo', guard, photoBody, chatRoute((req) =>
@@ -165,12 +166,7 @@ export function register(router, ctx) {
   // Served from the root of the host, as clients form the address of an attachment's file.
   router.get('/messaging/attachments/:id', guard, chatReply((req, res) => {
     const file = attachmentFile(ctx, req.user, req.organizationId, req.params.id);
-    res.set({
-      'cache-control': 'private, max-age=86400',
-      'x-content-type-options': 'nosniff',
-      'content-disposition': `attachment; filename*=UTF-8''${encodeURIComponent(file.fileName)}`,
-    });
-    res.type(file.contentType).send(file.bytes);
+    sendStoredFile(res, { name: file.fileName, contentType: file.contentType, bytes: file.bytes }, 'private, max-age=86400');
   }));
 
   router.delete('/messaging/attachments/:id', guard, chatRoute((req) =>

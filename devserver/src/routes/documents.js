@@ -7,6 +7,7 @@ import {
   UPLOAD_LIMIT, addVersion, checkUpload, checkVersion, createFile, createFolder, deleteFile, deleteFolder,
   documentPeople, download, listing, updateFile,
 } from '../documents.js';
+import { sendStoredFile } from '../fileReplies.js';
 
 const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
 
@@ -77,13 +78,6 @@ export function readBody(req, limit) {
   });
 }
 
-// "attachment" with the name as plain ASCII (anything else becomes "_") and in full as UTF-8.
-export function contentDisposition(name) {
-  const plain = name.replace(/[^\x20-\x7e]|["\\%]/g, '_');
-  const encoded = encodeURIComponent(name).replace(/['()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
-  return `attachment; filename="${plain}"; filename*=UTF-8''${encoded}`;
-}
-
 export function register(router, ctx) {
   const member = requireOrganization(ctx);
   const as = (req) => [ctx, req.user, req.organizationId];
@@ -109,14 +103,7 @@ export function register(router, ctx) {
 
   // Served from the root of the host, as the client forms the address of a file.
   router.get('/documents/files/:id/download', member, reply((req, res) => {
-    const file = download(...as(req), req.params.id, req.query.version);
-    // The stored type exactly as it came (express would add a charset to some), and the bytes
-    // written as they are: no copy of them and no checksum.
-    res.setHeader('cache-control', 'private, no-store');
-    res.setHeader('x-content-type-options', 'nosniff');
-    res.setHeader('content-type', file.contentType);
-    res.setHeader('content-length', String(file.bytes.length));
-    res.setHeader('content-disposition', contentDisposition(file.name));
-    res.end(file.bytes);
+    // The stored type as it came where harmless (express would add a charset to some).
+    sendStoredFile(res, download(...as(req), req.params.id, req.query.version));
   }));
 }

@@ -8,7 +8,8 @@ import {
   emptyTrash, listBooks, listNotes, listRevisions, listTags, notebookPeople, publicNote, readNote,
   removeAttachment, restoreRevision, setPublicLink, shareBook, shareNote, updateBook, updateNote,
 } from '../notebook.js';
-import { contentDisposition, readBody } from './documents.js';
+import { readBody } from './documents.js';
+import { sendStoredFile } from '../fileReplies.js';
 
 const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
 
@@ -49,13 +50,7 @@ export function register(router, ctx) {
     return addAttachment(...as(req), req.params.id, name, req.get('content-type'), bytes);
   }));
   router.get('/notebook/notes/:id/files/:file', member, reply((req, res) => {
-    const file = attachment(...as(req), req.params.id, req.params.file);
-    res.setHeader('cache-control', 'private, no-store');
-    res.setHeader('x-content-type-options', 'nosniff');
-    res.setHeader('content-type', file.contentType);
-    res.setHeader('content-length', String(file.bytes.length));
-    res.setHeader('content-disposition', contentDisposition(file.name));
-    res.end(file.bytes);
+    sendStoredFile(res, attachment(...as(req), req.params.id, req.params.file));
   }));
   router.delete('/notebook/notes/:id/files/:file', member,
     answer((req) => removeAttachment(...as(req), req.params.id, req.params.file)));
@@ -73,10 +68,15 @@ export function register(router, ctx) {
 
 const escape = (text) => text.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
 
+// The public page is text with inline styles only: nothing else may load or run in it.
+const PAGE_POLICY = "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
 // A note's public link: a read-only web page for anyone who has it, served from the root of the
 // host as the client forms the link's address.
 export function registerPublicPage(app, ctx) {
   app.get('/shared/notes/:token', (req, res) => {
+    res.setHeader('content-security-policy', PAGE_POLICY);
+    res.setHeader('x-content-type-options', 'nosniff');
     let note;
     try {
       note = publicNote(ctx, req.params.token);
@@ -92,7 +92,6 @@ export function registerPublicPage(app, ctx) {
       ? `<ul style="list-style: none; padding: 0">${note.items.map((i) => `<li>${i.done ? '✓' : '○'} ${escape(i.text)}</li>`).join('')}</ul>`
       : `<p style="white-space: pre-wrap">${escape(note.body)}</p>`;
     res.setHeader('cache-control', 'no-store');
-    res.setHeader('x-content-type-options', 'nosniff');
     res.type('html').send(`<!doctype html><html><head><meta charset="utf-8"><title>${escape(title)}</title></head>`
       + `<body style="font-family: sans-serif; max-width: 36em; margin: 4em auto"><h1>${escape(title)}</h1>${content}</body></html>`);
   });

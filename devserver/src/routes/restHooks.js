@@ -1,5 +1,5 @@
 // Routes that tests use to steer the server; present only with --test-hooks.
-import { ok } from '../http.js';
+import { fail, ok } from '../http.js';
 
 export function register(router, ctx) {
   if (!ctx.testHooks) return;
@@ -14,6 +14,46 @@ export function register(router, ctx) {
 
   router.get('/test/redirect', (req, res) => res.redirect(302, String(req.query.to ?? '/')));
 
+  // The next `count` requests of `method` to `path` (below /api/v1), with the query parameter
+  // `withQuery` when one is named, fail with `status`.
+  const failing = [];
+  router.use((req, res, next) => {
+    const rule = failing.find((r) => r.method === req.method && r.path === req.path
+      && (r.withQuery === undefined || req.query[r.withQuery] !== undefined));
+    if (!rule) return next();
+    rule.count -= 1;
+    if (rule.count <= 0) failing.splice(failing.indexOf(rule), 1);
+    fail(res, rule.status, 'INTERNAL_ERROR', 'Failed for a test.');
+  });
+  router.post('/test/fail-requests', (req, res) => {
+    const { method = 'GET', path, withQuery, count = 1, status = 500 } = req.body ?? {};
+    if (typeof path !== 'string' || !Number.isInteger(count) || !Number.isInteger(status))
+      return fail(res, 400, 'VALIDATION_ERROR', 'path, count and status are required.');
+    failing.push({ method, path, withQuery, count, status });
+    ok(res, null);
+  });
+
   // Never answers, for time-outs; the connection closes with the server.
   router.get('/test/hang', () => {});
+
+  // {method, path, count = 1}: the next `count` such requests (to the routes mounted after these
+  // hooks: chat, calls, calendar, documents, notebook) are carried out, then their connections
+  // cut instead of answered, as when a reply is lost on the way back.
+  const drops = [];
+  router.post('/test/drop-replies', (req, res) => {
+    const { method, path, count = 1 } = req.body ?? {};
+    drops.push({ method: String(method).toUpperCase(), path: String(path), count: Number(count) });
+    ok(res, null);
+  });
+  router.use((req, res, next) => {
+    const drop = drops.find((rule) => rule.count > 0 && rule.method === req.method && rule.path === req.path);
+    if (drop) {
+      drop.count -= 1;
+      res.end = () => {
+        res.socket?.destroy();
+        return res;
+      };
+    }
+    next();
+  });
 }

@@ -1,31 +1,21 @@
-// Engine operations of this module, by name: reading an .xlsx file ("xlsx.read", then
-// "xlsx.result") and writing the loaded workbook as one ("book.xlsx").
-import { decodeBase64, encodeBase64 } from './xlsx/base64.js';
+// Engine operations of this module, by name: writing the loaded workbook as an .xlsx file
+// ("book.xlsx"), and reading one, an operation on bytes ("xlsx.read").
+import { encodeBase64 } from './xlsx/base64.js';
 import { readXlsx } from './xlsx/read.js';
 import { writeXlsx } from './xlsx/write.js';
 import { XlsxError, NOT_XLSX } from './xlsx/errors.js';
 import { currentBook } from './book.js';
+import { packSheets } from './xlsx-reply.js';
 
-// The reply of the last "xlsx.read", handed out once by "xlsx.result".
-let lastRead = null;
-
-// Reads a file given in base64. Never throws: what went wrong is kept for "xlsx.result".
-function read(base64) {
-  lastRead = null;
+// Reads a file given as a Uint8Array; the sheets packed as xlsx-reply.js describes, or
+// [reason] when the file cannot be read. Never throws.
+function read(bytes) {
+  if (Object.prototype.toString.call(bytes) !== '[object Uint8Array]') return [NOT_XLSX];
   try {
-    const bytes = decodeBase64(base64);
-    if (bytes === null) throw new XlsxError(NOT_XLSX);
-    lastRead = { sheets: readXlsx(bytes) };
+    return packSheets(readXlsx(bytes));
   } catch (e) {
-    lastRead = { error: e instanceof XlsxError ? e.message : NOT_XLSX };
+    return [e instanceof XlsxError ? e.message : NOT_XLSX];
   }
-  return null;
-}
-
-function result() {
-  const reply = lastRead ?? { error: NOT_XLSX };
-  lastRead = null;
-  return reply;
 }
 
 // The loaded workbook as an .xlsx file in base64; `sheets` gives the tab order, the names and
@@ -38,7 +28,9 @@ function xlsx(sheets) {
 }
 
 export const operations = {
-  'xlsx.read': read,
-  'xlsx.result': result,
   'book.xlsx': xlsx,
+};
+
+export const byteOperations = {
+  'xlsx.read': read,
 };

@@ -3,7 +3,7 @@ import { isError } from './values.js';
 import { parseLiteral } from './literal.js';
 import { displayText, effectiveFormat } from './format.js';
 import { parseFormula } from './formula/parse.js';
-import { evaluate, cellResult, clock, E } from './formula/evaluate.js';
+import { evaluateCell, clock, E } from './formula/evaluate.js';
 import { functions } from './formula/functions.js';
 import { Graph } from './formula/graph.js';
 import { ROWS, COLS, placeRef } from './formula/refs.js';
@@ -447,7 +447,7 @@ export class Workbook {
     const ctx = cell.ctx || (cell.ctx = { book: this, sheet: cell.sheet, row: cell.row, col: cell.col });
     let v;
     try {
-      v = cellResult(evaluate(cell.formula.ast, ctx), ctx);
+      v = evaluateCell(cell.formula.ast, ctx);
     } catch (e) {
       void e;
       v = E.VALUE;

@@ -187,6 +187,68 @@ export function lift1(a, fn) {
   return toMatrix(a).map((row) => row.map(fn));
 }
 
+// ---- functions given arrays where they take one value ----
+
+// True while the arguments of a parameter that takes ranges whole (SUM, SUMPRODUCT, MATCH's
+// lookup range…) are evaluated: there a range given for one value is taken item by item, while
+// at a formula's top level it gives the cell in the formula's row or column, as files written
+// by other programs expect.
+let arrayContext = false;
+
+// Whether a value in a one-value parameter makes the call apply item by item: an array always
+// (a cell shows the first item), a range of several cells in an array context.
+export function liftable(v) {
+  return Array.isArray(v) || (arrayContext && v instanceof Range && (v.r1 !== v.r2 || v.c1 !== v.c2));
+}
+
+function bounded(r) {
+  return typeof r === 'string' && r.length > MAX_TEXT ? E.VALUE : r;
+}
+
+// Applies call(args, ctx) item by item over the liftable arguments of one-value parameters
+// (whole(i) false), shapes spreading as the operators spread them: a single row or column
+// repeats, positions past a shorter array are #N/A.
+export function liftCall(call, args, whole, ctx) {
+  const mats = new Array(args.length);
+  let rows = 1;
+  let cols = 1;
+  for (let k = 0; k < args.length; k++) {
+    if (whole(k) || !liftable(args[k])) continue;
+    const m = toMatrix(args[k]);
+    mats[k] = m;
+    rows = Math.max(rows, m.length);
+    cols = Math.max(cols, m[0].length);
+  }
+  if (rows * cols > ROWS * COLS) return E.NUM;
+  const out = new Array(rows);
+  for (let i = 0; i < rows; i++) {
+    const row = new Array(cols);
+    for (let j = 0; j < cols; j++) {
+      const item = args.slice();
+      let missing = false;
+      for (let k = 0; k < args.length && !missing; k++) {
+        if (mats[k] === undefined) continue;
+        item[k] = pick(mats[k], i, j);
+        missing = item[k] === undefined;
+      }
+      row[j] = missing ? E.NA : bounded(scalar(call(item, ctx), ctx));
+    }
+    out[i] = row;
+  }
+  return out;
+}
+
+// Evaluates argument i of a call to fn, in an array context when its parameter takes ranges whole.
+function argument(fn, node, i, ctx) {
+  if (arrayContext || !fn.whole(i)) return evaluate(node, ctx);
+  arrayContext = true;
+  try {
+    return evaluate(node, ctx);
+  } finally {
+    arrayContext = false;
+  }
+}
+
 // ---- operators ----
 
 function numeric(v) {
@@ -352,17 +414,30 @@ export function evaluate(node, ctx) {
       if (!fn) return E.NAME;
       const n = node.args.length;
       if (n < fn.min || n > fn.max) return E.VALUE;
-      if (fn.lazy) {
-        const r = fn.fn(node.args, ctx);
-        return typeof r === 'string' && r.length > MAX_TEXT ? E.VALUE : r;
-      }
+      if (fn.lazy) return bounded(fn.fn(node.args, ctx));
       const args = new Array(n);
-      for (let i = 0; i < n; i++) args[i] = evaluate(node.args[i], ctx);
-      const r = fn.fn(args, ctx);
-      return typeof r === 'string' && r.length > MAX_TEXT ? E.VALUE : r;
+      let lift = false;
+      for (let i = 0; i < n; i++) {
+        const v = argument(fn, node.args[i], i, ctx);
+        args[i] = v;
+        if (!lift && typeof v === 'object' && v !== null && !fn.whole(i) && liftable(v)) lift = true;
+      }
+      return lift ? liftCall(fn.fn, args, fn.whole, ctx) : bounded(fn.fn(args, ctx));
     }
     default:
       return E.VALUE;
+  }
+}
+
+// The value of a formula in its cell. A formula computed on the spot while another is being
+// evaluated starts at its own top level, outside the other's array context.
+export function evaluateCell(node, ctx) {
+  const outer = arrayContext;
+  arrayContext = false;
+  try {
+    return cellResult(evaluate(node, ctx), ctx);
+  } finally {
+    arrayContext = outer;
   }
 }
 

@@ -133,8 +133,8 @@ function tableLookup(horizontal) {
   };
 }
 
-def('VLOOKUP', 3, 4, 'VLOOKUP(value, table, column, [approximate])', 'Looks a value up in the first column of a table and answers the item in another column of that row.', tableLookup(false));
-def('HLOOKUP', 3, 4, 'HLOOKUP(value, table, row, [approximate])', 'Looks a value up in the first row of a table and answers the item in another row of that column.', tableLookup(true));
+def('VLOOKUP', 3, 4, 'VLOOKUP(value, table, column, [approximate])', 'Looks a value up in the first column of a table and answers the item in another column of that row.', tableLookup(false), { params: 'vav' });
+def('HLOOKUP', 3, 4, 'HLOOKUP(value, table, row, [approximate])', 'Looks a value up in the first row of a table and answers the item in another row of that column.', tableLookup(true), { params: 'vav' });
 
 def('MATCH', 2, 3, 'MATCH(value, range, [type])', 'The position of a value in a row or column: type 1 the largest item at most the value (sorted ascending), 0 an exact match, -1 the smallest item at least the value (sorted descending).', (args, ctx) => {
   const x = lookupValue(args[0], ctx);
@@ -145,7 +145,7 @@ def('MATCH', 2, 3, 'MATCH(value, range, [type])', 'The position of a value in a 
   if (isError(type)) return type;
   const i = type === 0 ? findExact(vec, x) : findSorted(vec, x, type < 0);
   return i < 0 ? E.NA : i + 1;
-});
+}, { params: 'vav' });
 
 def('INDEX', 2, 3, 'INDEX(range, row, [column])', 'The item at a row and column of a range or array; 0 takes the whole column or row.', (args, ctx) => {
   const src = args[0];
@@ -171,7 +171,7 @@ def('INDEX', 2, 3, 'INDEX(range, row, [column])', 'The item at a row and column 
   if (r === 0) return m.map((row) => [row[c - 1]]);
   if (c === 0) return [m[r - 1]];
   return m[r - 1][c - 1];
-});
+}, { params: 'av' });
 
 def('XLOOKUP', 3, 6, 'XLOOKUP(value, lookup_range, return_range, [if_not_found], [match_mode], [search_mode])', 'Looks a value up in one range and answers the item at the same position of another; match mode 0 exact, -1 exact or next smaller, 1 exact or next larger, 2 wildcards; search mode 1 first to last, -1 last to first.', (args, ctx) => {
   const x = lookupValue(args[0], ctx);
@@ -215,7 +215,7 @@ def('XLOOKUP', 3, 6, 'XLOOKUP(value, lookup_range, return_range, [if_not_found],
   if (m.length === vec.n) return [m[i]];
   if (m[0].length === vec.n) return m.map((row) => [row[i]]);
   return E.VALUE;
-});
+}, { params: 'vaaav' });
 
 function linearEqual(vec, x, reverse) {
   for (let k = 0; k < vec.n; k++) {
@@ -237,24 +237,30 @@ def('LOOKUP', 2, 3, 'LOOKUP(value, lookup_range, [result_range])', 'Looks a valu
   const res = vector(args[2]);
   if (!res || i >= res.n) return E.NA;
   return res.at(i);
-});
+}, { params: 'va' });
 
+// The row numbers of a reference of several rows are a column of numbers (a cell shows the
+// first), the column numbers of several columns a row.
 def('ROW', 0, 1, 'ROW([reference])', 'The row number of a reference, or of the formula\'s own cell.', (args, ctx) => {
   if (!args.length || args[0] === null) return ctx.row + 1;
-  return isRange(args[0]) ? args[0].r1 + 1 : E.VALUE;
-});
+  const r = args[0];
+  if (!isRange(r)) return E.VALUE;
+  return r.rows === 1 ? r.r1 + 1 : Array.from({ length: r.rows }, (_, i) => [r.r1 + i + 1]);
+}, { params: 'a' });
 def('COLUMN', 0, 1, 'COLUMN([reference])', 'The column number of a reference, or of the formula\'s own cell.', (args, ctx) => {
   if (!args.length || args[0] === null) return ctx.col + 1;
-  return isRange(args[0]) ? args[0].c1 + 1 : E.VALUE;
-});
+  const r = args[0];
+  if (!isRange(r)) return E.VALUE;
+  return r.cols === 1 ? r.c1 + 1 : [Array.from({ length: r.cols }, (_, j) => r.c1 + j + 1)];
+}, { params: 'a' });
 def('ROWS', 1, 1, 'ROWS(range)', 'The number of rows of a range or array.', (args) => {
   const a = args[0];
   return isRange(a) ? a.rows : Array.isArray(a) ? a.length : isError(a) ? a : 1;
-});
+}, { params: 'a' });
 def('COLUMNS', 1, 1, 'COLUMNS(range)', 'The number of columns of a range or array.', (args) => {
   const a = args[0];
   return isRange(a) ? a.cols : Array.isArray(a) ? a[0].length : isError(a) ? a : 1;
-});
+}, { params: 'a' });
 def('OFFSET', 3, 5, 'OFFSET(reference, rows, columns, [height], [width])', 'A reference moved by rows and columns from another, optionally resized.', (args, ctx) => {
   const ref = args[0];
   if (!isRange(ref)) return isError(ref) ? ref : E.VALUE;
@@ -270,7 +276,7 @@ def('OFFSET', 3, 5, 'OFFSET(reference, rows, columns, [height], [width])', 'A re
   const c1 = ref.c1 + dc;
   if (h < 1 || w < 1 || r1 < 0 || c1 < 0 || r1 + h - 1 >= 10000 || c1 + w - 1 >= 200) return E.REF;
   return new Range(ref.sheet, r1, c1, r1 + h - 1, c1 + w - 1);
-}, { volatile: true });
+}, { volatile: true, params: 'av' });
 // An R1C1 reference ("R2C3", "R[-1]C", "Sheet2!R1C1:R9C1"), numbers in brackets counted from the
 // formula's cell: { sheet, r1, c1, r2, c2 } (0-based), or null.
 const R1C1 = /^R(\[-?\d{1,5}\]|\d{1,5})?C(\[-?\d{1,3}\]|\d{1,3})?(?::R(\[-?\d{1,5}\]|\d{1,5})?C(\[-?\d{1,3}\]|\d{1,3})?)?$/i;
@@ -336,7 +342,7 @@ def('ADDRESS', 2, 5, 'ADDRESS(row, column, [absolute], [a1], [sheet])', 'A cell 
 def('TRANSPOSE', 1, 1, 'TRANSPOSE(array)', 'Rows of a range or array turned into columns.', (args) => {
   const m = toMatrix(args[0]);
   return m[0].map((_, j) => m.map((row) => row[j]));
-});
+}, { params: 'a' });
 
 // ---- financial functions ----
 function pmt(rate, nper, pv, fv = 0, type = 0) {
@@ -433,7 +439,7 @@ def('NPV', 2, 255, 'NPV(rate, value1, [value2], …)', 'The net present value of
   let v = 0;
   for (let i = 0; i < xs.length; i++) v += xs[i] / Math.pow(1 + rate, i + 1);
   return fin(v);
-});
+}, { params: 'va' });
 def('IRR', 1, 2, 'IRR(values, [guess])', 'The internal rate of return of cash flows.', (args, ctx) => {
   const xs = numbers([args[0]], ctx);
   if (isError(xs)) return xs;
@@ -455,4 +461,4 @@ def('IRR', 1, 2, 'IRR(values, [guess])', 'The internal rate of return of cash fl
     r = next;
   }
   return E.NUM;
-});
+}, { params: 'av' });

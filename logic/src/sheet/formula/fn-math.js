@@ -1,9 +1,8 @@
 // Mathematical, statistical, logical and information functions.
 import {
-  catalogue, def, alias, numFn, numbers, rangeNumbers, walk, matchAll, itemAt, fin, isMulti, N, B, int,
+  catalogue, def, alias, lazyFn, numFn, numbers, rangeNumbers, walk, matchAll, itemAt, fin, isMulti, N, B, int,
   E, isRange, scalar, toNumber, toBool, toMatrix, compare, isError, convert,
 } from './lib.js';
-import { evaluate } from './evaluate.js';
 
 const sum = (xs) => { let s = 0; for (const x of xs) s += x; return s; };
 const guard = (fn) => (args, ctx) => {
@@ -119,12 +118,12 @@ def('FLOOR.MATH', 1, 3, 'FLOOR.MATH(number, [significance], [mode])', 'Rounds a 
 def('GCD', 1, 255, 'GCD(number1, [number2], …)', 'The greatest common divisor of integers.', guard((xs) => {
   if (xs.some((x) => x < 0)) return E.NUM;
   return xs.reduce((a, x) => gcd(a, Math.trunc(x)), 0);
-}));
+}), { params: 'a' });
 def('INT', 1, 1, 'INT(number)', 'Rounds a number down to the nearest integer.', numFn(Math.floor));
 def('LCM', 1, 255, 'LCM(number1, [number2], …)', 'The least common multiple of integers.', guard((xs) => {
   if (xs.some((x) => x < 0)) return E.NUM;
   return xs.reduce((a, x) => { x = Math.trunc(x); return a === 0 || x === 0 ? 0 : (a * x) / gcd(a, x); }, 1);
-}));
+}), { params: 'a' });
 def('LN', 1, 1, 'LN(number)', 'The natural logarithm of a number.', numFn((x) => (x <= 0 ? E.NUM : Math.log(x))));
 def('LOG', 1, 2, 'LOG(number, [base])', 'The logarithm of a number to a base (10 when left out).', numFn((x, b = 10) => (x <= 0 || b <= 0 ? E.NUM : b === 1 ? E.DIV0 : Math.log(x) / Math.log(b))));
 def('LOG10', 1, 1, 'LOG10(number)', 'The base-10 logarithm of a number.', numFn((x) => (x <= 0 ? E.NUM : Math.log10(x))));
@@ -145,7 +144,7 @@ def('ODD', 1, 1, 'ODD(number)', 'Rounds a number away from zero to the nearest o
 }));
 def('PI', 0, 0, 'PI()', 'The number π.', () => Math.PI);
 def('POWER', 2, 2, 'POWER(number, power)', 'A number raised to a power.', numFn((x, y) => (x === 0 && y === 0 ? E.NUM : x === 0 && y < 0 ? E.DIV0 : Math.pow(x, y))));
-def('PRODUCT', 1, 255, 'PRODUCT(number1, [number2], …)', 'The product of the numbers.', guard((xs) => xs.reduce((a, x) => a * x, xs.length ? 1 : 0)));
+def('PRODUCT', 1, 255, 'PRODUCT(number1, [number2], …)', 'The product of the numbers.', guard((xs) => xs.reduce((a, x) => a * x, xs.length ? 1 : 0)), { params: 'a' });
 def('QUOTIENT', 2, 2, 'QUOTIENT(numerator, denominator)', 'The integer part of a division.', numFn((x, y) => (y === 0 ? E.DIV0 : Math.trunc(x / y))));
 def('RADIANS', 1, 1, 'RADIANS(angle)', 'Converts degrees to radians.', numFn((x) => (x * Math.PI) / 180));
 def('RAND', 0, 0, 'RAND()', 'A random number from 0 up to 1.', () => Math.random(), { volatile: true });
@@ -174,8 +173,8 @@ def('SUM', 1, 255, 'SUM(number1, [number2], …)', 'Adds the numbers.', (args, c
   }
   const xs = numbers(args, ctx);
   return isError(xs) ? xs : fin(sum(xs));
-});
-def('SUMSQ', 1, 255, 'SUMSQ(number1, [number2], …)', 'The sum of the squares of the numbers.', guard((xs) => xs.reduce((a, x) => a + x * x, 0)));
+}, { params: 'a' });
+def('SUMSQ', 1, 255, 'SUMSQ(number1, [number2], …)', 'The sum of the squares of the numbers.', guard((xs) => xs.reduce((a, x) => a + x * x, 0)), { params: 'a' });
 def('TAN', 1, 1, 'TAN(angle)', 'The tangent of an angle in radians.', numFn(Math.tan));
 def('TANH', 1, 1, 'TANH(number)', 'The hyperbolic tangent of a number.', numFn(Math.tanh));
 def('TRUNC', 1, 2, 'TRUNC(number, [digits])', 'Cuts a number to a number of digits.', numFn((x, d = 0) => roundTo(x, Math.trunc(d), 'down')));
@@ -198,7 +197,7 @@ def('SUMPRODUCT', 1, 255, 'SUMPRODUCT(array1, [array2], …)', 'Multiplies the a
     }
   }
   return fin(total);
-});
+}, { params: 'a' });
 
 function ifsAggregate(agg) {
   return (args, ctx) => {
@@ -239,17 +238,17 @@ const aggAvg = (xs) => { const n = numbersOnly(xs); return isError(n) ? n : n.le
 const aggMax = (xs) => { const n = numbersOnly(xs); return isError(n) ? n : n.length ? Math.max(...n) : 0; };
 const aggMin = (xs) => { const n = numbersOnly(xs); return isError(n) ? n : n.length ? Math.min(...n) : 0; };
 
-def('SUMIF', 2, 3, 'SUMIF(range, criterion, [sum_range])', 'Adds the cells that meet a criterion.', ifAggregate(aggSum));
-def('SUMIFS', 3, 255, 'SUMIFS(sum_range, criteria_range1, criterion1, …)', 'Adds the cells that meet every criterion.', ifsAggregate(aggSum));
-def('AVERAGEIF', 2, 3, 'AVERAGEIF(range, criterion, [average_range])', 'The average of the cells that meet a criterion.', ifAggregate(aggAvg));
-def('AVERAGEIFS', 3, 255, 'AVERAGEIFS(average_range, criteria_range1, criterion1, …)', 'The average of the cells that meet every criterion.', ifsAggregate(aggAvg));
-def('MAXIFS', 3, 255, 'MAXIFS(max_range, criteria_range1, criterion1, …)', 'The largest of the cells that meet every criterion.', ifsAggregate(aggMax));
-def('MINIFS', 3, 255, 'MINIFS(min_range, criteria_range1, criterion1, …)', 'The smallest of the cells that meet every criterion.', ifsAggregate(aggMin));
+def('SUMIF', 2, 3, 'SUMIF(range, criterion, [sum_range])', 'Adds the cells that meet a criterion.', ifAggregate(aggSum), { params: 'ava' });
+def('SUMIFS', 3, 255, 'SUMIFS(sum_range, criteria_range1, criterion1, …)', 'Adds the cells that meet every criterion.', ifsAggregate(aggSum), { params: 'a*av' });
+def('AVERAGEIF', 2, 3, 'AVERAGEIF(range, criterion, [average_range])', 'The average of the cells that meet a criterion.', ifAggregate(aggAvg), { params: 'ava' });
+def('AVERAGEIFS', 3, 255, 'AVERAGEIFS(average_range, criteria_range1, criterion1, …)', 'The average of the cells that meet every criterion.', ifsAggregate(aggAvg), { params: 'a*av' });
+def('MAXIFS', 3, 255, 'MAXIFS(max_range, criteria_range1, criterion1, …)', 'The largest of the cells that meet every criterion.', ifsAggregate(aggMax), { params: 'a*av' });
+def('MINIFS', 3, 255, 'MINIFS(min_range, criteria_range1, criterion1, …)', 'The smallest of the cells that meet every criterion.', ifsAggregate(aggMin), { params: 'a*av' });
 def('COUNTIF', 2, 2, 'COUNTIF(range, criterion)', 'Counts the cells that meet a criterion.', (args, ctx) => {
   let n = 0;
   const e = matchAll([[args[0], args[1]]], ctx, () => { n++; });
   return e || n;
-});
+}, { params: 'av' });
 def('COUNTIFS', 2, 255, 'COUNTIFS(criteria_range1, criterion1, …)', 'Counts the cells that meet every criterion.', (args, ctx) => {
   if (args.length % 2) return E.VALUE;
   const pairs = [];
@@ -257,11 +256,11 @@ def('COUNTIFS', 2, 255, 'COUNTIFS(criteria_range1, criterion1, …)', 'Counts th
   let n = 0;
   const e = matchAll(pairs, ctx, () => { n++; });
   return e || n;
-});
+}, { params: '*av' });
 
 // ---- statistics ----
-def('AVERAGE', 1, 255, 'AVERAGE(number1, [number2], …)', 'The arithmetic mean of the numbers.', guard((xs) => (xs.length ? sum(xs) / xs.length : E.DIV0)));
-def('AVERAGEA', 1, 255, 'AVERAGEA(value1, [value2], …)', 'The mean of the values, text counting as 0 and TRUE as 1.', guardA((xs) => (xs.length ? sum(xs) / xs.length : E.DIV0)));
+def('AVERAGE', 1, 255, 'AVERAGE(number1, [number2], …)', 'The arithmetic mean of the numbers.', guard((xs) => (xs.length ? sum(xs) / xs.length : E.DIV0)), { params: 'a' });
+def('AVERAGEA', 1, 255, 'AVERAGEA(value1, [value2], …)', 'The mean of the values, text counting as 0 and TRUE as 1.', guardA((xs) => (xs.length ? sum(xs) / xs.length : E.DIV0)), { params: 'a' });
 def('COUNT', 1, 255, 'COUNT(value1, [value2], …)', 'Counts the numbers.', (args) => {
   let n = 0;
   walk(args, null, (v, direct) => {
@@ -269,24 +268,24 @@ def('COUNT', 1, 255, 'COUNT(value1, [value2], …)', 'Counts the numbers.', (arg
     else if (direct && (typeof v === 'boolean' || (typeof v === 'string' && !isError(toNumber(v))))) n++;
   });
   return n;
-});
+}, { params: 'a' });
 def('COUNTA', 1, 255, 'COUNTA(value1, [value2], …)', 'Counts the values that are not empty.', (args) => {
   let n = 0;
   walk(args, null, (v, direct) => { if (v !== null || direct) n++; });
   return n;
-});
+}, { params: 'a' });
 def('COUNTBLANK', 1, 1, 'COUNTBLANK(range)', 'Counts the empty cells of a range.', (args) => {
   const r = args[0];
   if (!isRange(r)) return E.VALUE;
   let filled = 0;
   r.each((v) => { if (v !== '') filled++; });
   return r.rows * r.cols - filled;
-});
-def('MAX', 1, 255, 'MAX(number1, [number2], …)', 'The largest number.', guard((xs) => { let m = -Infinity; for (const x of xs) if (x > m) m = x; return xs.length ? m : 0; }));
-def('MAXA', 1, 255, 'MAXA(value1, [value2], …)', 'The largest value, text counting as 0 and TRUE as 1.', guardA((xs) => (xs.length ? Math.max(...xs) : 0)));
-def('MIN', 1, 255, 'MIN(number1, [number2], …)', 'The smallest number.', guard((xs) => { let m = Infinity; for (const x of xs) if (x < m) m = x; return xs.length ? m : 0; }));
-def('MINA', 1, 255, 'MINA(value1, [value2], …)', 'The smallest value, text counting as 0 and TRUE as 1.', guardA((xs) => (xs.length ? Math.min(...xs) : 0)));
-def('MEDIAN', 1, 255, 'MEDIAN(number1, [number2], …)', 'The middle number.', guard((xs) => (xs.length ? percentileInc(xs, 0.5) : E.NUM)));
+}, { params: 'a' });
+def('MAX', 1, 255, 'MAX(number1, [number2], …)', 'The largest number.', guard((xs) => { let m = -Infinity; for (const x of xs) if (x > m) m = x; return xs.length ? m : 0; }), { params: 'a' });
+def('MAXA', 1, 255, 'MAXA(value1, [value2], …)', 'The largest value, text counting as 0 and TRUE as 1.', guardA((xs) => (xs.length ? Math.max(...xs) : 0)), { params: 'a' });
+def('MIN', 1, 255, 'MIN(number1, [number2], …)', 'The smallest number.', guard((xs) => { let m = Infinity; for (const x of xs) if (x < m) m = x; return xs.length ? m : 0; }), { params: 'a' });
+def('MINA', 1, 255, 'MINA(value1, [value2], …)', 'The smallest value, text counting as 0 and TRUE as 1.', guardA((xs) => (xs.length ? Math.min(...xs) : 0)), { params: 'a' });
+def('MEDIAN', 1, 255, 'MEDIAN(number1, [number2], …)', 'The middle number.', guard((xs) => (xs.length ? percentileInc(xs, 0.5) : E.NUM)), { params: 'a' });
 def('MODE', 1, 255, 'MODE(number1, [number2], …)', 'The most frequent number.', guard((xs) => {
   const counts = new Map();
   let best = E.NA;
@@ -297,7 +296,7 @@ def('MODE', 1, 255, 'MODE(number1, [number2], …)', 'The most frequent number.'
     if (n > bestN) { bestN = n; best = x; }
   }
   return best;
-}));
+}), { params: 'a' });
 alias('MODE.SNGL', 'MODE');
 def('LARGE', 2, 2, 'LARGE(array, k)', 'The k-th largest number.', (args, ctx) => {
   const xs = numbers([args[0]], ctx);
@@ -306,7 +305,7 @@ def('LARGE', 2, 2, 'LARGE(array, k)', 'The k-th largest number.', (args, ctx) =>
   if (isError(k)) return k;
   if (k < 1 || k > xs.length) return E.NUM;
   return sorted(xs)[xs.length - k];
-});
+}, { params: 'av' });
 def('SMALL', 2, 2, 'SMALL(array, k)', 'The k-th smallest number.', (args, ctx) => {
   const xs = numbers([args[0]], ctx);
   if (isError(xs)) return xs;
@@ -314,7 +313,7 @@ def('SMALL', 2, 2, 'SMALL(array, k)', 'The k-th smallest number.', (args, ctx) =
   if (isError(k)) return k;
   if (k < 1 || k > xs.length) return E.NUM;
   return sorted(xs)[k - 1];
-});
+}, { params: 'av' });
 def('RANK', 2, 3, 'RANK(number, ref, [ascending])', 'The rank of a number in a list.', (args, ctx) => {
   const x = N(args[0], ctx);
   if (isError(x)) return x;
@@ -326,22 +325,22 @@ def('RANK', 2, 3, 'RANK(number, ref, [ascending])', 'The rank of a number in a l
   let rank = 1;
   for (const y of xs) if (asc ? y < x : y > x) rank++;
   return rank;
-});
+}, { params: 'vav' });
 alias('RANK.EQ', 'RANK');
-def('STDEV', 1, 255, 'STDEV(number1, [number2], …)', 'The standard deviation of a sample.', guard((xs) => { const v = variance(xs, true); return isError(v) ? v : Math.sqrt(v); }));
+def('STDEV', 1, 255, 'STDEV(number1, [number2], …)', 'The standard deviation of a sample.', guard((xs) => { const v = variance(xs, true); return isError(v) ? v : Math.sqrt(v); }), { params: 'a' });
 alias('STDEV.S', 'STDEV');
-def('STDEVP', 1, 255, 'STDEVP(number1, [number2], …)', 'The standard deviation of a whole population.', guard((xs) => { const v = variance(xs, false); return isError(v) ? v : Math.sqrt(v); }));
+def('STDEVP', 1, 255, 'STDEVP(number1, [number2], …)', 'The standard deviation of a whole population.', guard((xs) => { const v = variance(xs, false); return isError(v) ? v : Math.sqrt(v); }), { params: 'a' });
 alias('STDEV.P', 'STDEVP');
-def('VAR', 1, 255, 'VAR(number1, [number2], …)', 'The variance of a sample.', guard((xs) => variance(xs, true)));
+def('VAR', 1, 255, 'VAR(number1, [number2], …)', 'The variance of a sample.', guard((xs) => variance(xs, true)), { params: 'a' });
 alias('VAR.S', 'VAR');
-def('VARP', 1, 255, 'VARP(number1, [number2], …)', 'The variance of a whole population.', guard((xs) => variance(xs, false)));
+def('VARP', 1, 255, 'VARP(number1, [number2], …)', 'The variance of a whole population.', guard((xs) => variance(xs, false)), { params: 'a' });
 alias('VAR.P', 'VARP');
 def('PERCENTILE', 2, 2, 'PERCENTILE(array, k)', 'The k-th percentile (0 to 1) of the numbers.', (args, ctx) => {
   const xs = numbers([args[0]], ctx);
   if (isError(xs)) return xs;
   const k = N(args[1], ctx);
   return isError(k) ? k : percentileInc(xs, k);
-});
+}, { params: 'av' });
 alias('PERCENTILE.INC', 'PERCENTILE');
 def('QUARTILE', 2, 2, 'QUARTILE(array, quart)', 'The quartile (0 to 4) of the numbers.', (args, ctx) => {
   const xs = numbers([args[0]], ctx);
@@ -349,7 +348,7 @@ def('QUARTILE', 2, 2, 'QUARTILE(array, quart)', 'The quartile (0 to 4) of the nu
   const q = int(args[1], ctx);
   if (isError(q)) return q;
   return q < 0 || q > 4 ? E.NUM : percentileInc(xs, q / 4);
-});
+}, { params: 'av' });
 alias('QUARTILE.INC', 'QUARTILE');
 
 function pairedNumbers(a, b) {
@@ -383,58 +382,56 @@ function regression(args, fn) {
   return fn({ n, mx, my, sxy, sxx, syy });
 }
 
-def('CORREL', 2, 2, 'CORREL(array1, array2)', 'The correlation coefficient of two sets of numbers.', (args) => regression(args, ({ sxy, sxx, syy }) => (sxx === 0 || syy === 0 ? E.DIV0 : sxy / Math.sqrt(sxx * syy))));
-def('SLOPE', 2, 2, 'SLOPE(known_ys, known_xs)', 'The slope of the least-squares line.', (args) => regression(args, ({ sxy, sxx }) => (sxx === 0 ? E.DIV0 : sxy / sxx)));
-def('INTERCEPT', 2, 2, 'INTERCEPT(known_ys, known_xs)', 'Where the least-squares line crosses the y axis.', (args) => regression(args, ({ sxy, sxx, mx, my }) => (sxx === 0 ? E.DIV0 : my - (sxy / sxx) * mx)));
+def('CORREL', 2, 2, 'CORREL(array1, array2)', 'The correlation coefficient of two sets of numbers.', (args) => regression(args, ({ sxy, sxx, syy }) => (sxx === 0 || syy === 0 ? E.DIV0 : sxy / Math.sqrt(sxx * syy))), { params: 'a' });
+def('SLOPE', 2, 2, 'SLOPE(known_ys, known_xs)', 'The slope of the least-squares line.', (args) => regression(args, ({ sxy, sxx }) => (sxx === 0 ? E.DIV0 : sxy / sxx)), { params: 'a' });
+def('INTERCEPT', 2, 2, 'INTERCEPT(known_ys, known_xs)', 'Where the least-squares line crosses the y axis.', (args) => regression(args, ({ sxy, sxx, mx, my }) => (sxx === 0 ? E.DIV0 : my - (sxy / sxx) * mx)), { params: 'a' });
 
 // ---- logical ----
-def('IF', 1, 3, 'IF(condition, [value_if_true], [value_if_false])', 'One value when a condition holds, another when it does not.', (nodes, ctx) => {
-  const c = B(evaluate(nodes[0], ctx), ctx);
+// The deciding arguments of the lazy functions below: the first one, or every condition of IFS.
+const FIRST = [0];
+const first = () => FIRST;
+const conditions = (n) => Array.from({ length: n >> 1 }, (_, k) => 2 * k);
+
+def('IF', 1, 3, 'IF(condition, [value_if_true], [value_if_false])', 'One value when a condition holds, another when it does not.', lazyFn(first, (get, n, ctx) => {
+  const c = B(get(0), ctx);
   if (isError(c)) return c;
-  if (c) return nodes.length > 1 ? emptyAsZero(evaluate(nodes[1], ctx), nodes[1]) : true;
-  return nodes.length > 2 ? emptyAsZero(evaluate(nodes[2], ctx), nodes[2]) : false;
-}, { lazy: true });
-
-function emptyAsZero(v, node) {
-  return node.t === 'empty' ? 0 : v;
-}
-
-def('IFS', 2, 254, 'IFS(condition1, value1, [condition2, value2], …)', 'The value of the first condition that holds.', (nodes, ctx) => {
-  if (nodes.length % 2) return E.VALUE;
-  for (let i = 0; i < nodes.length; i += 2) {
-    const c = B(evaluate(nodes[i], ctx), ctx);
+  if (c) return n > 1 ? get(1) : true;
+  return n > 2 ? get(2) : false;
+}), { lazy: true });
+def('IFS', 2, 254, 'IFS(condition1, value1, [condition2, value2], …)', 'The value of the first condition that holds.', lazyFn(conditions, (get, n, ctx) => {
+  if (n % 2) return E.VALUE;
+  for (let i = 0; i < n; i += 2) {
+    const c = B(get(i), ctx);
     if (isError(c)) return c;
-    if (c) return evaluate(nodes[i + 1], ctx);
+    if (c) return get(i + 1);
   }
   return E.NA;
-}, { lazy: true });
-def('IFERROR', 2, 2, 'IFERROR(value, value_if_error)', 'The value, or another value when it is an error.', (nodes, ctx) => {
-  const v = evaluate(nodes[0], ctx);
-  const s = isMulti(v) ? v : scalar(v, ctx);
-  return isError(s) ? evaluate(nodes[1], ctx) : v;
-}, { lazy: true });
-def('IFNA', 2, 2, 'IFNA(value, value_if_na)', 'The value, or another value when it is #N/A.', (nodes, ctx) => {
-  const v = evaluate(nodes[0], ctx);
-  const s = isMulti(v) ? v : scalar(v, ctx);
-  return s === E.NA ? evaluate(nodes[1], ctx) : v;
-}, { lazy: true });
-def('SWITCH', 3, 254, 'SWITCH(expression, value1, result1, …, [default])', 'The result that goes with the first value equal to the expression.', (nodes, ctx) => {
-  const x = scalar(evaluate(nodes[0], ctx), ctx);
+}), { lazy: true });
+def('IFERROR', 2, 2, 'IFERROR(value, value_if_error)', 'The value, or another value when it is an error.', lazyFn(first, (get, n, ctx) => {
+  const v = get(0);
+  return isError(isMulti(v) ? v : scalar(v, ctx)) ? get(1) : v;
+}), { lazy: true });
+def('IFNA', 2, 2, 'IFNA(value, value_if_na)', 'The value, or another value when it is #N/A.', lazyFn(first, (get, n, ctx) => {
+  const v = get(0);
+  return (isMulti(v) ? v : scalar(v, ctx)) === E.NA ? get(1) : v;
+}), { lazy: true });
+def('SWITCH', 3, 254, 'SWITCH(expression, value1, result1, …, [default])', 'The result that goes with the first value equal to the expression.', lazyFn(first, (get, n, ctx) => {
+  const x = scalar(get(0), ctx);
   if (isError(x)) return x;
   let i = 1;
-  for (; i + 1 < nodes.length; i += 2) {
-    const v = scalar(evaluate(nodes[i], ctx), ctx);
+  for (; i + 1 < n; i += 2) {
+    const v = scalar(get(i), ctx);
     if (isError(v)) return v;
-    if (compare(x, v) === 0 && typeof x === typeof v) return evaluate(nodes[i + 1], ctx);
+    if (compare(x, v) === 0 && typeof x === typeof v) return get(i + 1);
   }
-  return i < nodes.length ? evaluate(nodes[i], ctx) : E.NA;
-}, { lazy: true });
-def('CHOOSE', 2, 255, 'CHOOSE(index, value1, [value2], …)', 'The value at a position in the list.', (nodes, ctx) => {
-  const i = int(evaluate(nodes[0], ctx), ctx);
+  return i < n ? get(i) : E.NA;
+}), { lazy: true });
+def('CHOOSE', 2, 255, 'CHOOSE(index, value1, [value2], …)', 'The value at a position in the list.', lazyFn(first, (get, n, ctx) => {
+  const i = int(get(0), ctx);
   if (isError(i)) return i;
-  if (i < 1 || i >= nodes.length) return E.VALUE;
-  return evaluate(nodes[i], ctx);
-}, { lazy: true });
+  if (i < 1 || i >= n) return E.VALUE;
+  return get(i);
+}), { lazy: true });
 
 function logical(args, ctx, fold, start) {
   let acc = start;
@@ -455,9 +452,9 @@ function logical(args, ctx, fold, start) {
   if (e !== undefined) return e;
   return seen ? acc : E.VALUE;
 }
-def('AND', 1, 255, 'AND(logical1, [logical2], …)', 'TRUE when every argument is true.', (args, ctx) => logical(args, ctx, (a, b) => a && b, true));
-def('OR', 1, 255, 'OR(logical1, [logical2], …)', 'TRUE when any argument is true.', (args, ctx) => logical(args, ctx, (a, b) => a || b, false));
-def('XOR', 1, 255, 'XOR(logical1, [logical2], …)', 'TRUE when an odd number of arguments are true.', (args, ctx) => logical(args, ctx, (a, b) => a !== b, false));
+def('AND', 1, 255, 'AND(logical1, [logical2], …)', 'TRUE when every argument is true.', (args, ctx) => logical(args, ctx, (a, b) => a && b, true), { params: 'a' });
+def('OR', 1, 255, 'OR(logical1, [logical2], …)', 'TRUE when any argument is true.', (args, ctx) => logical(args, ctx, (a, b) => a || b, false), { params: 'a' });
+def('XOR', 1, 255, 'XOR(logical1, [logical2], …)', 'TRUE when an odd number of arguments are true.', (args, ctx) => logical(args, ctx, (a, b) => a !== b, false), { params: 'a' });
 def('NOT', 1, 1, 'NOT(logical)', 'The opposite of a logical value.', (args, ctx) => {
   const b = B(args[0], ctx);
   return isError(b) ? b : !b;
@@ -466,7 +463,7 @@ def('TRUE', 0, 0, 'TRUE()', 'The logical value TRUE.', () => true);
 def('FALSE', 0, 0, 'FALSE()', 'The logical value FALSE.', () => false);
 
 // ---- information ----
-const is = (name, desc, test) => def(name, 1, 1, `${name}(value)`, desc, (args, ctx) => test(isRange(args[0]) || Array.isArray(args[0]) ? scalar(args[0], ctx) : args[0], args[0]));
+const is = (name, desc, test, params = 'v') => def(name, 1, 1, `${name}(value)`, desc, (args, ctx) => test(scalar(args[0], ctx), args[0]), { params });
 is('ISBLANK', 'TRUE when the value is an empty cell.', (v) => v === null);
 is('ISERROR', 'TRUE when the value is any error.', (v) => isError(v));
 is('ISERR', 'TRUE when the value is an error other than #N/A.', (v) => isError(v) && v !== E.NA);
@@ -475,7 +472,7 @@ is('ISNUMBER', 'TRUE when the value is a number.', (v) => typeof v === 'number')
 is('ISTEXT', 'TRUE when the value is text.', (v) => typeof v === 'string');
 is('ISNONTEXT', 'TRUE when the value is not text.', (v) => typeof v !== 'string');
 is('ISLOGICAL', 'TRUE when the value is TRUE or FALSE.', (v) => typeof v === 'boolean');
-is('ISREF', 'TRUE when the value is a reference.', (v, raw) => isRange(raw));
+is('ISREF', 'TRUE when the value is a reference.', (v, raw) => isRange(raw), 'a');
 def('ISEVEN', 1, 1, 'ISEVEN(number)', 'TRUE when the number is even.', (args, ctx) => { const n = N(args[0], ctx); return isError(n) ? n : Math.trunc(n) % 2 === 0; });
 def('ISODD', 1, 1, 'ISODD(number)', 'TRUE when the number is odd.', (args, ctx) => { const n = N(args[0], ctx); return isError(n) ? n : Math.abs(Math.trunc(n) % 2) === 1; });
 def('NA', 0, 0, 'NA()', 'The error value #N/A.', () => E.NA);
@@ -488,7 +485,7 @@ def('TYPE', 1, 1, 'TYPE(value)', 'The kind of a value: 1 number, 2 text, 4 logic
   if (isMulti(args[0])) return 64;
   const v = scalar(args[0], ctx);
   return typeof v === 'number' || v === null ? 1 : typeof v === 'string' ? 2 : typeof v === 'boolean' ? 4 : 16;
-});
+}, { params: 'a' });
 def('N', 1, 1, 'N(value)', 'A value as a number: numbers unchanged, TRUE 1, anything else 0.', (args, ctx) => {
   const v = scalar(args[0], ctx);
   return isError(v) ? v : typeof v === 'number' ? v : v === true ? 1 : 0;
@@ -499,28 +496,28 @@ def('N', 1, 1, 'N(value)', 'A value as a number: numbers unchanged, TRUE 1, anyt
 def('GEOMEAN', 1, 255, 'GEOMEAN(number1, [number2], …)', 'The geometric mean of positive numbers.', guard((xs) => {
   if (!xs.length || xs.some((x) => x <= 0)) return E.NUM;
   return Math.exp(xs.reduce((a, x) => a + Math.log(x), 0) / xs.length);
-}));
+}), { params: 'a' });
 def('HARMEAN', 1, 255, 'HARMEAN(number1, [number2], …)', 'The harmonic mean of positive numbers.', guard((xs) => {
   if (!xs.length || xs.some((x) => x <= 0)) return E.NUM;
   return xs.length / xs.reduce((a, x) => a + 1 / x, 0);
-}));
+}), { params: 'a' });
 def('AVEDEV', 1, 255, 'AVEDEV(number1, [number2], …)', 'The average distance of the numbers from their mean.', guard((xs) => {
   if (!xs.length) return E.NUM;
   const m = sum(xs) / xs.length;
   return xs.reduce((a, x) => a + Math.abs(x - m), 0) / xs.length;
-}));
+}), { params: 'a' });
 def('DEVSQ', 1, 255, 'DEVSQ(number1, [number2], …)', 'The sum of squared distances of the numbers from their mean.', guard((xs) => {
   if (!xs.length) return E.NUM;
   const m = sum(xs) / xs.length;
   return xs.reduce((a, x) => a + (x - m) * (x - m), 0);
-}));
+}), { params: 'a' });
 def('FORECAST', 3, 3, 'FORECAST(x, known_ys, known_xs)', 'The y value of the least-squares line at x.', (args, ctx) => {
   const x = N(args[0], ctx);
   if (isError(x)) return x;
   return regression([args[1], args[2]], ({ sxy, sxx, mx, my }) => (sxx === 0 ? E.DIV0 : my + (sxy / sxx) * (x - mx)));
-});
+}, { params: 'va' });
 alias('FORECAST.LINEAR', 'FORECAST');
-def('RSQ', 2, 2, 'RSQ(known_ys, known_xs)', 'The square of the correlation coefficient.', (args) => regression(args, ({ sxy, sxx, syy }) => (sxx === 0 || syy === 0 ? E.DIV0 : (sxy * sxy) / (sxx * syy))));
+def('RSQ', 2, 2, 'RSQ(known_ys, known_xs)', 'The square of the correlation coefficient.', (args) => regression(args, ({ sxy, sxx, syy }) => (sxx === 0 || syy === 0 ? E.DIV0 : (sxy * sxy) / (sxx * syy))), { params: 'a' });
 def('PERMUT', 2, 2, 'PERMUT(n, k)', 'The number of ordered ways to choose k items out of n.', numFn((n, k) => {
   n = Math.trunc(n); k = Math.trunc(k);
   if (n < 0 || k < 0 || k > n) return E.NUM;
@@ -629,4 +626,4 @@ def('SUBTOTAL', 2, 255, 'SUBTOTAL(function, range1, …)', 'An aggregate of rang
     parts.push([rows.length ? rows : [null]]);
   }
   return catalogue.get(name).fn(parts, ctx);
-});
+}, { params: 'va' });

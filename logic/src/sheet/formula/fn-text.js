@@ -1,6 +1,6 @@
 // Text and date functions. Dates are serial day numbers counted from 30 December 1899.
 import * as numfmt from 'numfmt';
-import { def, numFn, walk, N, T, B, int, E, isRange, scalar, toNumber, toText, isError, isMulti, lift1, fin, convert } from './lib.js';
+import { def, numFn, walk, N, T, B, int, E, isRange, scalar, toNumber, toText, isError, fin, convert } from './lib.js';
 import { MAX_TEXT } from './evaluate.js';
 import { parseLiteral } from '../literal.js';
 import { wildcardSearch } from './wildcard.js';
@@ -19,7 +19,6 @@ export function dateFromSerial(serial) {
 
 function textFn(f) {
   return (args, ctx) => {
-    if (isMulti(args[0])) return lift1(args[0], (x) => (isError(x) ? x : f(toText(x))));
     const s = T(args[0], ctx);
     return isError(s) ? s : f(s);
   };
@@ -46,7 +45,7 @@ def('CONCAT', 1, 255, 'CONCAT(text1, [text2], …)', 'Joins texts and the cells 
     return undefined;
   });
   return e !== undefined ? e : out;
-});
+}, { params: 'a' });
 def('TEXTJOIN', 3, 255, 'TEXTJOIN(delimiter, ignore_empty, text1, …)', 'Joins texts with a delimiter between them.', (args, ctx) => {
   const values = convert(args, ctx, T, B);
   if (isError(values)) return values;
@@ -63,7 +62,7 @@ def('TEXTJOIN', 3, 255, 'TEXTJOIN(delimiter, ignore_empty, text1, …)', 'Joins 
     return undefined;
   });
   return e !== undefined ? e : parts.join(d);
-});
+}, { params: 'vva' });
 def('LEFT', 1, 2, 'LEFT(text, [count])', 'The first characters of a text.', (args, ctx) => {
   const s = T(args[0], ctx);
   if (isError(s)) return s;
@@ -390,7 +389,7 @@ def('NETWORKDAYS', 2, 3, 'NETWORKDAYS(start, end, [holidays])', 'The number of w
   let n = 0;
   for (let s = a; s <= b; s++) if (!weekend(s) && !hol.has(s)) n++;
   return sign * n;
-});
+}, { params: 'vva' });
 def('WORKDAY', 2, 3, 'WORKDAY(start, days, [holidays])', 'The date a number of working days before or after a date.', (args, ctx) => {
   const values = convert(args, ctx, dateArg, int, holidaySet);
   if (isError(values)) return values;
@@ -403,7 +402,7 @@ def('WORKDAY', 2, 3, 'WORKDAY(start, days, [holidays])', 'The date a number of w
     if (!weekend(s) && !hol.has(s)) n -= step;
   }
   return s;
-});
+}, { params: 'vva' });
 def('YEARFRAC', 2, 3, 'YEARFRAC(start, end, [basis])', 'The fraction of a year between two dates (basis 0: 30/360, 1: actual, 2: actual/360, 3: actual/365, 4: European 30/360).', (args, ctx) => {
   const values = convert(args, ctx, dateArg, dateArg);
   if (isError(values)) return values;
@@ -496,10 +495,10 @@ def('ISFORMULA', 1, 1, 'ISFORMULA(reference)', 'TRUE when the cell holds a formu
   if (!isRange(r)) return isError(r) ? r : E.VALUE;
   const cell = r.sheet.get(r.r1, r.c1);
   return !!(cell && cell.formula);
-});
+}, { params: 'a' });
 def('FORMULATEXT', 1, 1, 'FORMULATEXT(reference)', 'The formula of a cell as text.', (args) => {
   const r = args[0];
   if (!isRange(r)) return isError(r) ? r : E.VALUE;
   const cell = r.sheet.get(r.r1, r.c1);
   return cell && cell.formula ? cell.input : E.NA;
-});
+}, { params: 'a' });

@@ -3,6 +3,7 @@ import { catalogue } from './lib.js';
 import './fn-math.js';
 import './fn-text.js';
 import './fn-lookup.js';
+import './fn-library.js';
 
 export const functions = catalogue;
 

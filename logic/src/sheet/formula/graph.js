@@ -1,14 +1,19 @@
 // Who depends on whom: formula cells indexed by the cells and ranges they read. Single cells
-// are looked up by position; ranges sit in one segment tree over the rows per column, so the
-// ranges holding a cell are found in a handful of steps without a dependent per covered cell.
+// are looked up by position; ranges sit in segment trees over the rows, so the ranges holding a
+// cell are found in a handful of steps without a dependent per covered cell. A narrow range is
+// kept in one tree per column it covers; a wide one (a whole row, A:Z) in one tree per sheet and
+// checked against its columns on the way, so that it costs the same few nodes however wide.
+// Trees hold only the nodes in use.
 const SIZE = 16384; // rows rounded up to a power of two
 const SMALL = 16;
+const WIDE = 8; // columns from which a range goes into the sheet's tree
 
 export class Graph {
   constructor() {
     this.cellDeps = new Map(); // sheet -> rows of columns of a formula cell or an array of them
     this.ranges = new Map(); // sheet -> Map(text key -> range node)
-    this.trees = new Map(); // sheet -> Array(col -> { nodes: tree node -> Set(range node), count })
+    // sheet -> { cols: Array(col -> tree), wide: tree }; a tree maps a node to its Set(range node)
+    this.trees = new Map();
   }
 
   // Registers a formula cell's references: deps is a list of { sheet, r1, c1, r2, c2 }. A
@@ -73,11 +78,8 @@ export class Graph {
     node = { sheet: d.sheet, key: k, r1: d.r1, c1: d.c1, r2: d.r2, c2: d.c2, cells: new Set() };
     bySheet.set(k, node);
     this.eachTreeNode(d, (tree, i) => {
-      let set = tree.nodes[i];
-      if (set === undefined) {
-        tree.nodes[i] = set = new Set();
-        tree.count++;
-      }
+      let set = tree.get(i);
+      if (set === undefined) tree.set(i, (set = new Set()));
       set.add(node);
     });
     return node;
@@ -86,31 +88,25 @@ export class Graph {
   dropRange(node) {
     this.ranges.get(node.sheet)?.delete(node.key);
     this.eachTreeNode(node, (tree, i) => {
-      const set = tree.nodes[i];
+      const set = tree.get(i);
       if (set !== undefined) {
         set.delete(node);
-        if (set.size === 0) {
-          tree.nodes[i] = undefined;
-          tree.count--;
-        }
+        if (set.size === 0) tree.delete(i);
       }
     });
   }
 
   eachTreeNode(d, fn) {
-    let cols = this.trees.get(d.sheet);
-    if (!cols) this.trees.set(d.sheet, (cols = []));
+    let trees = this.trees.get(d.sheet);
+    if (!trees) this.trees.set(d.sheet, (trees = { cols: [], wide: new Map() }));
+    if (d.c2 - d.c1 + 1 >= WIDE) {
+      coveringNodes(trees.wide, d.r1, d.r2, fn);
+      return;
+    }
     for (let c = d.c1; c <= d.c2; c++) {
-      let tree = cols[c];
-      if (!tree) cols[c] = tree = { nodes: new Array(2 * SIZE), count: 0 };
-      let l = d.r1 + SIZE;
-      let r = d.r2 + SIZE + 1;
-      while (l < r) {
-        if (l & 1) fn(tree, l++);
-        if (r & 1) fn(tree, --r);
-        l >>= 1;
-        r >>= 1;
-      }
+      let tree = trees.cols[c];
+      if (!tree) trees.cols[c] = tree = new Map();
+      coveringNodes(tree, d.r1, d.r2, fn);
     }
   }
 
@@ -123,12 +119,20 @@ export class Graph {
       if (Array.isArray(held)) for (let i = 0; i < held.length; i++) fn(held[i]);
       else fn(held);
     }
-    const tree = this.trees.get(sheet)?.[col];
-    if (!tree || tree.count === 0) return;
-    const all = tree.nodes;
+    const trees = this.trees.get(sheet);
+    if (trees === undefined) return;
+    const tree = trees.cols[col];
+    if (tree !== undefined && tree.size !== 0) {
+      for (let i = row + SIZE; i >= 1; i >>= 1) {
+        const nodes = tree.get(i);
+        if (nodes !== undefined) for (const n of nodes) for (const c of n.cells) fn(c);
+      }
+    }
+    const wide = trees.wide;
+    if (wide.size === 0) return;
     for (let i = row + SIZE; i >= 1; i >>= 1) {
-      const nodes = all[i];
-      if (nodes !== undefined) for (const n of nodes) for (const c of n.cells) fn(c);
+      const nodes = wide.get(i);
+      if (nodes !== undefined) for (const n of nodes) if (col >= n.c1 && col <= n.c2) for (const c of n.cells) fn(c);
     }
   }
 
@@ -136,5 +140,17 @@ export class Graph {
     this.cellDeps.clear();
     this.ranges.clear();
     this.trees.clear();
+  }
+}
+
+// Calls fn(tree, node) for the nodes that together cover rows r1 … r2.
+function coveringNodes(tree, r1, r2, fn) {
+  let l = r1 + SIZE;
+  let r = r2 + SIZE + 1;
+  while (l < r) {
+    if (l & 1) fn(tree, l++);
+    if (r & 1) fn(tree, --r);
+    l >>= 1;
+    r >>= 1;
   }
 }

@@ -1,6 +1,8 @@
 // Shared helpers of the function catalogue: registration, argument coercion and criteria.
 import { isError } from '../values.js';
-import { E, Range, isRange, scalar, toNumber, toText, toBool, toMatrix, compare, lift1, lift2, clock } from './evaluate.js';
+import {
+  E, Range, isRange, scalar, toNumber, toText, toBool, toMatrix, compare, lift1, lift2, clock, evaluate, liftable, liftCall,
+} from './evaluate.js';
 import { parseLiteral } from '../literal.js';
 import { wildcardMatcher } from './wildcard.js';
 
@@ -8,9 +10,47 @@ export const catalogue = new Map();
 
 // Registers a function. `sig` and `desc` are what the function list shows; `opts.lazy` hands the
 // function its argument trees instead of values; `opts.volatile` recalculates it on every change.
+// `opts.params` says which parameters take ranges and arrays whole ('a') and which one value
+// each ('v', the default), one letter per parameter: the last letter repeats, or the letters
+// after a '*' repeat as a group ('a*av': a range, then pairs of range and value). A range or
+// array given for one value makes the call apply item by item (see liftCall).
 export function def(name, min, max, sig, desc, fn, opts = {}) {
-  catalogue.set(name, { name, min, max, sig, desc, fn, lazy: !!opts.lazy, volatile: !!opts.volatile });
+  const whole = paramKinds(opts.params || 'v');
+  catalogue.set(name, { name, min, max, sig, desc, fn, whole, lazy: !!opts.lazy, volatile: !!opts.volatile });
 }
+
+function paramKinds(spec) {
+  const star = spec.indexOf('*');
+  const head = star < 0 ? spec.slice(0, -1) : spec.slice(0, star);
+  const group = star < 0 ? spec.slice(-1) : spec.slice(star + 1);
+  if (!/^[av]*$/.test(head) || !/^[av]+$/.test(group)) throw new Error(`bad parameter kinds ${spec}`);
+  if (head === '' && group.length === 1) return group === 'a' ? () => true : () => false;
+  return (i) => (i < head.length ? head[i] : group[(i - head.length) % group.length]) === 'a';
+}
+
+const oneValue = () => false;
+
+// A lazy function: core(get, n, ctx) asks for the value of argument i by get(i), so that only
+// the arguments it needs are evaluated (an omitted one counts as 0). When a deciding argument
+// (drivers(n) lists them) is an array, every argument is evaluated and the core applied item
+// by item, as for any function given an array where it takes one value.
+export function lazyFn(drivers, core) {
+  return (nodes, ctx) => {
+    const n = nodes.length;
+    const known = new Array(n).fill(UNSET);
+    const arg = (i) => (nodes[i].t === 'empty' ? 0 : evaluate(nodes[i], ctx));
+    for (const i of drivers(n)) {
+      known[i] = arg(i);
+      if (liftable(known[i])) {
+        for (let k = 0; k < n; k++) if (known[k] === UNSET) known[k] = arg(k);
+        return liftCall((items) => core((k) => items[k], n, ctx), known, oneValue, ctx);
+      }
+    }
+    return core((i) => (known[i] !== UNSET ? known[i] : arg(i)), n, ctx);
+  };
+}
+
+const UNSET = Symbol('unset');
 
 export function alias(name, target) {
   const f = catalogue.get(target);
@@ -55,28 +95,14 @@ export function isMulti(v) {
   return Array.isArray(v) || (isRange(v) && (v.r1 !== v.r2 || v.c1 !== v.c2));
 }
 
-// Scalar functions of numbers, applied item by item over arrays and ranges.
+// Scalar functions of numbers; arrays are taken item by item by the evaluator (see liftCall).
 export function numFn(f) {
   return (args, ctx) => {
-    if (args.length === 1) {
-      return lift1(isMulti(args[0]) ? args[0] : scalar(args[0], ctx), (x) => {
-        const n = isError(x) ? x : toNumber(x);
-        return isError(n) ? n : fin(f(n));
-      });
-    }
-    if (args.length === 2 && args[1] !== null) {
-      const a = isMulti(args[0]) ? args[0] : scalar(args[0], ctx);
-      const b = isMulti(args[1]) ? args[1] : scalar(args[1], ctx);
-      return lift2(a, b, (x, y) => {
-        const n = isError(x) ? x : toNumber(x);
-        if (isError(n)) return n;
-        const m = isError(y) ? y : toNumber(y);
-        return isError(m) ? m : fin(f(n, m));
-      });
-    }
     const ns = [];
-    for (const a of args) {
-      const n = a === null ? undefined : N(a, ctx);
+    for (let i = 0; i < args.length; i++) {
+      // An omitted first number is 0; an omitted later one takes its default.
+      const a = args[i];
+      const n = a === null ? (i === 0 ? 0 : undefined) : N(a, ctx);
       if (isError(n)) return n;
       ns.push(n);
     }

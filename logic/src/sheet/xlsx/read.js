@@ -5,19 +5,18 @@
 // or null for an empty cell. A formula cell gives the value the file stored for it. Dates stay
 // serial numbers (days since 1899-12-30; a workbook on the 1904 date system is shifted onto
 // that one). Only rows and columns within the sheet size the engine knows are kept.
-import { isDateFormat } from 'numfmt';
-import { readZipDirectory, readEntry, UnpackBudget } from './zip.js';
+import { isDateFormat, getFormatInfo } from 'numfmt';
+import { readZipDirectory, readEntry, streamEntry, UnpackBudget } from './zip.js';
 import { XmlScanner, START, END, EOF, nameBytes, unescapeUnits } from './xml.js';
-import { decodeUtf8, latin1 } from './utf8.js';
-import { XlsxError, NOT_XLSX, NO_WORKBOOK, BINARY, TOO_MANY_CELLS, TOO_MANY_SHEETS } from './errors.js';
+import { SheetReader } from './sheet.js';
+import { XlsxError, NOT_XLSX, NO_WORKBOOK, BINARY, TOO_MANY_SHEETS } from './errors.js';
+
+export { MAX_ROWS, MAX_COLS, MAX_VALUES, MAX_CHARS } from './sheet.js';
 
 export const UNPACK_LIMIT = 200 * 1024 * 1024;
-export const MAX_ROWS = 10000;
-export const MAX_COLS = 200;
-// Far beyond what can be imported, but small enough that the reply stays a sane size.
-export const MAX_VALUES = 2000000;
-export const MAX_CHARS = 100000000;
 export const MAX_SHEETS = 500;
+// Unpacked bytes of a sheet part held at a time (more when one cell is larger).
+const SHEET_WINDOW = 256 * 1024;
 
 const N = {
   relationship: nameBytes('Relationship'),
@@ -34,12 +33,6 @@ const N = {
   si: nameBytes('si'),
   t: nameBytes('t'),
   rPh: nameBytes('rPh'),
-  row: nameBytes('row'),
-  c: nameBytes('c'),
-  r: nameBytes('r'),
-  s: nameBytes('s'),
-  v: nameBytes('v'),
-  is: nameBytes('is'),
   numFmt: nameBytes('numFmt'),
   numFmtId: nameBytes('numFmtId'),
   formatCode: nameBytes('formatCode'),
@@ -47,15 +40,15 @@ const N = {
   xf: nameBytes('xf'),
 };
 
-// Serial of 1904-01-01 on the 1900 date system.
-const SHIFT_1904 = 1462;
-const BUILTIN_DATE_FORMATS = new Set([14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 45, 46, 47, 50, 51, 52, 53, 54, 55, 56, 57, 58]);
+// Built-in formats that show a date (pure times and durations such as 18 to 21 and 45 to 47 keep
+// their value on either date system).
+const BUILTIN_DATE_FORMATS = new Set([14, 15, 16, 17, 22, 27, 28, 29, 30, 31, 34, 35, 36, 50, 51, 52, 53, 54, 57, 58]);
 
 export function readXlsx(bytes, limit = UNPACK_LIMIT) {
   const dir = readZipDirectory(bytes);
   const budget = new UnpackBudget(limit);
-  const part = (path) => {
-    if (!path) return null;
+  const entryOf = (path) => {
+    if (!path) return undefined;
     let entry = dir.get(path.toLowerCase());
     if (!entry && path.includes('%')) {
       try {
@@ -64,6 +57,10 @@ export function readXlsx(bytes, limit = UNPACK_LIMIT) {
         entry = undefined;
       }
     }
+    return entry;
+  };
+  const part = (path) => {
+    const entry = entryOf(path);
     return entry ? readEntry(bytes, entry, budget) : null;
   };
 
@@ -101,10 +98,13 @@ export function readXlsx(bytes, limit = UNPACK_LIMIT) {
     // sheet already stands for, is a broken reference.
     if (!rel || !rel.type.endsWith('/worksheet') || seen.has(rel.target.toLowerCase())) continue;
     seen.add(rel.target.toLowerCase());
-    const data = part(rel.target);
-    if (!data) continue;
+    const entry = entryOf(rel.target);
+    if (!entry) continue;
     if (out.length === MAX_SHEETS) throw new XlsxError(TOO_MANY_SHEETS);
-    out.push({ name: sheet.name, rows: readSheet(data, strings, dateStyles, counts) });
+    // Sheet parts are the bulk of a file: each is read as it unpacks, never held whole.
+    const reader = new SheetReader(strings, dateStyles, counts);
+    streamEntry(bytes, entry, budget, SHEET_WINDOW, (data, start, end, final) => reader.scan(data, start, end, final));
+    out.push({ name: sheet.name, rows: reader.finish() });
   }
   return out;
 }
@@ -207,235 +207,9 @@ function readDateStyles(data) {
 
 function safeIsDate(code) {
   try {
-    return isDateFormat(code);
+    const type = isDateFormat(code) && getFormatInfo(code).type;
+    return type === 'date' || type === 'datetime';
   } catch {
     return false;
   }
-}
-
-// Reads a cell reference such as "AB12" from the scanner's current attribute value into
-// ref.col and ref.row (0-based); false when it is not one.
-function readRef(x, ref) {
-  const b = x.bytes;
-  let p = x.valueStart;
-  const end = x.valueEnd;
-  let col = 0;
-  while (p < end) {
-    const d = b[p] | 0x20; // lower case
-    if (d < 97 || d > 122) break;
-    col = col * 26 + (d - 96);
-    if (col > 100000) return false;
-    p++;
-  }
-  let row = 0;
-  const digits = p;
-  while (p < end && b[p] >= 48 && b[p] <= 57) {
-    row = row * 10 + (b[p] - 48);
-    if (row > 1e9) return false;
-    p++;
-  }
-  if (p !== end || col === 0) return false;
-  ref.col = col - 1;
-  ref.row = p > digits ? row - 1 : -1;
-  return true;
-}
-
-function readIndex(x) {
-  const b = x.bytes;
-  let n = 0;
-  let p = x.valueStart;
-  if (p === x.valueEnd) return -1;
-  for (; p < x.valueEnd; p++) {
-    const d = b[p] - 48;
-    if (d < 0 || d > 9) return -1;
-    n = n * 10 + d;
-    if (n > 1e9) return -1;
-  }
-  return n;
-}
-
-// Cell types, from the t attribute.
-const T_NUMBER = 0;
-const T_SHARED = 1;
-const T_INLINE = 2;
-const T_STR = 3;
-const T_BOOL = 4;
-const T_ERROR = 5;
-const T_DATE = 6;
-
-function cellType(x) {
-  if (!x.find(N.t)) return T_NUMBER;
-  const b = x.bytes;
-  const s = x.valueStart;
-  switch (x.valueEnd - s) {
-    case 1:
-      return b[s] === 115 ? T_SHARED : b[s] === 98 ? T_BOOL : b[s] === 101 ? T_ERROR : b[s] === 100 ? T_DATE : T_NUMBER;
-    case 3:
-      return b[s] === 115 ? T_STR : T_NUMBER;
-    case 9:
-      return b[s] === 105 ? T_INLINE : T_NUMBER;
-    default:
-      return T_NUMBER;
-  }
-}
-
-const POW10 = [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15];
-
-// The number written in bytes[start, end), or NaN.
-function numberAt(b, start, end) {
-  while (start < end && (b[start] === 32 || b[start] === 9 || b[start] === 10 || b[start] === 13)) start++;
-  while (end > start && (b[end - 1] === 32 || b[end - 1] === 9 || b[end - 1] === 10 || b[end - 1] === 13)) end--;
-  if (start === end) return NaN;
-  // Up to 15 digits, with or without a decimal point: the digits as a whole number are exact,
-  // and one division by an exact power of ten rounds the same way as reading the text does.
-  let p = b[start] === 45 ? start + 1 : start;
-  let n = 0;
-  let digits = 0;
-  let point = -1;
-  for (; p < end; p++) {
-    const d = b[p] - 48;
-    if (d >= 0 && d <= 9) {
-      n = n * 10 + d;
-      digits++;
-    } else if (d === -2 && point < 0) {
-      point = p;
-    } else {
-      break;
-    }
-  }
-  if (p === end && digits > 0 && digits <= 15) {
-    if (point >= 0) n /= POW10[end - point - 1];
-    return b[start] === 45 ? -n : n;
-  }
-  return Number(latin1(b, start, end));
-}
-
-function readSheet(data, strings, dateStyles, counts) {
-  const rows = [];
-  const x = new XmlScanner(data);
-  const b = data;
-  const ref = { col: 0, row: 0 };
-  let rowIndex = -1;
-  let colIndex = -1;
-  while (x.next() !== EOF) {
-    if (x.type !== START) continue;
-    if (x.is(N.row)) {
-      const r = x.find(N.r) ? readIndex(x) : -1;
-      rowIndex = r > 0 ? r - 1 : rowIndex + 1;
-      colIndex = -1;
-      continue;
-    }
-    if (!x.is(N.c)) continue;
-    let row = rowIndex < 0 ? 0 : rowIndex;
-    if (x.find(N.r) && readRef(x, ref)) {
-      colIndex = ref.col;
-      if (ref.row >= 0) row = ref.row;
-    } else {
-      colIndex++;
-    }
-    const type = cellType(x);
-    const isDate = dateStyles !== null && x.find(N.s) && dateStyles.has(readIndex(x));
-    if (x.empty) continue;
-    // The cell's children: <v> (value), <is> (inline text), <f> (formula, not needed).
-    let value = null;
-    while (x.next() !== EOF) {
-      if (x.type === END) {
-        if (x.is(N.c)) break;
-        continue;
-      }
-      if (x.is(N.v)) {
-        if (x.plainText()) {
-          const s = x.valueStart;
-          const e = x.valueEnd;
-          if (type === T_NUMBER) {
-            const n = numberAt(b, s, e);
-            value = Number.isFinite(n) ? (isDate ? n + SHIFT_1904 : n) : null;
-          } else if (type === T_SHARED) {
-            const i = numberAt(b, s, e);
-            value = Number.isInteger(i) && i >= 0 && i < strings.length ? strings[i] : null;
-          } else {
-            const text = decodeUtf8(b, s, e);
-            value = cellValue(type, text.indexOf('\r') >= 0 ? text.replace(/\r\n?/g, '\n') : text, strings, isDate);
-          }
-        } else {
-          value = cellValue(type, x.text(), strings, isDate);
-        }
-      } else if (x.is(N.is)) {
-        value = readInline(x);
-      } else {
-        x.skip();
-      }
-    }
-    if (row >= MAX_ROWS || colIndex >= MAX_COLS || value === null || value === '') continue;
-    if (++counts.values > MAX_VALUES) throw new XlsxError(TOO_MANY_CELLS);
-    if (typeof value === 'string' && (counts.chars += value.length) > MAX_CHARS) throw new XlsxError(TOO_MANY_CELLS);
-    let line = rows[row];
-    if (line === undefined) {
-      while (rows.length < row) rows.push([]);
-      line = rows[row] = [];
-    }
-    while (line.length < colIndex) line.push(null);
-    line[colIndex] = value;
-  }
-  for (let r = 0; r < rows.length; r++) if (rows[r] === undefined) rows[r] = [];
-  return rows;
-}
-
-// The text of an <is> element: its <t> and the <t> of its runs, without phonetic guides.
-function readInline(x) {
-  let text = '';
-  if (x.empty) return text;
-  let depth = 0;
-  while (x.next() !== EOF) {
-    if (x.type === END) {
-      if (depth === 0) break;
-      depth--;
-    } else if (x.is(N.t)) {
-      text += x.text();
-    } else if (x.is(N.rPh)) {
-      x.skip();
-    } else if (!x.empty) {
-      depth++;
-    }
-  }
-  return unescapeUnits(text);
-}
-
-// The value of a cell from the text of its <v>.
-function cellValue(type, raw, strings, isDate) {
-  switch (type) {
-    case T_SHARED: {
-      const i = Number(raw);
-      return Number.isInteger(i) && i >= 0 && i < strings.length ? strings[i] : null;
-    }
-    case T_INLINE:
-    case T_STR:
-      return unescapeUnits(raw);
-    case T_BOOL:
-      return raw.trim() === '1' || raw.trim().toLowerCase() === 'true';
-    case T_ERROR:
-      return raw.trim() || null;
-    case T_DATE:
-      return isoSerial(raw.trim());
-    default: {
-      const text = raw.trim();
-      const n = text === '' ? NaN : Number(text);
-      if (!Number.isFinite(n)) return null;
-      return isDate ? n + SHIFT_1904 : n;
-    }
-  }
-}
-
-// The serial of an ISO 8601 date, time or date and time (cells of type "d"); the text itself
-// when it is none.
-function isoSerial(text) {
-  const m = /^(?:(\d{4})-(\d{2})-(\d{2}))?(?:T?(\d{2}):(\d{2})(?::(\d{2}(?:\.\d+)?))?)?(?:Z|[+-]\d{2}:?\d{2})?$/.exec(text);
-  if (!m || text === '' || (m[1] === undefined && m[4] === undefined)) return text || null;
-  let days = 0;
-  if (m[1] !== undefined) {
-    const ms = Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
-    days = Math.round((ms - Date.UTC(1899, 11, 30)) / 86400000);
-  }
-  if (m[4] !== undefined) days += (Number(m[4]) * 3600 + Number(m[5]) * 60 + Number(m[6] ?? 0)) / 86400;
-  return days;
 }

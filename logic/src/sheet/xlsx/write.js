@@ -180,12 +180,18 @@ class SharedStrings {
   }
 }
 
-// The XML of one cell, or '' when it has nothing to write.
-function cellXml(row, col, cell, strings, styles, sheetNames) {
+const DATE_TYPES = new Set(['date', 'time', 'datetime']);
+
+// The XML of one cell, or '' when it has nothing to write. `shown` is the format the grid shows
+// the cell with, where the book knows it.
+function cellXml(row, col, cell, strings, styles, sheetNames, shown) {
   const input = typeof cell.input === 'string' ? cell.input : '';
   const formula = input.length > 1 && input.charCodeAt(0) === 61 ? input.slice(1) : null;
   let format = cell.format && typeof cell.format === 'object' ? cell.format : null;
   let value = cell.value;
+  // A formula whose result shows as a date or time (=DATE(…), =A1+1 of a date) is written with
+  // that format, so that other programs show it alike.
+  if (formula !== null && shown && typeof shown === 'object' && DATE_TYPES.has(shown.type)) format = shown;
   if (formula === null && typeof value === 'number' && input !== '' && !(format && format.type)) {
     // A typed date, percentage or amount carries its own format.
     let implied;
@@ -296,7 +302,8 @@ function sheetXml(book, known, sheet, index, strings, styles, sheetNames) {
   let maxRow = -1;
   let maxCol = -1;
   for (const [row, col, cell] of cells) {
-    const xml = cellXml(row, col, cell, strings, styles, sheetNames);
+    const shown = typeof book.displayFormat === 'function' ? book.displayFormat(cell) : null;
+    const xml = cellXml(row, col, cell, strings, styles, sheetNames, shown);
     if (!xml) continue;
     if (row !== lastRow) {
       if (lastRow >= 0) body.push('</row>');

@@ -4,7 +4,8 @@
 // tags with attributes, text, CDATA sections, comments, processing instructions and a doctype
 // (skipped; its entity declarations are never expanded). Names are compared on the bytes of
 // their local part, so a prefixed element (<x:row>) reads like an unprefixed one. Nothing is
-// decoded into text unless asked for.
+// decoded into text unless asked for. A scanner may see only the start of a part (not final):
+// whatever runs past the end of its bytes then sets `cut` and reads as the end.
 import { decodeUtf8 } from './utf8.js';
 
 export const START = 1;
@@ -54,9 +55,11 @@ const CDATA_START = nameBytes('<![CDATA[');
 const CDATA_END = nameBytes(']]>');
 
 export class XmlScanner {
-  constructor(bytes, start = 0) {
+  constructor(bytes, start = 0, final = true) {
     this.bytes = bytes;
     this.pos = start;
+    this.final = final;
+    this.cut = false;
     this.type = EOF;
     this.localStart = 0;
     this.nameEnd = 0;
@@ -66,34 +69,43 @@ export class XmlScanner {
     this.valueStart = 0;
     this.valueEnd = 0;
     // Skip a byte order mark.
-    if (bytes[start] === 0xef && bytes[start + 1] === 0xbb && bytes[start + 2] === 0xbf) this.pos += 3;
+    if (start === 0 && bytes[start] === 0xef && bytes[start + 1] === 0xbb && bytes[start + 2] === 0xbf) this.pos += 3;
+  }
+
+  // The end of the bytes came before the end of what was being read.
+  stop() {
+    if (!this.final) this.cut = true;
+    this.pos = this.bytes.length;
+    return (this.type = EOF);
   }
 
   // Moves to the next start or end tag; answers its type (START, END or EOF).
   next() {
     const b = this.bytes;
+    if (this.cut) return EOF;
     for (;;) {
       const lt = b.indexOf(LT, this.pos);
-      if (lt < 0) {
-        this.pos = b.length;
-        return (this.type = EOF);
-      }
+      if (lt < 0) return this.stop();
       const c = b[lt + 1];
       if (c === BANG) {
+        let end;
         if (b[lt + 2] === 45 && b[lt + 3] === 45) {
-          const end = indexOfSeq(b, COMMENT_END, lt + 4);
-          this.pos = end < 0 ? b.length : end + 3;
+          end = indexOfSeq(b, COMMENT_END, lt + 4);
+          if (end >= 0) end += 3;
         } else if (b[lt + 2] === 91) {
-          const end = indexOfSeq(b, CDATA_END, lt + 9);
-          this.pos = end < 0 ? b.length : end + 3;
+          end = indexOfSeq(b, CDATA_END, lt + 9);
+          if (end >= 0) end += 3;
         } else {
-          this.pos = skipDoctype(b, lt + 2);
+          end = skipDoctype(b, lt + 2);
         }
+        if (end < 0) return this.stop();
+        this.pos = end;
         continue;
       }
       if (c === QUESTION) {
         const end = indexOfSeq(b, PI_END, lt + 2);
-        this.pos = end < 0 ? b.length : end + 2;
+        if (end < 0) return this.stop();
+        this.pos = end + 2;
         continue;
       }
       if (c === SLASH) {
@@ -105,7 +117,8 @@ export class XmlScanner {
         }
         this.nameEnd = p;
         const gt = b.indexOf(GT, p);
-        this.pos = gt < 0 ? b.length : gt + 1;
+        if (gt < 0) return this.stop();
+        this.pos = gt + 1;
         this.empty = false;
         return (this.type = END);
       }
@@ -132,6 +145,7 @@ export class XmlScanner {
         }
         p++;
       }
+      if (p >= b.length) return this.stop();
       this.empty = p > this.attrStart && b[p - 1] === SLASH;
       this.attrEnd = this.empty ? p - 1 : p;
       this.pos = p + 1;
@@ -212,14 +226,16 @@ export class XmlScanner {
       const stop = lt < 0 ? b.length : lt;
       if (stop > this.pos) out += textOf(b, this.pos, stop);
       if (lt < 0) {
-        this.pos = b.length;
-        this.type = EOF;
+        this.stop();
         return out;
       }
       if (b[lt + 1] === BANG && matchAt(b, CDATA_START, lt)) {
         const end = indexOfSeq(b, CDATA_END, lt + 9);
-        const stopAt = end < 0 ? b.length : end;
-        out += decodeUtf8(b, lt + 9, stopAt);
+        if (end < 0 && !this.final) {
+          this.stop();
+          return out;
+        }
+        out += decodeUtf8(b, lt + 9, end < 0 ? b.length : end);
         this.pos = end < 0 ? b.length : end + 3;
         continue;
       }
@@ -246,9 +262,10 @@ export class XmlScanner {
     if (lt < 0 || b[lt + 1] !== SLASH) return false;
     for (let p = this.pos; p < lt; p++) if (b[p] === AMP) return false;
     const gt = b.indexOf(GT, lt);
+    if (gt < 0) return false;
     this.valueStart = this.pos;
     this.valueEnd = lt;
-    this.pos = gt < 0 ? b.length : gt + 1;
+    this.pos = gt + 1;
     this.type = END;
     return true;
   }
@@ -282,7 +299,7 @@ function skipDoctype(b, p) {
     else if (d === 93) bracket--;
     else if (d === GT && bracket <= 0) return p + 1;
   }
-  return b.length;
+  return -1;
 }
 
 function textOf(b, start, end) {

@@ -3,8 +3,9 @@
 // Reading takes the central directory apart itself and inflates only the entries asked for,
 // under a budget of unpacked bytes for the whole file: an entry that says it is larger than the
 // budget left is refused before inflating, and inflation stops as soon as the bytes produced
-// pass what is left, whatever the entry claimed.
-import { Inflate, zipSync } from 'fflate';
+// pass what is left, whatever the entry claimed (checked each time the output window fills).
+import { zipSync } from 'fflate';
+import { inflate } from './inflate.js';
 import { decodeUtf8 } from './utf8.js';
 import { XlsxError, NOT_XLSX, TOO_LARGE_UNPACKED, ENCRYPTED } from './errors.js';
 
@@ -13,9 +14,6 @@ const SIG_EOCD64 = 0x06064b50;
 const SIG_LOCATOR64 = 0x07064b50;
 const SIG_CENTRAL = 0x02014b50;
 const SIG_LOCAL = 0x04034b50;
-// Compressed bytes pushed into the inflater at a time: deflate expands at most about 1032 to 1,
-// so one push cannot run far past the budget before the count is checked.
-const PUSH = 32768;
 
 function u16(b, p) {
   return b[p] | (b[p + 1] << 8);
@@ -98,8 +96,21 @@ export class UnpackBudget {
   }
 }
 
-// The unpacked bytes of one entry, counted against the budget.
+// The unpacked bytes of one entry, whole, counted against the budget.
 export function readEntry(bytes, entry, budget) {
+  let whole = null;
+  // Room for all of it at once, as far as the entry tells the truth.
+  streamEntry(bytes, entry, budget, Math.min(entry.usize, budget.left) + 512, (out, start, end, final) => {
+    if (final) whole = out.subarray(start, end);
+    return start;
+  });
+  return whole;
+}
+
+// Unpacks one entry a piece at a time: drain(bytes, start, end, final) sees the unpacked
+// bytes[start, end) not yet taken and answers how far it took them (all of them when final).
+// `capacity` is the size of the window to start with.
+export function streamEntry(bytes, entry, budget, capacity, drain) {
   if (entry.flags & 1) throw new XlsxError(ENCRYPTED);
   const at = entry.offset;
   if (at + 30 > bytes.length || u32(bytes, at) !== SIG_LOCAL) throw new XlsxError(NOT_XLSX);
@@ -109,34 +120,13 @@ export function readEntry(bytes, entry, budget) {
   const data = bytes.subarray(dataAt, dataEnd);
   if (entry.method === 0) {
     budget.take(data.length);
-    return data;
+    drain(data, 0, data.length, true);
+    return;
   }
   if (entry.method !== 8) throw new XlsxError(NOT_XLSX);
   // The size the entry claims is checked first, so that an honest large file is refused at once.
   if (entry.usize > budget.left) budget.take(entry.usize);
-  let out = new Uint8Array(Math.max(64, Math.min(entry.usize, budget.left)));
-  let length = 0;
-  const inflater = new Inflate((chunk) => {
-    budget.take(chunk.length);
-    if (length + chunk.length > out.length) {
-      const grown = new Uint8Array(Math.min(Math.max(out.length * 2, length + chunk.length), length + chunk.length + budget.left));
-      grown.set(out.subarray(0, length));
-      out = grown;
-    }
-    out.set(chunk, length);
-    length += chunk.length;
-  });
-  try {
-    for (let p = 0; p < data.length; p += PUSH) {
-      const end = Math.min(data.length, p + PUSH);
-      inflater.push(data.subarray(p, end), end === data.length);
-    }
-    if (data.length === 0) inflater.push(data, true);
-  } catch (e) {
-    if (e instanceof XlsxError) throw e;
-    throw new XlsxError(NOT_XLSX);
-  }
-  return out.subarray(0, length);
+  inflate(data, capacity, (count) => budget.take(count), drain);
 }
 
 // A zip archive of the given files: an array of [name, bytes], in that order, deflated.

@@ -1,5 +1,5 @@
 // MultimediaDevices: QCamera into a video sink for the picture, QAudioSource for the meter.
-#include "calls/MultimediaDevices.h"
+#include "calls/devices/MultimediaDevices.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -9,6 +9,9 @@
 #include <QMediaDevices>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <cmath>
+
+#include "calls/devices/SinkToneOutput.h"
 
 namespace {
 
@@ -46,6 +49,24 @@ QStringList deviceNames(MediaDevice::Kind kind)
         return descriptions(QMediaDevices::videoInputs());
     }
     return {};
+}
+
+bool MultimediaDevices::any(MediaDevice::Kind kind)
+{
+    switch (kind) {
+    case MediaDevice::Kind::microphone:
+        return !QMediaDevices::audioInputs().isEmpty();
+    case MediaDevice::Kind::speaker:
+        return !QMediaDevices::audioOutputs().isEmpty();
+    case MediaDevice::Kind::camera:
+        return !QMediaDevices::videoInputs().isEmpty();
+    }
+    return false;
+}
+
+std::unique_ptr<ToneOutput> MultimediaDevices::makeToneOutput()
+{
+    return std::make_unique<SinkToneOutput>();
 }
 
 MultimediaCamera::MultimediaCamera(QObject *parent) : CameraSource(parent), m_sink(new QVideoSink(this))
@@ -92,6 +113,20 @@ void MultimediaCamera::deliver(const QVideoFrame &frame)
 }
 
 MultimediaMeter::MultimediaMeter(QObject *parent) : LevelMeter(parent) { }
+
+double MultimediaMeter::bufferLevel(const char *data, qsizetype frames, const QAudioFormat &format)
+{
+    const int frameBytes = format.bytesPerFrame();
+    if (frameBytes <= 0 || format.sampleFormat() == QAudioFormat::Unknown)
+        return 0;
+    float sum = 0;
+    for (qsizetype i = 0; i < frames; ++i) {
+        const float sample = format.normalizedSampleValue(data + i * frameBytes);
+        sum += sample * sample;
+    }
+    const float rms = std::sqrt(sum / float(frames > 0 ? frames : 1));
+    return double(std::min(rms * 8.0f, 1.0f));
+}
 
 MultimediaMeter::~MultimediaMeter()
 {

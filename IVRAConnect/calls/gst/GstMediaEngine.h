@@ -4,6 +4,10 @@
 // audio), and it receives each member's tracks on another. Local media come from PulseAudio or
 // PipeWire and V4L2 (or GStreamer's test sources with IVRA_MEDIA_TEST_SOURCES=1), screens and
 // windows from X11. IVRA_MEDIA_ICE_ADDRESSES (comma-separated) limits ICE to those local addresses.
+// It lives in the module ivra-media-engine (calls/LazyMediaEngine.h); its units: the pipeline
+// helpers (GstPipeline), the local sources (GstCapture), the connections and their members
+// (GstConnections), the peer connections (GstPeer) and their signalling (GstSignalling), devices
+// (GstDevices) and screens and windows (GstScreenCapture).
 #pragma once
 
 #include <QHash>
@@ -13,13 +17,15 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "calls/MediaEngine.h"
-#include "calls/MediaRelay.h"
 #include "calls/X11Displays.h"
+#include "calls/gst/MediaRelay.h"
 
 class GstMediaEngine : public QObject, public MediaEngine {
     Q_OBJECT
@@ -30,45 +36,45 @@ public:
 
     static MediaEngineFactory factory();
 
-    int enableAudio() override;
-    int enableVideo() override;
-    int enableLocalVideo(bool enabled) override;
-    int startPreview() override;
-    int stopPreview() override;
-    int setDualStreamMode(int mode) override;
+    void enableAudio() override;
+    void enableVideo() override;
+    void enableLocalVideo(bool enabled) override;
+    void startPreview() override;
+    void stopPreview() override;
+    void setDualStreamMode(DualStreamMode mode) override;
 
-    int joinChannel(const QString &token, const QString &channelId, const QString &userAccount,
-                    const ChannelMediaOptions &options, JoinSuccess joinSuccess) override;
-    int updateChannel(const ChannelMediaOptions &options) override;
-    int leaveChannel() override;
-    int renewToken(const QString &token) override;
+    MediaResult joinChannel(const QString &token, const QString &channelId, const QString &userAccount,
+                            const ChannelMediaOptions &options, JoinSuccess joinSuccess) override;
+    MediaResult updateChannel(const ChannelMediaOptions &options) override;
+    void leaveChannel() override;
+    MediaResult renewToken(const QString &token) override;
 
-    int muteLocalAudioStream(bool mute) override;
-    int muteLocalVideoStream(bool mute) override;
-    int muteRemoteAudioStream(quint64 uid, bool mute) override;
-    int muteRemoteVideoStream(quint64 uid, bool mute) override;
-    int setRemoteVideoStream(quint64 uid, int streamType) override;
+    void muteLocalAudioStream(bool mute) override;
+    void muteLocalVideoStream(bool mute) override;
+    void muteRemoteAudioStream(quint64 uid, bool mute) override;
+    void muteRemoteVideoStream(quint64 uid, bool mute) override;
+    void setRemoteVideoStream(quint64 uid, StreamType streamType) override;
 
-    int setupLocalVideo(const VideoCanvas &canvas) override;
-    int setupRemoteVideo(const VideoCanvas &canvas) override;
+    void setupLocalVideo(const VideoCanvas &canvas) override;
+    MediaResult setupRemoteVideo(const VideoCanvas &canvas) override;
 
-    QList<DeviceInfo> enumerateDevices(int deviceType) override;
-    int setDevice(int deviceType, const QString &deviceId) override;
-    std::optional<DeviceInfo> getDeviceInfo(int deviceType) override;
+    QList<DeviceInfo> enumerateDevices(MediaDeviceType deviceType) override;
+    MediaResult setDevice(MediaDeviceType deviceType, const QString &deviceId) override;
+    std::optional<DeviceInfo> getDeviceInfo(MediaDeviceType deviceType) override;
     std::optional<QString> getUserInfoByUid(quint64 uid) override;
 
     QList<ScreenCaptureSource> getScreenCaptureSources(QSize thumbSize, QSize iconSize, bool includeScreen) override;
-    int startScreenCaptureByDisplayId(quint32 displayId, QRect regionRect,
-                                      const ScreenCaptureParameters &parameters) override;
-    int startScreenCaptureByWindowId(quint32 windowId, QRect regionRect,
-                                     const ScreenCaptureParameters &parameters) override;
-    int stopScreenCapture() override;
+    MediaResult startScreenCaptureByDisplayId(quint32 displayId, QRect regionRect,
+                                              const ScreenCaptureParameters &parameters) override;
+    MediaResult startScreenCaptureByWindowId(quint32 windowId, QRect regionRect,
+                                             const ScreenCaptureParameters &parameters) override;
+    void stopScreenCapture() override;
 
-    int joinChannelEx(const QString &token, const QString &channelId, const QString &userAccount,
-                      MediaEngineDelegate *delegate, const ChannelMediaOptions &options,
-                      JoinSuccess joinSuccess) override;
-    int updateChannelEx(const ChannelMediaOptions &options, const RtcConnection &connection) override;
-    int leaveChannelEx(const RtcConnection &connection) override;
+    MediaResult joinChannelEx(const QString &token, const QString &channelId, const QString &userAccount,
+                              MediaEngineDelegate *delegate, const ChannelMediaOptions &options,
+                              JoinSuccess joinSuccess) override;
+    MediaResult updateChannelEx(const ChannelMediaOptions &options, const RtcConnection &connection) override;
+    MediaResult leaveChannelEx(const RtcConnection &connection) override;
 
     // Called on a streaming thread with each raw frame a local video source produces (`sent`)
     // and each frame decoded from a member (`received`), for measurements; set before joining.
@@ -90,46 +96,60 @@ public:
 
     // What the streaming threads reach; each hands its work to this object's thread.
     void post(std::function<void()> work);
-    void frameDecoded(quint64 uid, int sourceType, QImage frame);
+    void frameDecoded(quint64 uid, VideoSourceType source, QImage frame);
     const FrameTap &frameTap() const { return m_tap; }
-    void onPipelineError(int sourceType, quint64 serial);
+    void onPipelineError(std::optional<VideoSourceType> source, quint64 serial);
     void setLocalDescription(quint64 serial, const QString &sdp, bool offer);
     void createOffer(quint64 serial);
     void onLocalCandidate(quint64 serial, int line, const QString &candidate);
     void remoteStateReached(quint64 serial, bool video);
     void remoteSizeChanged(quint64 serial, QSize size);
-    void previewSizeChanged(int sourceType, QSize size);
+    void previewSizeChanged(VideoSourceType source, QSize size);
 
 private:
-
+    // Connections (GstConnections.cpp).
     Connection *connectionOf(Kind kind) const;
-    int join(Kind kind, const QString &token, const QString &channelId, const QString &userAccount,
-             MediaEngineDelegate *delegate, const ChannelMediaOptions &options, JoinSuccess joinSuccess);
-    int update(Kind kind, const ChannelMediaOptions &options);
-    int leave(Kind kind);
+    MediaResult join(Kind kind, const QString &token, const QString &channelId, const QString &userAccount,
+                     MediaEngineDelegate *delegate, const ChannelMediaOptions &options, JoinSuccess joinSuccess);
+    void listen(Connection *connection);
+    MediaResult update(Kind kind, const ChannelMediaOptions &options);
     void dropConnection(Kind kind, bool tellMembers);
-    void failConnection(Kind kind, int reason);
-
+    void failConnection(Kind kind, ConnectionReason reason);
     void onJoined(Connection *connection, quint64 uid, const QList<MediaRelay::Member> &members);
     void addMember(Connection *connection, const MediaRelay::Member &member);
-    void removeMember(Connection *connection, quint64 uid, int reason);
-    void onSignal(Connection *connection, quint64 from, const QJsonObject &message);
-    void remoteMediaChanged(Connection *connection, quint64 uid, bool video, bool audio);
+    void removeMember(Connection *connection, quint64 uid, OfflineReason reason);
 
+    // Signalling (GstSignalling.cpp).
+    void onSignal(Connection *connection, quint64 from, const QJsonObject &message);
+    void onOffer(Connection *connection, quint64 from, const QString &sdp);
+    void onWant(Connection *connection, quint64 from, const QJsonObject &message);
+    void remoteMediaChanged(Connection *connection, quint64 uid, bool video, bool audio);
+    void sendWants(Connection *connection, quint64 uid);
+    void sendMedia(Connection *connection, quint64 uid, Peer *peer, bool video, bool audio);
+
+    // Peer connections (GstPeer.cpp).
     Peer *makePeer(Connection *connection, quint64 uid, bool sending);
+    void setUpSending(Peer *peer, bool screen);
+    void setUpReceiving(Peer *peer);
     Peer *peerBySerial(quint64 serial) const;
     void destroyPeer(std::unique_ptr<Peer> peer);
-    void sendWants(Connection *connection, quint64 uid);
     void applyStream(Peer *peer);
     void deliverFrames();
 
     // Starts and stops the local sources and opens and closes each sender's tracks as the
     // settings now ask.
     void refresh();
-    int startScreenCapture(const QString &description);
+    void refreshSources();
+    void refreshSenders(Connection *connection);
+
+    // Devices (GstDevices.cpp).
     QString cameraSource() const;
     QString microphoneSource() const;
     QString speakerSink() const;
+
+    // Screens and windows (GstScreenCapture.cpp).
+    MediaResult startScreenCapture(const QString &description);
+    void watchWindow();
     // The engine's connection to the X display, opened on first use; null without X11.
     _XDisplay *x11();
 
@@ -145,7 +165,7 @@ private:
     bool m_preview = false;
     bool m_audioMuted = false;
     bool m_videoMuted = false;
-    int m_dualStreamMode = 0;
+    DualStreamMode m_dualStreamMode = DualStreamMode::disabled;
     bool m_screenWindow = false;
     quint32 m_windowId = 0;
     X11Displays::Connection m_x11;
@@ -165,11 +185,11 @@ private:
 
     struct Canvas {
         QPointer<VideoView> view;
-        int renderMode = 1;
-        int mirrorMode = 0;
+        RenderMode renderMode = RenderMode::fill;
+        MirrorMode mirrorMode = MirrorMode::disabled;
     };
     QHash<quint64, Canvas> m_remoteCanvases;
-    QHash<int, Canvas> m_localCanvases;  // by source type
+    std::map<VideoSourceType, Canvas> m_localCanvases;
     QSet<quint64> m_mutedAudio;
     QSet<quint64> m_mutedVideo;
     QSet<quint64> m_lowStreams;
@@ -177,7 +197,7 @@ private:
 
     // Decoded frames waiting for the GUI thread, by (uid, source type); uid 0 is local.
     std::mutex m_frameMutex;
-    std::map<std::pair<quint64, int>, QImage> m_pendingFrames;
+    std::map<std::pair<quint64, VideoSourceType>, QImage> m_pendingFrames;
     bool m_framesPosted = false;
     std::mutex m_speakerMutex;
     QString m_speakerSink;

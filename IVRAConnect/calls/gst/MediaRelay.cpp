@@ -1,4 +1,4 @@
-#include "calls/MediaRelay.h"
+#include "calls/gst/MediaRelay.h"
 
 #include <QPointer>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "calls/X11Windows.h"
+#include "calls/gst/X11Windows.h"
 
 #include <QFileInfo>
 #include <memory>

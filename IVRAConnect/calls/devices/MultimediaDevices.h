@@ -1,5 +1,6 @@
-// MultimediaDevices: the device check's camera and meter over Qt Multimedia, and the names of the
-// devices of each kind as the settings list them.
+// MultimediaDevices: the system's devices over Qt Multimedia, in the module ivra-media-devices: the
+// device check's camera and meter, the names of the devices of each kind as the settings list
+// them, and the tones' output.
 #pragma once
 
 #include <QAudioFormat>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "calls/DeviceCheck.h"
+#include "calls/SystemDevices.h"
 
 class QAudioSource;
 class QCamera;
@@ -47,6 +49,9 @@ public:
     void start(const std::optional<QString> &name) override;
     void stop() override;
 
+    // The level of one buffer of `frames` frames: the RMS of its first channel times 8, at most 1.
+    static double bufferLevel(const char *data, qsizetype frames, const QAudioFormat &format);
+
 private:
     void read();
 
@@ -54,4 +59,13 @@ private:
     QPointer<QIODevice> m_input;
     QAudioFormat m_format;
     QByteArray m_pending;
+};
+
+class MultimediaDevices final : public SystemDevices {
+public:
+    QStringList names(MediaDevice::Kind kind) override { return deviceNames(kind); }
+    bool any(MediaDevice::Kind kind) override;
+    CameraSource *makeCamera() override { return new MultimediaCamera; }
+    LevelMeter *makeMeter() override { return new MultimediaMeter; }
+    std::unique_ptr<ToneOutput> makeToneOutput() override;
 };
