@@ -215,7 +215,9 @@ void ChatStore::setConversations(QList<Conversation> conversations)
 {
     m_conversations = std::move(conversations);
     Q_EMIT conversationsChanged();
-    if (m_running)
+    // Before the first start and while running; a late reply after stop() tells no one of the
+    // total of a session that is gone.
+    if (m_running || m_loopGeneration == 0)
         Q_EMIT totalUnreadChanged(totalUnread());
 }
 

@@ -167,15 +167,13 @@ QCoro::Task<> WindowController::joinScheduled(QPointer<WindowController> control
         const std::optional<Call> running = co_await api->get<std::optional<Call>>(path);
         if (!controller)
             co_return;
+        // The call view that joining or starting opens brings the call window with it.
         if (running) {
             calls->update(*running);
             calls->join(*running, title, true);
-            controller->showCallWindow();
             co_return;
         }
         co_await calls->start(conversationId, title, QStringLiteral("video"));
-        if (controller)
-            controller->showCallWindow();
         co_return;
     } catch (const APIError &error) {
         failure = error.message;

@@ -159,7 +159,7 @@ private Q_SLOTS:
         const QString group = QStringLiteral("grp-launch");
         Member ada(m_server, "ada@example.com", "demo-pass-1");
         Member grace(m_server, "grace@example.com", "demo-pass-2");  // not started: she posts over REST
-        ada.store->start();
+        ada.start();
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
         awaitTask(ada.store->openConversation(group));
         const ServerHooks hooks(m_server);

@@ -54,7 +54,7 @@ struct Rig {
     explicit Rig(QList<NotificationItem> list = {}) : stored(std::move(list))
     {
         transport->handler = [this](const HTTPRequest &request) { return serve(request); };
-        ChatStore::Environment environment {timers, idle, [] { return fixedNow; }, {}};
+        ChatStore::Environment environment {timers, idle, [] { return fixedNow; }};
         store = std::make_unique<ChatStore>(api, User {}, QStringLiteral("org-demo"), nullptr, environment);
     }
     ~Rig()

@@ -24,7 +24,7 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Close)
-            quitWouldFollow = m_delegate->applicationShouldTerminateAfterLastWindowClosed();
+            quitWouldFollow = m_delegate->quitsWhenLastWindowCloses();
         return false;
     }
 
@@ -46,15 +46,15 @@ private Q_SLOTS:
         AppModel *model = fixture.make();
         AppDelegate delegate(model);
         bool terminated = false;
-        QCOMPARE(delegate.applicationShouldTerminate([&] { terminated = true; }), AppDelegate::TerminateReply::now);
+        QCOMPARE(delegate.quitRequested([&] { terminated = true; }), AppDelegate::QuitReply::now);
 
         // Signed in, with a call store but no call and nobody in control: also at once.
         Fixture signedIn;
         signedIn.storeAccounts({storedAccount(QStringLiteral("u1"))});
         AppDelegate signedInDelegate(signedIn.make());
         QVERIFY(signedIn.waitForPhase(SessionStore::Phase::ready));
-        QCOMPARE(signedInDelegate.applicationShouldTerminate([&] { terminated = true; }),
-                 AppDelegate::TerminateReply::now);
+        QCOMPARE(signedInDelegate.quitRequested([&] { terminated = true; }),
+                 AppDelegate::QuitReply::now);
         QVERIFY(!terminated);
         QCOMPARE(signedIn.transport->count(QStringLiteral("/leave")), 0);
     }
@@ -74,11 +74,11 @@ private Q_SLOTS:
 
         AppDelegate delegate(model);
         bool terminated = false;
-        QCOMPARE(delegate.applicationShouldTerminate([&] {
+        QCOMPARE(delegate.quitRequested([&] {
             journal() << QStringLiteral("terminate");
             terminated = true;
         }),
-                 AppDelegate::TerminateReply::later);
+                 AppDelegate::QuitReply::later);
         QTRY_COMPARE(fixture.transport->held(), 1);
         QTest::qWait(20);
         QVERIFY(!terminated);  // not before the leave request has returned
@@ -102,12 +102,12 @@ private Q_SLOTS:
             ++asked;
             return !stay;
         });
-        QCOMPARE(delegate.applicationShouldTerminate([&] { terminated = true; }), AppDelegate::TerminateReply::cancel);
+        QCOMPARE(delegate.quitRequested([&] { terminated = true; }), AppDelegate::QuitReply::cancel);
         QCOMPARE(asked, 1);
 
         stay = false;
         auto pending = std::make_unique<PendingWork::Hold>();
-        QCOMPARE(delegate.applicationShouldTerminate([&] { terminated = true; }), AppDelegate::TerminateReply::later);
+        QCOMPARE(delegate.quitRequested([&] { terminated = true; }), AppDelegate::QuitReply::later);
         QTest::qWait(30);
         QVERIFY(!terminated);
         pending.reset();
@@ -148,9 +148,9 @@ private Q_SLOTS:
         Fixture fixture;
         AppModel *model = fixture.make();
         AppDelegate delegate(model);
-        QVERIFY(!delegate.applicationShouldTerminateAfterLastWindowClosed());
+        QVERIFY(!delegate.quitsWhenLastWindowCloses());
         model->settings()->setKeepRunningWhenClosed(false);
-        QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
+        QVERIFY(delegate.quitsWhenLastWindowCloses());
     }
 
     void startingInTheBackgroundClosesTheMainWindowOneTurnLater()
@@ -168,11 +168,11 @@ private Q_SLOTS:
         CloseProbe probe(&delegate);
         window->installEventFilter(&probe);
 
-        delegate.applicationDidFinishLaunching();
+        delegate.launched();
         QCOMPARE(findMainWindow(), window);
         QVERIFY(QTest::qWaitFor([] { return findMainWindow() == nullptr; }));
         QCOMPARE(probe.quitWouldFollow, std::optional<bool>(false));
-        QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
+        QVERIFY(delegate.quitsWhenLastWindowCloses());
     }
 
     void startingInTheForegroundKeepsTheWindow()
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QWidget window;
         window.setObjectName(QStringLiteral("main"));
         window.show();
-        delegate.applicationDidFinishLaunching();
+        delegate.launched();
         QTest::qWait(20);
         QVERIFY(window.isVisible());
         // The appearance setting was applied.
@@ -200,9 +200,9 @@ private Q_SLOTS:
         AppDelegate delegate(model);
         int opened = 0;
         model->windows()->openMainWindow = [&opened] { ++opened; };
-        QVERIFY(delegate.applicationShouldHandleReopen(true));
+        delegate.reopened(true);
         QCOMPARE(opened, 0);
-        QVERIFY(delegate.applicationShouldHandleReopen(false));
+        delegate.reopened(false);
         QCOMPARE(opened, 1);
     }
 };

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "ShownMainView.h"
+#include "settings/SearchModel.h"
 #include "settings/SearchPanel.h"
 #include "shell/MainView.h"
 #include "shell/SearchParts.h"
@@ -43,6 +44,8 @@ private Q_SLOTS:
 
         QTest::keyClicks(field, "zq");
         QCOMPARE(qobject_cast<AppSearch *>(shown.view->search())->model()->query(), "zq");
+        // The search waits its pause on the chat store's time, then asks the server.
+        shown.fixture.timers->advance(SearchModel::delay);
         QTRY_VERIFY(shown.panel()->noMatchLine());
         QCOMPARE(shown.panel()->noMatchLine()->text(), QString::fromUtf8("Nothing matches “zq”."));
 
