@@ -1,5 +1,4 @@
 // Entry point of the IVRA Connect desktop client.
-#include "chat/ChatStore.h"
 #include "shell/AppModel.h"
 #include "shell/AppsParts.h"
 #include "shell/CalendarParts.h"
@@ -14,7 +13,6 @@
 int main(int argc, char *argv[])
 {
     return IVRAConnectApp::main(argc, argv, [](IVRAConnectApp &app) {
-        app.model()->setChatStoreFactory(ChatStore::factory());
         MainViewParts parts;
         installChatParts(parts);
         installNotificationParts(parts);

@@ -1,5 +1,5 @@
-// CallStore: construction, the call setting, the state machine of call records, ringing, the
-// call window's state and closing it.
+// CallStore: construction, the call setting, how call records change the open calls and the
+// call window's state, and opening and closing that state.
 #include "calls/CallStore.h"
 
 #include "service/APIClient.h"
@@ -25,15 +25,21 @@ bool anyMissing(const QStringList &ids, const QStringList &from)
 
 } // namespace
 
-CallStore::CallStore(APIClient *api, QString me, MediaFactory media, std::shared_ptr<CallSounds> sounds,
-                     std::shared_ptr<ControlHost> host, double heartbeatInterval, double ringTimeout,
-                     Environment environment, QObject *parent)
-    : CallStoreInterface(parent), m_api(api), m_me(std::move(me)), m_makeMedia(std::move(media)),
+CallStore::CallStore(APIClient *api, QString me, SessionConnection *connection, MediaFactory media,
+                     std::shared_ptr<CallSounds> sounds, std::shared_ptr<ControlHost> host, double heartbeatInterval,
+                     double ringTimeout, Environment environment, QObject *parent)
+    : QObject(parent), m_api(api), m_me(std::move(me)), m_connection(connection),
+      m_makeMedia(std::move(media)),
       m_sounds(std::move(sounds)), m_host(std::move(host)), m_heartbeatInterval(heartbeatInterval),
       m_ringTimeout(ringTimeout),
       m_timers(environment.timers ? std::move(environment.timers) : std::make_shared<SystemTimers>()),
       m_now(environment.now ? std::move(environment.now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
+    if (!connection)
+        return;
+    m_subscriptions.push_back(connection->subscribe(RealtimeEvents::callUpdated, [this](const Call &call) { update(call); }));
+    m_subscriptions.push_back(connection->subscribe(RealtimeEvents::controlInput,
+                                                    [this](const ControlDelivery &delivery) { controlInput(delivery); }));
 }
 
 CallStore::~CallStore()
@@ -123,15 +129,17 @@ QCoro::Task<> CallStore::loadConfig()
     }
 }
 
-bool CallStore::ringsMe(const Call &call) const
-{
-    return call.status == CallStatus::ringing && call.startedByUserId != m_me && call.invitedUserIds.contains(m_me)
-        && !call.declinedUserIds.contains(m_me) && !call.connectedUserIds.contains(m_me);
-}
-
 void CallStore::update(const Call &call)
 {
-    // Open calls. A late "ended" record of an older call must not drop the newer call's entry.
+    updateOpen(call);
+    if (m_view && m_view->call.id == call.id)
+        updateView(call);
+    updateIncoming(call);
+}
+
+void CallStore::updateOpen(const Call &call)
+{
+    // A late "ended" record of an older call must not drop the newer call's entry.
     if (call.status == CallStatus::ended) {
         const auto entry = m_open.constFind(call.conversationId);
         if (entry != m_open.cend() && entry->id == call.id) {
@@ -142,113 +150,38 @@ void CallStore::update(const Call &call)
         m_open.insert(call.conversationId, call);
         Q_EMIT openChanged();
     }
-
-    // The call window's call.
-    if (m_view && m_view->call.id == call.id) {
-        if (call.status != CallStatus::ringing) {
-            if (const StopAction stop = std::exchange(m_ringbackStop, {}))
-                stop();
-        }
-        if (m_view->liveAt && call.status == CallStatus::active) {
-            const QStringList before = without(m_view->call.connectedUserIds, m_me);
-            const QStringList after = without(call.connectedUserIds, m_me);
-            if (anyMissing(after, before))
-                m_sounds->joined();
-            else if (anyMissing(before, after))
-                m_sounds->left();
-        }
-        m_view->call = call;
-        publishView();
-        if (m_controlledBy) {
-            const bool grants = call.control && call.control->sharerUserId == m_me && call.control->controllerUserId
-                && *call.control->controllerUserId == *m_controlledBy;
-            if (!grants)
-                endControl();
-        }
-        if (call.status == CallStatus::ended) {
-            if (call.startedByUserId == m_me && !call.answeredAt)
-                m_sounds->busy();
-            else
-                m_sounds->ended();
-            close();
-        } else if (call.status == CallStatus::active) {
-            connectInTask();
-        }
-    }
-
-    // The incoming side.
-    const bool concernsRinging = (m_ringing && m_ringing->call.id == call.id) || m_ringingId == call.id;
-    if (concernsRinging) {
-        if (call.status == CallStatus::ended || call.connectedUserIds.contains(m_me) || call.declinedUserIds.contains(m_me))
-            stopRinging();
-        return;
-    }
-    if (!m_view && !m_ringingId && !m_rung.contains(call.id) && ringsMe(call))
-        ring(call);
 }
 
-void CallStore::ring(const Call &call)
+void CallStore::updateView(const Call &call)
 {
-    const QString id = call.id;
-    m_rung.insert(id);
-    m_ringingId = id;
-    m_ringWait = m_timers->after(std::chrono::milliseconds(qint64(m_ringTimeout * 1000)), [this, id] {
-        m_ringWait = 0;
-        if (m_ringingId == id)
-            stopRinging();
-    });
-    m_ringStop = [this] {
-        if (m_ringWait)
-            m_timers->cancel(std::exchange(m_ringWait, 0));
-    };
-    ringDetails(call);
-}
-
-QCoro::Task<> CallStore::ringDetails(Call call)
-{
-    QPointer<CallStore> self(this);
-    std::optional<Conversation> conversation;
-    try {
-        conversation = co_await ::call<std::optional<Conversation>>(*m_api, MessagingRequests::conversation(call.conversationId));
-    } catch (const std::exception &) {
-        conversation.reset();
+    if (call.status != CallStatus::ringing) {
+        if (const StopAction stop = std::exchange(m_ringbackStop, {}))
+            stop();
     }
-    if (!self || m_ringingId != call.id)
-        co_return;
-    const auto entry = m_open.constFind(call.conversationId);
-    if (!conversation || entry == m_open.cend() || entry->id != call.id || entry->status == CallStatus::ended
-        || !ringsMe(*entry)) {
-        stopRinging();
-        co_return;
+    if (m_view->liveAt && call.status == CallStatus::active) {
+        const QStringList before = without(m_view->call.connectedUserIds, m_me);
+        const QStringList after = without(call.connectedUserIds, m_me);
+        if (anyMissing(after, before))
+            m_sounds->joined();
+        else if (anyMissing(before, after))
+            m_sounds->left();
     }
-    const Call latest = *entry;
-    const StopAction ringtone = m_sounds->ringtone();
-    m_ringStop = [this, ringtone] {
-        if (m_ringWait)
-            m_timers->cancel(std::exchange(m_ringWait, 0));
-        if (ringtone)
-            ringtone();
-    };
-    QString caller = QStringLiteral("Someone");
-    for (const ConversationMember &member : conversation->members.value_or(QList<ConversationMember>())) {
-        if (member.userId == latest.startedByUserId) {
-            caller = member.name;
-            break;
-        }
+    m_view->call = call;
+    publishView();
+    if (m_controlledBy) {
+        const bool grants = call.control && call.control->sharerUserId == m_me && call.control->controllerUserId
+            && *call.control->controllerUserId == *m_controlledBy;
+        if (!grants)
+            endControl();
     }
-    m_ringing = Ringing {latest, conversation->name, conversation->avatarUrl, caller,
-                         conversation->kind != ConversationKind::direct};
-    Q_EMIT ringingChanged();
-}
-
-void CallStore::stopRinging()
-{
-    if (const StopAction stop = std::exchange(m_ringStop, {}))
-        stop();
-    m_ringingId.reset();
-    if (m_ringing) {
-        m_ringing.reset();
-        Q_EMIT ringingChanged();
+    if (call.status == CallStatus::ended) {
+        if (call.startedByUserId == m_me && !call.answeredAt)
+            m_sounds->busy();
+        else
+            m_sounds->ended();
+        close();
+    } else if (call.status == CallStatus::active) {
+        connectInTask();
     }
 }
 

@@ -1,5 +1,6 @@
 // CallStore: the calls of one signed-in session in one organization. Call records from the server
-// enter through update(); from them the store keeps the open calls, the call window's state, the
+// enter through update(), from requests and from the store's own subscription on the session's
+// realtime connection, which also brings and carries remote-control input; from them the store keeps the open calls, the call window's state, the
 // ringing of incoming calls, the tones, the media connection and remote control of this computer.
 // It reaches media, tones and input injection only through the interfaces of CallEngine.h.
 #pragma once
@@ -7,7 +8,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPointer>
+#include <QCoroTask>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,12 +19,14 @@
 #include <optional>
 
 #include "calls/CallEngine.h"
-#include "calls/CallStoreInterface.h"
+#include "service/CallRecords.h"
 #include "service/ChatRecords.h"
+#include "service/ControlEvent.h"
 #include "service/Endpoint.h"
 #include "service/JSON.h"
 #include "service/JSONValue.h"
 #include "service/Timers.h"
+#include "session/SessionConnection.h"
 
 class APIClient;
 
@@ -32,11 +37,20 @@ inline constexpr QLatin1StringView active {"active"};
 inline constexpr QLatin1StringView ended {"ended"};
 } // namespace CallStatus
 
-class CallStore final : public CallStoreInterface {
+class CallStore final : public QObject {
     Q_OBJECT
 
 public:
-    using Ringing = CallStoreInterface::Ringing;
+    // The call that rings for this user, with what its notice shows.
+    struct Ringing {
+        Call call;
+        QString title;  // the conversation's title
+        std::optional<QString> avatarUrl;
+        QString caller;
+        bool group = false;  // the conversation is not a direct one
+
+        friend bool operator==(const Ringing &, const Ringing &) = default;
+    };
 
     // Name and picture of a conversation member.
     struct Person {
@@ -69,19 +83,22 @@ public:
         std::function<QDateTime()> now;
     };
 
-    // Sends nothing and starts nothing. The sounds and the host are shared with whoever made them.
-    CallStore(APIClient *api, QString me, MediaFactory media, std::shared_ptr<CallSounds> sounds,
-              std::shared_ptr<ControlHost> host, double heartbeatInterval, double ringTimeout,
-              Environment environment = {}, QObject *parent = nullptr);
-    ~CallStore() override;
+    // Sends nothing and starts nothing; subscribes to the call events of `connection` (none: no
+    // events), which outlives the store. The sounds and the host are shared with whoever made them.
+    CallStore(APIClient *api, QString me, SessionConnection *connection, MediaFactory media,
+              std::shared_ptr<CallSounds> sounds, std::shared_ptr<ControlHost> host, double heartbeatInterval,
+              double ringTimeout, Environment environment = {}, QObject *parent = nullptr);
+    ~CallStore();
 
     // Published state.
     bool enabled() const { return m_enabled; }
     const QHash<QString, Call> &open() const { return m_open; }
-    std::optional<Ringing> ringing() const override { return m_ringing; }
+    std::optional<Ringing> ringing() const { return m_ringing; }
     const std::optional<View> &view() const { return m_view; }
-    std::optional<QString> controlledBy() const override { return m_controlledBy; }
-    std::optional<QString> viewCallId() const override;
+    std::optional<QString> controlledBy() const { return m_controlledBy; }
+    // The id of the call that the call window shows, if any.
+    std::optional<QString> viewCallId() const;
+    bool hasView() const { return m_view.has_value(); }
 
     const QString &me() const { return m_me; }
     // The media of the open call, once connected.
@@ -97,19 +114,19 @@ public:
     static const QString shareFailed;
 
     // The organization's call setting; a failure changes nothing.
-    QCoro::Task<> loadConfig() override;
+    QCoro::Task<> loadConfig();
     // Applies a call record: open calls, the call window's state, tones, remote control, ringing.
-    void update(const Call &call) override;
+    void update(const Call &call);
     // Ends remote control of this computer; nothing when nobody controls it.
-    void endControl() override;
+    void endControl();
 
     // Starting, answering, declining.
-    QCoro::Task<> start(QString conversationId, QString title, QString kind) override;
-    void join(const Call &call, const QString &title, bool camera) override;
+    QCoro::Task<> start(QString conversationId, QString title, QString kind);
+    void join(const Call &call, const QString &title, bool camera);
     // Declines the call that rings; nothing when nothing rings.
     QCoro::Task<> decline();
-    QCoro::Task<> decline(QString callId) override;
-    QCoro::Task<> leave() override;
+    QCoro::Task<> decline(QString callId);
+    QCoro::Task<> leave();
 
     // In-call controls.
     void toggleMute();
@@ -120,8 +137,9 @@ public:
     QCoro::Task<> startShare(ShareSource source);
     QCoro::Task<> stopShare();
 
-    // Remote control.
-    void controlInput(const ControlDelivery &delivery) override;
+    // Remote control. Input from the controller this computer granted goes to the control host;
+    // this side's input goes out over the session's connection.
+    void controlInput(const ControlDelivery &delivery);
     void sendControl(const ControlEvent &event);
     QCoro::Task<> requestControl();
     QCoro::Task<> allowControl(QString userId);
@@ -133,6 +151,8 @@ public:
     QCoro::Task<QList<CallHistoryItem>> history(int limit, std::optional<QDateTime> before);
     // A conversation's full record, as the server has it.
     QCoro::Task<Conversation> conversation(QString conversationId);
+    // The call running in a conversation, if any.
+    QCoro::Task<std::optional<Call>> running(QString conversationId);
     // Schedules a call in the conversation as a calendar event, inviting its members as the
     // server lists them (the record's own when that fails) but this user, and the guests by
     // e-mail; gives the start that the server stored.
@@ -140,6 +160,8 @@ public:
                                     QStringList guests);
 
 Q_SIGNALS:
+    void ringingChanged();
+    void viewChanged();
     void enabledChanged();
     void openChanged();
     void controlledByChanged();
@@ -149,6 +171,10 @@ private:
     using ControlRequest = std::function<Endpoint(const QString &callId)>;
 
     bool ringsMe(const Call &call) const;
+    // The steps of update(): the open calls, the call window's call, the incoming side.
+    void updateOpen(const Call &call);
+    void updateView(const Call &call);
+    void updateIncoming(const Call &call);
     void ring(const Call &call);
     void stopRinging();
     void openView(const Call &call, const QString &title, bool camera);
@@ -164,6 +190,15 @@ private:
     QCoro::Task<> loadPeople(QString callId, QString conversationId);
     QCoro::Task<> connect();
     QCoro::Task<> connectInTask();
+    // The steps of connect(). The server's admission, none when it refused (shown) or the window
+    // moved on meanwhile.
+    QCoro::Task<std::optional<CallJoin>> admit(QString id, std::shared_ptr<CallMedia> media);
+    void wire(CallMedia &media, const QString &id);
+    // The permissions the media lacks; none when it failed (shown, and the call left again).
+    QCoro::Task<std::optional<QList<MediaPermission>>> connectMedia(QString id, std::shared_ptr<CallMedia> media,
+                                                                    CallJoin join);
+    // The connected media becomes the call window's.
+    void goLive(std::shared_ptr<CallMedia> media, const CallJoin &join, const QList<MediaPermission> &missing);
     void refresh();
     QCoro::Task<> renew(QString callId);
     void beat(const QString &callId);
@@ -176,6 +211,8 @@ private:
 
     APIClient *const m_api;
     const QString m_me;
+    const QPointer<SessionConnection> m_connection;
+    std::vector<SessionConnection::Subscription> m_subscriptions;
     const MediaFactory m_makeMedia;
     const std::shared_ptr<CallSounds> m_sounds;
     const std::shared_ptr<ControlHost> m_host;

@@ -143,10 +143,11 @@ void CallStore::controlInput(const ControlDelivery &delivery)
 
 void CallStore::sendControl(const ControlEvent &event)
 {
-    if (!m_view || !passes(event))
+    if (!m_view || !passes(event) || !m_connection)
         return;
-    if (sendControlEvent)
-        sendControlEvent(m_view->call.id, event);
+    const JSONValue payload = JSONValue::Object {{QStringLiteral("callId"), m_view->call.id},
+                                                 {QStringLiteral("event"), JSONValue::fromJson(QJsonValue(event.toJson()))}};
+    m_connection->signal(QStringLiteral("control:input"), payload);
 }
 
 QCoro::Task<> CallStore::controlRequest(ControlRequest request)

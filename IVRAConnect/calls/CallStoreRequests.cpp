@@ -27,6 +27,11 @@ QCoro::Task<Conversation> CallStore::conversation(QString conversationId)
     co_return co_await call<Conversation>(clientOf(m_api), MessagingRequests::conversation(conversationId));
 }
 
+QCoro::Task<std::optional<Call>> CallStore::running(QString conversationId)
+{
+    co_return co_await call<std::optional<Call>>(clientOf(m_api), CallRequests::running(conversationId));
+}
+
 QCoro::Task<QDateTime> CallStore::schedule(Conversation conversation, QString title, QDateTime start, int minutes,
                                            QStringList guests)
 {

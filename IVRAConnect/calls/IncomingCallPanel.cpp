@@ -69,7 +69,7 @@ private:
 
 } // namespace
 
-IncomingCallView::IncomingCallView(Ringing ring, const std::shared_ptr<CallStoreInterface> &calls, ImageCache *images,
+IncomingCallView::IncomingCallView(Ringing ring, const std::shared_ptr<CallStore> &calls, ImageCache *images,
                                    std::function<void()> showCallWindow, QWidget *parent)
     : QWidget(parent), m_ring(std::move(ring)), m_calls(calls), m_showCallWindow(std::move(showCallWindow))
 {
@@ -178,7 +178,7 @@ void IncomingCallView::answer(bool camera)
     if (m_showCallWindow)
         m_showCallWindow();
     // The call that rings now, not the one this view was filled with.
-    const std::shared_ptr<CallStoreInterface> calls = m_calls.lock();
+    const std::shared_ptr<CallStore> calls = m_calls.lock();
     const std::optional<Ringing> ringing = calls ? calls->ringing() : std::nullopt;
     if (!ringing)
         return;
@@ -187,11 +187,11 @@ void IncomingCallView::answer(bool camera)
 
 void IncomingCallView::decline()
 {
-    if (std::shared_ptr<CallStoreInterface> calls = m_calls.lock())
+    if (std::shared_ptr<CallStore> calls = m_calls.lock())
         declineRinging(std::move(calls));
 }
 
-QCoro::Task<> IncomingCallView::declineRinging(std::shared_ptr<CallStoreInterface> calls)
+QCoro::Task<> IncomingCallView::declineRinging(std::shared_ptr<CallStore> calls)
 {
     const std::optional<Ringing> ringing = calls->ringing();
     if (!ringing)
@@ -220,7 +220,7 @@ QPoint IncomingCallPanel::origin(const std::optional<QRect> &available)
     return {available->x() + available->width() - width - margin, available->y() + margin};
 }
 
-void IncomingCallPanel::show(const CallStoreInterface::Ringing &ring, const std::shared_ptr<CallStoreInterface> &calls,
+void IncomingCallPanel::show(const CallStore::Ringing &ring, const std::shared_ptr<CallStore> &calls,
                              ImageCache *images)
 {
     auto *view = new IncomingCallView(ring, calls, images, m_showCallWindow);

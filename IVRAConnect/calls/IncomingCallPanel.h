@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "calls/CallStoreInterface.h"
+#include "calls/CallStore.h"
 
 class ImageCache;
 class QPushButton;
@@ -21,10 +21,10 @@ class IncomingCallView : public QWidget {
     Q_OBJECT
 
 public:
-    using Ringing = CallStoreInterface::Ringing;
+    using Ringing = CallStore::Ringing;
 
     // `showCallWindow` brings the call window forward; the store is only looked at, never kept.
-    IncomingCallView(Ringing ring, const std::shared_ptr<CallStoreInterface> &calls, ImageCache *images,
+    IncomingCallView(Ringing ring, const std::shared_ptr<CallStore> &calls, ImageCache *images,
                      std::function<void()> showCallWindow, QWidget *parent = nullptr);
 
     const Ringing &ring() const { return m_ring; }
@@ -44,10 +44,10 @@ protected:
 
 private:
     QPushButton *button(const QString &title, const QString &symbol, const QColor &tint, const QString &name);
-    static QCoro::Task<> declineRinging(std::shared_ptr<CallStoreInterface> calls);
+    static QCoro::Task<> declineRinging(std::shared_ptr<CallStore> calls);
 
     Ringing m_ring;
-    std::weak_ptr<CallStoreInterface> m_calls;
+    std::weak_ptr<CallStore> m_calls;
     std::function<void()> m_showCallWindow;
 };
 
@@ -65,7 +65,7 @@ public:
 
     // Shows the panel for a ringing call: a new one at the default place, or, while one is shown,
     // the same window with the new content where it is.
-    void show(const CallStoreInterface::Ringing &ring, const std::shared_ptr<CallStoreInterface> &calls,
+    void show(const CallStore::Ringing &ring, const std::shared_ptr<CallStore> &calls,
               ImageCache *images);
     // Takes the panel off screen and drops it; nothing when none is shown.
     void hide();

@@ -16,38 +16,15 @@ constexpr auto statusAfterPresence = 1500ms;
 
 } // namespace
 
-ChatStore::ChatStore(APIClient &api, User me, QString organizationId, std::optional<QUrl> realtimeURL,
+ChatStore::ChatStore(APIClient &api, User me, QString organizationId, SessionConnection *connection,
                      Environment environment, QObject *parent)
     : QObject(parent), m_api(api), m_me(std::move(me)), m_organizationId(std::move(organizationId)),
-      m_realtimeURL(std::move(realtimeURL)),
       m_timers(environment.timers ? std::move(environment.timers) : std::make_shared<SystemTimers>()),
       m_now(environment.now ? std::move(environment.now) : [] { return QDateTime::currentDateTimeUtc(); }),
-      m_connect(environment.connect ? std::move(environment.connect) : RealtimeChatConnection::factory()),
       m_presence(m_me.id, environment.idleSource ? std::move(environment.idleSource)
                                                  : std::make_shared<X11IdleSource>()),
-      m_bell(m_timers, [this] { refreshBell(); })
-{
-    // The owner hears of the bell and the own status through the store's callbacks too.
-    connect(this, &ChatStore::bellCountChanged, this, [this] {
-        if (const auto run = onBellCount)
-            run();
-    });
-    connect(this, &ChatStore::myStatusChanged, this, [this] {
-        if (const auto run = onMyStatus)
-            run();
-    });
-}
-
-ChatStoreFactory ChatStore::factory()
-{
-    return [](APIClient &api, const User &me, const QString &organizationId,
-              const QUrl &realtimeURL) -> std::shared_ptr<ChatStoreInterface> {
-        std::optional<QUrl> url;
-        if (!realtimeURL.isEmpty())
-            url = realtimeURL;
-        return std::make_shared<ChatStore>(api, me, organizationId, url);
-    };
-}
+      m_bell(m_timers, [this] { refreshBell(); }), m_realtime(connection)
+{}
 
 ChatStore::~ChatStore()
 {
@@ -72,11 +49,7 @@ void ChatStore::start()
     refreshConversations();
     startPresenceThenStatus(generation);
     refreshBell();
-    if (m_realtimeURL) {
-        APIClient *api = &m_api;
-        m_realtime = m_connect(*m_realtimeURL, m_organizationId, [api] { return fetchTicket(api); }, handlers());
-        m_realtime->start();
-    }
+    subscribe();
     m_bell.startLoop();
     presencePass(generation);
     idlePass(generation);
@@ -85,9 +58,14 @@ void ChatStore::start()
 
 void ChatStore::stop()
 {
+    m_subscriptions.clear();
+    for (const QMetaObject::Connection &connection : std::exchange(m_connectionSignals, {}))
+        disconnect(connection);
     if (m_realtime) {
-        m_realtime->stop();
-        m_realtime.reset();
+        m_realtime->setIdleSource(nullptr);
+        // The screens of a stopped store show it offline, whatever the connection does next.
+        if (m_status != Status::disconnected)
+            setConnectionStatus(Status::disconnected);
     }
     m_running = false;
     ++m_loopGeneration;
@@ -96,95 +74,35 @@ void ChatStore::stop()
         m_timers->cancel(id);
     m_typingTimers.clear();
     m_bell.stop();
-    notify = nullptr;
-    unreadChanged = nullptr;
-    onCall = nullptr;
-    onControlInput = nullptr;
-    onBellCount = nullptr;
-    onMyStatus = nullptr;
 }
 
-Realtime::Handlers ChatStore::handlers()
+void ChatStore::subscribe()
 {
+    if (!m_realtime || !m_subscriptions.empty())
+        return;
+    SessionConnection *connection = m_realtime;
+    m_connectionSignals << connect(connection, &SessionConnection::statusChanged, this, &ChatStore::setConnectionStatus)
+                        << connect(connection, &SessionConnection::connected, this, &ChatStore::reconnected);
     const QPointer<ChatStore> self(this);
-    Realtime::Handlers handlers;
-    handlers.onStatus = [self](Status status) {
-        if (self)
-            self->setConnectionStatus(status);
-    };
-    handlers.onConnected = [self] {
-        if (self)
-            self->reconnected();
-    };
-    handlers.onMessage = [self](const Message &message) {
-        if (self)
-            self->received(message);
-    };
-    handlers.onMessageUpdated = [self](const Message &message) {
-        if (self)
-            self->add(message.conversationId, {message});
-    };
-    handlers.onActivity = [self](const Activity &activity) {
-        if (self)
-            self->apply(activity);
-    };
-    handlers.onTyping = [self](const TypingEvent &event) {
-        if (self)
-            self->apply(event);
-    };
-    handlers.onRead = [self](const ReadUpdate &update) {
-        if (self)
-            self->apply(update);
-    };
-    handlers.onMemberRead = [self](const MemberRead &read) {
-        if (self)
-            self->storeMemberRead(read);
-    };
-    handlers.onNotification = [self] {
-        if (self)
-            self->refreshBell();
-    };
-    handlers.onCall = [self](const Call &call) {
-        if (self && self->onCall) {
-            const auto run = self->onCall;
-            run(call);
-        }
-    };
-    handlers.onControlInput = [self](const ControlDelivery &delivery) {
-        if (self && self->onControlInput) {
-            const auto run = self->onControlInput;
-            run(delivery);
-        }
-    };
-    handlers.onStatusUpdated = [self](const StatusUpdate &update) {
-        if (self)
-            self->statusChanged(update);
-    };
-    handlers.idle = [self] { return self ? self->idle() : false; };
-    return handlers;
-}
-
-QCoro::Task<QString> ChatStore::fetchTicket(APIClient *api)
-{
-    const QString path = QStringLiteral("/auth/socket-ticket");
-    const JSONValue body = JSONValue::Object {};
-    const APIClient::SessionMark sentIn = api->sessionMark();
-    std::optional<APIError> unauthorized;
-    try {
-        const SocketTicket ticket = co_await api->post<SocketTicket>(path, body, true);
-        co_return ticket.ticket;
-    } catch (const APIError &error) {
-        if (error.status != 401)
-            throw;
-        unauthorized = error;
-    }
-    // The client never refreshes for a path under /auth/ by itself: an expired access token is
-    // renewed here, once, and the ticket asked for again.
-    const bool renewed = co_await api->renewSession(sentIn);
-    if (!renewed)
-        throw *unauthorized;
-    const SocketTicket ticket = co_await api->post<SocketTicket>(path, body, true);
-    co_return ticket.ticket;
+    connection->setIdleSource([self] { return self && self->idle(); });
+    auto &list = m_subscriptions;
+    list.push_back(connection->subscribe(RealtimeEvents::messageNew, [this](const Message &message) { received(message); }));
+    list.push_back(connection->subscribe(RealtimeEvents::messageUpdated,
+                                         [this](const Message &message) { add(message.conversationId, {message}); }));
+    list.push_back(connection->subscribe(RealtimeEvents::conversationActivity,
+                                         [this](const Activity &activity) { apply(activity); }));
+    list.push_back(connection->subscribe(RealtimeEvents::typing, [this](const TypingEvent &event) { apply(event); }));
+    list.push_back(connection->subscribe(RealtimeEvents::readUpdated, [this](const ReadUpdate &update) { apply(update); }));
+    list.push_back(connection->subscribe(RealtimeEvents::conversationRead,
+                                         [this](const MemberRead &read) { storeMemberRead(read); }));
+    list.push_back(connection->subscribe(RealtimeEvents::notificationNew, [this] { refreshBell(); }));
+    list.push_back(connection->subscribe(RealtimeEvents::statusUpdated,
+                                         [this](const StatusUpdate &update) { statusChanged(update); }));
+    // Started before this store: it takes the connection where it stands.
+    if (connection->status() != Status::disconnected)
+        setConnectionStatus(connection->status());
+    if (connection->status() == Status::connected)
+        reconnected();
 }
 
 bool ChatStore::connected() const
@@ -292,10 +210,10 @@ void ChatStore::setConversations(QList<Conversation> conversations)
 {
     m_conversations = std::move(conversations);
     Q_EMIT conversationsChanged();
-    if (unreadChanged) {
-        const auto run = unreadChanged;
-        run(totalUnread());
-    }
+    // Before the first start and while running; a late reply after stop() tells no one of the
+    // total of a session that is gone.
+    if (m_running || m_loopGeneration == 0)
+        Q_EMIT totalUnreadChanged(totalUnread());
 }
 
 void ChatStore::upsert(const Conversation &conversation)

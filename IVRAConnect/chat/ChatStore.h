@@ -1,7 +1,6 @@
 // ChatStore: the chat of one signed-in user in one organization: conversations, the messages of
 // each, unread counts, typing, read positions, presence, the own status and the notification
-// count, fed by REST and by the realtime connection, which it alone owns. Call records and
-// remote-control input pass through it to the call engine.
+// count, fed by REST and by its own subscriptions on the session's realtime connection.
 #pragma once
 
 #include <QDateTime>
@@ -20,10 +19,11 @@
 #include <optional>
 
 #include "chat/ChatBell.h"
-#include "chat/ChatConnection.h"
+#include "chat/ChatNotice.h"
 #include "chat/ChatPresence.h"
 #include "chat/ChatTimeline.h"
 #include "service/APIClient.h"
+#include "session/SessionConnection.h"
 #include "service/AccountRecords.h"
 #include "service/CallRecords.h"
 #include "service/ChatEvents.h"
@@ -34,9 +34,8 @@
 #include "service/IdleTracker.h"
 #include "service/MessagingRequests.h"
 #include "service/Presence.h"
-#include "chat/ChatStoreInterface.h"
 
-class ChatStore : public QObject, public ChatStoreInterface {
+class ChatStore : public QObject {
     Q_OBJECT
 
 public:
@@ -47,19 +46,20 @@ public:
         std::shared_ptr<Timers> timers;
         std::shared_ptr<IdleSource> idleSource;
         std::function<QDateTime()> now;
-        ChatConnectionFactory connect;
     };
 
-    ChatStore(APIClient &api, User me, QString organizationId, std::optional<QUrl> realtimeURL,
+    // `connection` (none: REST alone) is the session's and outlives the store; the store neither
+    // starts nor stops it.
+    ChatStore(APIClient &api, User me, QString organizationId, SessionConnection *connection,
               Environment environment = {}, QObject *parent = nullptr);
-    ~ChatStore() override;
+    ~ChatStore();
 
-    // Loads the list, presence, own status and notification count, opens the realtime connection
-    // and starts the loops; returns at once.
-    void start() override;
-    // Ends the connection, the loops and the typing expiries, and drops the callbacks, so that a
-    // late task can report nothing for a session that is gone. The data stays.
-    void stop() override;
+    // Loads the list, presence, own status and notification count, subscribes to the chat's
+    // realtime events and starts the loops; returns at once.
+    void start();
+    // Ends the subscriptions, the loops and the typing expiries; a late task reports no notice
+    // and no unread total for a session that is gone. The data stays.
+    void stop();
 
     // Published state.
     Status status() const { return m_status; }
@@ -68,7 +68,7 @@ public:
     const std::optional<QString> &conversationsError() const { return m_conversationsError; }
     // Conversations with a list of messages, and the paging state of those where a page said.
     QHash<QString, QList<Message>> messages() const;
-    QList<Message> messages(const QString &conversationId) const override;
+    QList<Message> messages(const QString &conversationId) const;
     // Whether a list of messages is held for the conversation (from a page, an event or a send).
     bool holdsMessages(const QString &conversationId) const;
     QHash<QString, bool> hasOlder() const;
@@ -80,8 +80,8 @@ public:
     const QHash<QString, QHash<QString, MemberRead>> &memberReads() const { return m_memberReads; }
     const QHash<QString, Conversation> &details() const { return m_details; }
     const QHash<QString, PresenceState> &presence() const { return m_presence.states(); }
-    const std::optional<MyStatus> &myStatus() const override { return m_presence.myStatus(); }
-    qint64 bellCount() const override { return m_bell.count(); }
+    const std::optional<MyStatus> &myStatus() const { return m_presence.myStatus(); }
+    qint64 bellCount() const { return m_bell.count(); }
     bool idle() const { return m_presence.idle(); }
 
     // The store's time, which the chat screens' delays use too.
@@ -93,19 +93,14 @@ public:
     QSet<QString> open() const;
 
     // Set by the views and the application model; no side effects of their own.
-    std::optional<QString> viewing() const override { return m_viewing; }
+    std::optional<QString> viewing() const { return m_viewing; }
     void setViewing(std::optional<QString> conversationId) { m_viewing = std::move(conversationId); }
     bool appActive() const { return m_appActive; }
-    void setAppActive(bool active) override { m_appActive = active; }
-
-    // The callbacks notify, unreadChanged, onCall and onControlInput are set by the application model.
-
-    // Makes stores for the application model.
-    static ChatStoreFactory factory();
+    void setAppActive(bool active) { m_appActive = active; }
 
     // The conversation list.
     QCoro::Task<> refreshConversations();
-    void upsert(const Conversation &conversation) override;
+    void upsert(const Conversation &conversation);
     // Keeps a conversation's full record, as a screen got it back from the server, in details.
     void setDetails(const Conversation &conversation);
 
@@ -122,7 +117,6 @@ public:
     void apply(const TypingEvent &event);
     void apply(const ReadUpdate &update);
     ChatNotice notice(const Conversation &conversation, const Activity &activity) const;
-    void sendControl(const QString &callId, const ControlEvent &event) override;
 
     // Presence, own status and idleness.
     QHash<QString, QString> directPeers() const;
@@ -131,13 +125,13 @@ public:
     void askStatus(const QStringList &userIds);
     QCoro::Task<> loadMyStatus();
     // Throws the request's failure and then changes nothing.
-    QCoro::Task<> setStatus(QString choice) override;
+    QCoro::Task<> setStatus(QString choice);
     void statusChanged(const StatusUpdate &update);
     void checkIdle();
 
     // Unread counts, read marks, the notification count.
-    qint64 totalUnread() const override;
-    void markRead(const QString &conversationId, qint64 seq) override;
+    qint64 totalUnread() const;
+    void markRead(const QString &conversationId, qint64 seq);
     void refreshBell();
     void refreshBellSoon();
 
@@ -173,7 +167,7 @@ public:
     // A conversation's full record as the server has it; the store keeps nothing of it.
     QCoro::Task<Conversation> fetchConversation(QString conversationId);
     // Starting conversations: each puts the new one first in the list.
-    QCoro::Task<Conversation> openDirect(QString userId) override;
+    QCoro::Task<Conversation> openDirect(QString userId);
     QCoro::Task<Conversation> createGroup(QString name, QStringList memberIds);
     QCoro::Task<Conversation> createChannel(MessagingRequests::NewChannel channel);
     // The organization's public channels, and joining one of them.
@@ -221,10 +215,14 @@ Q_SIGNALS:
     void presenceChanged();
     void myStatusChanged();
     void bellCountChanged(qint64 count);
+    // The sum of the unread counts may have changed.
+    void totalUnreadChanged(qint64 total);
+    // Unseen activity worth a notification; only while started.
+    void noticed(const ChatNotice &notice);
 
 private:
-    Realtime::Handlers handlers();
-    static QCoro::Task<QString> fetchTicket(APIClient *api);
+    // Subscribes to the chat's events and the connection's status.
+    void subscribe();
     bool connected() const;
     void setConnectionStatus(Status status);
     void setConversations(QList<Conversation> conversations);
@@ -277,10 +275,8 @@ private:
     APIClient &m_api;
     const User m_me;
     const QString m_organizationId;
-    const std::optional<QUrl> m_realtimeURL;
     std::shared_ptr<Timers> m_timers;
     std::function<QDateTime()> m_now;
-    ChatConnectionFactory m_connect;
 
     Status m_status = Status::connecting;
     bool m_everConnected = false;
@@ -298,7 +294,9 @@ private:
     std::optional<QString> m_viewing;
     bool m_appActive = true;
 
-    std::unique_ptr<ChatConnection> m_realtime;
+    QPointer<SessionConnection> m_realtime;
+    std::vector<SessionConnection::Subscription> m_subscriptions;
+    QList<QMetaObject::Connection> m_connectionSignals;
     QHash<QString, int> m_open;  // conversation id -> how many views opened it
     QHash<QString, Timers::Id> m_typingTimers;
     QSet<Timers::Id> m_pendingTimers;

@@ -1,5 +1,5 @@
 // The chat store's realtime events: new and changed messages, activity with its notices, typing,
-// read positions, reconnecting with joins and catch-up, and remote-control events going out.
+// read positions, reconnecting with joins and catch-up.
 #include "chat/ChatStore.h"
 
 using namespace std::chrono_literals;
@@ -58,10 +58,8 @@ QCoro::Task<> ChatStore::noticeAfterRefresh(Activity activity)
 
 void ChatStore::callNotify(const ChatNotice &notice)
 {
-    if (notify) {
-        const auto run = notify;
-        run(notice);
-    }
+    if (m_running)
+        Q_EMIT noticed(notice);
 }
 
 ChatNotice ChatStore::notice(const Conversation &conversation, const Activity &activity) const
@@ -243,18 +241,3 @@ qint64 ChatStore::unbrokenSeq(const QString &conversationId) const
     const auto timeline = m_timelines.constFind(conversationId);
     return timeline != m_timelines.cend() ? timeline->unbrokenSeq() : 0;
 }
-
-void ChatStore::sendControl(const QString &callId, const ControlEvent &event)
-{
-    JSONValue value;
-    try {
-        value = JSONValue::fromJson(QJsonValue(event.toJson()));
-    } catch (...) {
-        return;
-    }
-    if (!m_realtime)
-        return;
-    const JSONValue payload = JSONValue::Object {{QStringLiteral("callId"), callId}, {QStringLiteral("event"), value}};
-    m_realtime->signal(QStringLiteral("control:input"), payload);
-}
-

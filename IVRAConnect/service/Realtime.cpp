@@ -43,18 +43,6 @@ QString describeAcknowledgement(const std::optional<QJsonArray> &items)
     return QString::fromUtf8(JSON::serialize(items->first()));
 }
 
-// Hands an event's first item to its handler, which reads it as its record; an event without
-// items, or whose first item is not an object or an array, is dropped.
-template <typename T>
-void deliverRecord(const QJsonArray &items, const RecordHandler<T> &handler)
-{
-    if (items.isEmpty() || !handler)
-        return;
-    const QJsonValue first = items.first();
-    if (first.isObject() || first.isArray())
-        handler.deliver(first);
-}
-
 } // namespace
 
 Realtime::Realtime(QUrl url, QString organizationId, TicketSource ticket, Handlers handlers, QObject *parent)
@@ -345,26 +333,9 @@ Realtime::AckAwaiter Realtime::acknowledgement(const QString &event, const JSONV
 
 void Realtime::dispatch(const QString &event, const QJsonArray &items)
 {
-    if (event == QLatin1StringView("message:new"))
-        deliverRecord(items, m_handlers.onMessage);
-    else if (event == QLatin1StringView("message:updated"))
-        deliverRecord(items, m_handlers.onMessageUpdated);
-    else if (event == QLatin1StringView("conversation:activity"))
-        deliverRecord(items, m_handlers.onActivity);
-    else if (event == QLatin1StringView("typing"))
-        deliverRecord(items, m_handlers.onTyping);
-    else if (event == QLatin1StringView("read:updated"))
-        deliverRecord(items, m_handlers.onRead);
-    else if (event == QLatin1StringView("conversation:read"))
-        deliverRecord(items, m_handlers.onMemberRead);
-    else if (event == QLatin1StringView("call:updated"))
-        deliverRecord(items, m_handlers.onCall);
-    else if (event == QLatin1StringView("control:input"))
-        deliverRecord(items, m_handlers.onControlInput);
-    else if (event == QLatin1StringView("status:updated"))
-        deliverRecord(items, m_handlers.onStatusUpdated);
-    else if (event == QLatin1StringView("notification:new") && m_handlers.onNotification) {
-        const std::function<void()> run = m_handlers.onNotification;
-        run();
-    }
+    if (!m_handlers.onEvent)
+        return;
+    // A copy, so that a handler that drops the connection does not pull itself from under it.
+    const std::function<void(const QString &, const QJsonArray &)> run = m_handlers.onEvent;
+    run(event, items);
 }

@@ -1,7 +1,7 @@
 // Realtime: the one realtime connection of an organization. It keeps connecting while it is
 // wanted (a fresh ticket per attempt, back-off after failures, at once after a wake or a new
 // network path), sends signals and acknowledged requests, and hands each incoming event to its
-// handler as a record.
+// owner as it came; reading the records is the owner's business.
 #pragma once
 
 #include <QCoroTask>
@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QCoroTask>
 #include <concepts>
 #include <coroutine>
 #include <functional>
@@ -24,53 +23,6 @@
 #include "service/Timers.h"
 
 class WakeWatcher;
-struct Message;
-struct Activity;
-struct TypingEvent;
-struct ReadUpdate;
-struct MemberRead;
-struct Call;
-struct ControlDelivery;
-struct StatusUpdate;
-
-// The handler of one incoming event's record, assigned like a std::function. It carries the
-// reading of its record, made where the handler is given, so the connection itself needs none of
-// the record types.
-template <typename T>
-class RecordHandler {
-public:
-    RecordHandler() = default;
-    RecordHandler(std::nullptr_t) { }
-    template <typename F>
-        requires(!std::same_as<std::remove_cvref_t<F>, RecordHandler> && std::invocable<F &, const T &>)
-    RecordHandler(F handler) : m_handler(std::move(handler)), m_deliver(&RecordHandler::readAndCall)
-    {
-    }
-
-    explicit operator bool() const { return bool(m_handler); }
-    void operator()(const T &record) const { m_handler(record); }
-
-    // Reads `item` as T and calls the handler with it; false (and no call) when it does not read.
-    bool deliver(const QJsonValue &item) const { return m_handler && m_deliver(*this, item); }
-
-private:
-    static bool readAndCall(const RecordHandler &self, const QJsonValue &item)
-    {
-        std::optional<T> record;
-        try {
-            record.emplace(JSON::read<T>(item));
-        } catch (const std::exception &) {
-            return false;
-        }
-        // A copy, so that a handler that drops the connection does not pull itself from under it.
-        const std::function<void(const T &)> run = self.m_handler;
-        run(*record);
-        return true;
-    }
-
-    std::function<void(const T &)> m_handler;
-    bool (*m_deliver)(const RecordHandler &, const QJsonValue &) = nullptr;
-};
 
 class Realtime : public QObject {
     Q_OBJECT
@@ -84,16 +36,8 @@ public:
     struct Handlers {
         std::function<void(Realtime::Status)> onStatus;
         std::function<void()> onConnected;
-        RecordHandler<Message> onMessage;                 // "message:new"
-        RecordHandler<Message> onMessageUpdated;          // "message:updated"
-        RecordHandler<Activity> onActivity;               // "conversation:activity"
-        RecordHandler<TypingEvent> onTyping;              // "typing"
-        RecordHandler<ReadUpdate> onRead;                 // "read:updated"
-        RecordHandler<MemberRead> onMemberRead;           // "conversation:read"
-        std::function<void()> onNotification;             // "notification:new"
-        RecordHandler<Call> onCall;                       // "call:updated"
-        RecordHandler<ControlDelivery> onControlInput;    // "control:input"
-        RecordHandler<StatusUpdate> onStatusUpdated;      // "status:updated"
+        // Every incoming event with its items, unread.
+        std::function<void(const QString &event, const QJsonArray &items)> onEvent;
         std::function<bool()> idle;  // asked at each attempt for the connect payload
     };
 

@@ -55,8 +55,8 @@ void AppCommands::buildFile(QMenuBar *bar)
     followChat();
     connect(m_model, &AppModel::chatChanged, newChat, followChat);
     connect(newChat, &QAction::triggered, m_model, [this] {
-        m_model->open(Section::chat);
-        m_model->setNewChat(AppModel::NewChatMode::chat);
+        m_model->navigation()->open(Section::chat);
+        m_model->navigation()->setNewChat(AppNavigation::NewChatMode::chat);
     });
 
     menu->addSeparator();
@@ -83,32 +83,32 @@ void AppCommands::buildView(QMenuBar *bar)
         const Section section = allSections[size_t(i)];
         QAction *item = add(menu, QStringLiteral("section.") + rawValue(section), sectionTitle(section),
                             ctrl(Qt::Key(Qt::Key_1 + i)));
-        connect(item, &QAction::triggered, m_model, [this, section] { m_model->open(section); });
+        connect(item, &QAction::triggered, m_model, [this, section] { m_model->navigation()->open(section); });
     }
     QAction *search = add(menu, QStringLiteral("search"), QStringLiteral("Search"), ctrl(Qt::Key_E));
-    connect(search, &QAction::triggered, m_model, &AppModel::focusSearch);
+    connect(search, &QAction::triggered, m_model->navigation(), &AppNavigation::focusSearch);
 
     menu->addSeparator();
     // Ctrl with Alt: the Super key belongs to the desktop.
     QAction *chatList = add(menu, QStringLiteral("toggleChatList"), QString(), chatListKeys());
     const auto titleChatList = [this, chatList] {
-        chatList->setText(m_model->showChatList() ? QStringLiteral("Hide chat list") : QStringLiteral("Show chat list"));
+        chatList->setText(m_model->navigation()->showChatList() ? QStringLiteral("Hide chat list") : QStringLiteral("Show chat list"));
     };
     titleChatList();
-    connect(m_model, &AppModel::showChatListChanged, chatList, titleChatList);
-    connect(chatList, &QAction::triggered, m_model, [this] { m_model->setShowChatList(!m_model->showChatList()); });
+    connect(m_model->navigation(), &AppNavigation::showChatListChanged, chatList, titleChatList);
+    connect(chatList, &QAction::triggered, m_model, [this] { m_model->navigation()->setShowChatList(!m_model->navigation()->showChatList()); });
 
     QAction *back = add(menu, QStringLiteral("back"), QStringLiteral("Back"), ctrl(Qt::Key_BracketLeft));
-    const auto followBack = [this, back] { back->setEnabled(!m_model->backStack().isEmpty()); };
+    const auto followBack = [this, back] { back->setEnabled(!m_model->navigation()->backStack().isEmpty()); };
     followBack();
-    connect(m_model, &AppModel::backStackChanged, back, followBack);
-    connect(back, &QAction::triggered, m_model, &AppModel::back);
+    connect(m_model->navigation(), &AppNavigation::backStackChanged, back, followBack);
+    connect(back, &QAction::triggered, m_model->navigation(), &AppNavigation::back);
 
     QAction *forward = add(menu, QStringLiteral("forward"), QStringLiteral("Forward"), ctrl(Qt::Key_BracketRight));
-    const auto followForward = [this, forward] { forward->setEnabled(!m_model->forwardStack().isEmpty()); };
+    const auto followForward = [this, forward] { forward->setEnabled(!m_model->navigation()->forwardStack().isEmpty()); };
     followForward();
-    connect(m_model, &AppModel::forwardStackChanged, forward, followForward);
-    connect(forward, &QAction::triggered, m_model, &AppModel::forward);
+    connect(m_model->navigation(), &AppNavigation::forwardStackChanged, forward, followForward);
+    connect(forward, &QAction::triggered, m_model->navigation(), &AppNavigation::forward);
 
     menu->addSeparator();
     QAction *actual = add(menu, QStringLiteral("actualSize"), QStringLiteral("Actual size"), ctrl(Qt::Key_0));
@@ -134,12 +134,12 @@ void AppCommands::buildHelp(QMenuBar *bar)
     QMenu *menu = bar->addMenu(QStringLiteral("&Help"));
     QAction *website = add(menu, QStringLiteral("openInBrowser"), QStringLiteral("Open IVRA in the browser"));
     connect(website, &QAction::triggered, m_model,
-            [this] { m_model->openInBrowser(m_model->session()->url(QStringLiteral("/"))); });
+            [this] { m_model->navigation()->openInBrowser(m_model->session()->url(QStringLiteral("/"))); });
     QAction *shortcuts = add(menu, QStringLiteral("keyboardShortcuts"), QStringLiteral("Keyboard shortcuts"),
                              ctrl(Qt::Key_Slash));
     connect(shortcuts, &QAction::triggered, m_model, [this] {
-        m_model->showMainWindow();
-        m_model->setShowShortcuts(true);
+        m_model->windows()->showMainWindow();
+        m_model->navigation()->setShowShortcuts(true);
     });
     menu->addSeparator();
     QAction *updates = add(menu, QStringLiteral("checkForUpdates"), QStringLiteral("Check for updates…"));

@@ -19,7 +19,7 @@ AppModel *AppDelegate::model() const
     return m_model ? m_model : AppModel::shared();
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::launched()
 {
     if (Config::isTesting())
         return;
@@ -37,22 +37,21 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 }
 
-AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(std::function<void()> terminate)
+AppDelegate::QuitReply AppDelegate::quitRequested(std::function<void()> quit)
 {
     // Screens that hold unsaved work save it now, or keep the program when the user stays.
     if (!LeaveGuard::confirm())
-        return TerminateReply::cancel;
-    std::shared_ptr<CallStoreInterface> calls = model()->calls();
+        return QuitReply::cancel;
+    std::shared_ptr<CallStore> calls = model()->stores()->sharedCalls();
     if (calls && !calls->hasView() && !calls->controlledBy())
         calls.reset();
     if (!calls && PendingWork::shared().count() == 0)
-        return TerminateReply::now;
-    finishThenTerminate(std::move(calls), std::move(terminate));
-    return TerminateReply::later;
+        return QuitReply::now;
+    finishThenQuit(std::move(calls), std::move(quit));
+    return QuitReply::later;
 }
 
-QCoro::Task<> AppDelegate::finishThenTerminate(std::shared_ptr<CallStoreInterface> calls,
-                                               std::function<void()> terminate)
+QCoro::Task<> AppDelegate::finishThenQuit(std::shared_ptr<CallStore> calls, std::function<void()> quit)
 {
     // Remote control ends before anything else; the program ends only once the call is left.
     if (calls) {
@@ -60,11 +59,11 @@ QCoro::Task<> AppDelegate::finishThenTerminate(std::shared_ptr<CallStoreInterfac
         co_await calls->leave();
     }
     co_await PendingWork::settled(savingTimeout);
-    if (terminate)
-        terminate();
+    if (quit)
+        quit();
 }
 
-bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() const
+bool AppDelegate::quitsWhenLastWindowCloses() const
 {
     // Closing the window for a start in the background never ends the program.
     if (m_closingForBackground)
@@ -72,9 +71,8 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() const
     return !model()->settings()->keepRunningWhenClosed();
 }
 
-bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+void AppDelegate::reopened(bool hasVisibleWindows)
 {
     if (!hasVisibleWindows)
-        model()->showMainWindow();
-    return true;
+        model()->windows()->showMainWindow();
 }

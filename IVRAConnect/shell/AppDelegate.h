@@ -10,13 +10,13 @@
 #include <memory>
 
 class AppModel;
-class CallStoreInterface;
+class CallStore;
 
 class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    enum class TerminateReply { now, later, cancel };
+    enum class QuitReply { now, later, cancel };
     // How long quitting waits for saves under way.
     static constexpr std::chrono::milliseconds savingTimeout {10000};
 
@@ -25,20 +25,22 @@ public:
 
     // Applies the appearance, starts the update checks and, when the user chose so, closes the
     // main window one turn later.
-    void applicationDidFinishLaunching();
+    void launched();
     // What starts the periodic update checks; none: there are none.
     void setStartUpdates(std::function<void()> start) { m_startUpdates = std::move(start); }
-    // Cancel when a screen holds work the user chooses to stay for. Now when no call is open,
-    // nobody controls this computer and no save is under way; otherwise later: remote control
-    // ends, the call is left, the saves end (or time out), and then `terminate` runs.
-    TerminateReply applicationShouldTerminate(std::function<void()> terminate);
-    bool applicationShouldTerminateAfterLastWindowClosed() const;
-    // Brings the main window forward when no window is visible. Always true.
-    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // The user or the desktop asked the program to quit. Cancel when a screen holds work the user
+    // chooses to stay for. Now when no call is open, nobody controls this computer and no save is
+    // under way; otherwise later: remote control ends, the call is left, the saves end (or time
+    // out), and then `quit` runs.
+    QuitReply quitRequested(std::function<void()> quit);
+    // Whether closing the last window quits the program.
+    bool quitsWhenLastWindowCloses() const;
+    // The program was opened again while running: brings the main window forward when no window
+    // is visible.
+    void reopened(bool hasVisibleWindows);
 
 private:
-    static QCoro::Task<> finishThenTerminate(std::shared_ptr<CallStoreInterface> calls,
-                                             std::function<void()> terminate);
+    static QCoro::Task<> finishThenQuit(std::shared_ptr<CallStore> calls, std::function<void()> quit);
     AppModel *model() const;
 
     AppModel *m_model;

@@ -1,17 +1,19 @@
-// AppModel: construction, the subscriptions, and following the session into the chat and call
-// stores.
+// AppModel: construction, following the session's stores, system notifications of unseen chat
+// activity, the unread badge, responses to notifications, and what the chat store learns when
+// the program becomes active.
 #include "shell/AppModel.h"
 
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTimer>
+#include <QUuid>
 
 #include "service/APIClient.h"
 #include "service/Config.h"
 #include "service/URLSessionTransport.h"
 #include "session/AccountVault.h"
-#include "session/KeychainStore.h"
 #include "session/AppSettings.h"
+#include "session/KeychainStore.h"
 #include "viewkit/ImageCache.h"
 
 AppModel::AppModel(Environment environment, QObject *parent) : QObject(parent)
@@ -35,13 +37,27 @@ AppModel::AppModel(Environment environment, QObject *parent) : QObject(parent)
 
     m_session = std::make_unique<SessionStore>(m_api.get(), m_vault.get());
     m_images = environment.images ? environment.images : ImageCache::shared();
+    // Under a test host there are no desktop notifications.
+    if (!Config::isTesting()) {
+        m_notifications = environment.notifications;
+        if (!m_notifications)
+            m_notifications = std::make_shared<DBusNotifications>();
+    }
+
+    APIClient *api = m_api.get();
+    m_navigation = new AppNavigation([api](const QString &path) { return api->url(path); }, this);
+    m_stores = new SessionStores(m_session.get(), m_settings.get(), std::move(environment.connect),
+                                 std::move(environment.chat), this);
+    m_windows = new WindowController(m_stores, m_settings.get(), m_notifications, this);
+    connect(m_navigation, &AppNavigation::mainWindowWanted, m_windows, &WindowController::showMainWindow);
+    connect(m_stores, &SessionStores::chatChanged, this, &AppModel::followChat);
+    connect(m_stores, &SessionStores::callsChanged, this, &AppModel::callsChanged);
+    connect(m_stores, &SessionStores::ownerChanged, this, &AppModel::storesMade);
+    connect(m_stores, &SessionStores::ended, this, &AppModel::storesEnded);
 
     // Under a test host the model stops here: no subscriptions, no restore, no notifications.
     if (Config::isTesting())
         return;
-    m_notifications = environment.notifications;
-    if (!m_notifications)
-        m_notifications = std::make_shared<DBusNotifications>();
     connect(m_notifications.get(), &SystemNotifications::responded, this, &AppModel::notificationResponded);
     subscribe();
 }
@@ -49,10 +65,8 @@ AppModel::AppModel(Environment environment, QObject *parent) : QObject(parent)
 AppModel::~AppModel()
 {
     // The stores go before the session and the client they use; nothing is left running.
-    m_calls.reset();
-    if (m_chat)
-        m_chat->stop();
-    m_chat.reset();
+    delete std::exchange(m_windows, nullptr);
+    delete std::exchange(m_stores, nullptr);
 }
 
 AppModel *AppModel::shared()
@@ -72,11 +86,7 @@ AppModel *AppModel::shared()
 
 void AppModel::subscribe()
 {
-    SessionStore *session = m_session.get();
-    connect(session, &SessionStore::phaseChanged, this, &AppModel::sessionStateChanged);
-    connect(session, &SessionStore::contextChanged, this, &AppModel::sessionStateChanged);
-    connect(session, &SessionStore::userChanged, this, &AppModel::sessionUserChanged);
-    sessionStateChanged();
+    m_stores->follow();
 
     connect(m_settings.get(), &AppSettings::showBadgeChanged, this, &AppModel::updateBadge);
     updateBadge();
@@ -85,8 +95,8 @@ void AppModel::subscribe()
         connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
                 activeChanged(true);
-            else if (m_chat)
-                m_chat->setAppActive(false);
+            else if (ChatStore *chat = m_stores->chat())
+                chat->setAppActive(false);
         });
 
     QTimer::singleShot(0, this, [this] { restoreSession(this); });
@@ -101,188 +111,114 @@ QCoro::Task<> AppModel::restoreSession(QPointer<AppModel> model)
     }
 }
 
-void AppModel::sessionStateChanged()
+void AppModel::followChat()
 {
-    const SessionStore::Phase phase = m_session->phase();
-    std::optional<QString> organizationId;
-    if (const std::optional<OrganizationContext> &context = m_session->context())
-        organizationId = context->organization.id;
-    auto state = std::make_pair(phase, organizationId);
-    if (m_lastSessionState == state)
-        return;
-    m_lastSessionState = std::move(state);
-    sessionChanged(phase);
-}
-
-void AppModel::sessionUserChanged()
-{
-    // An activation of another account has begun: the old account's chat must not go on
-    // under the tokens the client now holds.
-    const std::optional<User> &user = m_session->user();
-    if (m_chatOwner && (!user || user->id != m_chatOwner->userId))
-        endChat();
-}
-
-void AppModel::sessionChanged(const SessionStore::Phase &phase)
-{
-    switch (phase.kind) {
-    case SessionStore::Phase::signedOut:
-    case SessionStore::Phase::choosingOrganization:
-        endChat();
-        return;
-    case SessionStore::Phase::ready:
-        break;
-    case SessionStore::Phase::restoring:
-    case SessionStore::Phase::unavailable:
-        return;
-    }
-
-    const std::optional<User> user = m_session->user();
-    const std::optional<OrganizationContext> context = m_session->context();
-    if (!user || !context)
-        return;
-    const Owner owner {user->id, context->organization.id};
-    if (m_chatOwner == owner)
-        return;
-
-    endChat();
-    if (m_chatFactory) {
-        std::shared_ptr<ChatStoreInterface> chat =
-            m_chatFactory(*m_session->api(), *user, owner.organizationId, Config::realtimeURL());
+    for (const QMetaObject::Connection &connection : std::exchange(m_chatBag, {}))
+        disconnect(connection);
+    if (ChatStore *chat = m_stores->chat()) {
         chat->setAppActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
-        const QPointer<AppModel> self(this);
-        chat->notify = [self](const ChatNotice &notice) {
-            if (self)
-                self->post(notice);
-        };
-        chat->unreadChanged = [self](qint64) {
-            if (self)
-                self->updateBadge();
-        };
-        chat->onBellCount = [self] {
-            if (self)
-                Q_EMIT self->bellCountChanged();
-        };
-        chat->onMyStatus = [self] {
-            if (self)
-                Q_EMIT self->myStatusChanged();
-        };
-        m_chat = std::move(chat);
+        m_chatBag << connect(chat, &ChatStore::noticed, this, &AppModel::post)
+                  << connect(chat, &ChatStore::totalUnreadChanged, this, &AppModel::updateBadge)
+                  << connect(chat, &ChatStore::bellCountChanged, this, &AppModel::bellCountChanged)
+                  << connect(chat, &ChatStore::myStatusChanged, this, &AppModel::myStatusChanged);
     }
-    m_chatOwner = owner;
-    if (m_chat)
-        Q_EMIT chatChanged();
-
-    // A new user or organization starts from the chat section.
-    setPlace(Place {});
-    if (!m_backStack.isEmpty()) {
-        m_backStack.clear();
-        Q_EMIT backStackChanged();
-    }
-    if (!m_forwardStack.isEmpty()) {
-        m_forwardStack.clear();
-        Q_EMIT forwardStackChanged();
-    }
-
-    if (m_chat) {
-        m_chat->start();
-        startCalls(*user, m_chat);
-        requestNotificationPermission();
-    }
+    Q_EMIT chatChanged();
 }
 
-void AppModel::endChat()
+void AppModel::storesMade()
 {
-    if (m_calls) {
-        finishCalls(m_calls);
-        m_calls.reset();
-        for (const QMetaObject::Connection &connection : std::exchange(m_callBag, {}))
-            disconnect(connection);
-        m_lastRinging.reset();
-        m_lastViewCallId.reset();
-        if (hideIncomingCall)
-            hideIncomingCall();
-        Q_EMIT callsChanged();
-    }
-    const bool hadChat = m_chat != nullptr;
-    if (m_chat) {
-        m_chat->stop();
-        m_chat.reset();
-    }
-    m_chatOwner.reset();
+    // A new user or organization starts from the chat section.
+    m_navigation->reset();
+    if (m_stores->chat())
+        requestNotificationPermission();
+}
+
+void AppModel::storesEnded()
+{
     // Images were fetched for that user and organization: another must not be shown them.
     m_images->clear();
-    if (hadChat)
-        Q_EMIT chatChanged();
-    // A call notice of a session that is gone can no longer be answered.
-    withdrawCallNotification();
     updateBadge();
 }
 
-QCoro::Task<> AppModel::finishCalls(std::shared_ptr<CallStoreInterface> calls)
+QCoro::Task<> AppModel::openDirect(QString userId)
 {
-    // Holds the store until its call is left, after the model has let go of it.
-    calls->endControl();
-    co_await calls->leave();
+    const QPointer<ChatStore> chat = m_stores->chat();
+    if (!chat)
+        co_return;
+    const QPointer<AppModel> self(this);
+    const Conversation conversation = co_await chat->openDirect(userId);
+    if (self)
+        self->m_navigation->go(Place {Section::chat, conversation.id});
 }
 
-void AppModel::startCalls(const User &user, const std::shared_ptr<ChatStoreInterface> &chat)
+void AppModel::requestNotificationPermission()
 {
-    if (!m_callFactory)
+    if (m_notifications)
+        m_notifications->requestAuthorization();
+}
+
+void AppModel::post(const ChatNotice &notice)
+{
+    if (!m_notifications || !m_settings->messageNotifications())
         return;
-    std::shared_ptr<CallStoreInterface> calls =
-        m_callFactory(CallStoreSetup {m_session->api(), user.id, m_settings.get(), 15.0, 45.0});
-
-    // Each store reaches the other weakly: neither keeps the other alive.
-    const std::weak_ptr<CallStoreInterface> weakCalls = calls;
-    const std::weak_ptr<ChatStoreInterface> weakChat = chat;
-    chat->onCall = [weakCalls](const Call &call) {
-        if (const auto target = weakCalls.lock())
-            target->update(call);
-    };
-    chat->onControlInput = [weakCalls](const ControlDelivery &delivery) {
-        if (const auto target = weakCalls.lock())
-            target->controlInput(delivery);
-    };
-    calls->sendControlEvent = [weakChat](const QString &callId, const ControlEvent &event) {
-        if (const auto target = weakChat.lock())
-            target->sendControl(callId, event);
-    };
-
-    m_calls = calls;
-    Q_EMIT callsChanged();
-    loadCallConfig(calls);
-
-    // Both subscriptions hand on each value that differs from the one before, the first at once.
-    CallStoreInterface *store = calls.get();
-    const auto ringingNow = [this, store] {
-        const std::optional<CallStoreInterface::Ringing> ringing = store->ringing();
-        if (m_lastRinging && *m_lastRinging == ringing)
-            return;
-        m_lastRinging = ringing;
-        ringingChanged(ringing);
-    };
-    const auto viewNow = [this, store] {
-        const std::optional<QString> id = store->viewCallId();
-        if (m_lastViewCallId && *m_lastViewCallId == id)
-            return;
-        m_lastViewCallId = id;
-        callViewChanged(id);
-    };
-    m_lastRinging.reset();
-    m_lastViewCallId.reset();
-    ringingNow();
-    m_callBag << connect(store, &CallStoreInterface::ringingChanged, this, ringingNow);
-    viewNow();
-    m_callBag << connect(store, &CallStoreInterface::viewChanged, this, viewNow);
+    NotificationRequest request;
+    request.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    request.title = notice.title;
+    request.subtitle = notice.subtitle;
+    request.body = notice.body;
+    request.thread = notice.conversationId;
+    request.conversationId = notice.conversationId;
+    request.sound = m_settings->notificationSounds();
+    m_notifications->add(request, true);
 }
 
-QCoro::Task<> AppModel::loadCallConfig(std::shared_ptr<CallStoreInterface> calls)
+void AppModel::notificationResponded(const NotificationResponse &response)
 {
-    try {
-        co_await calls->loadConfig();
-    } catch (const std::exception &error) {
-        qWarning("loading the call configuration failed: %s", error.what());
+    if (response.callId && m_stores->calls()) {
+        m_windows->callNotificationResponded(*response.callId, response.action);
+        return;
+    }
+    m_windows->showMainWindow();
+    if (response.conversationId)
+        m_navigation->go(Place {Section::chat, response.conversationId});
+}
+
+std::optional<QString> AppModel::badgeLabel(qint64 total, bool shown)
+{
+    if (!shown || total < 1)
+        return std::nullopt;
+    return total < 100 ? QString::number(total) : QStringLiteral("99+");
+}
+
+void AppModel::updateBadge()
+{
+    const qint64 total = m_stores->chat() ? m_stores->chat()->totalUnread() : 0;
+    const std::optional<QString> label = badgeLabel(total, m_settings->showBadge());
+    if (label != m_badge) {
+        m_badge = label;
+        if (m_notifications)
+            m_notifications->setBadge(label, total);
+        Q_EMIT badgeChanged(label);
+    }
+    Q_EMIT unreadChanged();
+}
+
+void AppModel::activeChanged(bool active)
+{
+    ChatStore *chat = m_stores->chat();
+    if (!chat)
+        return;
+    chat->setAppActive(active);
+    if (!active)
+        return;
+    const std::optional<QString> viewing = chat->viewing();
+    if (!viewing)
+        return;
+    const QList<Message> list = chat->messages(*viewing);
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        if (!it->pending) {
+            chat->markRead(*viewing, it->seq);
+            return;
+        }
     }
 }
-

@@ -20,11 +20,11 @@ public:
         EventDetails::Hooks hooks;
         hooks.joinCall = [model = QPointer<AppModel>(model)](const QString &conversationId, const QString &title) {
             if (model)
-                model->joinScheduledCall(conversationId, title);
+                model->windows()->joinScheduledCall(conversationId, title);
         };
         m_screen = new CalendarScreen(model->session(), std::move(hooks), this);
         column->addWidget(m_screen);
-        connect(model, &AppModel::calendarLinkChanged, this, &CalendarHost::take);
+        connect(model->navigation(), &AppNavigation::calendarLinkChanged, this, &CalendarHost::take);
         connect(m_screen, &CalendarScreen::contentChanged, this, &CalendarHost::take);
         take();
     }
@@ -35,10 +35,10 @@ private:
         // A link waits while there is no calendar to show it in.
         if (!m_model || !m_screen->content())
             return;
-        const std::optional<AppModel::CalendarLink> link = m_model->calendarLink();
+        const std::optional<AppNavigation::CalendarLink> link = m_model->navigation()->calendarLink();
         if (!link)
             return;
-        m_model->setCalendarLink(std::nullopt);
+        m_model->navigation()->setCalendarLink(std::nullopt);
         m_screen->showLink(link->eventId, link->at);
     }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::shared_ptr<CallStoreInterface> makeCallStore(const CallStoreSetup &setup)
+std::shared_ptr<CallStore> makeCallStore(const CallStoreSetup &setup)
 {
     AppSettings *settings = setup.settings;
     auto sounds = std::make_shared<ToneSounds>();
@@ -33,7 +33,7 @@ std::shared_ptr<CallStoreInterface> makeCallStore(const CallStoreSetup &setup)
             provider->preferred = {settings->microphone(), settings->speaker(), settings->camera()};
         return provider;
     };
-    return std::make_shared<CallStore>(setup.api, setup.me, std::move(media), std::move(sounds),
+    return std::make_shared<CallStore>(setup.api, setup.me, setup.connection, std::move(media), std::move(sounds),
                                        std::make_shared<ScreenControlHost>(), setup.heartbeatInterval,
                                        setup.ringTimeout);
 }
@@ -52,8 +52,7 @@ void installCallParts(IVRAConnectApp &app)
             navigation->setParent(view);
             return view;
         };
-        return new CallWindowView(dynamic_cast<CallStore *>(model->calls().get()),
-                                  dynamic_cast<ChatStore *>(model->chat().get()), model->images(), chatPanel, parent);
+        return new CallWindowView(model->calls(), model->chat(), model->images(), chatPanel, parent);
     });
     installIncomingCallPanel(model);
 }
@@ -62,13 +61,13 @@ IncomingCallPanel *installIncomingCallPanel(AppModel *model)
 {
     auto *panel = new IncomingCallPanel([model = QPointer<AppModel>(model)] {
         if (model)
-            model->showCallWindow();
+            model->windows()->showCallWindow();
     }, model);
-    model->showIncomingCall = [model, panel = QPointer<IncomingCallPanel>(panel)](const CallStoreInterface::Ringing &ring) {
+    model->windows()->showIncomingCall = [model, panel = QPointer<IncomingCallPanel>(panel)](const CallStore::Ringing &ring) {
         if (panel)
-            panel->show(ring, model->calls(), model->images());
+            panel->show(ring, model->stores()->sharedCalls(), model->images());
     };
-    model->hideIncomingCall = [panel = QPointer<IncomingCallPanel>(panel)] {
+    model->windows()->hideIncomingCall = [panel = QPointer<IncomingCallPanel>(panel)] {
         if (panel)
             panel->hide();
     };
@@ -78,12 +77,12 @@ IncomingCallPanel *installIncomingCallPanel(AppModel *model)
 void installCallPill(MainViewParts &parts)
 {
     parts.callPill = [](AppModel *model, QWidget *parent) -> QWidget * {
-        auto *pill = new CallPill(dynamic_cast<CallStore *>(model->calls().get()), [model = QPointer<AppModel>(model)] {
+        auto *pill = new CallPill(model->calls(), [model = QPointer<AppModel>(model)] {
             if (model)
-                model->showCallWindow();
+                model->windows()->showCallWindow();
         }, parent);
         QObject::connect(model, &AppModel::callsChanged, pill,
-                         [pill, model] { pill->setStore(dynamic_cast<CallStore *>(model->calls().get())); });
+                         [pill, model] { pill->setStore(model->calls()); });
         return pill;
     };
 }

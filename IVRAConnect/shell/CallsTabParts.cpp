@@ -28,8 +28,8 @@ public:
 private:
     void rebuild()
     {
-        auto *calls = m_model ? dynamic_cast<CallStore *>(m_model->calls().get()) : nullptr;
-        auto *chat = m_model ? dynamic_cast<ChatStore *>(m_model->chat().get()) : nullptr;
+        CallStore *calls = m_model ? m_model->calls() : nullptr;
+        ChatStore *chat = m_model ? m_model->chat() : nullptr;
         if (m_tab && m_tab->history()->calls() == calls && m_tab->history()->chat() == chat)
             return;
         delete m_tab;
@@ -37,7 +37,7 @@ private:
             return;
         m_tab = new CallsTab(calls, chat, [model = m_model] {
             if (model)
-                model->showCallWindow();
+                model->windows()->showCallWindow();
         }, m_model->images(), this);
         layout()->addWidget(m_tab);
     }

@@ -11,8 +11,8 @@
 AppChatNavigation::AppChatNavigation(AppModel *model, QObject *parent) : ChatNavigation(parent), m_model(model)
 {
     connect(model, &AppModel::chatChanged, this, &ChatNavigation::chatChanged);
-    connect(model, &AppModel::showChatListChanged, this, &ChatNavigation::showChatListChanged);
-    connect(model, &AppModel::placeChanged, this, [this, last = conversationId()](const Place &) mutable {
+    connect(model->navigation(), &AppNavigation::showChatListChanged, this, &ChatNavigation::showChatListChanged);
+    connect(model->navigation(), &AppNavigation::placeChanged, this, [this, last = conversationId()](const Place &) mutable {
         const std::optional<QString> now = conversationId();
         if (now != last) {
             last = now;
@@ -23,8 +23,7 @@ AppChatNavigation::AppChatNavigation(AppModel *model, QObject *parent) : ChatNav
 
 ChatStore *AppChatNavigation::chat() const
 {
-    // The store behind the model's interface; tests of the model alone put other stores there.
-    return dynamic_cast<ChatStore *>(m_model->chat().get());
+    return m_model->chat();
 }
 
 SessionStore *AppChatNavigation::session() const { return m_model->session(); }
@@ -33,27 +32,27 @@ ImageCache *AppChatNavigation::images() const { return m_model->images(); }
 
 std::optional<QString> AppChatNavigation::conversationId() const
 {
-    const Place place = m_model->place();
+    const Place place = m_model->navigation()->place();
     return place.section == Section::chat ? place.conversationId : std::nullopt;
 }
 
 void AppChatNavigation::go(const std::optional<QString> &conversationId)
 {
-    m_model->go(Place {Section::chat, conversationId});
+    m_model->navigation()->go(Place {Section::chat, conversationId});
 }
 
-bool AppChatNavigation::showChatList() const { return m_model->showChatList(); }
+bool AppChatNavigation::showChatList() const { return m_model->navigation()->showChatList(); }
 
-void AppChatNavigation::setNewChat(std::optional<NewChatMode> mode) { m_model->setNewChat(mode); }
+void AppChatNavigation::setNewChat(std::optional<NewChatMode> mode) { m_model->navigation()->setNewChat(mode); }
 
 QWidget *AppChatNavigation::callButtons(const QString &conversationId, QWidget *parent)
 {
-    auto *calls = dynamic_cast<CallStore *>(m_model->calls().get());
+    CallStore *calls = m_model->calls();
     if (!calls)
         return nullptr;
     return new ConversationCallButtons(calls, chat(), session(), conversationId, [model = QPointer<AppModel>(m_model)] {
         if (model)
-            model->showCallWindow();
+            model->windows()->showCallWindow();
     }, parent);
 }
 
@@ -66,16 +65,16 @@ void installChatParts(MainViewParts &parts)
         navigation->setParent(section);
         return section;
     };
-    parts.newChatSheet = [](AppModel *model, AppModel::NewChatMode mode, QWidget *parent) -> QDialog * {
+    parts.newChatSheet = [](AppModel *model, AppNavigation::NewChatMode mode, QWidget *parent) -> QDialog * {
         // Each sheet has a navigation of its own, which goes with it.
         auto *navigation = new AppChatNavigation(model, nullptr);
         QDialog *sheet = nullptr;
         switch (mode) {
-        case AppModel::NewChatMode::chat:
-        case AppModel::NewChatMode::channel:
-            sheet = new NewConversation(navigation, mode == AppModel::NewChatMode::channel, parent);
+        case AppNavigation::NewChatMode::chat:
+        case AppNavigation::NewChatMode::channel:
+            sheet = new NewConversation(navigation, mode == AppNavigation::NewChatMode::channel, parent);
             break;
-        case AppModel::NewChatMode::browse:
+        case AppNavigation::NewChatMode::browse:
             sheet = new BrowseChannels(navigation, parent);
             break;
         }

@@ -110,13 +110,13 @@ IVRAConnectApp::IVRAConnectApp(AppModel *model, QObject *parent)
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &IVRAConnectApp::lastWindowClosed);
 
-    m_model->openMainWindow = [this] { openMainWindow(); };
-    m_model->openCallWindow = [this] { openCallWindow(); };
-    m_model->closeCallWindow = [] {
+    m_model->windows()->openMainWindow = [this] { openMainWindow(); };
+    m_model->windows()->openCallWindow = [this] { openCallWindow(); };
+    m_model->windows()->closeCallWindow = [] {
         if (QWidget *window = shownWindow(QStringLiteral("call")))
             window->close();
     };
-    connect(m_model, &AppModel::alertRequested, this, [] {
+    connect(m_model->windows(), &WindowController::alertRequested, this, [] {
         if (QWidget *window = findMainWindow())
             QApplication::alert(window);
     });
@@ -129,9 +129,9 @@ IVRAConnectApp::IVRAConnectApp(AppModel *model, QObject *parent)
 
 IVRAConnectApp::~IVRAConnectApp()
 {
-    m_model->openMainWindow = nullptr;
-    m_model->openCallWindow = nullptr;
-    m_model->closeCallWindow = nullptr;
+    m_model->windows()->openMainWindow = nullptr;
+    m_model->windows()->openCallWindow = nullptr;
+    m_model->windows()->closeCallWindow = nullptr;
     SettingsButton::setOpener(nullptr);
     delete m_statusItem;
     delete m_statusMenu;
@@ -156,7 +156,7 @@ void IVRAConnectApp::launch()
     });
     m_statusItem->show();
 
-    m_delegate->applicationDidFinishLaunching();
+    m_delegate->launched();
 }
 
 QWidget *IVRAConnectApp::mainContent(QWidget *parent) const
@@ -236,13 +236,13 @@ void IVRAConnectApp::quit()
     if (m_quitting)
         return;
     m_quitting = true;
-    switch (m_delegate->applicationShouldTerminate(endEventLoop)) {
-    case AppDelegate::TerminateReply::now:
+    switch (m_delegate->quitRequested(endEventLoop)) {
+    case AppDelegate::QuitReply::now:
         endEventLoop();
         break;
-    case AppDelegate::TerminateReply::later:
+    case AppDelegate::QuitReply::later:
         break;
-    case AppDelegate::TerminateReply::cancel:
+    case AppDelegate::QuitReply::cancel:
         m_quitting = false;
         break;
     }
@@ -260,6 +260,6 @@ void IVRAConnectApp::terminate()
 void IVRAConnectApp::lastWindowClosed()
 {
     // Asked once the closing is over: a quit request in the middle of it is refused.
-    if (m_delegate->applicationShouldTerminateAfterLastWindowClosed())
+    if (m_delegate->quitsWhenLastWindowCloses())
         QMetaObject::invokeMethod(this, &IVRAConnectApp::quit, Qt::QueuedConnection);
 }

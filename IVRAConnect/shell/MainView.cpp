@@ -157,12 +157,12 @@ QLabel *titleOnly(const QString &title, Theme::TextStyle style, QWidget *parent)
     return label;
 }
 
-QString newChatTitle(AppModel::NewChatMode mode)
+QString newChatTitle(AppNavigation::NewChatMode mode)
 {
     switch (mode) {
-    case AppModel::NewChatMode::chat: return QStringLiteral("New chat");
-    case AppModel::NewChatMode::channel: return QStringLiteral("New channel");
-    case AppModel::NewChatMode::browse: return QStringLiteral("Browse channels");
+    case AppNavigation::NewChatMode::chat: return QStringLiteral("New chat");
+    case AppNavigation::NewChatMode::channel: return QStringLiteral("New channel");
+    case AppNavigation::NewChatMode::browse: return QStringLiteral("Browse channels");
     }
     return {};
 }
@@ -227,17 +227,17 @@ MainView::MainView(AppModel *model, MainViewParts parts, ImageCache *cache, QWid
     auto *overlay = new QVBoxLayout(m_overlay);
     overlay->setContentsMargins(0, 0, 0, 0);
 
-    connect(m_model, &AppModel::placeChanged, this, &MainView::showSection);
+    connect(m_model->navigation(), &AppNavigation::placeChanged, this, &MainView::showSection);
     // Another section replaces the screen: work it holds is saved first, or the user stays.
     const QPointer<MainView> self(this);
-    m_model->setLeaveCheck([self](const Place &to) {
+    m_model->navigation()->setLeaveCheck([self](const Place &to) {
         return !self || !self->m_screen || self->m_shownSection == to.section || LeaveGuard::confirm(self->m_screen);
     });
-    connect(m_model, &AppModel::backStackChanged, this, &MainView::refreshNavigation);
-    connect(m_model, &AppModel::forwardStackChanged, this, &MainView::refreshNavigation);
-    connect(m_model, &AppModel::showChatListChanged, this, &MainView::refreshNavigation);
-    connect(m_model, &AppModel::showShortcutsChanged, this, &MainView::followShortcuts);
-    connect(m_model, &AppModel::newChatChanged, this, &MainView::followNewChat);
+    connect(m_model->navigation(), &AppNavigation::backStackChanged, this, &MainView::refreshNavigation);
+    connect(m_model->navigation(), &AppNavigation::forwardStackChanged, this, &MainView::refreshNavigation);
+    connect(m_model->navigation(), &AppNavigation::showChatListChanged, this, &MainView::refreshNavigation);
+    connect(m_model->navigation(), &AppNavigation::showShortcutsChanged, this, &MainView::followShortcuts);
+    connect(m_model->navigation(), &AppNavigation::newChatChanged, this, &MainView::followNewChat);
     connect(m_model, &AppModel::chatChanged, this, &MainView::followChat);
     connect(m_model, &AppModel::bellCountChanged, this, &MainView::followChat);
     connect(m_model, &AppModel::myStatusChanged, this, &MainView::followChat);
@@ -247,9 +247,9 @@ MainView::MainView(AppModel *model, MainViewParts parts, ImageCache *cache, QWid
     refreshNavigation();
     refreshBell();
     refreshOverlay();
-    if (m_model->showShortcuts())
+    if (m_model->navigation()->showShortcuts())
         followShortcuts(true);
-    if (m_model->newChat())
+    if (m_model->navigation()->newChat())
         followNewChat();
 }
 
@@ -261,15 +261,15 @@ QWidget *MainView::buildTitleBar()
     navigation->setSpacing(2);
     m_chatListToggle = titleBarButton(QStringLiteral("sidebar.left"), QString(), leading);
     connect(m_chatListToggle, &QToolButton::clicked, m_model,
-            [this] { m_model->setShowChatList(!m_model->showChatList()); });
+            [this] { m_model->navigation()->setShowChatList(!m_model->navigation()->showChatList()); });
     m_back = titleBarButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), leading);
-    connect(m_back, &QToolButton::clicked, m_model, &AppModel::back);
+    connect(m_back, &QToolButton::clicked, m_model->navigation(), &AppNavigation::back);
     m_forward = titleBarButton(QStringLiteral("chevron.right"), QStringLiteral("Forward"), leading);
-    connect(m_forward, &QToolButton::clicked, m_model, &AppModel::forward);
+    connect(m_forward, &QToolButton::clicked, m_model->navigation(), &AppNavigation::forward);
     for (QWidget *button : {m_chatListToggle, m_back, m_forward})
         navigation->addWidget(button);
 
-    m_searchField = new SearchField(QStringLiteral("Search people, chats and messages"), m_model->searchFocus(), this);
+    m_searchField = new SearchField(QStringLiteral("Search people, chats and messages"), m_model->navigation()->searchFocus(), this);
     m_searchField->setToolTip(QStringLiteral("Search (%1)").arg(
         QKeySequence(Qt::ControlModifier | Qt::Key_E).toString(QKeySequence::NativeText)));
     buildSearch();
@@ -302,7 +302,7 @@ QWidget *MainView::buildTitleBar()
 
 void MainView::buildSearch()
 {
-    connect(m_model, &AppModel::searchFocusChanged, m_searchField, &SearchField::setFocusRequest);
+    connect(m_model->navigation(), &AppNavigation::searchFocusChanged, m_searchField, &SearchField::setFocusRequest);
     if (!m_search)
         return;
     m_searchField->setOnCommand([this](SearchField::Command command) { return m_search->handle(command); });
@@ -361,7 +361,7 @@ void MainView::showSection()
 {
     // Only the section picks the screen; a new conversation within the chat section is the
     // chat screen's own business.
-    const Section section = m_model->place().section;
+    const Section section = m_model->navigation()->place().section;
     if (m_shownSection == section)
         return;
     m_shownSection = section;
@@ -383,11 +383,11 @@ void MainView::showSection()
 void MainView::refreshNavigation()
 {
     const QString toggle =
-        m_model->showChatList() ? QStringLiteral("Hide chat list") : QStringLiteral("Show chat list");
+        m_model->navigation()->showChatList() ? QStringLiteral("Hide chat list") : QStringLiteral("Show chat list");
     m_chatListToggle->setToolTip(toggle);
     m_chatListToggle->setAccessibleName(toggle);
-    m_back->setEnabled(!m_model->backStack().isEmpty());
-    m_forward->setEnabled(!m_model->forwardStack().isEmpty());
+    m_back->setEnabled(!m_model->navigation()->backStack().isEmpty());
+    m_forward->setEnabled(!m_model->navigation()->forwardStack().isEmpty());
 }
 
 QString MainView::bellLabel(qint64 count)
@@ -407,7 +407,7 @@ void MainView::setBellCount(qint64 count)
 
 void MainView::followChat()
 {
-    const std::shared_ptr<ChatStoreInterface> chat = m_model->chat();
+    const QPointer<ChatStore> chat = m_model->chat();
     setBellCount(chat ? chat->bellCount() : 0);
     m_account->setMyStatus(chat ? chat->myStatus() : std::nullopt);
     if (!chat) {
@@ -425,7 +425,7 @@ QCoro::Task<> MainView::setStatus(QPointer<AppModel> model, QString choice)
     if (!model || !model->chat())
         co_return;
     // Held for the request: the store may be dropped from the model meanwhile.
-    const std::shared_ptr<ChatStoreInterface> chat = model->chat();
+    const QPointer<ChatStore> chat = model->chat();
     co_await chat->setStatus(std::move(choice));
 }
 
@@ -561,13 +561,13 @@ void MainView::followShortcuts(bool show)
     m_shortcuts = new ShortcutsSheet(this);
     m_shortcuts->setAttribute(Qt::WA_DeleteOnClose);
     // However it closes, the model hears of it.
-    connect(m_shortcuts, &QDialog::finished, m_model, [this] { m_model->setShowShortcuts(false); });
+    connect(m_shortcuts, &QDialog::finished, m_model, [this] { m_model->navigation()->setShowShortcuts(false); });
     m_shortcuts->open();
 }
 
 void MainView::followNewChat()
 {
-    const std::optional<AppModel::NewChatMode> mode = m_model->newChat();
+    const std::optional<AppNavigation::NewChatMode> mode = m_model->navigation()->newChat();
     if (mode == m_newChatMode && (m_newChat || !mode))
         return;
     m_newChatMode = mode;
@@ -592,7 +592,7 @@ void MainView::followNewChat()
             m_newChat = nullptr;
             m_newChatMode.reset();
             sheet->deleteLater();
-            m_model->setNewChat(std::nullopt);
+            m_model->navigation()->setNewChat(std::nullopt);
         }
     });
     sheet->open();

@@ -101,5 +101,5 @@ private:
     QPointer<QWidget> m_bellPopover;
     QPointer<ShortcutsSheet> m_shortcuts;
     QPointer<QDialog> m_newChat;
-    std::optional<AppModel::NewChatMode> m_newChatMode;
+    std::optional<AppNavigation::NewChatMode> m_newChatMode;
 };

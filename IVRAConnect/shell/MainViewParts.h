@@ -49,7 +49,7 @@ struct MainViewParts {
     Screen appsView;
 
     // The sheet of a new-chat mode: start a chat, start a channel, browse channels.
-    std::function<QDialog *(AppModel *model, AppModel::NewChatMode mode, QWidget *parent)> newChatSheet;
+    std::function<QDialog *(AppModel *model, AppNavigation::NewChatMode mode, QWidget *parent)> newChatSheet;
     // The notifications popover's content; `close` closes the popover.
     std::function<QWidget *(AppModel *model, std::function<void()> close, QWidget *parent)> notificationsPanel;
     // Returns to the call on screen; it draws nothing while there is none.

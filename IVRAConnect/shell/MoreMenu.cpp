@@ -52,7 +52,7 @@ void MoreMenu::build()
     m_menu->addSeparator();
 
     connect(m_menu->addAction(QStringLiteral("Keyboard shortcuts")), &QAction::triggered, m_model,
-            [this] { m_model->setShowShortcuts(true); });
+            [this] { m_model->navigation()->setShowShortcuts(true); });
     connect(m_menu->addAction(QStringLiteral("Open IVRA in the browser")), &QAction::triggered, this,
             &MoreMenu::openWebsite);
 }
@@ -60,5 +60,5 @@ void MoreMenu::build()
 void MoreMenu::openWebsite()
 {
     // The root page of the service's host, as the session's client resolves "/".
-    m_model->openInBrowser(m_model->session()->url(QStringLiteral("/")));
+    m_model->navigation()->openInBrowser(m_model->session()->url(QStringLiteral("/")));
 }

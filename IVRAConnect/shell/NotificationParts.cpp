@@ -9,17 +9,17 @@
 void installNotificationParts(MainViewParts &parts)
 {
     parts.notificationsPanel = [](AppModel *model, std::function<void()> close, QWidget *parent) -> QWidget * {
-        // The store behind the model's interface; none while nobody is signed in.
-        auto *chat = dynamic_cast<ChatStore *>(model->chat().get());
+        // None while nobody is signed in.
+        ChatStore *chat = model->chat();
         if (!chat)
             return nullptr;
         const QPointer<AppModel> app(model);
         NotificationsHost host;
         host.chat = chat;
-        host.follow = [app](const QString &link) { return app && app->followInApp(link); };
+        host.follow = [app](const QString &link) { return app && app->navigation()->followInApp(link); };
         host.openInBrowser = [app](const QUrl &url) {
             if (app)
-                app->openInBrowser(url);
+                app->navigation()->openInBrowser(url);
         };
         return new NotificationsPanel(std::move(host), std::move(close), parent);
     };

@@ -18,7 +18,7 @@ Rail::Rail(AppModel *model, QWidget *parent)
     column->setSpacing(4);
     for (const Section section : allSections) {
         auto *button = new RailButton(sectionTitle(section), symbol(section, false), false, 0,
-                                      [this, section] { m_model->open(section); }, this);
+                                      [this, section] { m_model->navigation()->open(section); }, this);
         m_entries.insert(section, button);
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
@@ -35,7 +35,7 @@ Rail::Rail(AppModel *model, QWidget *parent)
     for (RailButton *button : m_order)
         button->installEventFilter(this);
 
-    connect(m_model, &AppModel::placeChanged, this, &Rail::refresh);
+    connect(m_model->navigation(), &AppNavigation::placeChanged, this, &Rail::refresh);
     connect(m_model, &AppModel::chatChanged, this, &Rail::refresh);
     connect(m_model, &AppModel::unreadChanged, this, &Rail::refresh);
     refresh();
@@ -85,7 +85,7 @@ qint64 Rail::badge(Section section) const
 
 void Rail::refresh()
 {
-    const Section current = m_model->place().section;
+    const Section current = m_model->navigation()->place().section;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         const bool selected = it.key() == current;
         it.value()->setSelected(selected);

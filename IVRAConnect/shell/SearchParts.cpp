@@ -7,10 +7,9 @@
 
 namespace {
 
-// The store behind the model's interface; tests of the model alone put other stores there.
 ChatStore *chatOf(const AppModel *model)
 {
-    return model ? dynamic_cast<ChatStore *>(model->chat().get()) : nullptr;
+    return model ? model->chat() : nullptr;
 }
 
 } // namespace
@@ -22,7 +21,7 @@ AppSearchNavigation::AppSearchNavigation(AppModel *model, QObject *parent) : Sea
 void AppSearchNavigation::go(const QString &conversationId)
 {
     if (m_model)
-        m_model->go(Place {Section::chat, conversationId});
+        m_model->navigation()->go(Place {Section::chat, conversationId});
 }
 
 QCoro::Task<> AppSearchNavigation::openDirect(QString userId)

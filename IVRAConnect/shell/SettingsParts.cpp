@@ -78,7 +78,7 @@ std::function<void()> notificationSettingsOpener()
 SettingsHooks settingsHooks(AppModel *model)
 {
     SettingsHooks hooks;
-    hooks.openURL = [model](const QUrl &url) { model->openInBrowser(url); };
+    hooks.openURL = [model](const QUrl &url) { model->navigation()->openInBrowser(url); };
     hooks.checkForUpdates = [] { Updater::shared()->checkNow(); };
     hooks.readNotificationPermission = readNotificationPermission;
     hooks.openNotificationSettings = notificationSettingsOpener();

@@ -63,7 +63,7 @@ std::optional<QString> StatusMenu::unreadLine(qint64 total)
 
 void StatusMenu::refreshUnread()
 {
-    const std::shared_ptr<ChatStoreInterface> &chat = m_model->chat();
+    const ChatStore *chat = m_model->chat();
     const std::optional<QString> line = chat ? unreadLine(chat->totalUnread()) : std::nullopt;
     m_unread->setText(line.value_or(QString()));
     m_unread->setVisible(line.has_value());

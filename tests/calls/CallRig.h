@@ -11,6 +11,7 @@
 #include "calls/CallStore.h"
 #include "service/APIClient.h"
 #include "service/ChatRecords.h"
+#include "support/FakeSessionConnection.h"
 #include "support/FakeTransport.h"
 #include "support/ManualTimers.h"
 
@@ -94,7 +95,7 @@ public:
     {
         auto script = media;
         store = std::make_unique<CallStore>(
-            &api, me, [script] { return std::make_unique<FakeCallMedia>(script); }, sounds, host, 15.0, 45.0,
+            &api, me, &link, [script] { return std::make_unique<FakeCallMedia>(script); }, sounds, host, 15.0, 45.0,
             CallStore::Environment {timers, [] { return QDateTime(QDate(2024, 5, 1), QTime(9, 5), QTimeZone::utc()); }});
     }
     void on(const QString &request, const QByteArray &body)
@@ -147,6 +148,8 @@ public:
     std::shared_ptr<FakeCallSounds> sounds = std::make_shared<FakeCallSounds>();
     std::shared_ptr<FakeControlHost> host = std::make_shared<FakeControlHost>();
     QHash<QString, std::function<HTTPReply()>> routes;
+    // The session's connection, on which the store hears its events.
+    FakeSessionConnection link;
     std::unique_ptr<CallStore> store;
 };
 

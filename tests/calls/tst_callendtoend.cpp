@@ -37,32 +37,20 @@ private:
     QStringList *m_log;
 };
 
-// One person of the demo organization in a call: chat store, call store and the wiring between
-// them that the application model makes.
+// One person of the demo organization in a call: chat store and call store on one connection.
 struct Caller : DemoPerson {
     Caller(const DevServer &server, const QString &email, const QString &password)
         : DemoPerson(server, email, password),
           host(std::make_shared<ScreenControlHost>(std::make_unique<RecordingInjector>(&injected))),
-          calls(&api, session.user()->id,
+          calls(&api, session.user()->id, connection.get(),
                 [relay = QUrl(server.rootUrl().toString() + QStringLiteral("/media"))]() -> std::unique_ptr<CallMedia> {
                     return std::make_unique<ProviderMedia>(lazyMediaEngineFactory(), relay);
                 },
                 sounds, host, 15.0, 45.0)
     {
-        store->onCall = [this](const Call &call) { calls.update(call); };
-        store->onControlInput = [this](const ControlDelivery &delivery) { calls.controlInput(delivery); };
-        calls.sendControlEvent = [this](const QString &callId, const ControlEvent &event) {
-            store->sendControl(callId, event);
-        };
         QTRY_VERIFY_WITH_TIMEOUT(store->status() == ChatStore::Status::connected, 10000);
         awaitTask(calls.loadConfig());
     }
-    ~Caller() override
-    {
-        store->onCall = nullptr;
-        store->onControlInput = nullptr;
-    }
-
     bool live() const { return calls.view() && calls.view()->liveAt; }
     // The first remote stream of that kind (camera or screen) with video.
     std::optional<RemoteParticipant> stream(bool screen) const

@@ -433,12 +433,31 @@ private Q_SLOTS:
         rig.grantControl(call);
         QVERIFY(rig.host->log.contains(QStringLiteral("start 7 Bo")));
 
-        rig.store->controlInput(ControlDelivery {callId, event, from});
+        // Both ways over the session's connection.
+        rig.link.setStatus(SessionConnection::Status::connected);
+        QCOMPARE(rig.link.emitEvent(RealtimeEvents::controlInput, ControlDelivery {callId, event, from}), 1);
         QCOMPARE(rig.host->log.contains(QStringLiteral("input")), injected);
-        QStringList out;
-        rig.store->sendControlEvent = [&out](const QString &id, const ControlEvent &) { out << id; };
         rig.store->sendControl(event);
-        QCOMPARE(out, sent ? QStringList {QStringLiteral("k1")} : QStringList());
+        QCOMPARE(rig.link.sentEvents(), sent ? QStringList {QStringLiteral("control:input")} : QStringList());
+        if (sent)
+            QCOMPARE(rig.link.sent.last().second.toJson().toObject(),
+                     QJsonObject({{"callId", "k1"}, {"event", event.toJson()}}));
+    }
+
+    void callRecordsArriveOnTheSessionConnection()
+    {
+        auto rig = std::make_unique<CallRig>();
+        const Call call = makeCall(QStringLiteral("k1"), QStringLiteral("active"));
+        QCOMPARE(rig->link.emitEvent(RealtimeEvents::callUpdated, call), 1);
+        QCOMPARE(rig->store->open().value(call.conversationId), call);
+        // A record that does not read is dropped.
+        QCOMPARE(rig->link.deliver(QStringLiteral("call:updated"), QJsonArray {QJsonObject {{"id", "k2"}}}), 0);
+        QCOMPARE(rig->store->open().size(), 1);
+        // The subscriptions end with the store.
+        rig->store.reset();
+        QCOMPARE(rig->link.emitEvent(RealtimeEvents::callUpdated, call), 0);
+        QCOMPARE(rig->link.emitEvent(RealtimeEvents::controlInput, ControlDelivery {"k1", ControlEvent::Move {0.5, 0.5}, bo}),
+                 0);
     }
 
     void controlEndsWhenTheRecordNoLongerGrantsIt()

@@ -41,7 +41,7 @@ struct PanelRig {
 
     CallRig calls;
     // Not owning: the rig keeps the store.
-    std::shared_ptr<CallStoreInterface> store {calls.store.get(), [](CallStoreInterface *) {}};
+    std::shared_ptr<CallStore> store {calls.store.get(), [](CallStore *) {}};
     ImageCache images;
     int shown = 0;
     IncomingCallPanel panel;

@@ -7,55 +7,6 @@
 
 namespace {
 
-class FakeConnection final : public ChatConnection {
-public:
-    explicit FakeConnection(std::shared_ptr<FakeLink> link) : m_link(std::move(link)) { }
-
-    void start() override
-    {
-        ++m_link->starts;
-        m_link->setStatus(Status::connecting);
-    }
-    void stop() override
-    {
-        ++m_link->stops;
-        m_link->setStatus(Status::disconnected);
-    }
-    Status status() const override { return m_link->status; }
-    void signal(const QString &event, const JSONValue &payload) override
-    {
-        if (m_link->status == Status::connected)
-            m_link->sent.append({event, payload});
-        else
-            m_link->dropped.append(event);
-    }
-    QCoro::Task<JSONValue> request(QString event, JSONValue payload, double) override
-    {
-        return run(m_link, std::move(event), std::move(payload));
-    }
-
-private:
-    struct Gate {
-        FakeLink *link;
-        bool await_ready() const noexcept { return !link->hold; }
-        void await_suspend(std::coroutine_handle<> handle) { link->held.push_back(handle); }
-        void await_resume() const noexcept { }
-    };
-
-    static QCoro::Task<JSONValue> run(std::shared_ptr<FakeLink> link, QString event, JSONValue payload)
-    {
-        if (link->status != Status::connected)
-            throw APIError::client(Realtime::notConnectedMessage);
-        link->requests.append({event, payload});
-        co_await Gate {link.get()};
-        if (!link->answer)
-            co_return JSONValue();
-        co_return link->answer(event, payload);
-    }
-
-    std::shared_ptr<FakeLink> m_link;
-};
-
 QString requestKey(const HTTPRequest &request)
 {
     QString path = request.url.path(QUrl::FullyEncoded);
@@ -64,51 +15,6 @@ QString requestKey(const HTTPRequest &request)
 }
 
 } // namespace
-
-void FakeLink::setStatus(Status value)
-{
-    status = value;
-    if (handlers.onStatus)
-        handlers.onStatus(value);
-    if (value == Status::connected && handlers.onConnected)
-        handlers.onConnected();
-}
-
-void FakeLink::release()
-{
-    for (const std::coroutine_handle<> handle : std::exchange(held, {}))
-        handle.resume();
-}
-
-QStringList FakeLink::sentEvents() const
-{
-    QStringList events;
-    for (const auto &[event, payload] : sent)
-        events << event;
-    return events;
-}
-
-QStringList FakeLink::requestEvents() const
-{
-    QStringList events;
-    for (const auto &[event, payload] : requests)
-        events << event;
-    return events;
-}
-
-ChatConnectionFactory fakeConnectionFactory(const std::shared_ptr<FakeLink> &link)
-{
-    return [link](const QUrl &url, const QString &organizationId, Realtime::TicketSource ticket,
-                  Realtime::Handlers handlers) -> std::unique_ptr<ChatConnection> {
-        ++link->made;
-        link->url = url;
-        link->organizationId = organizationId;
-        link->ticket = std::move(ticket);
-        link->handlers = std::move(handlers);
-        link->status = Realtime::Status::disconnected;
-        return std::make_unique<FakeConnection>(link);
-    };
-}
 
 User chatUser(const QString &id, const QString &name)
 {
@@ -224,13 +130,13 @@ ChatHarness::ChatHarness(bool withRealtime)
         const auto route = m_routes.constFind(requestKey(request));
         return route != m_routes.cend() ? (*route)(request) : FakeTransport::data("null");
     };
-    ChatStore::Environment environment {timers, idle, [this] { return now; }, fakeConnectionFactory(link)};
-    std::optional<QUrl> realtimeURL;
+    ChatStore::Environment environment {timers, idle, [this] { return now; }};
+    // The session starts its connection once the stores listen.
     if (withRealtime)
-        realtimeURL = QUrl(QStringLiteral("wss://realtime.test"));
-    store = std::make_unique<ChatStore>(api, me, QStringLiteral("org-demo"), realtimeURL, environment);
-    store->notify = [this](const ChatNotice &notice) { notices.append(notice); };
-    store->unreadChanged = [this](qint64 total) { totals.append(total); };
+        link = std::make_unique<FakeSessionConnection>();
+    store = std::make_unique<ChatStore>(api, me, QStringLiteral("org-demo"), link.get(), environment);
+    QObject::connect(store.get(), &ChatStore::noticed, [this](const ChatNotice &notice) { notices.append(notice); });
+    QObject::connect(store.get(), &ChatStore::totalUnreadChanged, [this](qint64 total) { totals.append(total); });
 }
 
 ChatHarness::~ChatHarness()
@@ -290,6 +196,8 @@ void ChatHarness::startWith(const QList<Conversation> &conversations, bool conne
 {
     on(QStringLiteral("GET /messaging/conversations"), JSON::serialize(JSON::write(conversations)));
     store->start();
+    if (link)
+        link->start();
     QTRY_VERIFY(store->conversations().has_value());
     if (connectNow) {
         connect();

@@ -13,38 +13,9 @@
 #include "chat/ChatStore.h"
 #include "service/JSON.h"
 #include "support/FakeIdleSource.h"
+#include "support/FakeSessionConnection.h"
 #include "support/FakeTransport.h"
 #include "support/ManualTimers.h"
-
-// What the store's connection did and how it answers; outlives the connection object.
-struct FakeLink {
-    using Status = Realtime::Status;
-
-    QUrl url;
-    QString organizationId;
-    Realtime::TicketSource ticket;
-    Realtime::Handlers handlers;
-    Status status = Status::disconnected;
-    int made = 0;
-    int starts = 0;
-    int stops = 0;
-    QList<std::pair<QString, JSONValue>> sent;      // signals emitted while connected
-    QStringList dropped;                            // signals dropped while not connected
-    QList<std::pair<QString, JSONValue>> requests;  // requests emitted while connected
-    // The acknowledgement's data for a request; may throw an APIError. Default: null data.
-    std::function<JSONValue(const QString &event, const JSONValue &payload)> answer;
-    // While true, requests wait for release().
-    bool hold = false;
-    std::vector<std::coroutine_handle<>> held;
-
-    // Reports the status; a connect also runs onConnected, as the real connection does.
-    void setStatus(Status value);
-    void release();
-    QStringList sentEvents() const;
-    QStringList requestEvents() const;
-};
-
-ChatConnectionFactory fakeConnectionFactory(const std::shared_ptr<FakeLink> &link);
 
 // Records and their JSON.
 User chatUser(const QString &id, const QString &name);
@@ -83,7 +54,8 @@ public:
     int countOf(const QString &request) const;
     QJsonObject bodyOf(const QString &request) const;  // of the last such request
 
-    // Starts the store with a list of conversations and connects when asked; waits for the list.
+    // Starts the store and the connection with a list of conversations and connects when asked;
+    // waits for the list.
     void startWith(const QList<Conversation> &conversations, bool connect = true);
     void connect() { link->setStatus(Realtime::Status::connected); }
     void disconnect() { link->setStatus(Realtime::Status::disconnected); }
@@ -92,7 +64,8 @@ public:
     APIClient api;
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
     std::shared_ptr<FakeIdleSource> idle = std::make_shared<FakeIdleSource>();
-    std::shared_ptr<FakeLink> link = std::make_shared<FakeLink>();
+    // The session's connection; none without realtime.
+    std::unique_ptr<FakeSessionConnection> link;
     QDateTime now;
     User me;
     std::unique_ptr<ChatStore> store;

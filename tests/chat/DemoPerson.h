@@ -11,6 +11,7 @@
 #include "service/URLSessionTransport.h"
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
+#include "session/RealtimeSessionConnection.h"
 #include "session/SessionStore.h"
 #include "support/DevServer.h"
 #include "support/Wait.h"
@@ -23,14 +24,17 @@ struct DemoPerson {
         TestSupport::awaitTask(session.signIn(email, password));
         if (session.phase().kind == SessionStore::Phase::choosingOrganization)
             TestSupport::awaitTask(session.selectOrganization(QStringLiteral("org-demo")));
-        store = std::make_unique<ChatStore>(api, *session.user(), QStringLiteral("org-demo"), server.rootUrl());
+        connection = std::make_unique<RealtimeSessionConnection>(api, server.rootUrl(), QStringLiteral("org-demo"));
+        store = std::make_unique<ChatStore>(api, *session.user(), QStringLiteral("org-demo"), connection.get());
         navigation = std::make_unique<FakeNavigation>(store.get(), &session);
         store->start();
+        connection->start();
     }
     // Whatever the live events set off (a list reload) ends before the client goes.
     virtual ~DemoPerson()
     {
         store->stop();
+        connection->stop();
         if (!QTest::qWaitFor([this] { return transport->running() == 0; }, 5000))
             qWarning("requests still running as the test ends");
     }
@@ -50,6 +54,7 @@ struct DemoPerson {
     APIClient api;
     AccountVault vault;
     SessionStore session;
+    std::unique_ptr<RealtimeSessionConnection> connection;
     std::unique_ptr<ChatStore> store;
     std::unique_ptr<FakeNavigation> navigation;
 };

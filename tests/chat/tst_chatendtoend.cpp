@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "chat/ChatStore.h"
+#include "session/RealtimeSessionConnection.h"
 #include "service/URLSessionTransport.h"
 #include "support/DevServer.h"
 #include "support/LogCapture.h"
@@ -22,14 +23,16 @@ struct Member {
         const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
         const AuthResult signedIn = awaitTask(api.post<AuthResult>("/auth/login", credentials, true));
         api.use(signedIn.tokens, QStringLiteral("org-demo"));
-        store = std::make_unique<ChatStore>(api, signedIn.user, QStringLiteral("org-demo"), server.rootUrl());
-        store->notify = [this](const ChatNotice &notice) { notices.append(notice); };
-        store->unreadChanged = [this](qint64 total) { totals.append(total); };
+        connection = std::make_unique<RealtimeSessionConnection>(api, server.rootUrl(), QStringLiteral("org-demo"));
+        store = std::make_unique<ChatStore>(api, signedIn.user, QStringLiteral("org-demo"), connection.get());
+        QObject::connect(store.get(), &ChatStore::noticed, [this](const ChatNotice &notice) { notices.append(notice); });
+        QObject::connect(store.get(), &ChatStore::totalUnreadChanged, [this](qint64 total) { totals.append(total); });
     }
     // Whatever the live events set off (a reload after a reconnect) ends before the client goes.
     ~Member()
     {
         store->stop();
+        connection->stop();
         if (!QTest::qWaitFor([this] { return transport->running() == 0; }, 5000))
             qWarning("requests still running as the test ends");
     }
@@ -44,8 +47,16 @@ struct Member {
         return std::nullopt;
     }
 
+    // The store and then the session's connection, as the session starts them.
+    void start()
+    {
+        store->start();
+        connection->start();
+    }
+
     std::shared_ptr<URLSessionTransport> transport;
     APIClient api;
+    std::unique_ptr<RealtimeSessionConnection> connection;
     std::unique_ptr<ChatStore> store;
     QList<ChatNotice> notices;
     QList<qint64> totals;
@@ -66,8 +77,8 @@ private Q_SLOTS:
     {
         Member ada(m_server, "ada@example.com", "demo-pass-1");
         Member grace(m_server, "grace@example.com", "demo-pass-2");
-        ada.store->start();
-        grace.store->start();
+        ada.start();
+        grace.start();
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(grace.store->status(), Realtime::Status::connected, 5000);
         QTRY_VERIFY(ada.conversation(direct));
@@ -120,7 +131,7 @@ private Q_SLOTS:
     void aReconnectRenewsAnExpiredToken()
     {
         Member ada(m_server, "ada@example.com", "demo-pass-1");
-        ada.store->start();
+        ada.start();
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
         const ServerHooks hooks(m_server);
         const auto refreshes = [&hooks] {
@@ -148,7 +159,7 @@ private Q_SLOTS:
         const QString group = QStringLiteral("grp-launch");
         Member ada(m_server, "ada@example.com", "demo-pass-1");
         Member grace(m_server, "grace@example.com", "demo-pass-2");  // not started: she posts over REST
-        ada.store->start();
+        ada.start();
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
         awaitTask(ada.store->openConversation(group));
         const ServerHooks hooks(m_server);
@@ -195,9 +206,9 @@ private Q_SLOTS:
     void sendingOverRestWhenNotConnected()
     {
         Member ada(m_server, "ada@example.com", "demo-pass-1");
-        ada.store->start();
+        ada.start();
         QTRY_VERIFY(ada.conversation("grp-launch"));
-        ada.store->stop();  // no connection: REST from here on
+        ada.connection->stop();  // no connection: REST from here on
         awaitTask(ada.store->send("grp-launch", "Over REST"));
         const Message sent = ada.store->messages("grp-launch").last();
         QVERIFY(!sent.pending && !sent.failed);

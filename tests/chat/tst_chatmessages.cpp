@@ -135,7 +135,7 @@ private Q_SLOTS:
 
         TestSupport::awaitTask(h.store->send("c1", "Hi"));
         // Messages that come later still sort before it.
-        h.link->handlers.onMessage(chatMessage("m2", 2));
+        h.link->emitEvent(RealtimeEvents::messageNew, chatMessage("m2", 2));
         const QList<Message> list = h.store->messages("c1");
         QCOMPARE(list.size(), 2);
         QCOMPARE(list[0].id, QString("m2"));
@@ -153,7 +153,7 @@ private Q_SLOTS:
         h.link->answer = [](const QString &, const JSONValue &payload) { return serverCopy(payload, "m3", 3); };
         auto sending = h.store->send("c1", "Hi");
         const Message copy = JSON::read<Message>(serverCopy(h.link->requests[0].second, "m3", 3).toJson());
-        h.link->handlers.onMessage(copy);
+        h.link->emitEvent(RealtimeEvents::messageNew, copy);
         QCOMPARE(chatDescribe(h.store->messages("c1")), "m3:3@" + *copy.clientMessageId);
         h.link->release();
         TestSupport::awaitTask(sending);
@@ -170,7 +170,7 @@ private Q_SLOTS:
         };
         auto sending = h.store->send("c1", "Hi");
         const Message copy = JSON::read<Message>(serverCopy(h.link->requests[0].second, "m3", 3).toJson());
-        h.link->handlers.onMessage(copy);
+        h.link->emitEvent(RealtimeEvents::messageNew, copy);
         h.link->release();
         TestSupport::awaitTask(sending);
         QCOMPARE(chatDescribe(h.store->messages("c1")), "m3:3@" + *copy.clientMessageId);
@@ -337,7 +337,7 @@ private Q_SLOTS:
         ChatHarness none(false);
         none.store->start();
         none.store->setTyping("c1", true);
-        QCOMPARE(none.link->made, 0);
+        QVERIFY(!none.link);
 
         ChatHarness h;
         h.startWith({}, false);

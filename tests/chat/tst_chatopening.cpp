@@ -141,7 +141,7 @@ private Q_SLOTS:
 
         ChatHarness h;
         h.startWith({chatConversation("c1")}, true);
-        server.deliver = [&h](const Message &message) { h.link->handlers.onMessage(message); };
+        server.deliver = [&h](const Message &message) { h.link->emitEvent(RealtimeEvents::messageNew, message); };
         h.on("GET /messaging/conversations/c1", JSON::serialize(JSON::write(chatConversation("c1")).toObject()));
         h.on("GET /messaging/conversations/c1/messages", [&server](const HTTPRequest &request) {
             const QUrlQuery query(request.url);

@@ -103,18 +103,18 @@ private Q_SLOTS:
         ChatHarness h;
         h.startWith({}, true);
         // As the connection hands it on: read from the event's JSON.
-        QVERIFY(h.link->handlers.onStatusUpdated.deliver(QJsonObject {{"userId", grace}, {"state", "away"}}));
+        QCOMPARE(h.link->deliver("status:updated", QJsonArray {QJsonObject {{"userId", grace}, {"state", "away"}}}), 1);
         QCOMPARE(h.store->presence().value(grace), PresenceState::away);
-        QVERIFY(!h.link->handlers.onStatusUpdated.deliver(QJsonObject {{"userId", grace}, {"state", "busy"}}));
+        QCOMPARE(h.link->deliver("status:updated", QJsonArray {QJsonObject {{"userId", grace}, {"state", "busy"}}}), 0);
         QCOMPARE(h.store->presence().value(grace), PresenceState::away);
 
         // The user's own change: presence only while the own status is unknown, both after.
-        h.link->handlers.onStatusUpdated(StatusUpdate {"user-ada", PresenceState::onLeave});
+        h.link->emitEvent(RealtimeEvents::statusUpdated, StatusUpdate {"user-ada", PresenceState::onLeave});
         QCOMPARE(h.store->presence().value("user-ada"), PresenceState::onLeave);
         QCOMPARE(h.store->myStatus(), std::nullopt);
         h.on("GET /messaging/status", R"({"choice":"auto","state":"online"})");
         TestSupport::awaitTask(h.store->loadMyStatus());
-        h.link->handlers.onStatusUpdated(StatusUpdate {"user-ada", PresenceState::away});
+        h.link->emitEvent(RealtimeEvents::statusUpdated, StatusUpdate {"user-ada", PresenceState::away});
         QCOMPARE(h.store->myStatus(), (std::optional<MyStatus>(MyStatus {"auto", PresenceState::away})));
     }
 
@@ -189,10 +189,10 @@ private Q_SLOTS:
         QVERIFY(!h.store->idle());
         h.connect();
         QCOMPARE(h.link->sentEvents().count("presence:activity"), 1);
-        QCOMPARE(h.link->handlers.idle(), false);
+        QCOMPARE(h.link->idle(), false);
         h.idle->seconds = 700;
         h.store->checkIdle();
-        QCOMPARE(h.link->handlers.idle(), true);
+        QCOMPARE(h.link->idle(), true);
     }
 
     void theOwnStatus()

@@ -55,19 +55,11 @@ private Q_SLOTS:
         QCOMPARE(h.store->status(), Status::connecting);
         QVERIFY(!h.store->everConnected());
 
-        // One connection of the organization, started at once.
-        QCOMPARE(h.link->made, 1);
+        // The store listens on the session's connection and tells it whether the user is idle.
         QCOMPARE(h.link->starts, 1);
-        QCOMPARE(h.link->url, QUrl("wss://realtime.test"));
-        QCOMPARE(h.link->organizationId, QString("org-demo"));
-
-        // The ticket: an organization-free POST of an empty object.
-        h.api.use(std::nullopt, QString("org-demo"));
-        h.on("POST /auth/socket-ticket", R"({"ticket":"t-1"})");
-        QCOMPARE(TestSupport::awaitTask(h.link->ticket()), QString("t-1"));
-        const HTTPRequest &ticketRequest = h.transport->requests.last();
-        QCOMPARE(ticketRequest.body, std::optional<QByteArray>("{}"));
-        QVERIFY(ticketRequest.header("x-ivra-org").isEmpty());
+        h.idle->seconds = 3600;
+        h.store->checkIdle();
+        QVERIFY(h.link->idle());
 
         // Every connect reloads the list and the count.
         const int lists = h.countOf("GET /messaging/conversations");
@@ -86,7 +78,7 @@ private Q_SLOTS:
     {
         ChatHarness h(false);
         h.startWith({chatConversation("c1")}, false);
-        QCOMPARE(h.link->made, 0);
+        QVERIFY(!h.link);
         QCOMPARE(h.store->status(), Status::connecting);
         // The loops run all the same.
         const int bells = h.countOf("GET /notifications/unread-count");
@@ -97,7 +89,6 @@ private Q_SLOTS:
         h.store->markRead("c1", 3);
         QTRY_COMPARE(h.countOf("POST /messaging/conversations/c1/read"), 1);
         QCOMPARE(h.bodyOf("POST /messaging/conversations/c1/read"), QJsonObject({{"seq", 3}}));
-        QVERIFY(h.link->sent.isEmpty());
     }
 
     void theLoopsRunUntilStopped()
@@ -119,9 +110,11 @@ private Q_SLOTS:
         QCOMPARE(h.countOf("GET /notifications/unread-count"), bells + 6);
         QCOMPARE(h.idle->calls, 9);
 
+        // The connection is the session's: the store lets go of it and leaves it running.
         h.store->stop();
-        QCOMPARE(h.link->stops, 1);
+        QCOMPARE(h.link->stops, 0);
         QCOMPARE(h.store->status(), Status::disconnected);
+        QVERIFY(!h.link->idle());
         const QStringList before = h.sentRequests();
         h.timers->advance(10min);
         QTest::qWait(5);
@@ -137,7 +130,7 @@ private Q_SLOTS:
         // Waiting now: the loops, the own status's re-read after the first presence question,
         // the bell's re-reads after a read mark, and a typing expiry.
         h.store->markRead("c1", 5);
-        h.link->handlers.onTyping(TypingEvent {"c1", grace, true});
+        h.link->emitEvent(RealtimeEvents::typing, TypingEvent {"c1", grace, true});
         QVERIFY(h.timers->pending().size() >= 6);
 
         h.store->stop();
@@ -172,7 +165,7 @@ private Q_SLOTS:
         h.transport->hold = [](const HTTPRequest &r) { return r.url.path().endsWith("/messaging/conversations"); };
         h.on("GET /messaging/conversations",
              JSON::serialize(JSON::write(QList<Conversation> {chatConversation("c9", ConversationKind::group, 1)})));
-        h.link->handlers.onActivity(activity("c9", 1, grace));
+        h.link->emitEvent(RealtimeEvents::conversationActivity, activity("c9", 1, grace));
         QTRY_COMPARE(h.transport->held(), 1);
         h.store->stop();
         h.transport->release();
@@ -180,10 +173,15 @@ private Q_SLOTS:
         QTest::qWait(5);
         QVERIFY(h.notices.isEmpty());
         QVERIFY(h.totals.isEmpty());
-        QVERIFY(!h.store->notify && !h.store->unreadChanged && !h.store->onCall && !h.store->onControlInput);
+        // Its subscriptions ended: events reach nobody, and a connect loads nothing.
+        QCOMPARE(h.link->emitEvent(RealtimeEvents::conversationActivity, activity("c1", 2, grace)), 0);
+        const QStringList before = h.sentRequests();
+        h.disconnect();
+        h.connect();
+        QTest::qWait(5);
+        QCOMPARE(h.sentRequests(), before);
         // Stopping again only cancels what is cancelled.
         h.store->stop();
-        QCOMPARE(h.link->stops, 1);
     }
 
     void aFailedListLoadKeepsTheListAndShowsTheError()
@@ -195,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(!h.store->conversations());
         QCOMPARE(h.store->totalUnread(), 0);
         // Activities are dropped until a load succeeds.
-        h.link->handlers.onActivity(activity("c1", 1, grace));
+        h.link->emitEvent(RealtimeEvents::conversationActivity, activity("c1", 1, grace));
         QVERIFY(h.notices.isEmpty());
 
         h.on("GET /messaging/conversations", JSON::serialize(JSON::write(QList<Conversation> {chatConversation("c1")})));
@@ -237,7 +235,7 @@ private Q_SLOTS:
         h.totals.clear();
 
         // A smaller seq still moves the conversation up and replaces its preview, not lastSeq.
-        h.link->handlers.onActivity(activity("c2", 7, sender, "Lunch?"));
+        h.link->emitEvent(RealtimeEvents::conversationActivity, activity("c2", 7, sender, "Lunch?"));
         QCOMPARE(ids(h.store->conversations()), (QStringList {"c2", "c1"}));
         const Conversation &c2 = find(*h.store, "c2");
         QCOMPARE(c2.lastSeq, qint64(10));
@@ -247,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(h.totals, QList<qint64> {unread});
         QCOMPARE(h.notices.size(), notified ? 1 : 0);
 
-        h.link->handlers.onActivity(activity("c1", 12, sender));
+        h.link->emitEvent(RealtimeEvents::conversationActivity, activity("c1", 12, sender));
         QCOMPARE(find(*h.store, "c1").lastSeq, qint64(12));
     }
 
@@ -267,9 +265,9 @@ private Q_SLOTS:
         directDetails.members = QList<ConversationMember> {chatMember(grace, "Grace Hopper")};
         h.store->upsert(directDetails);
 
-        h.link->handlers.onActivity(activity("ch", 1, grace, "Morning"));
-        h.link->handlers.onActivity(activity("g", 1, grace, "Hello"));  // no details: no name
-        h.link->handlers.onActivity(activity("d", 1, grace, "Psst"));
+        h.link->emitEvent(RealtimeEvents::conversationActivity, activity("ch", 1, grace, "Morning"));
+        h.link->emitEvent(RealtimeEvents::conversationActivity, activity("g", 1, grace, "Hello"));  // no details: no name
+        h.link->emitEvent(RealtimeEvents::conversationActivity, activity("d", 1, grace, "Psst"));
         QCOMPARE(h.notices.size(), 3);
         QCOMPARE(h.notices[0], (ChatNotice {"ch", "#general", QString("Grace Hopper"), "Morning"}));
         QCOMPARE(h.notices[1], (ChatNotice {"g", "Name g", std::nullopt, "Hello"}));
@@ -283,7 +281,7 @@ private Q_SLOTS:
         h.on("GET /messaging/conversations",
              JSON::serialize(JSON::write(QList<Conversation> {chatConversation("new", ConversationKind::group, 1),
                                                               chatConversation("c1")})));
-        h.link->handlers.onActivity(activity("new", 1, grace, "Welcome"));
+        h.link->emitEvent(RealtimeEvents::conversationActivity, activity("new", 1, grace, "Welcome"));
         QTRY_COMPARE(h.notices.size(), 1);
         QCOMPARE(h.notices[0].conversationId, QString("new"));
         QCOMPARE(find(*h.store, "new").unreadCount, qint64(1));  // the server's count, not one more
@@ -292,8 +290,8 @@ private Q_SLOTS:
         h.on("GET /messaging/conversations",
              JSON::serialize(JSON::write(QList<Conversation> {chatConversation("new2"), chatConversation("new"),
                                                               chatConversation("c1")})));
-        h.link->handlers.onActivity(activity("gone", 1, grace));
-        h.link->handlers.onActivity(activity("new2", 1, "user-ada"));
+        h.link->emitEvent(RealtimeEvents::conversationActivity, activity("gone", 1, grace));
+        h.link->emitEvent(RealtimeEvents::conversationActivity, activity("new2", 1, "user-ada"));
         QTest::qWait(20);
         QCOMPARE(h.notices.size(), 1);
     }
@@ -303,7 +301,7 @@ private Q_SLOTS:
         ChatHarness h;
         h.startWith({chatConversation("c1")}, true);
         QSignalSpy lists(h.store.get(), &ChatStore::conversationsChanged);
-        auto typing = [&](const QString &user, bool on) { h.link->handlers.onTyping(TypingEvent {"c1", user, on}); };
+        auto typing = [&](const QString &user, bool on) { h.link->emitEvent(RealtimeEvents::typing, TypingEvent {"c1", user, on}); };
         typing(grace, true);
         typing("user-alan", true);
         h.timers->advance(4s);
@@ -320,7 +318,7 @@ private Q_SLOTS:
         typing(grace, false);
         QCOMPARE(h.store->typing().value("c1"), QStringList {});
         typing("user-alan", true);
-        h.link->handlers.onMessage(chatMessage("m1", 1, "user-alan"));
+        h.link->emitEvent(RealtimeEvents::messageNew, chatMessage("m1", 1, "user-alan"));
         QCOMPARE(h.store->typing().value("c1"), QStringList {});
         QCOMPARE(lists.size(), 0);  // typing never touches the list
 
@@ -346,11 +344,11 @@ private Q_SLOTS:
         ChatHarness h;
         h.startWith({chatConversation("c1", ConversationKind::group, 3, 10, 7)}, true);
         h.totals.clear();
-        h.link->handlers.onRead(ReadUpdate {"c1", lastReadSeq});
+        h.link->emitEvent(RealtimeEvents::readUpdated, ReadUpdate {"c1", lastReadSeq});
         QCOMPARE(find(*h.store, "c1").lastReadSeq, lastReadSeq);
         QCOMPARE(find(*h.store, "c1").unreadCount, unread);
         QCOMPARE(h.totals, (QList<qint64> {3, unread}));
-        h.link->handlers.onRead(ReadUpdate {"unknown", 1});
+        h.link->emitEvent(RealtimeEvents::readUpdated, ReadUpdate {"unknown", 1});
         QCOMPARE(h.totals.size(), 2);
     }
 
@@ -359,9 +357,9 @@ private Q_SLOTS:
         ChatHarness h;
         h.startWith({}, true);
         const QDateTime at(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc());
-        h.link->handlers.onMemberRead(MemberRead {"c1", grace, 4, at});
-        h.link->handlers.onMemberRead(MemberRead {"c1", grace, 6, at});
-        h.link->handlers.onMemberRead(MemberRead {"c1", "user-alan", 2, std::nullopt});
+        h.link->emitEvent(RealtimeEvents::conversationRead, MemberRead {"c1", grace, 4, at});
+        h.link->emitEvent(RealtimeEvents::conversationRead, MemberRead {"c1", grace, 6, at});
+        h.link->emitEvent(RealtimeEvents::conversationRead, MemberRead {"c1", "user-alan", 2, std::nullopt});
         QCOMPARE(h.store->memberReads().value("c1").value(grace).lastReadSeq, qint64(6));
         QCOMPARE(h.store->memberReads().value("c1").size(), 2);
     }
@@ -440,7 +438,7 @@ private Q_SLOTS:
         h.startWith({}, true);
         QTRY_COMPARE(h.store->bellCount(), qint64(2));
         h.on("GET /notifications/unread-count", R"({"count":5})");
-        h.link->handlers.onNotification();
+        h.link->emitEvent(RealtimeEvents::notificationNew);
         QTRY_COMPARE(h.store->bellCount(), qint64(5));
         h.on("GET /notifications/unread-count", "null");
         h.store->refreshBell();
@@ -448,39 +446,6 @@ private Q_SLOTS:
         h.store->refreshBell();
         QTest::qWait(10);
         QCOMPARE(h.store->bellCount(), qint64(5));
-    }
-
-    void callsAndControlPassThrough()
-    {
-        ChatHarness h;
-        h.startWith({}, true);
-        QList<Call> calls;
-        QList<ControlDelivery> deliveries;
-        // Before they are wired, the defaults take them.
-        Call call;
-        call.id = "call-1";
-        call.status = "ringing";
-        h.link->handlers.onCall(call);
-        h.store->onCall = [&](const Call &c) { calls << c; };
-        h.store->onControlInput = [&](const ControlDelivery &d) { deliveries << d; };
-        h.link->handlers.onCall(call);
-        h.link->handlers.onControlInput(ControlDelivery {"call-1", ControlEvent::Move {0.5, 0.25}, grace});
-        QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls[0], call);
-        QCOMPARE(deliveries.size(), 1);
-        QCOMPARE(deliveries[0].event, ControlEvent(ControlEvent::Move {0.5, 0.25}));
-
-        h.store->sendControl("call-1", ControlEvent::Move {0.5, 0.25});
-        QCOMPARE(h.link->sent.last().first, QString("control:input"));
-        QCOMPARE(chatObject(h.link->sent.last().second),
-                 QJsonObject({{"callId", "call-1"}, {"event", ControlEvent(ControlEvent::Move {0.5, 0.25}).toJson()}}));
-        // The connection drops it while not connected; without one nothing is sent at all.
-        h.disconnect();
-        h.store->sendControl("call-1", ControlEvent::Move {0.1, 0.1});
-        QCOMPARE(h.link->dropped.last(), QString("control:input"));
-        h.store->stop();
-        h.store->sendControl("call-1", ControlEvent::Move {0.1, 0.1});
-        QCOMPARE(h.link->dropped.count("control:input"), 1);
     }
 
     void upsertAndForget()

@@ -82,7 +82,7 @@ struct Member {
         const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
         const AuthResult signedIn = awaitTask(api.post<AuthResult>("/auth/login", credentials, true));
         api.use(signedIn.tokens, QStringLiteral("org-demo"));
-        store = std::make_unique<ChatStore>(api, signedIn.user, QStringLiteral("org-demo"), std::nullopt);
+        store = std::make_unique<ChatStore>(api, signedIn.user, QStringLiteral("org-demo"), nullptr);
         navigation = std::make_unique<FakeNavigation>(store.get());
     }
 

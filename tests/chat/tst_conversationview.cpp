@@ -34,7 +34,7 @@ Conversation withMembers(Conversation conversation)
 }
 
 // The seqs of the read marks sent over the connection, in order.
-QList<qint64> marksSent(const FakeLink &link)
+QList<qint64> marksSent(const FakeSessionConnection &link)
 {
     QList<qint64> seqs;
     for (const auto &[event, payload] : link.sent)

@@ -470,7 +470,7 @@ private Q_SLOTS:
         QCOMPARE(tick->toolTip(), "Sent, not seen yet");
         QVERIFY(!rig.row("m10")->findChild<ReadReceiptButton *>());
 
-        rig.h.link->handlers.onMemberRead(MemberRead {"c1", grace, 11, std::nullopt});
+        rig.h.link->emitEvent(RealtimeEvents::conversationRead, MemberRead {"c1", grace, 11, std::nullopt});
         settle();
         tick = rig.row("m11")->findChild<ReadReceiptButton *>();
         QCOMPARE(tick->toolTip(), "Seen by 1 of 2");

@@ -89,15 +89,10 @@ public:
         Realtime::Handlers handlers;
         handlers.onStatus = [this](Status status) { call(QStringLiteral("status ") + Realtime::statusName(status)); };
         handlers.onConnected = [this] { call(QStringLiteral("connected")); };
-        handlers.onMessage = [this](const Message &m) { record(QStringLiteral("message ") + m.id); };
-        handlers.onMessageUpdated = [this](const Message &m) { record(QStringLiteral("updated ") + m.id); };
-        handlers.onActivity = [this](const Activity &a) { record(QStringLiteral("activity ") + a.preview); };
-        handlers.onTyping = [this](const TypingEvent &t) { record(QStringLiteral("typing ") + t.userId); };
-        handlers.onRead = [this](const ReadUpdate &r) { record(QStringLiteral("read %1").arg(r.lastReadSeq)); };
-        handlers.onMemberRead = [this](const MemberRead &r) { record(QStringLiteral("member read ") + r.userId); };
-        handlers.onNotification = [this] { record(QStringLiteral("notification")); };
-        handlers.onCall = [this](const Call &c) { record(QStringLiteral("call ") + c.status); };
-        handlers.onControlInput = [this](const ControlDelivery &d) { record(QStringLiteral("control ") + d.callId); };
+        // Each event as "<event> <its items as JSON>".
+        handlers.onEvent = [this](const QString &event, const QJsonArray &items) {
+            record(event + QLatin1Char(' ') + QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+        };
         handlers.idle = [this] { return idle; };
         Realtime::Environment environment {timers, [this] { return unit; }, &watcher};
         realtime = std::make_unique<Realtime>(server.rootUrl(), demo, [this] { return ticket(); }, handlers, environment);
@@ -451,59 +446,20 @@ private Q_SLOTS:
         QCOMPARE(harness.realtime->status(), Status::connected);
     }
 
-    void incomingEventsReachTheirHandlers_data()
+    // Every event reaches the owner with its items as they came, whatever they hold; reading
+    // them is the owner's.
+    void incomingEventsReachTheOwnerAsTheyCame()
     {
-        QTest::addColumn<QString>("event");
-        QTest::addColumn<QJsonObject>("payload");
-        QTest::addColumn<QString>("handled");
-        const QJsonObject control = json(R"({"callId":"k1","fromUserId":"user-grace","event":)"
-                                         R"({"type":"scroll","x":0.5,"y":0.5,"dx":0,"dy":-3}})");
-        QTest::newRow("message:new") << "message:new" << json(messageJson) << "message m1";
-        QTest::newRow("message:updated") << "message:updated" << json(messageJson) << "updated m1";
-        QTest::newRow("conversation:activity")
-            << "conversation:activity"
-            << json(R"({"conversationId":"c1","seq":3,"senderId":"u","preview":"Hey","at":"2024-05-01T08:30:05Z"})")
-            << "activity Hey";
-        QTest::newRow("typing") << "typing" << json(R"({"conversationId":"c1","userId":"user-grace","isTyping":true})")
-                                << "typing user-grace";
-        QTest::newRow("read:updated") << "read:updated" << json(R"({"conversationId":"c1","lastReadSeq":9})") << "read 9";
-        QTest::newRow("conversation:read")
-            << "conversation:read"
-            << json(R"({"conversationId":"c1","userId":"user-alan","lastReadSeq":9,"readAt":"2024-05-01T08:30:05Z"})")
-            << "member read user-alan";
-        QTest::newRow("call:updated")
-            << "call:updated"
-            << json(R"({"id":"k1","conversationId":"c1","kind":"audio","status":"ringing","startedByUserId":"u",)"
-                    R"("invitedUserIds":[],"declinedUserIds":[],"connectedUserIds":[],"createdAt":"2024-05-01T08:30:05Z"})")
-            << "call ringing";
-        QTest::newRow("control:input") << "control:input" << control << "control k1";
-    }
-    void incomingEventsReachTheirHandlers()
-    {
-        QFETCH(QString, event);
-        QFETCH(QJsonObject, payload);
-        QFETCH(QString, handled);
         Harness harness(m_server);
         QVERIFY(harness.connectNow());
-        // Unreadable payloads are dropped without a trace; the next good one is handled. Of two
-        // items only the first is read.
-        QJsonObject incomplete = payload;
-        incomplete.remove(incomplete.keys().first());
-        for (const QJsonArray &items : {QJsonArray {incomplete}, QJsonArray {QStringLiteral("text")}, QJsonArray {7},
-                                        QJsonArray {true}, QJsonArray {}, QJsonArray {payload, QStringLiteral("x")}})
-            QCOMPARE(hooks().emitToUser(ada, event, items), 1);
-        QTRY_COMPARE(harness.events, QStringList {handled});
+        QCOMPARE(hooks().emitToUser(ada, QStringLiteral("message:new"), {json(messageJson), QStringLiteral("x")}), 1);
+        QCOMPARE(hooks().emitToUser(ada, QStringLiteral("typing"), {7}), 1);
+        QCOMPARE(hooks().emitToUser(ada, QStringLiteral("notification:new"), {}), 1);
+        QCOMPARE(hooks().emitToUser(ada, QStringLiteral("conversation:created"), {true}), 1);
+        const QString message = QString::fromUtf8(QJsonDocument(json(messageJson)).toJson(QJsonDocument::Compact));
+        QTRY_COMPARE(harness.events, (QStringList {"message:new [" + message + ",\"x\"]", "typing [7]",
+                                                   "notification:new []", "conversation:created [true]"}));
         QCOMPARE(harness.realtime->status(), Status::connected);
-    }
-
-    void notificationsAndUnknownEvents()
-    {
-        Harness harness(m_server);
-        QVERIFY(harness.connectNow());
-        hooks().emitToUser(ada, QStringLiteral("conversation:created"), {json(messageJson)});
-        hooks().emitToUser(ada, QStringLiteral("notification:new"), {});
-        hooks().emitToUser(ada, QStringLiteral("notification:new"), {QStringLiteral("anything"), 1});
-        QTRY_COMPARE(harness.events, (QStringList {"notification", "notification"}));
     }
 
     void anOwnerMayDropTheConnectionFromAnyHandler_data()
@@ -517,7 +473,7 @@ private Q_SLOTS:
         QTest::newRow("connecting, at a retry") << "status connecting" << 2 << 1 << 1;
         QTest::newRow("connected status") << "status connected" << 1 << 0 << 1;
         QTest::newRow("connected") << "connected" << 1 << 0 << 1;
-        QTest::newRow("an event") << "message m1" << 1 << 0 << 1;
+        QTest::newRow("an event") << "message:new [{}]" << 1 << 0 << 1;
         QTest::newRow("disconnected, after a drop") << "status disconnected" << 1 << 0 << 1;
         QTest::newRow("none: dropped while waiting to retry") << "" << 1 << 1 << 1;
     }
@@ -546,7 +502,7 @@ private Q_SLOTS:
         if (harness.realtime)
             QTRY_VERIFY(gone() || harness.realtime->status() == Status::connected);
         if (harness.realtime) {
-            hooks().emitToUser(ada, QStringLiteral("message:new"), {json(messageJson)});
+            hooks().emitToUser(ada, QStringLiteral("message:new"), {QJsonObject {}});
             QTRY_VERIFY(gone() || !harness.events.isEmpty());
         }
         if (harness.realtime) {

@@ -27,7 +27,7 @@ private Q_SLOTS:
         AccountVault vault(QStringLiteral("com.example.notifications"), std::make_shared<MemoryKeychain>());
         SessionStore session(&api, &vault);
         awaitTask(session.signIn(QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1")));
-        ChatStore store(api, *session.user(), QStringLiteral("org-demo"), std::nullopt);
+        ChatStore store(api, *session.user(), QStringLiteral("org-demo"), nullptr);
         store.refreshBell();
         QTRY_COMPARE(store.bellCount(), qint64(2));
 

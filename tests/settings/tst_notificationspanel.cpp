@@ -56,8 +56,8 @@ struct Rig {
     explicit Rig(QList<NotificationItem> list = {}) : stored(std::move(list))
     {
         transport->handler = [this](const HTTPRequest &request) { return serve(request); };
-        ChatStore::Environment environment {timers, idle, [] { return fixedNow; }, {}};
-        store = std::make_unique<ChatStore>(api, User {}, QStringLiteral("org-demo"), std::nullopt, environment);
+        ChatStore::Environment environment {timers, idle, [] { return fixedNow; }};
+        store = std::make_unique<ChatStore>(api, User {}, QStringLiteral("org-demo"), nullptr, environment);
     }
     ~Rig()
     {

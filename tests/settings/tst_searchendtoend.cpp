@@ -4,6 +4,7 @@
 #include "service/URLSessionTransport.h"
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
+#include "session/RealtimeSessionConnection.h"
 #include "session/SessionStore.h"
 #include "settings/SearchModel.h"
 #include "support/DevServer.h"
@@ -48,8 +49,10 @@ private Q_SLOTS:
         AccountVault vault(QStringLiteral("com.example.search"), std::make_shared<MemoryKeychain>());
         SessionStore session(&api, &vault);
         awaitTask(session.signIn(QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1")));
-        ChatStore store(api, *session.user(), QStringLiteral("org-demo"), server.rootUrl());
+        RealtimeSessionConnection connection(api, server.rootUrl(), QStringLiteral("org-demo"));
+        ChatStore store(api, *session.user(), QStringLiteral("org-demo"), &connection);
         store.start();
+        connection.start();
         QTRY_VERIFY(store.conversations().has_value());
         ServerNavigation navigation(&store);
         SearchModel search;

@@ -1,5 +1,6 @@
 // An application model over a throw-away settings file, an in-memory keychain and a fake
-// server that knows two users and their organizations, with recording chat and call stores.
+// server that knows two users and their organizations, with real chat and call stores over a
+// scripted realtime connection, scripted media, and time that moves only when told.
 #pragma once
 
 #include <QCoroSignal>
@@ -15,133 +16,33 @@
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
 #include "shell/AppModel.h"
+#include "calls/CallFakes.h"
+#include "support/FakeIdleSource.h"
+#include "support/ManualTimers.h"
 #include "viewkit/ImageCache.h"
+#include "support/FakeSessionConnection.h"
 #include "support/FakeTransport.h"
 #include "support/Wait.h"
 
 namespace AppFixture {
 
-// Every store call of every fake store, in order, e.g. "chat.start u1/o1", "calls.leave".
+// Every store and connection the fixture made or saw go, and, when the fixture is asked to, every
+// request the server saw, in order: "chat.made u1/o1", "calls.gone u1", "server POST /x".
 inline QStringList &journal()
 {
     static QStringList lines;
     return lines;
 }
 
-class FakeChatStore : public ChatStoreInterface {
-public:
-    FakeChatStore(APIClient &api, QString owner) : m_api(api), owner(std::move(owner)) { }
-    ~FakeChatStore() override { journal() << QStringLiteral("chat.gone ") + owner; }
-
-    void start() override { journal() << QStringLiteral("chat.start ") + owner; }
-    void stop() override { journal() << QStringLiteral("chat.stop ") + owner; }
-    void setAppActive(bool active) override { appActive = active; }
-    std::optional<QString> viewing() const override { return viewed; }
-    QList<Message> messages(const QString &conversationId) const override { return lists.value(conversationId); }
-    void markRead(const QString &conversationId, qint64 seq) override
-    {
-        journal() << QStringLiteral("chat.markRead %1 %2").arg(conversationId).arg(seq);
-    }
-    qint64 totalUnread() const override { return unread; }
-    void upsert(const Conversation &conversation) override { upserted << conversation.id; }
-    QCoro::Task<Conversation> openDirect(QString userId) override
-    {
-        const Conversation conversation = co_await call<Conversation>(m_api, MessagingRequests::openDirect(userId));
-        upsert(conversation);
-        co_return conversation;
-    }
-    void sendControl(const QString &callId, const ControlEvent &) override
-    {
-        journal() << QStringLiteral("chat.sendControl ") + callId;
-    }
-    qint64 bellCount() const override { return bell; }
-    const std::optional<MyStatus> &myStatus() const override { return status; }
-    QCoro::Task<> setStatus(QString choice) override
-    {
-        journal() << QStringLiteral("chat.setStatus ") + choice;
-        co_return;
-    }
-
-    APIClient &m_api;
-    QString owner;
-    bool appActive = false;
-    qint64 unread = 0;
-    qint64 bell = 0;
-    std::optional<MyStatus> status;
-    QStringList upserted;
-    std::optional<QString> viewed;
-    QHash<QString, QList<Message>> lists;
-};
-
-class FakeCallStore : public CallStoreInterface {
-public:
-    explicit FakeCallStore(CallStoreSetup setup) : setup(std::move(setup)) { }
-    ~FakeCallStore() override { journal() << QStringLiteral("calls.gone ") + setup.me; }
-
-    QCoro::Task<> loadConfig() override
-    {
-        journal() << QStringLiteral("calls.loadConfig");
-        co_return;
-    }
-    void update(const Call &call) override { journal() << QStringLiteral("calls.update ") + call.id; }
-    void controlInput(const ControlDelivery &delivery) override
-    {
-        journal() << QStringLiteral("calls.controlInput ") + delivery.callId;
-    }
-    std::optional<Ringing> ringing() const override { return rings; }
-    std::optional<QString> viewCallId() const override { return viewed; }
-    void join(const Call &call, const QString &title, bool camera) override
-    {
-        journal() << QStringLiteral("calls.join %1 %2 %3").arg(call.id, title, camera ? "camera" : "no camera");
-    }
-    QCoro::Task<> start(QString conversationId, QString title, QString kind) override
-    {
-        journal() << QStringLiteral("calls.start %1 %2 %3").arg(conversationId, title, kind);
-        if (startFailure)
-            throw *startFailure;
-        co_return;
-    }
-    QCoro::Task<> decline(QString callId) override
-    {
-        journal() << QStringLiteral("calls.decline ") + callId;
-        co_return;
-    }
-    std::optional<QString> controlledBy() const override { return controller; }
-    void endControl() override
-    {
-        journal() << QStringLiteral("calls.endControl");
-        controller.reset();
-    }
-    QCoro::Task<> leave() override
-    {
-        journal() << QStringLiteral("calls.leave");
-        if (leaving) {
-            // Held until the test lets the leave request finish.
-            co_await qCoro(leaving.get(), &FakeTransport::released);
-        }
-        journal() << QStringLiteral("calls.left");
-        setView(std::nullopt);
-    }
-
-    // Changes what the store publishes, as the real one does.
-    void setRinging(std::optional<Ringing> value)
-    {
-        rings = std::move(value);
-        Q_EMIT ringingChanged();
-    }
-    void setView(std::optional<QString> callId)
-    {
-        viewed = std::move(callId);
-        Q_EMIT viewChanged();
-    }
-
-    CallStoreSetup setup;
-    std::optional<Ringing> rings;
-    std::optional<QString> viewed;
-    std::optional<QString> controller;
-    std::optional<APIError> startFailure;
-    std::shared_ptr<FakeTransport> leaving;  // when set, leave() waits for its release()
-};
+// The journal lines that start with `prefix`.
+inline QStringList linesOf(const QString &prefix)
+{
+    QStringList lines;
+    for (const QString &line : journal())
+        if (line.startsWith(prefix))
+            lines << line;
+    return lines;
+}
 
 // Records what the model shows instead of reaching the desktop.
 class FakeNotifications : public SystemNotifications {
@@ -217,26 +118,73 @@ public:
                           MemoryKeychain::Item {AccountVault::label, JSON::encode(state)});
     }
 
-    // Makes the model with factories for the fake stores.
+    // Makes the model; with stores, a ready session gets a chat and a call store.
     AppModel *make(bool withStores = true)
     {
+        auto connect = [this](APIClient &, const QString &organizationId) -> std::unique_ptr<SessionConnection> {
+            auto connection = std::make_unique<FakeSessionConnection>();
+            connection->setObjectName(organizationId);
+            lastConnection = connection.get();
+            return connection;
+        };
+        auto chat = [this](APIClient &api, const User &me, const QString &organizationId,
+                           SessionConnection *connection) {
+            auto store = std::make_unique<ChatStore>(api, me, organizationId, connection,
+                                                     ChatStore::Environment {timers, idle, {}});
+            const QString owner = me.id + QLatin1Char('/') + organizationId;
+            journal() << QStringLiteral("chat.made ") + owner;
+            QObject::connect(store.get(), &QObject::destroyed, [owner] { journal() << QStringLiteral("chat.gone ") + owner; });
+            lastChat = store.get();
+            return store;
+        };
         model = std::make_unique<AppModel>(
-            AppModel::Environment {defaults.get(), transport, keychain, notifications, &images});
-        if (withStores) {
-            model->setChatStoreFactory([this](APIClient &api, const User &me, const QString &organizationId,
-                                              const QUrl &) {
-                auto chat = std::make_shared<FakeChatStore>(api, me.id + QLatin1Char('/') + organizationId);
-                lastChat = chat;
-                return chat;
-            });
+            AppModel::Environment {defaults.get(), transport, keychain, notifications, &images, connect, chat});
+        if (withStores)
             model->setCallStoreFactory([this](const CallStoreSetup &setup) {
+                auto store = std::make_shared<CallStore>(
+                    setup.api, setup.me, setup.connection,
+                    [script = media] { return std::make_unique<FakeCallMedia>(script); }, sounds, host,
+                    setup.heartbeatInterval, setup.ringTimeout, CallStore::Environment {timers, {}});
                 journal() << QStringLiteral("calls.made ") + setup.me;
-                auto calls = std::make_shared<FakeCallStore>(setup);
-                lastCalls = calls;
-                return calls;
+                QObject::connect(store.get(), &QObject::destroyed,
+                                 [me = setup.me] { journal() << QStringLiteral("calls.gone ") + me; });
+                callSetup = setup;
+                lastCalls = store.get();
+                return store;
             });
-        }
         return model.get();
+    }
+
+    // Gives the chat store one conversation, c1, with `total` unread messages.
+    void setUnread(qint64 total)
+    {
+        Conversation conversation;
+        conversation.id = QStringLiteral("c1");
+        conversation.kind = ConversationKind::group;
+        conversation.name = QStringLiteral("Launch");
+        conversation.unreadCount = total;
+        conversation.memberCount = 2;
+        lastChat->upsert(conversation);
+    }
+
+    // A call in conversation c1 ("Launch") that rings for u1, started by u2 ("Bo").
+    static Call ringingCall(const QString &id, const QString &kind = QStringLiteral("video"))
+    {
+        Call call;
+        call.id = id;
+        call.conversationId = QStringLiteral("c1");
+        call.kind = kind;
+        call.status = QStringLiteral("ringing");
+        call.startedByUserId = QStringLiteral("u2");
+        call.invitedUserIds = {QStringLiteral("u1"), QStringLiteral("u2")};
+        call.createdAt = QDateTime::currentDateTimeUtc();
+        return call;
+    }
+    // Makes the call store ring for the call, as an event of the connection does; waits for it.
+    bool ring(const Call &call)
+    {
+        lastCalls->update(call);
+        return QTest::qWaitFor([this, &call] { return lastCalls && lastCalls->ringing() && lastCalls->ringing()->call.id == call.id; }, 5000);
     }
 
     // Runs the event loop until the session's phase is `kind`.
@@ -247,6 +195,8 @@ public:
 
     HTTPReply answer(const HTTPRequest &request)
     {
+        if (journalRequests)
+            journal() << QStringLiteral("server %1 %2").arg(QString::fromLatin1(request.method), request.url.path().section(QLatin1Char('/'), 3));
         const QString path = request.url.path();
         const QString token = QString::fromUtf8(request.header("Authorization")).section(QLatin1Char(' '), 1);
         const QString user = token.startsWith(QLatin1String("access-")) ? token.mid(7) : QString();
@@ -271,6 +221,14 @@ public:
                     .arg(org, granted.join(QLatin1Char(',')))
                     .toUtf8());
         }
+        for (auto route = routes.cbegin(); route != routes.cend(); ++route)
+            if (path.endsWith(route.key()))
+                return FakeTransport::data(route.value());
+        if (path.endsWith(QLatin1String("/messaging/conversations/c1")))
+            return FakeTransport::data(
+                R"({"id":"c1","kind":"group","name":"Launch","topic":"","lastSeq":0,"unreadCount":0,)"
+                R"("lastReadSeq":0,"memberCount":2,"joined":true,"members":[)"
+                R"({"userId":"u1","name":"User u1","role":"member"},{"userId":"u2","name":"Bo","role":"member"}]})");
         if (path.endsWith(QLatin1String("/messaging/conversations/direct")))
             return FakeTransport::data(
                 R"({"id":"d1","kind":"direct","name":"Bo","topic":"","lastSeq":0,"unreadCount":0,)"
@@ -290,8 +248,19 @@ public:
     // What "/organizations/current" grants in every organization.
     QStringList permissions;
     bool unavailable = false;
-    std::weak_ptr<FakeChatStore> lastChat;
-    std::weak_ptr<FakeCallStore> lastCalls;
+    // Data of further paths, by the end of the path.
+    QHash<QString, QByteArray> routes;
+    // Whether every request the server sees goes to the journal.
+    bool journalRequests = false;
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+    std::shared_ptr<FakeIdleSource> idle = std::make_shared<FakeIdleSource>();
+    std::shared_ptr<MediaScript> media = std::make_shared<MediaScript>();
+    std::shared_ptr<FakeCallSounds> sounds = std::make_shared<FakeCallSounds>();
+    std::shared_ptr<FakeControlHost> host = std::make_shared<FakeControlHost>();
+    QPointer<ChatStore> lastChat;
+    QPointer<CallStore> lastCalls;
+    CallStoreSetup callSetup;
+    QPointer<FakeSessionConnection> lastConnection;
 };
 
 } // namespace AppFixture

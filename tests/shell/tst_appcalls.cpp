@@ -7,33 +7,30 @@ using namespace AppFixture;
 
 namespace {
 
-CallStoreInterface::Ringing ringingOf(const QString &id)
-{
-    Call call;
-    call.id = id;
-    call.kind = QStringLiteral("audio");
-    return CallStoreInterface::Ringing {call, QStringLiteral("Launch"), std::nullopt, QStringLiteral("Bo"), false};
-}
+const QByteArray startedCall = R"({"id":"k5","conversationId":"c1","kind":"video","status":"ringing",)"
+                               R"("startedByUserId":"u1","invitedUserIds":["u2"],"declinedUserIds":[],)"
+                               R"("connectedUserIds":[],"createdAt":"2024-05-01T09:00:00Z"})";
 
-// A signed-in model whose call hooks record what they are asked.
+// A signed-in model whose window hooks record what they are asked.
 struct CallsSignedIn {
     CallsSignedIn()
     {
         fixture.storeAccounts({storedAccount(QStringLiteral("u1"), QStringLiteral("o1"))});
         model = fixture.make();
-        model->showIncomingCall = [this](const CallStoreInterface::Ringing &r) { shown << r.call.id; };
-        model->hideIncomingCall = [this] { ++hidden; };
-        model->openCallWindow = [this] { ++opened; };
-        model->closeCallWindow = [this] { ++closed; };
-        model->showAlert = [this](const QString &text, const QString &info) { alerts << text + " / " + info; };
+        WindowController *windows = model->windows();
+        windows->showIncomingCall = [this](const CallStore::Ringing &r) { shown << r.call.id; };
+        windows->hideIncomingCall = [this] { ++hidden; };
+        windows->openCallWindow = [this] { ++opened; };
+        windows->closeCallWindow = [this] { ++closed; };
+        windows->showAlert = [this](const QString &text, const QString &info) { alerts << text + " / " + info; };
         ready = fixture.waitForPhase(SessionStore::Phase::ready);
-        calls = fixture.lastCalls.lock();
+        calls = model->calls();
     }
 
     Fixture fixture;
     AppModel *model = nullptr;
     bool ready = false;
-    std::shared_ptr<FakeCallStore> calls;
+    QPointer<CallStore> calls;
     QStringList shown;
     int hidden = 0;
     int opened = 0;
@@ -53,30 +50,33 @@ private Q_SLOTS:
         QVERIFY(s.ready);
         // The first value (nothing rings) is handed on at once.
         QCOMPARE(s.hidden, 1);
-        s.calls->setRinging(ringingOf(QStringLiteral("k1")));
-        s.calls->setRinging(ringingOf(QStringLiteral("k1")));  // repeated: dropped
+        Call call = Fixture::ringingCall(QStringLiteral("k1"));
+        QVERIFY(s.fixture.ring(call));
+        Q_EMIT s.calls->ringingChanged();  // the same value again: dropped
         QCOMPARE(s.shown, QStringList {"k1"});
         s.fixture.notifications->removed.clear();
-        s.calls->setRinging(std::nullopt);
+        call.status = QStringLiteral("ended");
+        s.calls->update(call);
         QCOMPARE(s.hidden, 2);
         QCOMPARE(s.fixture.notifications->removed, QStringList {"call"});
-        QVERIFY(!s.model->attentionRequested());
+        QVERIFY(!s.model->windows()->attentionRequested());
     }
 
     void theCallWindowFollowsTheView()
     {
         CallsSignedIn s;
         QVERIFY(s.ready);
-        s.calls->setView(QStringLiteral("k1"));
-        s.calls->setView(QStringLiteral("k1"));
+        s.calls->join(Fixture::ringingCall(QStringLiteral("k1")), QStringLiteral("Launch"), true);
+        Q_EMIT s.calls->viewChanged();
         QTRY_COMPARE(s.opened, 1);
-        s.calls->setView(std::nullopt);
-        QTest::qWait(AppModel::callWindowCloseDelay / 2);
-        s.calls->setView(QStringLiteral("k2"));  // back within the delay: the window stays
-        QTest::qWait(AppModel::callWindowCloseDelay);
+        TestSupport::awaitTask(s.calls->leave());
+        QTest::qWait(WindowController::callWindowCloseDelay / 2);
+        // Back within the delay: the window stays.
+        s.calls->join(Fixture::ringingCall(QStringLiteral("k2")), QStringLiteral("Launch"), true);
+        QTest::qWait(WindowController::callWindowCloseDelay);
         QCOMPARE(s.closed, 0);
         QCOMPARE(s.opened, 2);
-        s.calls->setView(std::nullopt);
+        TestSupport::awaitTask(s.calls->leave());
         QTRY_COMPARE_WITH_TIMEOUT(s.closed, 1, 3000);
     }
 
@@ -84,10 +84,8 @@ private Q_SLOTS:
     {
         CallsSignedIn s;
         QVERIFY(s.ready);
-        s.calls->setRinging(ringingOf(QStringLiteral("k1")));
+        QVERIFY(s.fixture.ring(Fixture::ringingCall(QStringLiteral("k1"))));
         const int hidden = s.hidden;
-        const std::weak_ptr<FakeCallStore> old = s.calls;
-        s.calls.reset();
         s.model->session()->signOut();
         QTRY_VERIFY(!s.model->calls());
         QCOMPARE(s.hidden, hidden + 1);
@@ -96,51 +94,61 @@ private Q_SLOTS:
     void joiningAScheduledCall_data()
     {
         QTest::addColumn<QByteArray>("running");
-        QTest::addColumn<bool>("startFails");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("none running") << QByteArray("null") << false
-                                      << QStringList {"calls.start c1 Standup video"};
-        QTest::newRow("refused") << QByteArray("null") << true
-                                 << QStringList {"calls.start c1 Standup video",
-                                                 "alert Couldn't join the call / Not allowed here."};
+        QTest::addColumn<int>("startStatus");  // of the request that starts a call
+        QTest::addColumn<QString>("shownCall");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::newRow("none running") << QByteArray("null") << 200 << "k5" << QStringList();
+        QTest::newRow("refused") << QByteArray("null") << 403 << ""
+                                 << QStringList {"Couldn't join the call / Not allowed here."};
         QTest::newRow("running")
             << QByteArray(R"({"id":"k7","conversationId":"c1","kind":"video","status":"active",)"
                           R"("startedByUserId":"u2","invitedUserIds":[],"declinedUserIds":[],)"
                           R"("connectedUserIds":["u2"],"createdAt":"2024-05-01T09:00:00Z"})")
-            << false << QStringList {"calls.update k7", "calls.join k7 Standup camera"};
+            << 200 << "k7" << QStringList();
     }
     void joiningAScheduledCall()
     {
         QFETCH(QByteArray, running);
-        QFETCH(bool, startFails);
-        QFETCH(QStringList, expected);
+        QFETCH(int, startStatus);
+        QFETCH(QString, shownCall);
+        QFETCH(QStringList, alerts);
         CallsSignedIn s;
         QVERIFY(s.ready);
         auto answer = s.fixture.transport->handler;
-        s.fixture.transport->handler = [answer, running](const HTTPRequest &request) {
-            if (request.url.path().endsWith(QLatin1String("/messaging/conversations/c1/call")))
+        s.fixture.transport->handler = [answer, running, startStatus](const HTTPRequest &request) {
+            const QString path = request.url.path();
+            if (path.endsWith(QLatin1String("/messaging/conversations/c1/call")))
                 return FakeTransport::data(running);
+            if (path.endsWith(QLatin1String("/messaging/conversations/c1/calls")))
+                return startStatus == 200
+                    ? FakeTransport::data(startedCall)
+                    : FakeTransport::reply(startStatus, R"({"error":{"code":"FORBIDDEN","message":"Not allowed here."}})");
             return answer(request);
         };
-        if (startFails)
-            s.calls->startFailure = APIError(403, QStringLiteral("FORBIDDEN"), QStringLiteral("Not allowed here."));
-        journal().clear();
         const int opened = s.opened;
-        s.model->joinScheduledCall(QStringLiteral("c1"), QStringLiteral("Standup"));
-        QTRY_VERIFY(!journal().isEmpty());
+        s.model->windows()->joinScheduledCall(QStringLiteral("c1"), QStringLiteral("Standup"));
+        QTRY_VERIFY(s.calls->hasView() || !s.alerts.isEmpty());
         QTest::qWait(20);
-        QStringList seen = journal();
-        for (const QString &alert : std::as_const(s.alerts))
-            seen << QStringLiteral("alert ") + alert;
-        QCOMPARE(seen, expected);
-        QCOMPARE(s.opened, opened + (startFails ? 0 : 1));
+        QCOMPARE(s.alerts, alerts);
+        QCOMPARE(s.calls->viewCallId().value_or(QString()), shownCall);
+        QCOMPARE(s.opened, opened + (shownCall.isEmpty() ? 0 : 1));
+        if (shownCall.isEmpty())
+            return;
+        QCOMPARE(s.calls->view()->title, QStringLiteral("Standup"));
+        QVERIFY(s.calls->view()->withCamera);
+        if (running == "null") {
+            const auto started = std::find_if(s.fixture.transport->requests.cbegin(), s.fixture.transport->requests.cend(),
+                                              [](const HTTPRequest &r) { return r.url.path().endsWith("/c1/calls"); });
+            QVERIFY(started != s.fixture.transport->requests.cend());
+            QCOMPARE(started->body, std::optional<QByteArray>(R"({"kind":"video"})"));
+        }
 
         // With a call window in use, it is only brought forward.
-        journal().clear();
-        s.calls->viewed = QStringLiteral("k9");
-        s.model->joinScheduledCall(QStringLiteral("c1"), QStringLiteral("Standup"));
+        const qsizetype requests = s.fixture.transport->requests.size();
+        s.model->windows()->joinScheduledCall(QStringLiteral("c1"), QStringLiteral("Standup"));
         QTest::qWait(10);
-        QVERIFY(journal().isEmpty());
+        QCOMPARE(s.fixture.transport->requests.size(), requests);
+        QCOMPARE(s.opened, opened + 2);
     }
 };
 

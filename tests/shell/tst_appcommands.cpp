@@ -96,33 +96,33 @@ private Q_SLOTS:
 
         QVERIFY(!menus.action("back")->isEnabled());
         QVERIFY(!menus.action("forward")->isEnabled());
-        model->go(Place {Section::chat, QStringLiteral("c1")});
+        model->navigation()->go(Place {Section::chat, QStringLiteral("c1")});
         menus.action("section.calendar")->trigger();
-        QCOMPARE(model->place(), (Place {Section::calendar, std::nullopt}));
+        QCOMPARE(model->navigation()->place(), (Place {Section::calendar, std::nullopt}));
         QVERIFY(menus.action("back")->isEnabled());
 
         menus.action("section.calls")->trigger();
         menus.action("section.chat")->trigger();
-        QCOMPARE(model->place(), (Place {Section::chat, QStringLiteral("c1")}));
+        QCOMPARE(model->navigation()->place(), (Place {Section::chat, QStringLiteral("c1")}));
 
         menus.action("back")->trigger();
-        QCOMPARE(model->place(), (Place {Section::calls, std::nullopt}));
+        QCOMPARE(model->navigation()->place(), (Place {Section::calls, std::nullopt}));
         QVERIFY(menus.action("forward")->isEnabled());
         menus.action("forward")->trigger();
-        QCOMPARE(model->place(), (Place {Section::chat, QStringLiteral("c1")}));
+        QCOMPARE(model->navigation()->place(), (Place {Section::chat, QStringLiteral("c1")}));
         QVERIFY(!menus.action("forward")->isEnabled());
 
-        QSignalSpy focus(model, &AppModel::searchFocusChanged);
+        QSignalSpy focus(model->navigation(), &AppNavigation::searchFocusChanged);
         menus.action("search")->trigger();
         menus.action("search")->trigger();
-        QCOMPARE(model->searchFocus(), 2);
+        QCOMPARE(model->navigation()->searchFocus(), 2);
         QCOMPARE(focus.count(), 2);
 
         menus.action("toggleChatList")->trigger();
-        QVERIFY(!model->showChatList());
+        QVERIFY(!model->navigation()->showChatList());
         QCOMPARE(menus.action("toggleChatList")->text(), QStringLiteral("Show chat list"));
         menus.action("toggleChatList")->trigger();
-        QVERIFY(model->showChatList());
+        QVERIFY(model->navigation()->showChatList());
         QCOMPARE(menus.action("toggleChatList")->text(), QStringLiteral("Hide chat list"));
     }
 
@@ -136,11 +136,11 @@ private Q_SLOTS:
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
         QVERIFY(menus.action("newChat")->isEnabled());
 
-        model->go(Place {Section::chat, QStringLiteral("c1")});
-        model->go(Place {Section::apps, std::nullopt});
+        model->navigation()->go(Place {Section::chat, QStringLiteral("c1")});
+        model->navigation()->go(Place {Section::apps, std::nullopt});
         menus.action("newChat")->trigger();
-        QCOMPARE(model->place(), (Place {Section::chat, QStringLiteral("c1")}));
-        QCOMPARE(model->newChat(), AppModel::NewChatMode::chat);
+        QCOMPARE(model->navigation()->place(), (Place {Section::chat, QStringLiteral("c1")}));
+        QCOMPARE(model->navigation()->newChat(), AppNavigation::NewChatMode::chat);
 
         TestSupport::awaitTask(model->session()->signOut());
         QVERIFY(!menus.action("newChat")->isEnabled());
@@ -182,9 +182,9 @@ private Q_SLOTS:
         Fixture fixture;
         AppModel *model = fixture.make();
         QList<QUrl> opened;
-        model->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
+        model->navigation()->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
         int windowsOpened = 0;
-        model->openMainWindow = [&windowsOpened] { ++windowsOpened; };
+        model->windows()->openMainWindow = [&windowsOpened] { ++windowsOpened; };
         Menus menus(model);
 
         menus.action("openInBrowser")->trigger();
@@ -193,7 +193,7 @@ private Q_SLOTS:
         // The menus' window is not shown: the main window is opened first.
         menus.action("keyboardShortcuts")->trigger();
         QCOMPARE(windowsOpened, 1);
-        QVERIFY(model->showShortcuts());
+        QVERIFY(model->navigation()->showShortcuts());
 
         menus.action("settings")->trigger();
         QCOMPARE(menus.settingsOpened, 1);
@@ -243,11 +243,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&menus.window));
 
         QTest::keyClick(&menus.window, Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(model->place(), (Place {Section::calendar, std::nullopt}));
+        QCOMPARE(model->navigation()->place(), (Place {Section::calendar, std::nullopt}));
         QTest::keyClick(&menus.window, Qt::Key_BracketLeft, Qt::ControlModifier);
-        QCOMPARE(model->place(), Place {});
+        QCOMPARE(model->navigation()->place(), Place {});
         QTest::keyClick(&menus.window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
-        QVERIFY(!model->showChatList());
+        QVERIFY(!model->navigation()->showChatList());
     }
 
     void unreadLine_data()
@@ -299,9 +299,7 @@ private Q_SLOTS:
         QVERIFY(!menu.unreadAction()->isVisible());
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
         QVERIFY(!menu.unreadAction()->isVisible());  // nothing unread
-        const std::shared_ptr<FakeChatStore> chat = fixture.lastChat.lock();
-        chat->unread = 12;
-        chat->unreadChanged(12);
+        fixture.setUnread(12);
         QVERIFY(menu.unreadAction()->isVisible());
         QVERIFY(!menu.unreadAction()->isEnabled());
         QCOMPARE(menu.unreadAction()->text(), QStringLiteral("12 unread messages"));

@@ -24,7 +24,7 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Close)
-            quitWouldFollow = m_delegate->applicationShouldTerminateAfterLastWindowClosed();
+            quitWouldFollow = m_delegate->quitsWhenLastWindowCloses();
         return false;
     }
 
@@ -46,60 +46,46 @@ private Q_SLOTS:
         AppModel *model = fixture.make();
         AppDelegate delegate(model);
         bool terminated = false;
-        QCOMPARE(delegate.applicationShouldTerminate([&] { terminated = true; }), AppDelegate::TerminateReply::now);
+        QCOMPARE(delegate.quitRequested([&] { terminated = true; }), AppDelegate::QuitReply::now);
 
         // Signed in, with a call store but no call and nobody in control: also at once.
         Fixture signedIn;
         signedIn.storeAccounts({storedAccount(QStringLiteral("u1"))});
         AppDelegate signedInDelegate(signedIn.make());
         QVERIFY(signedIn.waitForPhase(SessionStore::Phase::ready));
-        QCOMPARE(signedInDelegate.applicationShouldTerminate([&] { terminated = true; }),
-                 AppDelegate::TerminateReply::now);
+        QCOMPARE(signedInDelegate.quitRequested([&] { terminated = true; }),
+                 AppDelegate::QuitReply::now);
         QVERIFY(!terminated);
-        QVERIFY(journal().filter(QStringLiteral("calls.leave")).isEmpty());
+        QCOMPARE(signedIn.transport->count(QStringLiteral("/leave")), 0);
     }
 
-    void quittingInACallLeavesItFirst_data()
-    {
-        QTest::addColumn<bool>("view");
-        QTest::addColumn<bool>("controlled");
-        QTest::newRow("call open") << true << false;
-        QTest::newRow("only controlled") << false << true;
-        QTest::newRow("both") << true << true;
-    }
-
+    // The program ends only once the call is left.
     void quittingInACallLeavesItFirst()
     {
-        QFETCH(bool, view);
-        QFETCH(bool, controlled);
         Fixture fixture;
         fixture.storeAccounts({storedAccount(QStringLiteral("u1"))});
         AppModel *model = fixture.make();
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
-        const auto leaveRequest = std::make_shared<FakeTransport>();
-        {
-            const std::shared_ptr<FakeCallStore> calls = fixture.lastCalls.lock();
-            if (view)
-                calls->viewed = QStringLiteral("k1");
-            if (controlled)
-                calls->controller = QStringLiteral("Bo");
-            calls->leaving = leaveRequest;
-        }
+        model->calls()->join(Fixture::ringingCall(QStringLiteral("k1")), QStringLiteral("Launch"), true);
+        QTest::qWait(10);
+        fixture.transport->hold = [](const HTTPRequest &r) { return r.url.path().endsWith(QLatin1String("/k1/leave")); };
+        fixture.journalRequests = true;
         journal().clear();
 
         AppDelegate delegate(model);
         bool terminated = false;
-        QCOMPARE(delegate.applicationShouldTerminate([&] {
+        QCOMPARE(delegate.quitRequested([&] {
             journal() << QStringLiteral("terminate");
             terminated = true;
         }),
-                 AppDelegate::TerminateReply::later);
+                 AppDelegate::QuitReply::later);
+        QTRY_COMPARE(fixture.transport->held(), 1);
         QTest::qWait(20);
         QVERIFY(!terminated);  // not before the leave request has returned
-        leaveRequest->release();
+        fixture.transport->release();
         QVERIFY(QTest::qWaitFor([&] { return terminated; }));
-        QCOMPARE(journal(), (QStringList {QStringLiteral("calls.endControl"), QStringLiteral("calls.leave"),
-                                          QStringLiteral("calls.left"), QStringLiteral("terminate")}));
+        QCOMPARE(journal(), (QStringList {QStringLiteral("server POST messaging/calls/k1/leave"),
+                                          QStringLiteral("terminate")}));
     }
 
     // A screen holding unsaved work can keep the program; saves under way finish before it ends.
@@ -116,12 +102,12 @@ private Q_SLOTS:
             ++asked;
             return !stay;
         });
-        QCOMPARE(delegate.applicationShouldTerminate([&] { terminated = true; }), AppDelegate::TerminateReply::cancel);
+        QCOMPARE(delegate.quitRequested([&] { terminated = true; }), AppDelegate::QuitReply::cancel);
         QCOMPARE(asked, 1);
 
         stay = false;
         auto pending = std::make_unique<PendingWork::Hold>();
-        QCOMPARE(delegate.applicationShouldTerminate([&] { terminated = true; }), AppDelegate::TerminateReply::later);
+        QCOMPARE(delegate.quitRequested([&] { terminated = true; }), AppDelegate::QuitReply::later);
         QTest::qWait(30);
         QVERIFY(!terminated);
         pending.reset();
@@ -146,14 +132,14 @@ private Q_SLOTS:
         delete window;
 
         int checks = 0;
-        model->setLeaveCheck([&](const Place &) { return ++checks > 1; });
-        const Place before = model->place();
-        model->go(Place {Section::calendar, std::nullopt});
-        QCOMPARE(model->place(), before);
-        model->go(Place {Section::calendar, std::nullopt});
-        QCOMPARE(model->place().section, Section::calendar);
-        model->back();
-        QCOMPARE(model->place(), before);
+        model->navigation()->setLeaveCheck([&](const Place &) { return ++checks > 1; });
+        const Place before = model->navigation()->place();
+        model->navigation()->go(Place {Section::calendar, std::nullopt});
+        QCOMPARE(model->navigation()->place(), before);
+        model->navigation()->go(Place {Section::calendar, std::nullopt});
+        QCOMPARE(model->navigation()->place().section, Section::calendar);
+        model->navigation()->back();
+        QCOMPARE(model->navigation()->place(), before);
         QCOMPARE(checks, 3);
     }
 
@@ -162,9 +148,9 @@ private Q_SLOTS:
         Fixture fixture;
         AppModel *model = fixture.make();
         AppDelegate delegate(model);
-        QVERIFY(!delegate.applicationShouldTerminateAfterLastWindowClosed());
+        QVERIFY(!delegate.quitsWhenLastWindowCloses());
         model->settings()->setKeepRunningWhenClosed(false);
-        QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
+        QVERIFY(delegate.quitsWhenLastWindowCloses());
     }
 
     void startingInTheBackgroundClosesTheMainWindowOneTurnLater()
@@ -182,11 +168,11 @@ private Q_SLOTS:
         CloseProbe probe(&delegate);
         window->installEventFilter(&probe);
 
-        delegate.applicationDidFinishLaunching();
+        delegate.launched();
         QCOMPARE(findMainWindow(), window);
         QVERIFY(QTest::qWaitFor([] { return findMainWindow() == nullptr; }));
         QCOMPARE(probe.quitWouldFollow, std::optional<bool>(false));
-        QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
+        QVERIFY(delegate.quitsWhenLastWindowCloses());
     }
 
     void startingInTheForegroundKeepsTheWindow()
@@ -199,7 +185,7 @@ private Q_SLOTS:
         QWidget window;
         window.setObjectName(QStringLiteral("main"));
         window.show();
-        delegate.applicationDidFinishLaunching();
+        delegate.launched();
         QTest::qWait(20);
         QVERIFY(window.isVisible());
         // The appearance setting was applied.
@@ -213,10 +199,10 @@ private Q_SLOTS:
         AppModel *model = fixture.make();
         AppDelegate delegate(model);
         int opened = 0;
-        model->openMainWindow = [&opened] { ++opened; };
-        QVERIFY(delegate.applicationShouldHandleReopen(true));
+        model->windows()->openMainWindow = [&opened] { ++opened; };
+        delegate.reopened(true);
         QCOMPARE(opened, 0);
-        QVERIFY(delegate.applicationShouldHandleReopen(false));
+        delegate.reopened(false);
         QCOMPARE(opened, 1);
     }
 };

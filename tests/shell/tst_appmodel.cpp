@@ -16,16 +16,6 @@ const QString u2 = QStringLiteral("u2");
 const QString o1 = QStringLiteral("o1");
 const QString o2 = QStringLiteral("o2");
 
-// The journal lines that start with `prefix`.
-QStringList linesOf(const QString &prefix)
-{
-    QStringList lines;
-    for (const QString &line : journal())
-        if (line.startsWith(prefix))
-            lines << line;
-    return lines;
-}
-
 QCoro::Task<QByteArray> photoBytes(QString)
 {
     co_return TestSupport::pngOf(QSize(2, 2), Qt::red);
@@ -45,23 +35,25 @@ private Q_SLOTS:
         QSignalSpy chatChanged(model, &AppModel::chatChanged);
         QCOMPARE(model->session()->phase().kind, SessionStore::Phase::restoring);
         // Navigation made while the session is restored is reset by the new session.
-        model->go(Place {Section::calendar, std::nullopt});
+        model->navigation()->go(Place {Section::calendar, std::nullopt});
 
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
         QVERIFY(model->chat());
         QVERIFY(model->calls());
         QCOMPARE(chatChanged.count(), 1);
-        QCOMPARE(journal(), (QStringList {QStringLiteral("chat.start u1/o1"), QStringLiteral("calls.made u1"),
-                                          QStringLiteral("calls.loadConfig")}));
-        QCOMPARE(model->place(), Place {});
-        QVERIFY(model->backStack().isEmpty());
-        QVERIFY(model->forwardStack().isEmpty());
+        QCOMPARE(journal(), (QStringList {QStringLiteral("chat.made u1/o1"), QStringLiteral("calls.made u1")}));
+        QCOMPARE(model->navigation()->place(), Place {});
+        QVERIFY(model->navigation()->backStack().isEmpty());
+        QVERIFY(model->navigation()->forwardStack().isEmpty());
+        // Both started: the chat loads its list, the calls their setting.
+        QTRY_VERIFY(fixture.transport->count(QStringLiteral("/messaging/conversations")) == 1);
+        QTRY_VERIFY(fixture.transport->count(QStringLiteral("/messaging/calls/config")) == 1);
 
-        const std::shared_ptr<FakeCallStore> calls = fixture.lastCalls.lock();
-        QCOMPARE(calls->setup.heartbeatInterval, 15.0);
-        QCOMPARE(calls->setup.ringTimeout, 45.0);
-        QCOMPARE(calls->setup.settings, model->settings());
-        QCOMPARE(calls->setup.api, model->session()->api());
+        const CallStoreSetup &setup = fixture.callSetup;
+        QCOMPARE(setup.heartbeatInterval, 15.0);
+        QCOMPARE(setup.ringTimeout, 45.0);
+        QCOMPARE(setup.settings, model->settings());
+        QCOMPARE(setup.api, model->session()->api());
     }
 
     void reloadingTheSamePairKeepsStoresAndNavigation()
@@ -70,18 +62,18 @@ private Q_SLOTS:
         fixture.storeAccounts({storedAccount(u1)});
         AppModel *model = fixture.make();
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
-        model->go(Place {Section::chat, QStringLiteral("c1")});
-        const ChatStoreInterface *chat = model->chat().get();
+        model->navigation()->go(Place {Section::chat, QStringLiteral("c1")});
+        const ChatStore *chat = model->chat();
         journal().clear();
 
         QSignalSpy phases(model->session(), &SessionStore::phaseChanged);
         TestSupport::awaitTask(model->session()->reload());
         QVERIFY(phases.count() >= 2);  // through restoring and back
         QCOMPARE(model->session()->phase().kind, SessionStore::Phase::ready);
-        QCOMPARE(model->chat().get(), chat);
+        QCOMPARE(model->chat(), chat);
         QVERIFY(journal().isEmpty());
-        QCOMPARE(model->place(), (Place {Section::chat, QStringLiteral("c1")}));
-        QCOMPARE(model->backStack().size(), 1);
+        QCOMPARE(model->navigation()->place(), (Place {Section::chat, QStringLiteral("c1")}));
+        QCOMPARE(model->navigation()->backStack().size(), 1);
     }
 
     void switchingOrganizationReplacesTheStores()
@@ -91,35 +83,33 @@ private Q_SLOTS:
         fixture.storeAccounts({storedAccount(u1, o1)});
         AppModel *model = fixture.make();
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
-        const auto leaveRequest = std::make_shared<FakeTransport>();
-        {
-            const std::shared_ptr<FakeCallStore> oldCalls = fixture.lastCalls.lock();
-            oldCalls->viewed = QStringLiteral("k1");
-            oldCalls->controller = QStringLiteral("Bo");
-            oldCalls->leaving = leaveRequest;
-        }
-        model->go(Place {Section::apps, std::nullopt});
-        model->back();
+        // The old call store has a call open; its leave request is held.
+        const QPointer<CallStore> oldCalls = model->calls();
+        oldCalls->join(Fixture::ringingCall(QStringLiteral("k1")), QStringLiteral("Launch"), true);
+        QVERIFY(oldCalls->hasView());
+        fixture.transport->hold = [](const HTTPRequest &r) { return r.url.path().endsWith(QLatin1String("/k1/leave")); };
+        model->navigation()->go(Place {Section::apps, std::nullopt});
+        model->navigation()->back();
         journal().clear();
 
         TestSupport::awaitTask(model->session()->selectOrganization(o2));
         QCOMPARE(model->session()->phase().kind, SessionStore::Phase::ready);
         QCOMPARE(linesOf(QStringLiteral("chat.")),
-                 (QStringList {QStringLiteral("chat.stop u1/o1"), QStringLiteral("chat.gone u1/o1"),
-                               QStringLiteral("chat.start u1/o2")}));
-        // The old call store ends remote control, then leaves its call; the new stores do not
-        // wait for that, and the old one lives until its call is left.
-        QCOMPARE(linesOf(QStringLiteral("calls.")),
-                 (QStringList {QStringLiteral("calls.endControl"), QStringLiteral("calls.leave"),
-                               QStringLiteral("calls.made u1"), QStringLiteral("calls.loadConfig")}));
-        journal().clear();
-        leaveRequest->release();
-        QVERIFY(QTest::qWaitFor([] { return journal().size() == 2; }));
-        QCOMPARE(journal(), (QStringList {QStringLiteral("calls.left"), QStringLiteral("calls.gone u1")}));
-        QCOMPARE(fixture.lastChat.lock()->owner, QStringLiteral("u1/o2"));
-        QCOMPARE(model->place(), Place {});
-        QVERIFY(model->backStack().isEmpty());
-        QVERIFY(model->forwardStack().isEmpty());
+                 (QStringList {QStringLiteral("chat.gone u1/o1"), QStringLiteral("chat.made u1/o2")}));
+        // The old call store leaves its call; the new stores do not wait for that, and the old one
+        // lives until its call is left.
+        QCOMPARE(linesOf(QStringLiteral("calls.")), QStringList {QStringLiteral("calls.made u1")});
+        QTRY_COMPARE(fixture.transport->held(), 1);
+        QVERIFY(oldCalls);
+        QVERIFY(!oldCalls->hasView());
+        QVERIFY(model->calls() != oldCalls.data());
+        fixture.transport->release();
+        QTRY_VERIFY(!oldCalls);
+        QCOMPARE(linesOf(QStringLiteral("calls.gone")), QStringList {QStringLiteral("calls.gone u1")});
+        QCOMPARE(fixture.lastConnection->objectName(), o2);
+        QCOMPARE(model->navigation()->place(), Place {});
+        QVERIFY(model->navigation()->backStack().isEmpty());
+        QVERIFY(model->navigation()->forwardStack().isEmpty());
     }
 
     void anotherAccountEndsTheOldChatBeforeItsRequests()
@@ -140,11 +130,10 @@ private Q_SLOTS:
         TestSupport::awaitTask(model->session()->switchAccount(u2));
         QCOMPARE(model->session()->phase().kind, SessionStore::Phase::ready);
         const QStringList lines = journal();
-        const qsizetype stopped = lines.indexOf(QStringLiteral("chat.stop u1/o1"));
+        const qsizetype stopped = lines.indexOf(QStringLiteral("chat.gone u1/o1"));
         const qsizetype firstRequest = lines.indexOf(QStringLiteral("server me Bearer access-u2"));
         QVERIFY2(stopped >= 0 && firstRequest > stopped, qPrintable(lines.join(QLatin1String("; "))));
-        QCOMPARE(fixture.lastChat.lock()->owner, QStringLiteral("u2/o2"));
-        QCOMPARE(linesOf(QStringLiteral("chat.start")), QStringList {QStringLiteral("chat.start u2/o2")});
+        QCOMPARE(linesOf(QStringLiteral("chat.made")), QStringList {QStringLiteral("chat.made u2/o2")});
     }
 
     void readyWithoutContextKeepsTheStores()
@@ -154,7 +143,7 @@ private Q_SLOTS:
         fixture.storeAccounts({storedAccount(u1, o1)});
         AppModel *model = fixture.make();
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
-        const ChatStoreInterface *chat = model->chat().get();
+        const ChatStore *chat = model->chat();
         fixture.transport->handler = [&fixture](const HTTPRequest &request) {
             if (request.url.path().endsWith(QLatin1String("/organizations/current")))
                 return FakeTransport::data("null");
@@ -165,7 +154,7 @@ private Q_SLOTS:
         TestSupport::awaitTask(model->session()->selectOrganization(o2));
         QCOMPARE(model->session()->phase().kind, SessionStore::Phase::ready);
         QVERIFY(!model->session()->context());
-        QCOMPARE(model->chat().get(), chat);
+        QCOMPARE(model->chat(), chat);
         QVERIFY(journal().isEmpty());
     }
 
@@ -175,13 +164,13 @@ private Q_SLOTS:
         fixture.storeAccounts({storedAccount(u1)});
         AppModel *model = fixture.make();
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
-        const ChatStoreInterface *chat = model->chat().get();
+        const ChatStore *chat = model->chat();
         journal().clear();
 
         fixture.unavailable = true;
         TestSupport::awaitTask(model->session()->reload());
         QCOMPARE(model->session()->phase(), SessionStore::Phase::unavailableWith(QStringLiteral("Down for maintenance")));
-        QCOMPARE(model->chat().get(), chat);
+        QCOMPARE(model->chat(), chat);
         QVERIFY(model->calls());
         QVERIFY(journal().isEmpty());
     }
@@ -226,7 +215,7 @@ private Q_SLOTS:
         fixture.storeAccounts({storedAccount(u1)});
         AppModel *model = fixture.make();
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
-        model->go(Place {Section::calendar, std::nullopt});
+        model->navigation()->go(Place {Section::calendar, std::nullopt});
         QSignalSpy chatChanged(model, &AppModel::chatChanged);
         QSignalSpy callsChanged(model, &AppModel::callsChanged);
         QSignalSpy unread(model, &AppModel::unreadChanged);
@@ -239,9 +228,9 @@ private Q_SLOTS:
         QCOMPARE(chatChanged.count(), 1);
         QCOMPARE(callsChanged.count(), 1);
         QVERIFY(unread.count() >= 1);
-        QVERIFY(journal().contains(QStringLiteral("chat.stop u1/o1")));
-        QCOMPARE(model->place(), (Place {Section::calendar, std::nullopt}));
-        QCOMPARE(model->backStack().size(), 1);
+        QVERIFY(journal().contains(QStringLiteral("chat.gone u1/o1")));
+        QCOMPARE(model->navigation()->place(), (Place {Section::calendar, std::nullopt}));
+        QCOMPARE(model->navigation()->backStack().size(), 1);
     }
 
     void choosingAnOrganizationEndsTheChat()
@@ -258,33 +247,27 @@ private Q_SLOTS:
         QVERIFY(!model->calls());
     }
 
-    void storesReachEachOtherWeakly()
+    void theStoresShareTheSessionsConnection()
     {
         Fixture fixture;
         fixture.storeAccounts({storedAccount(u1)});
         AppModel *model = fixture.make();
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
-        const std::shared_ptr<FakeChatStore> chat = fixture.lastChat.lock();
-        journal().clear();
+        const QPointer<FakeSessionConnection> connection = fixture.lastConnection;
+        QVERIFY(connection);
+        QCOMPARE(connection->objectName(), QStringLiteral("o1"));
+        QCOMPARE(connection->starts, 1);
+        QCOMPARE(fixture.callSetup.connection, connection.data());
+        // Each store hears its own events on it.
+        connection->setStatus(SessionConnection::Status::connected);
+        QCOMPARE(model->chat()->status(), SessionConnection::Status::connected);
+        QCOMPARE(connection->emitEvent(RealtimeEvents::callUpdated, Fixture::ringingCall(QStringLiteral("k1"))), 1);
+        QVERIFY(model->calls()->open().contains(QStringLiteral("c1")));
+        QCOMPARE(connection->emitEvent(RealtimeEvents::notificationNew), 1);
 
-        Call call;
-        call.id = QStringLiteral("k1");
-        chat->onCall(call);
-        ControlDelivery delivery;
-        delivery.callId = QStringLiteral("k2");
-        chat->onControlInput(delivery);
-        fixture.lastCalls.lock()->sendControlEvent(QStringLiteral("k3"), delivery.event);
-        QCOMPARE(journal(), (QStringList {QStringLiteral("calls.update k1"), QStringLiteral("calls.controlInput k2"),
-                                          QStringLiteral("chat.sendControl k3")}));
-
-        // Once the model drops them, the chat store kept here does not keep the call store
-        // alive, and reaches nothing.
+        // It ends with the stores.
         TestSupport::awaitTask(model->session()->signOut());
-        QVERIFY(QTest::qWaitFor([&] { return fixture.lastCalls.expired(); }));
-        journal().clear();
-        chat->onCall(call);
-        chat->onControlInput(delivery);
-        QVERIFY(journal().isEmpty());
+        QVERIFY(!connection);
     }
 
     void withoutStoreFactoriesNothingIsMade()
@@ -292,12 +275,13 @@ private Q_SLOTS:
         Fixture fixture;
         fixture.storeAccounts({storedAccount(u1)});
         AppModel *model = fixture.make(false);
-        model->go(Place {Section::apps, std::nullopt});
+        model->navigation()->go(Place {Section::apps, std::nullopt});
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
         QVERIFY(!model->chat());
         QVERIFY(!model->calls());
+        QVERIFY(!fixture.lastConnection);
         // The new session still starts from the chat section.
-        QCOMPARE(model->place(), Place {});
+        QCOMPARE(model->navigation()->place(), Place {});
     }
 
     void underATestHostTheModelStopsAfterTheSession()

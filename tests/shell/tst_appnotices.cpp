@@ -19,38 +19,41 @@ Message listed(const QString &id, qint64 seq, bool pending = false)
 {
     Message m;
     m.id = id;
+    m.conversationId = QStringLiteral("c1");
     m.seq = seq;
     m.pending = pending;
+    if (pending)
+        m.clientMessageId = id;
     return m;
 }
 
-CallStoreInterface::Ringing ringing(const QString &id, const QString &kind, bool group)
+CallStore::Ringing ringing(const QString &id, const QString &kind, bool group)
 {
     Call call;
     call.id = id;
     call.kind = kind;
-    return CallStoreInterface::Ringing {call, "Launch plan", std::nullopt, "Grace Hopper", group};
+    return CallStore::Ringing {call, "Launch plan", std::nullopt, "Grace Hopper", group};
 }
 
 } // namespace
 
-// A signed-in model whose notifications, badge and chat store are fakes.
+// A signed-in model whose notifications and badge are fakes.
 struct SignedIn {
     SignedIn()
     {
         fixture.storeAccounts({storedAccount(u1, o1)});
         model = fixture.make();
         ready = fixture.waitForPhase(SessionStore::Phase::ready);
-        chat = fixture.lastChat.lock();
-        calls = fixture.lastCalls.lock();
+        chat = model->chat();
+        calls = model->calls();
     }
     FakeNotifications &notifications() { return *fixture.notifications; }
 
     Fixture fixture;
     AppModel *model = nullptr;
     bool ready = false;
-    std::shared_ptr<FakeChatStore> chat;
-    std::shared_ptr<FakeCallStore> calls;
+    QPointer<ChatStore> chat;
+    QPointer<CallStore> calls;
 };
 
 class TestAppNotices : public QObject {
@@ -62,8 +65,8 @@ private Q_SLOTS:
         SignedIn s;
         QVERIFY(s.ready);
         QCOMPARE(s.notifications().authorizations, 1);
-        s.chat->notify(ChatNotice {"c1", "#general", QString("Grace Hopper"), "Morning"});
-        s.chat->notify(ChatNotice {"c1", "#general", std::nullopt, "Again"});
+        Q_EMIT s.chat->noticed(ChatNotice {"c1", "#general", QString("Grace Hopper"), "Morning"});
+        Q_EMIT s.chat->noticed(ChatNotice {"c1", "#general", std::nullopt, "Again"});
         QCOMPARE(s.notifications().added.size(), 2);
         const NotificationRequest first = s.notifications().added[0];
         QCOMPARE(first.title, QString("#general"));
@@ -81,10 +84,10 @@ private Q_SLOTS:
         QCOMPARE(second.subtitle, std::nullopt);
 
         s.model->settings()->setNotificationSounds(false);
-        s.chat->notify(ChatNotice {"c2", "Ada", std::nullopt, "Psst"});
+        Q_EMIT s.chat->noticed(ChatNotice {"c2", "Ada", std::nullopt, "Psst"});
         QVERIFY(!s.notifications().added.last().sound);
         s.model->settings()->setMessageNotifications(false);
-        s.chat->notify(ChatNotice {"c2", "Ada", std::nullopt, "Not shown"});
+        Q_EMIT s.chat->noticed(ChatNotice {"c2", "Ada", std::nullopt, "Not shown"});
         QCOMPARE(s.notifications().added.size(), 3);
     }
 
@@ -93,10 +96,10 @@ private Q_SLOTS:
         SignedIn s;
         QVERIFY(s.ready);
         int opened = 0;
-        s.model->openMainWindow = [&opened] { ++opened; };
+        s.model->windows()->openMainWindow = [&opened] { ++opened; };
         s.notifications().respond(NotificationResponse {QString("c7"), std::nullopt, "default"});
         QCOMPARE(opened, 1);
-        QCOMPARE(s.model->place(), (Place {Section::chat, QString("c7")}));
+        QCOMPARE(s.model->navigation()->place(), (Place {Section::chat, QString("c7")}));
     }
 
     void badgeLabels_data()
@@ -125,9 +128,8 @@ private Q_SLOTS:
         QVERIFY(s.ready);
         QSignalSpy changed(s.model, &AppModel::badgeChanged);
         s.notifications().badges.clear();
-        s.chat->unread = 3;
-        s.chat->unreadChanged(3);
-        s.chat->unreadChanged(3);  // the same label again: nothing more
+        s.fixture.setUnread(3);
+        s.fixture.setUnread(3);  // the same label again: nothing more
         QCOMPARE(s.model->badgeLabel(), std::optional<QString>("3"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(s.notifications().badges, (QList<std::pair<std::optional<QString>, qint64>> {{QString("3"), 3}}));
@@ -161,8 +163,8 @@ private Q_SLOTS:
         QFETCH(QString, body);
         SignedIn s;
         QVERIFY(s.ready);
-        QSignalSpy alerts(s.model, &AppModel::alertRequested);
-        s.model->postCallNotification(ringing("call-1", kind, group));
+        QSignalSpy alerts(s.model->windows(), &WindowController::alertRequested);
+        s.model->windows()->postCallNotification(ringing("call-1", kind, group));
         QCOMPARE(alerts.size(), 1);
         const NotificationRequest request = s.notifications().added.last();
         QCOMPARE(request.identifier, QString("call"));
@@ -171,9 +173,9 @@ private Q_SLOTS:
         QCOMPARE(request.body, body);
         QCOMPARE(request.callId, std::optional<QString>("call-1"));
         QCOMPARE(s.notifications().reported.last(), false);
-        QVERIFY(s.model->attentionRequested());
-        s.model->withdrawCallNotification();
-        QVERIFY(!s.model->attentionRequested());
+        QVERIFY(s.model->windows()->attentionRequested());
+        s.model->windows()->withdrawCallNotification();
+        QVERIFY(!s.model->windows()->attentionRequested());
         QCOMPARE(s.notifications().removed.last(), QString("call"));
     }
 
@@ -183,26 +185,29 @@ private Q_SLOTS:
         QVERIFY(s.ready);
         int callWindows = 0;
         int mainWindows = 0;
-        s.model->openCallWindow = [&] { ++callWindows; };
-        s.model->openMainWindow = [&] { ++mainWindows; };
-        s.calls->rings = ringing("call-2", "video", true);
-        journal().clear();
+        s.model->windows()->openCallWindow = [&] { ++callWindows; };
+        s.model->windows()->openMainWindow = [&] { ++mainWindows; };
+        QVERIFY(s.fixture.ring(Fixture::ringingCall("call-2", "video")));
 
         // A notice of an earlier call answers nothing.
         s.notifications().respond(NotificationResponse {std::nullopt, QString("call-1"), "answer"});
-        QVERIFY(journal().isEmpty());
+        QVERIFY(!s.calls->hasView());
         QCOMPARE(callWindows, 0);
         QCOMPARE(mainWindows, 1);
 
         s.notifications().respond(NotificationResponse {std::nullopt, QString("call-2"), "answer"});
-        QCOMPARE(journal(), QStringList {"calls.join call-2 Launch plan camera"});
+        QCOMPARE(s.calls->viewCallId(), std::optional<QString>("call-2"));
+        QCOMPARE(s.calls->view()->title, QString("Launch"));
+        QVERIFY(s.calls->view()->withCamera);
         QCOMPARE(callWindows, 1);
-        s.calls->rings = ringing("call-3", "audio", false);
+        TestSupport::awaitTask(s.calls->leave());
+        QVERIFY(s.fixture.ring(Fixture::ringingCall("call-3", "audio")));
         s.notifications().respond(NotificationResponse {std::nullopt, QString("call-3"), "answer"});
-        QCOMPARE(journal().last(), QString("calls.join call-3 Launch plan no camera"));
+        QCOMPARE(s.calls->viewCallId(), std::optional<QString>("call-3"));
+        QVERIFY(!s.calls->view()->withCamera);
 
         s.notifications().respond(NotificationResponse {std::nullopt, QString("call-9"), "decline"});
-        QCOMPARE(journal().last(), QString("calls.decline call-9"));
+        QTRY_COMPARE(s.fixture.transport->count("/messaging/calls/call-9/decline"), 1);
         s.notifications().respond(NotificationResponse {std::nullopt, QString("call-3"), "default"});
         QCOMPARE(mainWindows, 2);
     }
@@ -211,14 +216,14 @@ private Q_SLOTS:
     {
         SignedIn s;
         QVERIFY(s.ready);
-        s.model->postCallNotification(ringing("call-1", "audio", false));
+        s.model->windows()->postCallNotification(ringing("call-1", "audio", false));
         s.notifications().removed.clear();
         TestSupport::awaitTask(s.model->session()->signOut());
         QVERIFY(s.notifications().removed.contains("call"));
-        QVERIFY(!s.model->attentionRequested());
+        QVERIFY(!s.model->windows()->attentionRequested());
         // A late answer finds no call store: the main window only.
         int mainWindows = 0;
-        s.model->openMainWindow = [&] { ++mainWindows; };
+        s.model->windows()->openMainWindow = [&] { ++mainWindows; };
         s.notifications().respond(NotificationResponse {std::nullopt, QString("call-1"), "answer"});
         QCOMPARE(mainWindows, 1);
     }
@@ -232,14 +237,12 @@ private Q_SLOTS:
             IVRAConnectApp app(s.model);
             app.launch();
             const QImage plain = app.statusItem()->icon().pixmap(64, 64).toImage();
-            s.chat->unread = 7;
-            s.chat->unreadChanged(7);
+            s.fixture.setUnread(7);
             const QImage badged = app.statusItem()->icon().pixmap(64, 64).toImage();
             QVERIFY(plain != badged);
             const QColor corner = badged.pixelColor(badged.width() - 8, 8);
             QVERIFY2(corner.red() > 200 && corner.green() < 120, qPrintable(corner.name()));
-            s.chat->unread = 0;
-            s.chat->unreadChanged(0);
+            s.fixture.setUnread(0);
             QCOMPARE(app.statusItem()->icon().pixmap(64, 64).toImage(), plain);
             for (QWidget *widget : QApplication::topLevelWidgets())
                 widget->close();
@@ -251,21 +254,26 @@ private Q_SLOTS:
     {
         SignedIn s;
         QVERIFY(s.ready);
-        journal().clear();
+        const auto marks = [&s] { return s.fixture.transport->count("/messaging/conversations/c1/read"); };
         s.model->activeChanged(false);
-        QVERIFY(!s.chat->appActive);
+        QVERIFY(!s.chat->appActive());
         s.model->activeChanged(true);
-        QVERIFY(s.chat->appActive);
-        QVERIFY(journal().isEmpty());  // nothing on screen
+        QVERIFY(s.chat->appActive());
+        QTest::qWait(10);
+        QCOMPARE(marks(), 0);  // nothing on screen
 
-        s.chat->viewed = "c1";
-        s.chat->lists.insert("c1", {listed("m1", 4), listed("m2", 5), listed("pending-x", 0, true)});
+        s.chat->setViewing(QString("c1"));
+        s.chat->add("c1", {listed("m1", 4), listed("m2", 5), listed("pending-x", 0, true)});
         s.model->activeChanged(true);
-        QCOMPARE(journal(), QStringList {"chat.markRead c1 5"});
+        QTRY_COMPARE(marks(), 1);
+        QCOMPARE(QJsonDocument::fromJson(*s.fixture.transport->requests.last().body).object(), QJsonObject({{"seq", 5}}));
 
-        s.chat->lists.insert("c1", {listed("pending-x", 0, true)});
+        // Only a message on its way: nothing to mark.
+        s.chat->forget("c1");
+        s.chat->add("c1", {listed("pending-y", 0, true)});
         s.model->activeChanged(true);
-        QCOMPARE(journal().size(), 1);
+        QTest::qWait(10);
+        QCOMPARE(marks(), 1);
     }
 };
 

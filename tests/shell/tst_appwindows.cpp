@@ -27,8 +27,8 @@ private Q_SLOTS:
         IVRAConnectApp app(fixture.make());
         WindowsClosed closed;
 
-        fixture.model->openMainWindow();
-        fixture.model->openMainWindow();
+        fixture.model->windows()->openMainWindow();
+        fixture.model->windows()->openMainWindow();
         QCOMPARE(shownWindows(QStringLiteral("main")).size(), 1);
         auto *main = qobject_cast<QMainWindow *>(findMainWindow());
         QVERIFY(main);
@@ -37,8 +37,8 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<RootView *>(main->centralWidget()));
         QVERIFY(main->menuBar()->findChild<QAction *>(QStringLiteral("newChat")));
 
-        fixture.model->openCallWindow();
-        fixture.model->openCallWindow();
+        fixture.model->windows()->openCallWindow();
+        fixture.model->windows()->openCallWindow();
         const QList<QWidget *> calls = shownWindows(QStringLiteral("call"));
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0]->windowTitle(), QStringLiteral("Call"));
@@ -52,7 +52,7 @@ private Q_SLOTS:
         main->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(findMainWindow(), nullptr);
-        fixture.model->openMainWindow();
+        fixture.model->windows()->openMainWindow();
         QVERIFY(findMainWindow());
     }
 
@@ -96,7 +96,7 @@ private Q_SLOTS:
         auto *title = root->findChild<QLabel *>(QStringLiteral("sectionTitle"));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("Chat"));
-        fixture.model->open(Section::calls);
+        fixture.model->navigation()->open(Section::calls);
         QCOMPARE(title->text(), QStringLiteral("Calls"));
     }
 

@@ -32,13 +32,13 @@ private Q_SLOTS:
     {
         Shown shown;
         const QDateTime at(QDate(2024, 5, 20), QTime(8, 0), Qt::UTC);
-        shown.model->setCalendarLink(AppModel::CalendarLink {QStringLiteral("e1"), at});
+        shown.model->navigation()->setCalendarLink(AppNavigation::CalendarLink {QStringLiteral("e1"), at});
         QVERIFY(!shown.screen());
 
-        shown.model->go(Place {Section::calendar, std::nullopt});
+        shown.model->navigation()->go(Place {Section::calendar, std::nullopt});
         QVERIFY(shown.screen());
         QVERIFY(shown.screen()->content());
-        QVERIFY(!shown.model->calendarLink());
+        QVERIFY(!shown.model->navigation()->calendarLink());
         QTRY_COMPARE(shown.asked(QStringLiteral("e1")), 1);
         QTest::qWait(20);
         QCOMPARE(shown.asked(QStringLiteral("e1")), 1);
@@ -47,18 +47,18 @@ private Q_SLOTS:
     void followingACalendarLinkShowsTheCalendar()
     {
         Shown shown;
-        QCOMPARE(shown.model->place().section, Section::chat);
-        shown.model->follow(QStringLiteral("/suite/calendar?event=e2&at=2024-05-20T08:00:00.000Z"));
-        QCOMPARE(shown.model->place().section, Section::calendar);
+        QCOMPARE(shown.model->navigation()->place().section, Section::chat);
+        shown.model->navigation()->follow(QStringLiteral("/suite/calendar?event=e2&at=2024-05-20T08:00:00.000Z"));
+        QCOMPARE(shown.model->navigation()->place().section, Section::calendar);
         QPointer<CalendarScreen> screen = shown.screen();
         QVERIFY(screen);
-        QVERIFY(!shown.model->calendarLink());
+        QVERIFY(!shown.model->navigation()->calendarLink());
         QTRY_COMPARE(shown.asked(QStringLiteral("e2")), 1);
 
         // With the calendar on screen, the next link goes to the same calendar.
         QPointer<CalendarContent> content = screen->content();
-        shown.model->follow(QStringLiteral("/suite/calendar?event=e3"));
-        QVERIFY(!shown.model->calendarLink());
+        shown.model->navigation()->follow(QStringLiteral("/suite/calendar?event=e3"));
+        QVERIFY(!shown.model->navigation()->calendarLink());
         QTRY_COMPARE(shown.asked(QStringLiteral("e3")), 1);
         QCOMPARE(shown.screen(), screen.data());
         QCOMPARE(screen->content(), content.data());
@@ -73,13 +73,13 @@ private Q_SLOTS:
         ImageCache cache;
         MainView view(model, calendarParts(), &cache);
         view.show();
-        model->setCalendarLink(AppModel::CalendarLink {QStringLiteral("e4"), std::nullopt});
-        model->go(Place {Section::calendar, std::nullopt});
+        model->navigation()->setCalendarLink(AppNavigation::CalendarLink {QStringLiteral("e4"), std::nullopt});
+        model->navigation()->go(Place {Section::calendar, std::nullopt});
         auto *screen = view.findChild<CalendarScreen *>();
         QVERIFY(screen);
         QVERIFY(!screen->content());
         QTest::qWait(20);
-        QVERIFY(model->calendarLink());
+        QVERIFY(model->navigation()->calendarLink());
         QCOMPARE(fixture.transport->count(QStringLiteral("/calendar/events/e4")), 0);
     }
 };

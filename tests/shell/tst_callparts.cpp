@@ -15,12 +15,10 @@ using namespace AppFixture;
 
 namespace {
 
-CallStoreInterface::Ringing ringingOf(const QString &id, const QString &caller)
+CallStore::Ringing ringingOf(const QString &id, const QString &caller)
 {
-    Call call;
-    call.id = id;
-    call.kind = QStringLiteral("video");
-    return CallStoreInterface::Ringing {call, QStringLiteral("Launch"), std::nullopt, caller, true};
+    Call call = Fixture::ringingCall(id);
+    return CallStore::Ringing {call, QStringLiteral("Launch"), std::nullopt, caller, true};
 }
 
 struct PanelSignedIn {
@@ -28,17 +26,17 @@ struct PanelSignedIn {
     {
         fixture.storeAccounts({storedAccount(QStringLiteral("u1"), QStringLiteral("o1"))});
         model = fixture.make();
-        model->openCallWindow = [this] { ++opened; };
+        model->windows()->openCallWindow = [this] { ++opened; };
         panel = installIncomingCallPanel(model);
         ready = fixture.waitForPhase(SessionStore::Phase::ready);
-        calls = fixture.lastCalls.lock();
+        calls = model->calls();
     }
 
     Fixture fixture;
     AppModel *model = nullptr;
     IncomingCallPanel *panel = nullptr;
     bool ready = false;
-    std::shared_ptr<FakeCallStore> calls;
+    QPointer<CallStore> calls;
     int opened = 0;
 };
 
@@ -59,45 +57,50 @@ private Q_SLOTS:
         PanelSignedIn s;
         QVERIFY(s.ready && s.calls);
         QVERIFY(!s.panel->panel());
-        s.calls->setRinging(ringingOf(QStringLiteral("k1"), QStringLiteral("Bo")));
+        Call call = Fixture::ringingCall(QStringLiteral("k1"));
+        QVERIFY(s.fixture.ring(call));
         QWidget *window = s.panel->panel();
         QVERIFY(window && window->isVisible());
         QCOMPARE(heading(s.panel), QStringLiteral("Bo in Launch"));
         window->move(window->pos() + QPoint(-50, 60));
         const QPoint moved = window->pos();
 
-        s.calls->setRinging(ringingOf(QStringLiteral("k1"), QStringLiteral("Cy")));
+        s.model->windows()->showIncomingCall(ringingOf(QStringLiteral("k1"), QStringLiteral("Cy")));
         QCOMPARE(s.panel->panel(), window);
         QCOMPARE(window->pos(), moved);
         QCOMPARE(heading(s.panel), QStringLiteral("Cy in Launch"));
 
-        s.calls->setRinging(std::nullopt);
+        call.status = QStringLiteral("ended");
+        s.calls->update(call);
         QVERIFY(!s.panel->panel());
         QVERIFY(!window->isVisible());
     }
 
-    // Answer reaches the model's call window and the store of the session.
-    void answerOpensTheCallWindowAndJoins()
+    // Decline and Answer reach the store of the session; Answer brings the call window too.
+    void theButtonsDeclineOrAnswer()
     {
         PanelSignedIn s;
         QVERIFY(s.ready && s.calls);
-        s.calls->setRinging(ringingOf(QStringLiteral("k1"), QStringLiteral("Bo")));
-        journal().clear();
+        QVERIFY(s.fixture.ring(Fixture::ringingCall(QStringLiteral("k1"))));
+        s.panel->view()->findChild<QPushButton *>(QStringLiteral("decline"))->click();
+        QTRY_COMPARE(s.fixture.transport->count("/messaging/calls/k1/decline"), 1);
+        QVERIFY(!s.calls->ringing());
+
+        QVERIFY(s.fixture.ring(Fixture::ringingCall(QStringLiteral("k2"))));
         s.panel->view()->findChild<QPushButton *>(QStringLiteral("answerVideo"))->click();
         QCOMPARE(s.opened, 1);
-        QCOMPARE(journal(), QStringList {"calls.join k1 Launch camera"});
-        s.panel->view()->findChild<QPushButton *>(QStringLiteral("decline"))->click();
-        QCOMPARE(journal().last(), QStringLiteral("calls.decline k1"));
+        QCOMPARE(s.calls->viewCallId(), std::optional<QString>("k2"));
+        QCOMPARE(s.calls->view()->title, QStringLiteral("Launch"));
+        QVERIFY(s.calls->view()->withCamera);
     }
 
     void signingOutHidesThePanel()
     {
         PanelSignedIn s;
         QVERIFY(s.ready && s.calls);
-        s.calls->setRinging(ringingOf(QStringLiteral("k1"), QStringLiteral("Bo")));
+        QVERIFY(s.fixture.ring(Fixture::ringingCall(QStringLiteral("k1"))));
         QPointer<QWidget> window = s.panel->panel();
         QVERIFY(window);
-        s.calls.reset();
         s.model->session()->signOut();
         QTRY_VERIFY(!s.model->calls());
         QVERIFY(!s.panel->panel());

@@ -49,11 +49,11 @@ private Q_SLOTS:
         QTest::mouseClick(shown.view->chatListToggle(), Qt::LeftButton);
         QVERIFY(section->list());
 
-        shown.model->go(Place {Section::chat, QStringLiteral("c7")});
+        shown.model->navigation()->go(Place {Section::chat, QStringLiteral("c7")});
         QCOMPARE(section->conversation()->conversationId(), QStringLiteral("c7"));
 
         // Another section drops the chat section, its navigation with it.
-        shown.model->go(Place {Section::calendar, std::nullopt});
+        shown.model->navigation()->go(Place {Section::calendar, std::nullopt});
         QTRY_VERIFY(!section);
     }
 };

@@ -105,13 +105,13 @@ private Q_SLOTS:
         QVERIFY(view->backButton()->isEnabled());
         QVERIFY(!view->forwardButton()->isEnabled());
         QTest::mouseClick(view->backButton(), Qt::LeftButton);
-        QCOMPARE(shown.model->place().section, Section::chat);
+        QCOMPARE(shown.model->navigation()->place().section, Section::chat);
         QVERIFY(!view->backButton()->isEnabled());
         QVERIFY(view->forwardButton()->isEnabled());
 
         QCOMPARE(view->chatListToggle()->toolTip(), "Hide chat list");
         QTest::mouseClick(view->chatListToggle(), Qt::LeftButton);
-        QVERIFY(!shown.model->showChatList());
+        QVERIFY(!shown.model->navigation()->showChatList());
         QCOMPARE(view->chatListToggle()->toolTip(), "Show chat list");
         QCOMPARE(view->chatListToggle()->accessibleName(), "Show chat list");
     }
@@ -128,15 +128,15 @@ private Q_SLOTS:
 
         view->chatListToggle()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(view->chatListToggle(), Qt::Key_Return);
-        QVERIFY(!shown.model->showChatList());
-        shown.model->open(Section::calendar);
+        QVERIFY(!shown.model->navigation()->showChatList());
+        shown.model->navigation()->open(Section::calendar);
         view->backButton()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(view->backButton(), Qt::Key_Enter);
-        QCOMPARE(shown.model->place().section, Section::chat);
+        QCOMPARE(shown.model->navigation()->place().section, Section::chat);
         // A disabled button does nothing.
         QVERIFY(!view->backButton()->isEnabled());
         QTest::keyClick(view->backButton(), Qt::Key_Return);
-        QCOMPARE(shown.model->place().section, Section::chat);
+        QCOMPARE(shown.model->navigation()->place().section, Section::chat);
 
         view->bellButton()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(view->bellButton(), Qt::Key_Return);
@@ -162,20 +162,20 @@ private Q_SLOTS:
         MainView *view = shown.view;
         QCOMPARE(titleShown(view->sectionScreen()), "Chat");
 
-        shown.model->open(Section::calendar);
+        shown.model->navigation()->open(Section::calendar);
         QCOMPARE(titleShown(view->sectionScreen()), "Calendar");
-        shown.model->open(Section::calls);
+        shown.model->navigation()->open(Section::calls);
         QCOMPARE(view->sectionScreen()->property("made").toInt(), 1);
         // Made afresh each time the section comes back.
-        shown.model->open(Section::apps);
+        shown.model->navigation()->open(Section::apps);
         QCOMPARE(titleShown(view->sectionScreen()), "Apps");
-        shown.model->open(Section::calls);
+        shown.model->navigation()->open(Section::calls);
         QCOMPARE(view->sectionScreen()->property("made").toInt(), 2);
 
         // Another conversation in the chat section keeps the screen.
-        shown.model->open(Section::chat);
+        shown.model->navigation()->open(Section::chat);
         QWidget *chatScreen = view->sectionScreen();
-        shown.model->go(Place {Section::chat, QStringLiteral("c1")});
+        shown.model->navigation()->go(Place {Section::chat, QStringLiteral("c1")});
         QCOMPARE(view->sectionScreen(), chatScreen);
     }
 
@@ -203,22 +203,22 @@ private Q_SLOTS:
     void bellAndOwnStatusComeFromTheChatStore()
     {
         Shown shown;
-        const std::shared_ptr<AppFixture::FakeChatStore> chat = shown.fixture.lastChat.lock();
+        const QPointer<ChatStore> chat = shown.model->chat();
         QVERIFY(chat);
         AccountMenu *account = shown.view->accountMenu();
         QVERIFY(!statusEntry(account, "Away")->isEnabled());  // no status known yet
 
-        chat->bell = 4;
-        chat->onBellCount();
-        QCOMPARE(shown.view->bellCount(), 4);
+        shown.fixture.routes.insert("/notifications/unread-count", R"({"count":4})");
+        chat->refreshBell();
+        QTRY_COMPARE(shown.view->bellCount(), 4);
         QCOMPARE(shown.view->bellButton()->accessibleName(), "Notifications, 4 unread");
 
-        chat->status = MyStatus {"online", PresenceState::online};
-        chat->onMyStatus();
+        shown.fixture.routes.insert("/messaging/status", R"({"choice":"online","state":"online"})");
+        TestSupport::awaitTask(chat->loadMyStatus());
         QVERIFY(statusEntry(account, "Online")->isChecked());
-        AppFixture::journal().clear();
         statusEntry(account, "Away")->trigger();
-        QTRY_VERIFY(AppFixture::journal().contains("chat.setStatus away"));
+        QTRY_COMPARE(shown.fixture.transport->requests.last().method, QByteArray("PUT"));
+        QCOMPARE(shown.fixture.transport->requests.last().body, std::optional<QByteArray>(R"({"choice":"away"})"));
 
         // Signed out: no store, no count, no status to choose.
         TestSupport::awaitTask(shown.model->session()->signOut());
@@ -245,55 +245,55 @@ private Q_SLOTS:
     void shortcutsSheetFollowsTheModel()
     {
         Shown shown;
-        shown.model->setShowShortcuts(true);
+        shown.model->navigation()->setShowShortcuts(true);
         QVERIFY(shown.view->shortcutsSheet());
         QTRY_VERIFY(shown.view->shortcutsSheet()->isVisible());
         QTest::keyClick(shown.view->shortcutsSheet(), Qt::Key_Return);
-        QVERIFY(!shown.model->showShortcuts());
+        QVERIFY(!shown.model->navigation()->showShortcuts());
         QTRY_VERIFY(!shown.view->shortcutsSheet());
 
         // Opened again from the "More" menu.
         moreEntry(shown.view->moreMenu(), "Keyboard shortcuts")->trigger();
-        QVERIFY(shown.model->showShortcuts());
+        QVERIFY(shown.model->navigation()->showShortcuts());
         QVERIFY(shown.view->shortcutsSheet());
-        shown.model->setShowShortcuts(false);
+        shown.model->navigation()->setShowShortcuts(false);
         QTRY_VERIFY(!shown.view->shortcutsSheet());
     }
 
     void newChatSheetIsKeyedByMode()
     {
-        QList<AppModel::NewChatMode> made;
+        QList<AppNavigation::NewChatMode> made;
         MainViewParts parts;
-        parts.newChatSheet = [&made](AppModel *, AppModel::NewChatMode mode, QWidget *parent) {
+        parts.newChatSheet = [&made](AppModel *, AppNavigation::NewChatMode mode, QWidget *parent) {
             made << mode;
             return new QDialog(parent);
         };
         Shown shown(parts);
-        shown.model->setNewChat(AppModel::NewChatMode::chat);
+        shown.model->navigation()->setNewChat(AppNavigation::NewChatMode::chat);
         QPointer<QDialog> first = shown.view->newChatSheet();
         QVERIFY(first && first->isVisible());
 
         // Another mode replaces the sheet, and the model keeps that mode.
-        shown.model->setNewChat(AppModel::NewChatMode::browse);
-        QCOMPARE(made, (QList {AppModel::NewChatMode::chat, AppModel::NewChatMode::browse}));
+        shown.model->navigation()->setNewChat(AppNavigation::NewChatMode::browse);
+        QCOMPARE(made, (QList {AppNavigation::NewChatMode::chat, AppNavigation::NewChatMode::browse}));
         QVERIFY(shown.view->newChatSheet() && shown.view->newChatSheet() != first);
-        QCOMPARE(shown.model->newChat(), AppModel::NewChatMode::browse);
+        QCOMPARE(shown.model->navigation()->newChat(), AppNavigation::NewChatMode::browse);
         QTRY_VERIFY(!first);
 
         // Dismissing writes "no mode" back.
         shown.view->newChatSheet()->reject();
-        QCOMPARE(shown.model->newChat(), std::nullopt);
+        QCOMPARE(shown.model->navigation()->newChat(), std::nullopt);
         QVERIFY(!shown.view->newChatSheet());
     }
 
     void newChatWithoutItsSheetShowsTheTitle()
     {
         Shown shown;
-        shown.model->setNewChat(AppModel::NewChatMode::channel);
+        shown.model->navigation()->setNewChat(AppNavigation::NewChatMode::channel);
         QDialog *sheet = shown.view->newChatSheet();
         QVERIFY(sheet);
         QCOMPARE(sheet->findChild<QLabel *>()->text(), "New channel");
-        shown.model->setNewChat(std::nullopt);
+        shown.model->navigation()->setNewChat(std::nullopt);
         QVERIFY(!shown.view->newChatSheet());
     }
 
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QCOMPARE(view->searchField()->toolTip(), "Search (Ctrl+E)");
 
         // A focus request from the menus; gaining the focus opens the results.
-        shown.model->focusSearch();
+        shown.model->navigation()->focusSearch();
         QTRY_VERIFY(view->searchField()->hasFocus());
         QTRY_VERIFY(search->isOpen());
         QCOMPARE(titleShown(view->overlay()), "results");
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QCOMPARE(MoreMenu::actualSizeText(1.3), "Actual size (130%)");
 
         QList<QUrl> opened;
-        shown.model->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
+        shown.model->navigation()->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
         moreEntry(more, "Open IVRA in the browser")->trigger();
         QCOMPARE(opened, QList {QUrl("https://api.test/")});
     }

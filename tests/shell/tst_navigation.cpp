@@ -43,45 +43,45 @@ private Q_SLOTS:
     {
         Fixture fixture;
         AppModel *model = fixture.make();
-        QSignalSpy placeChanged(model, &AppModel::placeChanged);
+        QSignalSpy placeChanged(model->navigation(), &AppNavigation::placeChanged);
 
-        model->go(Place {});  // the current place: nothing happens
-        QVERIFY(model->backStack().isEmpty());
+        model->navigation()->go(Place {});  // the current place: nothing happens
+        QVERIFY(model->navigation()->backStack().isEmpty());
         QCOMPARE(placeChanged.count(), 0);
 
-        model->go(chatAt("a"));
-        model->go(chatAt("b"));
-        model->go(sectionOnly(Section::calendar));
-        QCOMPARE(model->backStack(), (QList<Place> {Place {}, chatAt("a"), chatAt("b")}));
+        model->navigation()->go(chatAt("a"));
+        model->navigation()->go(chatAt("b"));
+        model->navigation()->go(sectionOnly(Section::calendar));
+        QCOMPARE(model->navigation()->backStack(), (QList<Place> {Place {}, chatAt("a"), chatAt("b")}));
         QCOMPARE(placeChanged.count(), 3);
 
-        model->back();
-        model->back();
-        QCOMPARE(model->place(), chatAt("a"));
-        QCOMPARE(model->forwardStack(), (QList<Place> {sectionOnly(Section::calendar), chatAt("b")}));
+        model->navigation()->back();
+        model->navigation()->back();
+        QCOMPARE(model->navigation()->place(), chatAt("a"));
+        QCOMPARE(model->navigation()->forwardStack(), (QList<Place> {sectionOnly(Section::calendar), chatAt("b")}));
 
         // Back then Forward returns to the same place with the stacks as they were.
-        const QList<Place> backBefore = model->backStack();
-        const QList<Place> forwardBefore = model->forwardStack();
-        model->back();
-        model->forward();
-        QCOMPARE(model->place(), chatAt("a"));
-        QCOMPARE(model->backStack(), backBefore);
-        QCOMPARE(model->forwardStack(), forwardBefore);
+        const QList<Place> backBefore = model->navigation()->backStack();
+        const QList<Place> forwardBefore = model->navigation()->forwardStack();
+        model->navigation()->back();
+        model->navigation()->forward();
+        QCOMPARE(model->navigation()->place(), chatAt("a"));
+        QCOMPARE(model->navigation()->backStack(), backBefore);
+        QCOMPARE(model->navigation()->forwardStack(), forwardBefore);
 
         // Going somewhere new after Back empties Forward.
-        model->go(sectionOnly(Section::apps));
-        QVERIFY(model->forwardStack().isEmpty());
-        QCOMPARE(model->backStack(), (QList<Place> {Place {}, chatAt("a")}));
+        model->navigation()->go(sectionOnly(Section::apps));
+        QVERIFY(model->navigation()->forwardStack().isEmpty());
+        QCOMPARE(model->navigation()->backStack(), (QList<Place> {Place {}, chatAt("a")}));
 
-        model->forward();  // empty: nothing
-        QCOMPARE(model->place(), sectionOnly(Section::apps));
-        model->back();
-        model->back();
-        model->back();  // empty by now: nothing
-        QCOMPARE(model->place(), Place {});
-        QVERIFY(model->backStack().isEmpty());
-        QCOMPARE(model->forwardStack().size(), 2);
+        model->navigation()->forward();  // empty: nothing
+        QCOMPARE(model->navigation()->place(), sectionOnly(Section::apps));
+        model->navigation()->back();
+        model->navigation()->back();
+        model->navigation()->back();  // empty by now: nothing
+        QCOMPARE(model->navigation()->place(), Place {});
+        QVERIFY(model->navigation()->backStack().isEmpty());
+        QCOMPARE(model->navigation()->forwardStack().size(), 2);
     }
 
     void backTakesThePlaceWithoutComparing()
@@ -90,12 +90,12 @@ private Q_SLOTS:
         // steps to it.
         Fixture fixture;
         AppModel *model = fixture.make();
-        model->go(chatAt("a"));
-        model->back();
-        model->go(chatAt("a"));
-        QCOMPARE(model->backStack(), QList<Place> {Place {}});
-        model->back();
-        QCOMPARE(model->place(), Place {});
+        model->navigation()->go(chatAt("a"));
+        model->navigation()->back();
+        model->navigation()->go(chatAt("a"));
+        QCOMPARE(model->navigation()->backStack(), QList<Place> {Place {}});
+        model->navigation()->back();
+        QCOMPARE(model->navigation()->place(), Place {});
     }
 
     void stacksGrowWithoutBound()
@@ -103,30 +103,30 @@ private Q_SLOTS:
         Fixture fixture;
         AppModel *model = fixture.make();
         for (int i = 0; i < 500; ++i)
-            model->go(Place {Section::chat, QString::number(i)});
-        QCOMPARE(model->backStack().size(), 500);
+            model->navigation()->go(Place {Section::chat, QString::number(i)});
+        QCOMPARE(model->navigation()->backStack().size(), 500);
     }
 
     void choosingTheChatSectionReopensTheLastConversation()
     {
         Fixture fixture;
         AppModel *model = fixture.make();
-        model->open(Section::chat);  // already there: nothing
-        QVERIFY(model->backStack().isEmpty());
+        model->navigation()->open(Section::chat);  // already there: nothing
+        QVERIFY(model->navigation()->backStack().isEmpty());
 
-        model->open(Section::calendar);
-        model->open(Section::chat);
-        QCOMPARE(model->place(), Place {});  // no conversation anywhere in the history
+        model->navigation()->open(Section::calendar);
+        model->navigation()->open(Section::chat);
+        QCOMPARE(model->navigation()->place(), Place {});  // no conversation anywhere in the history
 
-        model->go(chatAt("a"));
-        model->go(chatAt("b"));
-        model->open(Section::calendar);
-        model->open(Section::calls);
-        QCOMPARE(model->lastConversation(), QStringLiteral("b"));
-        model->open(Section::chat);
-        QCOMPARE(model->place(), chatAt("b"));
-        model->open(Section::chat);
-        QCOMPARE(model->place(), chatAt("b"));
+        model->navigation()->go(chatAt("a"));
+        model->navigation()->go(chatAt("b"));
+        model->navigation()->open(Section::calendar);
+        model->navigation()->open(Section::calls);
+        QCOMPARE(model->navigation()->lastConversation(), QStringLiteral("b"));
+        model->navigation()->open(Section::chat);
+        QCOMPARE(model->navigation()->place(), chatAt("b"));
+        model->navigation()->open(Section::chat);
+        QCOMPARE(model->navigation()->place(), chatAt("b"));
     }
 
     void follow_data()
@@ -180,19 +180,19 @@ private Q_SLOTS:
         Fixture fixture;
         AppModel *model = fixture.make();
         QList<QUrl> opened;
-        model->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
+        model->navigation()->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
         int windowsOpened = 0;
-        model->openMainWindow = [&windowsOpened] { ++windowsOpened; };
+        model->windows()->openMainWindow = [&windowsOpened] { ++windowsOpened; };
 
-        model->follow(link);
+        model->navigation()->follow(link);
 
-        QCOMPARE(model->place(), place);
+        QCOMPARE(model->navigation()->place(), place);
         if (eventId.isEmpty()) {
-            QCOMPARE(model->calendarLink(), std::nullopt);
+            QCOMPARE(model->navigation()->calendarLink(), std::nullopt);
         } else {
-            QVERIFY(model->calendarLink());
-            QCOMPARE(model->calendarLink()->eventId, eventId);
-            QCOMPARE(model->calendarLink()->at.value_or(QDateTime()), at);
+            QVERIFY(model->navigation()->calendarLink());
+            QCOMPARE(model->navigation()->calendarLink()->eventId, eventId);
+            QCOMPARE(model->navigation()->calendarLink()->at.value_or(QDateTime()), at);
         }
         // A followed in-app link shows the main window, opening it when none is open.
         QCOMPARE(windowsOpened, place != Place {} ? 1 : 0);
@@ -201,10 +201,10 @@ private Q_SLOTS:
         // Only in-app links: the same place, and nothing ever for the browser.
         Fixture inAppFixture;
         AppModel *inApp = inAppFixture.make();
-        inApp->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
+        inApp->navigation()->setBrowserOpener([&opened](const QUrl &url) { opened << url; });
         opened.clear();
-        QCOMPARE(inApp->followInApp(link), place != Place {});
-        QCOMPARE(inApp->place(), place);
+        QCOMPARE(inApp->navigation()->followInApp(link), place != Place {});
+        QCOMPARE(inApp->navigation()->place(), place);
         QCOMPARE(opened, QList<QUrl>());
     }
 
@@ -213,10 +213,10 @@ private Q_SLOTS:
         Fixture fixture;
         AppModel *model = fixture.make();
         int windowsShown = 0;
-        model->openMainWindow = [&windowsShown] { ++windowsShown; };
-        model->follow(QStringLiteral("/messages/c7"));
+        model->windows()->openMainWindow = [&windowsShown] { ++windowsShown; };
+        model->navigation()->follow(QStringLiteral("/messages/c7"));
         QCOMPARE(windowsShown, 1);
-        QCOMPARE(model->place(), chatAt("c7"));
+        QCOMPARE(model->navigation()->place(), chatAt("c7"));
     }
 
     void findsOnlyAShownWindowNamedMain()
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(fixture.waitForPhase(SessionStore::Phase::signedOut));
         TestSupport::awaitTask(model->openDirect(QStringLiteral("u9")));
         QCOMPARE(fixture.transport->count(QStringLiteral("/direct")), 0);
-        QCOMPARE(model->place(), Place {});
+        QCOMPARE(model->navigation()->place(), Place {});
     }
 
     void openDirect()
@@ -262,8 +262,8 @@ private Q_SLOTS:
         QCOMPARE(request.url.path(), QStringLiteral("/api/v1/messaging/conversations/direct"));
         QCOMPARE(request.header("x-ivra-org"), QByteArray("o1"));
         QCOMPARE(JSONValue::parse(*request.body), JSONValue(JSONValue::Object {{QStringLiteral("userId"), "u/9"}}));
-        QCOMPARE(fixture.lastChat.lock()->upserted, QStringList {QStringLiteral("d1")});
-        QCOMPARE(model->place(), chatAt("d1"));
+        QCOMPARE(model->chat()->conversations()->first().id, QStringLiteral("d1"));
+        QCOMPARE(model->navigation()->place(), chatAt("d1"));
     }
 
     void openDirectFailureChangesNothing()
@@ -275,15 +275,15 @@ private Q_SLOTS:
         fixture.transport->handler = [](const HTTPRequest &) {
             return FakeTransport::reply(403, R"({"error":{"code":"FORBIDDEN","message":"Not allowed"}})");
         };
-        model->go(sectionOnly(Section::calls));
+        model->navigation()->go(sectionOnly(Section::calls));
         try {
             TestSupport::awaitTask(model->openDirect(QStringLiteral("u9")));
             QFAIL("openDirect should have failed");
         } catch (const APIError &error) {
             QCOMPARE(error.status, 403);
         }
-        QVERIFY(fixture.lastChat.lock()->upserted.isEmpty());
-        QCOMPARE(model->place(), sectionOnly(Section::calls));
+        QVERIFY(!model->chat()->conversations() || model->chat()->conversations()->isEmpty());
+        QCOMPARE(model->navigation()->place(), sectionOnly(Section::calls));
     }
 };
 

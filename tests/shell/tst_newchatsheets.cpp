@@ -22,7 +22,7 @@ private Q_SLOTS:
         QVERIFY(parts.newChatSheet);
         QWidget window;
 
-        std::unique_ptr<QDialog> chat(parts.newChatSheet(model, AppModel::NewChatMode::chat, &window));
+        std::unique_ptr<QDialog> chat(parts.newChatSheet(model, AppNavigation::NewChatMode::chat, &window));
         auto *conversation = qobject_cast<NewConversation *>(chat.get());
         QVERIFY(conversation);
         QVERIFY(!conversation->channel());
@@ -33,11 +33,11 @@ private Q_SLOTS:
         QCOMPARE(navigation->session(), model->session());
 
         // The fixture's member is not staff: a channel request gets the chat mode.
-        std::unique_ptr<QDialog> channel(parts.newChatSheet(model, AppModel::NewChatMode::channel, &window));
+        std::unique_ptr<QDialog> channel(parts.newChatSheet(model, AppNavigation::NewChatMode::channel, &window));
         QVERIFY(qobject_cast<NewConversation *>(channel.get()));
         QCOMPARE(channel->findChild<QLabel *>("title")->text(), "New chat");
 
-        std::unique_ptr<QDialog> browse(parts.newChatSheet(model, AppModel::NewChatMode::browse, &window));
+        std::unique_ptr<QDialog> browse(parts.newChatSheet(model, AppNavigation::NewChatMode::browse, &window));
         QVERIFY(qobject_cast<BrowseChannels *>(browse.get()));
         QCOMPARE(browse->findChild<QLabel *>("title")->text(), "Public channels in Org o1");
     }

@@ -122,9 +122,7 @@ private Q_SLOTS:
         RailButton *chat = rail.entry(Section::chat);
         QVERIFY(!chat->badgeView()->isVisible());
 
-        const std::shared_ptr<AppFixture::FakeChatStore> store = fixture.lastChat.lock();
-        store->unread = 250;
-        store->unreadChanged(250);
+        fixture.setUnread(250);
         QWidget *badge = chat->badgeView();
         QVERIFY(badge->isVisible());
         QCOMPARE(badge->parentWidget(), &rail);
@@ -137,8 +135,7 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(badge->geometry().center().x(), badge->geometry().top() + 2),
                  QApplication::palette().color(QPalette::Active, QPalette::Highlight));
         // And no part of the badge over the symbol.
-        store->unread = 0;
-        store->unreadChanged(0);
+        fixture.setUnread(0);
         QVERIFY(!badge->isVisible());
         const QImage without = rail.grab().toImage();
         // The pixels wholly inside the symbol's square.
@@ -240,11 +237,11 @@ private Q_SLOTS:
         QVERIFY(!chat->label()->focusRing());
         QVERIFY(grab(*chat->label()).pixelColor(onRing) != Theme::lightPalette().color(QPalette::Highlight));
         QTest::keyClick(calendar, Qt::Key_Return);
-        QCOMPARE(model->place().section, Section::calendar);
+        QCOMPARE(model->navigation()->place().section, Section::calendar);
         QTest::keyClick(calendar, Qt::Key_Down);
         QVERIFY(rail->entry(Section::calls)->hasFocus());
         QTest::keyClick(rail->entry(Section::calls), Qt::Key_Space);
-        QCOMPARE(model->place().section, Section::calls);
+        QCOMPARE(model->navigation()->place().section, Section::calls);
         QTest::keyClick(rail->entry(Section::calls), Qt::Key_Up);
         QVERIFY(calendar->hasFocus());
         for (int i = 0; i < 5; ++i)
@@ -253,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(rail->settingsEntry()->hasFocus());
         QTest::keyClick(rail->settingsEntry(), Qt::Key_Enter);
         QCOMPARE(opened, 1);
-        QCOMPARE(model->place().section, Section::calls);
+        QCOMPARE(model->navigation()->place().section, Section::calls);
     }
 
     void entriesFollowNavigationAndUnread()
@@ -276,30 +273,28 @@ private Q_SLOTS:
         }
 
         // The chat entry carries the chat store's unread total.
-        const std::shared_ptr<AppFixture::FakeChatStore> chat = fixture.lastChat.lock();
-        chat->unread = 3;
-        chat->unreadChanged(3);
+        fixture.setUnread(3);
         QCOMPARE(rail.entry(Section::chat)->label()->badge(), 3);
         QCOMPARE(rail.entry(Section::chat)->accessibleName(), "Chat, 3 unread");
         QCOMPARE(rail.entry(Section::calendar)->label()->badge(), 0);
 
         // A click goes to the section; the same click again changes nothing.
         QTest::mouseClick(rail.entry(Section::calendar), Qt::LeftButton);
-        QCOMPARE(model->place().section, Section::calendar);
-        QCOMPARE(model->backStack().size(), 1);
+        QCOMPARE(model->navigation()->place().section, Section::calendar);
+        QCOMPARE(model->navigation()->backStack().size(), 1);
         QVERIFY(rail.entry(Section::calendar)->isChecked());
         QVERIFY(!rail.entry(Section::chat)->isChecked());
         QCOMPARE(rail.entry(Section::chat)->label()->symbol(), "bubble.left.and.bubble.right");
         QCOMPARE(rail.entry(Section::calendar)->label()->symbol(), "calendar");
         QTest::mouseClick(rail.entry(Section::calendar), Qt::LeftButton);
-        QCOMPARE(model->backStack().size(), 1);
+        QCOMPARE(model->navigation()->backStack().size(), 1);
 
         // Back to the conversation that was open.
-        model->go(Place {Section::chat, QStringLiteral("c1")});
+        model->navigation()->go(Place {Section::chat, QStringLiteral("c1")});
         QTest::mouseClick(rail.entry(Section::calls), Qt::LeftButton);
         QCOMPARE(rail.entry(Section::calls)->label()->symbol(), "phone.fill");
         QTest::mouseClick(rail.entry(Section::chat), Qt::LeftButton);
-        QCOMPARE(model->place(), (Place {Section::chat, QStringLiteral("c1")}));
+        QCOMPARE(model->navigation()->place(), (Place {Section::chat, QStringLiteral("c1")}));
 
         // Settings opens the settings window.
         int opened = 0;

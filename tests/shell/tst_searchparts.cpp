@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "ShownMainView.h"
+#include "settings/SearchModel.h"
 #include "settings/SearchPanel.h"
 #include "shell/MainView.h"
 #include "shell/SearchParts.h"
@@ -35,7 +36,7 @@ private Q_SLOTS:
         Shown shown;
         SearchField *field = shown.view->searchField();
         QVERIFY(!shown.panel());
-        shown.model->focusSearch();
+        shown.model->navigation()->focusSearch();
         QTRY_VERIFY(shown.panel());
         QVERIFY(shown.panel()->emptyHint()->isVisibleTo(shown.panel()));
         // The panel is placed at its own width, under the title bar.
@@ -43,6 +44,8 @@ private Q_SLOTS:
 
         QTest::keyClicks(field, "zq");
         QCOMPARE(qobject_cast<AppSearch *>(shown.view->search())->model()->query(), "zq");
+        // The search waits its pause on the chat store's time, then asks the server.
+        shown.fixture.timers->advance(SearchModel::delay);
         QTRY_VERIFY(shown.panel()->noMatchLine());
         QCOMPARE(shown.panel()->noMatchLine()->text(), QString::fromUtf8("Nothing matches “zq”."));
 
@@ -57,9 +60,9 @@ private Q_SLOTS:
         Shown shown;
         AppSearchNavigation navigation(shown.model, nullptr);
         navigation.go(QStringLiteral("c7"));
-        QCOMPARE(shown.model->place(), (Place {Section::chat, QStringLiteral("c7")}));
+        QCOMPARE(shown.model->navigation()->place(), (Place {Section::chat, QStringLiteral("c7")}));
         TestSupport::awaitTask(navigation.openDirect(QStringLiteral("u2")));
-        QCOMPARE(shown.model->place(), (Place {Section::chat, QStringLiteral("d1")}));
+        QCOMPARE(shown.model->navigation()->place(), (Place {Section::chat, QStringLiteral("d1")}));
     }
 };
 

@@ -1,21 +1,22 @@
-// AppModel: navigation with Back and Forward, the in-app link router, direct conversations and
-// the main window.
-#include "shell/AppModel.h"
+#include "shell/AppNavigation.h"
 
 #include <QUrlQuery>
 
-#include "service/APIClient.h"
 #include "service/JSON.h"
-#include "session/SessionStore.h"
 #include "viewkit/ExternalLinks.h"
 
-void AppModel::setPlace(const Place &place)
+AppNavigation::AppNavigation(std::function<QUrl(const QString &path)> address, QObject *parent)
+    : QObject(parent), m_address(std::move(address))
+{
+}
+
+void AppNavigation::setPlace(const Place &place)
 {
     m_place = place;
     Q_EMIT placeChanged(m_place);
 }
 
-void AppModel::go(const Place &place)
+void AppNavigation::go(const Place &place)
 {
     if (place == m_place || (m_leaveCheck && !m_leaveCheck(place)))
         return;
@@ -28,7 +29,7 @@ void AppModel::go(const Place &place)
     setPlace(place);
 }
 
-void AppModel::back()
+void AppNavigation::back()
 {
     if (m_backStack.isEmpty() || (m_leaveCheck && !m_leaveCheck(m_backStack.last())))
         return;
@@ -39,7 +40,7 @@ void AppModel::back()
     setPlace(previous);
 }
 
-void AppModel::forward()
+void AppNavigation::forward()
 {
     if (m_forwardStack.isEmpty() || (m_leaveCheck && !m_leaveCheck(m_forwardStack.last())))
         return;
@@ -50,7 +51,7 @@ void AppModel::forward()
     setPlace(next);
 }
 
-std::optional<QString> AppModel::lastConversation() const
+std::optional<QString> AppNavigation::lastConversation() const
 {
     if (m_place.section == Section::chat && m_place.conversationId)
         return m_place.conversationId;
@@ -60,12 +61,25 @@ std::optional<QString> AppModel::lastConversation() const
     return std::nullopt;
 }
 
-void AppModel::open(Section section)
+void AppNavigation::open(Section section)
 {
     go(Place {section, section == Section::chat ? lastConversation() : std::nullopt});
 }
 
-void AppModel::setShowChatList(bool show)
+void AppNavigation::reset()
+{
+    setPlace(Place {});
+    if (!m_backStack.isEmpty()) {
+        m_backStack.clear();
+        Q_EMIT backStackChanged();
+    }
+    if (!m_forwardStack.isEmpty()) {
+        m_forwardStack.clear();
+        Q_EMIT forwardStackChanged();
+    }
+}
+
+void AppNavigation::setShowChatList(bool show)
 {
     if (m_showChatList == show)
         return;
@@ -73,13 +87,13 @@ void AppModel::setShowChatList(bool show)
     Q_EMIT showChatListChanged(show);
 }
 
-void AppModel::focusSearch()
+void AppNavigation::focusSearch()
 {
     ++m_searchFocus;
     Q_EMIT searchFocusChanged(m_searchFocus);
 }
 
-void AppModel::setShowShortcuts(bool show)
+void AppNavigation::setShowShortcuts(bool show)
 {
     if (m_showShortcuts == show)
         return;
@@ -87,7 +101,7 @@ void AppModel::setShowShortcuts(bool show)
     Q_EMIT showShortcutsChanged(show);
 }
 
-void AppModel::setNewChat(std::optional<NewChatMode> mode)
+void AppNavigation::setNewChat(std::optional<NewChatMode> mode)
 {
     if (m_newChat == mode)
         return;
@@ -95,25 +109,25 @@ void AppModel::setNewChat(std::optional<NewChatMode> mode)
     Q_EMIT newChatChanged();
 }
 
-void AppModel::setCalendarLink(const std::optional<CalendarLink> &link)
+void AppNavigation::setCalendarLink(const std::optional<CalendarLink> &link)
 {
     // Every request is handed on, even one equal to the last, because the screen takes it.
     m_calendarLink = link;
     Q_EMIT calendarLinkChanged();
 }
 
-void AppModel::follow(const QString &link)
+void AppNavigation::follow(const QString &link)
 {
     if (!followInApp(link))
-        openInBrowser(m_session->api()->url(link));
+        openInBrowser(m_address(link));
 }
 
-bool AppModel::followInApp(const QString &link)
+bool AppNavigation::followInApp(const QString &link)
 {
     if (link.startsWith(QLatin1String("/messages/"))) {
         const QStringList pieces = link.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (pieces.size() >= 2) {
-            showMainWindow();
+            Q_EMIT mainWindowWanted();
             go(Place {Section::chat, pieces[1]});
             return true;
         }
@@ -124,7 +138,7 @@ bool AppModel::followInApp(const QString &link)
         const QUrlQuery query(url);
         const QString eventId = query.queryItemValue(QStringLiteral("event"), QUrl::FullyDecoded);
         if (url.isValid() && !eventId.isEmpty()) {
-            showMainWindow();
+            Q_EMIT mainWindowWanted();
             go(Place {Section::calendar, std::nullopt});
             std::optional<QDateTime> at;
             const QString atText = query.queryItemValue(QStringLiteral("at"), QUrl::FullyDecoded);
@@ -141,7 +155,12 @@ bool AppModel::followInApp(const QString &link)
     return false;
 }
 
-void AppModel::openInBrowser(const QUrl &url)
+void AppNavigation::openWebsite(const QString &path)
+{
+    openInBrowser(m_address(path));
+}
+
+void AppNavigation::openInBrowser(const QUrl &url)
 {
     if (!ExternalLinks::isOpenable(url))
         return;
@@ -149,21 +168,4 @@ void AppModel::openInBrowser(const QUrl &url)
         m_browserOpener(url);
     else
         ExternalLinks::open(url);
-}
-
-QCoro::Task<> AppModel::openDirect(QString userId)
-{
-    const std::shared_ptr<ChatStoreInterface> chat = m_chat;
-    if (!chat)
-        co_return;
-    const QPointer<AppModel> self(this);
-    const Conversation conversation = co_await chat->openDirect(userId);
-    if (self)
-        self->go(Place {Section::chat, conversation.id});
-}
-
-void AppModel::showMainWindow()
-{
-    if (openMainWindow)
-        openMainWindow();
 }
