@@ -16,6 +16,10 @@
 #include "support/FakeTransport.h"
 #include "support/ManualTimers.h"
 
+// The signed-in user of the test stores, and the colleague most chat tests talk to.
+inline const QString ada = QStringLiteral("user-ada");
+inline const QString grace = QStringLiteral("user-grace");
+
 // What the store's connection did and how it answers; outlives the connection object.
 struct FakeLink {
     using Status = Realtime::Status;

@@ -15,8 +15,8 @@ namespace {
 const QString direct = QStringLiteral("dm-ada-grace");
 
 // One signed-in user of the demo organization with a chat store over the real connection.
-struct Member {
-    Member(const DevServer &server, const QString &email, const QString &password)
+struct ChatMember {
+    ChatMember(const DevServer &server, const QString &email, const QString &password)
         : transport(std::make_shared<URLSessionTransport>()), api(server.apiUrl(), transport)
     {
         const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
@@ -27,7 +27,7 @@ struct Member {
         store->unreadChanged = [this](qint64 total) { totals.append(total); };
     }
     // Whatever the live events set off (a reload after a reconnect) ends before the client goes.
-    ~Member()
+    ~ChatMember()
     {
         store->stop();
         if (!QTest::qWaitFor([this] { return transport->running() == 0; }, 5000))
@@ -64,8 +64,8 @@ private Q_SLOTS:
 
     void aMessageTravelsAndIsRead()
     {
-        Member ada(m_server, "ada@example.com", "demo-pass-1");
-        Member grace(m_server, "grace@example.com", "demo-pass-2");
+        ChatMember ada(m_server, "ada@example.com", "demo-pass-1");
+        ChatMember grace(m_server, "grace@example.com", "demo-pass-2");
         ada.store->start();
         grace.store->start();
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
@@ -119,7 +119,7 @@ private Q_SLOTS:
 
     void aReconnectRenewsAnExpiredToken()
     {
-        Member ada(m_server, "ada@example.com", "demo-pass-1");
+        ChatMember ada(m_server, "ada@example.com", "demo-pass-1");
         ada.store->start();
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
         const ServerHooks hooks(m_server);
@@ -146,8 +146,8 @@ private Q_SLOTS:
     void dropsLoseAndDoubleNothing()
     {
         const QString group = QStringLiteral("grp-launch");
-        Member ada(m_server, "ada@example.com", "demo-pass-1");
-        Member grace(m_server, "grace@example.com", "demo-pass-2");  // not started: she posts over REST
+        ChatMember ada(m_server, "ada@example.com", "demo-pass-1");
+        ChatMember grace(m_server, "grace@example.com", "demo-pass-2");  // not started: she posts over REST
         ada.store->start();
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
         awaitTask(ada.store->openConversation(group));
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
     void sendingOverRestWhenNotConnected()
     {
-        Member ada(m_server, "ada@example.com", "demo-pass-1");
+        ChatMember ada(m_server, "ada@example.com", "demo-pass-1");
         ada.store->start();
         QTRY_VERIFY(ada.conversation("grp-launch"));
         ada.store->stop();  // no connection: REST from here on

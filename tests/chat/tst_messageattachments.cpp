@@ -31,8 +31,8 @@ QCoro::Task<QByteArray> servePicture(QByteArray bytes)
 
 // The view over a client that only forms addresses, a cache that counts its downloads, and file
 // actions that record what they were asked.
-struct Rig {
-    Rig()
+struct AttachmentsRig {
+    AttachmentsRig()
     {
         images.setFetch([this](QString url) {
             fetched.append(url);
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QFETCH(QStringList, pictures);
         QFETCH(QSize, tile);
         QFETCH(QStringList, chips);
-        Rig rig;
+        AttachmentsRig rig;
         QList<Attachment> attachments;
         for (int i = 0; i < types.size(); ++i)
             attachments << file(QStringLiteral("a%1").arg(i), types.at(i));
@@ -137,7 +137,7 @@ private Q_SLOTS:
 
     void actionsGoToTheFileActions()
     {
-        Rig rig;
+        AttachmentsRig rig;
         MessageAttachments *view = rig.make({file("pic", "image/png"), file("doc", "application/pdf")});
         AttachmentPicture *picture = view->pictures().first();
         AttachmentChip *chip = view->chips().first();
@@ -165,7 +165,7 @@ private Q_SLOTS:
 
     void picturesLoadOnceFromTheirAttachmentAddress()
     {
-        Rig rig;
+        AttachmentsRig rig;
         MessageAttachments *first = rig.make({file("a/1", "image/png", "photo.png")});
         AttachmentPicture *picture = first->pictures().first();
         QCOMPARE(picture->url(), QStringLiteral("https://api.test/api/v1/messaging/attachments/a%2F1"));
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, type);
         QFETCH(QString, symbol);
-        Rig rig;
+        AttachmentsRig rig;
         // The server's content type plays no part in the icon: the name's extension does.
         MessageAttachments *view = rig.make({file("f", "application/x-whatever", name, 2'540'000)});
         AttachmentChip *chip = view->chips().first();

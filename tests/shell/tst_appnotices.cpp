@@ -12,8 +12,8 @@ using namespace AppFixture;
 
 namespace {
 
-const QString u1 = QStringLiteral("u1");
-const QString o1 = QStringLiteral("o1");
+const QString noticeUser = QStringLiteral("u1");
+const QString noticeOrg = QStringLiteral("o1");
 
 Message listed(const QString &id, qint64 seq, bool pending = false)
 {
@@ -35,10 +35,10 @@ CallStoreInterface::Ringing ringing(const QString &id, const QString &kind, bool
 } // namespace
 
 // A signed-in model whose notifications, badge and chat store are fakes.
-struct SignedIn {
-    SignedIn()
+struct NoticesSignedIn {
+    NoticesSignedIn()
     {
-        fixture.storeAccounts({storedAccount(u1, o1)});
+        fixture.storeAccounts({storedAccount(noticeUser, noticeOrg)});
         model = fixture.make();
         ready = fixture.waitForPhase(SessionStore::Phase::ready);
         chat = fixture.lastChat.lock();
@@ -59,7 +59,7 @@ class TestAppNotices : public QObject {
 private Q_SLOTS:
     void chatNoticesBecomeNotifications()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         QCOMPARE(s.notifications().authorizations, 1);
         s.chat->notify(ChatNotice {"c1", "#general", QString("Grace Hopper"), "Morning"});
@@ -90,7 +90,7 @@ private Q_SLOTS:
 
     void clickingANoticeOpensItsConversation()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         int opened = 0;
         s.model->openMainWindow = [&opened] { ++opened; };
@@ -121,7 +121,7 @@ private Q_SLOTS:
 
     void theBadgeFollowsTheUnreadTotal()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         QSignalSpy changed(s.model, &AppModel::badgeChanged);
         s.notifications().badges.clear();
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QFETCH(bool, group);
         QFETCH(QString, title);
         QFETCH(QString, body);
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         QSignalSpy alerts(s.model, &AppModel::alertRequested);
         s.model->postCallNotification(ringing("call-1", kind, group));
@@ -179,7 +179,7 @@ private Q_SLOTS:
 
     void answeringOnlyTheCallThatRings()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         int callWindows = 0;
         int mainWindows = 0;
@@ -209,7 +209,7 @@ private Q_SLOTS:
 
     void endingTheChatWithdrawsTheCallNotice()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         s.model->postCallNotification(ringing("call-1", "audio", false));
         s.notifications().removed.clear();
@@ -225,7 +225,7 @@ private Q_SLOTS:
 
     void theTrayIconCarriesTheBadge()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         QApplication::setQuitOnLastWindowClosed(false);
         {
@@ -249,7 +249,7 @@ private Q_SLOTS:
 
     void becomingActiveMarksTheConversationOnScreen()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         journal().clear();
         s.model->activeChanged(false);

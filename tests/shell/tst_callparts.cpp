@@ -15,7 +15,7 @@ using namespace AppFixture;
 
 namespace {
 
-CallStoreInterface::Ringing ringingOf(const QString &id, const QString &caller)
+CallStoreInterface::Ringing ringingFrom(const QString &id, const QString &caller)
 {
     Call call;
     call.id = id;
@@ -59,14 +59,14 @@ private Q_SLOTS:
         PanelSignedIn s;
         QVERIFY(s.ready && s.calls);
         QVERIFY(!s.panel->panel());
-        s.calls->setRinging(ringingOf(QStringLiteral("k1"), QStringLiteral("Bo")));
+        s.calls->setRinging(ringingFrom(QStringLiteral("k1"), QStringLiteral("Bo")));
         QWidget *window = s.panel->panel();
         QVERIFY(window && window->isVisible());
         QCOMPARE(heading(s.panel), QStringLiteral("Bo in Launch"));
         window->move(window->pos() + QPoint(-50, 60));
         const QPoint moved = window->pos();
 
-        s.calls->setRinging(ringingOf(QStringLiteral("k1"), QStringLiteral("Cy")));
+        s.calls->setRinging(ringingFrom(QStringLiteral("k1"), QStringLiteral("Cy")));
         QCOMPARE(s.panel->panel(), window);
         QCOMPARE(window->pos(), moved);
         QCOMPARE(heading(s.panel), QStringLiteral("Cy in Launch"));
@@ -81,7 +81,7 @@ private Q_SLOTS:
     {
         PanelSignedIn s;
         QVERIFY(s.ready && s.calls);
-        s.calls->setRinging(ringingOf(QStringLiteral("k1"), QStringLiteral("Bo")));
+        s.calls->setRinging(ringingFrom(QStringLiteral("k1"), QStringLiteral("Bo")));
         journal().clear();
         s.panel->view()->findChild<QPushButton *>(QStringLiteral("answerVideo"))->click();
         QCOMPARE(s.opened, 1);
@@ -94,7 +94,7 @@ private Q_SLOTS:
     {
         PanelSignedIn s;
         QVERIFY(s.ready && s.calls);
-        s.calls->setRinging(ringingOf(QStringLiteral("k1"), QStringLiteral("Bo")));
+        s.calls->setRinging(ringingFrom(QStringLiteral("k1"), QStringLiteral("Bo")));
         QPointer<QWidget> window = s.panel->panel();
         QVERIFY(window);
         s.calls.reset();
