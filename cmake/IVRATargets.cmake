@@ -8,8 +8,28 @@ set(IVRA_PCH_WIDGETS ${IVRA_PCH_CORE}
   <QtGui/QIcon> <QtGui/QPainter> <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QBoxLayout>)
 
 # Every target gets QCoro, the warnings and the precompiled Qt headers; targets that link
-# Qt Widgets get its headers precompiled too. Each of the two sets is precompiled once, by the first
-# target that needs it, and reused by the others: one costs as much as compiling a large source.
+# Qt Widgets get its headers precompiled too. Each of the two sets is precompiled once and reused by
+# every target: one costs as much as compiling a large source. GCC takes a precompiled header only
+# where every macro defined for it is defined too, so each set is made by a target of its own that
+# links no more than Qt Core (or Qt Widgets) and QCoro.
+function(ivra_pch_owner set)
+  set(owner ivra_pch_${set})
+  if(TARGET ${owner})
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/${owner}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Only the precompiled headers of this target are used.\n")
+  add_library(${owner} OBJECT ${source})
+  if(set STREQUAL "WIDGETS")
+    target_link_libraries(${owner} PRIVATE Qt6::Widgets QCoro6::Core)
+  else()
+    target_link_libraries(${owner} PRIVATE Qt6::Core QCoro6::Core)
+  endif()
+  target_compile_options(${owner} PRIVATE -Wall -Wextra)
+  target_compile_definitions(${owner} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  target_precompile_headers(${owner} PRIVATE ${IVRA_PCH_${set}})
+endfunction()
+
 function(ivra_target_defaults target)
   target_link_libraries(${target} PUBLIC QCoro6::Core)
   # Ninja's moc step does not notice a source added to a globbed folder; when the list of
@@ -31,13 +51,8 @@ function(ivra_target_defaults target)
     if(links MATCHES "(^|;)(Qt6::Widgets|ivra_viewkit|ivra_signin|ivra_chat|ivra_shell|ivra_testsupport)(;|$)")
       set(set WIDGETS)
     endif()
-    get_property(owner GLOBAL PROPERTY IVRA_PCH_OWNER_${set})
-    if(owner)
-      target_precompile_headers(${target} REUSE_FROM ${owner})
-    else()
-      target_precompile_headers(${target} PRIVATE ${IVRA_PCH_${set}})
-      set_property(GLOBAL PROPERTY IVRA_PCH_OWNER_${set} ${target})
-    endif()
+    ivra_pch_owner(${set})
+    target_precompile_headers(${target} REUSE_FROM ivra_pch_${set})
   endif()
 endfunction()
 
