@@ -14,7 +14,7 @@ namespace {
 const QString countMessage = QStringLiteral("Use up to 20 tags.");
 const QString lettersMessage = QStringLiteral("Use letters, numbers, spaces, - and _ in tags");
 
-QJsonObject noteObject()
+QJsonObject recordNote()
 {
     return TestSupport::object(R"({"id": "note-1", "kind": "checklist", "title": "Trip", "body": "",
         "items": [{"text": "milk", "done": true}],
@@ -51,7 +51,7 @@ QJsonObject revisionRecord()
 const QMap<QString, TestSupport::RecordSample> &samples()
 {
     static const QMap<QString, TestSupport::RecordSample> all {
-        {QStringLiteral("Note"), TestSupport::sample<Note>(noteObject())},
+        {QStringLiteral("Note"), TestSupport::sample<Note>(recordNote())},
         {QStringLiteral("NoteSummary"), TestSupport::sample<NoteSummary>(summaryRecord())},
         {QStringLiteral("Notebook"), TestSupport::sample<Notebook>(notebook())},
         {QStringLiteral("NoteRevision"), TestSupport::sample<NoteRevision>(revisionRecord())},
@@ -72,7 +72,7 @@ class TestNoteRecords : public QObject {
 private Q_SLOTS:
     void readsAWholeNote()
     {
-        const Note read = JSON::decode<Note>(TestSupport::bytes(noteObject()));
+        const Note read = JSON::decode<Note>(TestSupport::bytes(recordNote()));
         QCOMPARE(read.items, (QList<NoteItem> {recordItem("milk", true)}));
         QCOMPARE(read.shares, (QList<NoteShare> {{"user-grace", "Grace", "edit"}}));
         QCOMPARE(read.notebook->name, QStringLiteral("Home"));
