@@ -66,5 +66,12 @@ if(IVRA_CCACHE)
     CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${IVRA_CCACHE})
 endif()
 
+# LLVM's linker links the large executables several times faster than the default one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld IVRA_HAVE_LLD)
+if(IVRA_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 qt_standard_project_setup()
 set(CMAKE_AUTORCC OFF)

@@ -8,7 +8,28 @@ set(IVRA_PCH_WIDGETS ${IVRA_PCH_CORE}
   <QtGui/QIcon> <QtGui/QPainter> <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QBoxLayout>)
 
 # Every target gets QCoro, the warnings and the precompiled Qt headers; targets that link
-# Qt Widgets get its headers precompiled too.
+# Qt Widgets get its headers precompiled too. Each of the two sets is precompiled once and reused by
+# every target: one costs as much as compiling a large source. GCC takes a precompiled header only
+# where every macro defined for it is defined too, so each set is made by a target of its own that
+# links no more than Qt Core (or Qt Widgets) and QCoro.
+function(ivra_pch_owner set)
+  set(owner ivra_pch_${set})
+  if(TARGET ${owner})
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/${owner}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Only the precompiled headers of this target are used.\n")
+  add_library(${owner} OBJECT ${source})
+  if(set STREQUAL "WIDGETS")
+    target_link_libraries(${owner} PRIVATE Qt6::Widgets QCoro6::Core)
+  else()
+    target_link_libraries(${owner} PRIVATE Qt6::Core QCoro6::Core)
+  endif()
+  target_compile_options(${owner} PRIVATE -Wall -Wextra)
+  target_compile_definitions(${owner} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  target_precompile_headers(${owner} PRIVATE ${IVRA_PCH_${set}})
+endfunction()
+
 function(ivra_target_defaults target)
   target_link_libraries(${target} PUBLIC QCoro6::Core)
   # Ninja's moc step does not notice a source added to a globbed folder; when the list of
@@ -26,11 +47,12 @@ function(ivra_target_defaults target)
   endif()
   if(IVRA_PCH)
     get_target_property(links ${target} LINK_LIBRARIES)
-    set(pch ${IVRA_PCH_CORE})
+    set(set CORE)
     if(links MATCHES "(^|;)(Qt6::Widgets|ivra_viewkit|ivra_signin|ivra_chat|ivra_shell|ivra_testsupport)(;|$)")
-      set(pch ${IVRA_PCH_WIDGETS})
+      set(set WIDGETS)
     endif()
-    target_precompile_headers(${target} PRIVATE ${pch})
+    ivra_pch_owner(${set})
+    target_precompile_headers(${target} REUSE_FROM ivra_pch_${set})
   endif()
 endfunction()
 
@@ -104,7 +126,11 @@ function(ivra_check_standalone target)
     UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12
     CXX_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh")
   if(IVRA_PCH)
-    target_precompile_headers(${check} REUSE_FROM ${target})
+    get_target_property(owner ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(NOT owner)
+      set(owner ${target})
+    endif()
+    target_precompile_headers(${check} REUSE_FROM ${owner})
   endif()
   add_dependencies(${check} ${target}_autogen)
   add_dependencies(standalone_check ${check})
@@ -115,7 +141,7 @@ endfunction()
 # The classes are listed by the executable itself after each link (`tst_<group> --test-classes`),
 # so a class added to a test file gets its entry from `cmake --build` alone.
 function(ivra_add_test_group name)
-  cmake_parse_arguments(ARG "" "LOCK" "LINK;ENV;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "LINK;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(exe tst_${name})
   # LOCK <name>: the group's classes never run at the same time as each other.
@@ -129,21 +155,12 @@ function(ivra_add_test_group name)
   # The modules opened on first use bind to the program's symbols in the executable.
   set_target_properties(${exe} PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(${exe} ivra_modules)
-  # Test files keep private helpers in anonymous namespaces; compile them one by one, each over
-  # precompiled Qt Test and the headers most of the group's tests include (PCH, relative to the
-  # group's folder or to IVRAConnect/).
-  set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
-  if(IVRA_PCH)
-    set(headers <QtTest/QTest> <QtTest/QSignalSpy>)
-    foreach(header IN LISTS ARG_PCH)
-      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
-        list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
-      else()
-        list(APPEND headers ${PROJECT_SOURCE_DIR}/IVRAConnect/${header})
-      endif()
-    endforeach()
-    target_precompile_headers(${exe} PRIVATE ${headers})
+  # Test files are compiled in unity batches too, so the private helpers of the test files of one
+  # group (in anonymous namespaces) need names of their own within the group.
+  if(IVRA_UNITY_BUILD)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
   endif()
+  ivra_check_standalone(${exe} BASE ${PROJECT_SOURCE_DIR}/tests LINK ivra_testsupport ${ARG_LINK})
 
   set(classes ${CMAKE_CURRENT_BINARY_DIR}/${exe}.classes)
   add_custom_command(TARGET ${exe} POST_BUILD

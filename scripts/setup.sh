@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache lld pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev
   qt6-qpa-plugins libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev
   libjavascriptcoregtk-4.1-dev libxtst-dev libxss-dev libicu-dev libssl-dev libgl-dev

@@ -39,7 +39,8 @@ for dir in logic devserver; do
 done
 
 echo "== Qt tests"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=1
+# Most tests spend their time waiting for servers, timers and windows, not on a core: two per core.
+ctest --test-dir "$build" --output-on-failure --parallel "$(( $(nproc) * 2 ))" || status=1
 
 echo "test.sh: $(( $(date +%s) - start )) s"
 exit $status

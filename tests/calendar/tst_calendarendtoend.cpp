@@ -17,12 +17,12 @@ using TestSupport::awaitTask;
 
 namespace {
 
-const QTimeZone berlin("Europe/Berlin");
+const QTimeZone berlinZone("Europe/Berlin");
 
 // A Monday well away from the seeded week.
 QDateTime day(int offset, int hour = 0)
 {
-    return QDateTime(QDate(2027, 3, 1).addDays(offset), QTime(hour, 0), berlin);
+    return QDateTime(QDate(2027, 3, 1).addDays(offset), QTime(hour, 0), berlinZone);
 }
 
 struct Planner {
@@ -33,7 +33,7 @@ struct Planner {
         awaitTask(session.signIn(email, password));
         if (session.phase().kind == SessionStore::Phase::choosingOrganization)
             awaitTask(session.selectOrganization(QStringLiteral("org-demo")));
-        model = std::make_unique<CalendarModel>(&api, session.user()->id, CalendarMath(berlin, QLocale(QStringLiteral("en_GB"))));
+        model = std::make_unique<CalendarModel>(&api, session.user()->id, CalendarMath(berlinZone, QLocale(QStringLiteral("en_GB"))));
     }
     ~Planner()
     {

@@ -6,15 +6,15 @@
 
 namespace {
 
-const QTimeZone berlin("Europe/Berlin");
+const QTimeZone mathBerlin("Europe/Berlin");
 using Spans = QList<std::pair<int, int>>;
 
-QDateTime at(int day, int hour, int minute = 0, const QTimeZone &zone = berlin)
+QDateTime at(int day, int hour, int minute = 0, const QTimeZone &zone = mathBerlin)
 {
     return QDateTime(QDate(2024, 5, day), QTime(hour, minute), zone);
 }
 
-CalendarEvent makeEvent(const QString &id, bool allDay = false)
+CalendarEvent mathEvent(const QString &id, bool allDay = false)
 {
     CalendarEvent event;
     event.id = id;
@@ -25,7 +25,7 @@ CalendarEvent makeEvent(const QString &id, bool allDay = false)
 
 CalendarItem item(const QString &id, const QDateTime &start, const QDateTime &end)
 {
-    return {makeEvent(id), start, end};
+    return {mathEvent(id), start, end};
 }
 
 }
@@ -49,8 +49,8 @@ private Q_SLOTS:
         QFETCH(QDateTime, date);
         QFETCH(QDateTime, monday);
         for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)})
-            QCOMPARE(CalendarMath(berlin, locale).startOfWeek(date), monday);
-        QCOMPARE(CalendarMath(berlin, QLocale()).firstOfMonth(at(17, 12)), at(1, 0));
+            QCOMPARE(CalendarMath(mathBerlin, locale).startOfWeek(date), monday);
+        QCOMPARE(CalendarMath(mathBerlin, QLocale()).firstOfMonth(at(17, 12)), at(1, 0));
     }
 
     // The server marks an all-day day by its date in UTC; it is shown as that local date.
@@ -63,12 +63,12 @@ private Q_SLOTS:
 
     void items()
     {
-        const CalendarMath math(berlin, QLocale::c());
+        const CalendarMath math(mathBerlin, QLocale::c());
         CalendarRange range;
-        CalendarEvent first = makeEvent(QStringLiteral("a"));
+        CalendarEvent first = mathEvent(QStringLiteral("a"));
         CalendarEvent twin = first;
         twin.title = QStringLiteral("second a");
-        range.events = {first, twin, makeEvent(QStringLiteral("b")), makeEvent(QStringLiteral("day"), true)};
+        range.events = {first, twin, mathEvent(QStringLiteral("b")), mathEvent(QStringLiteral("day"), true)};
         const QDateTime nine = at(6, 9);
         range.occurrences = {
             {QStringLiteral("b"), nine, at(6, 10)},
@@ -81,7 +81,7 @@ private Q_SLOTS:
         const QList<CalendarItem> items = math.items(range);
         QStringList order;
         for (const CalendarItem &item : items)
-            order << item.event.id + QLatin1Char('@') + QString::number(item.start.toTimeZone(berlin).time().hour());
+            order << item.event.id + QLatin1Char('@') + QString::number(item.start.toTimeZone(mathBerlin).time().hour());
         // All-day first, then by start; equal starts keep the server's order.
         QCOMPARE(order, (QStringList {"day@0", "a@8", "b@9", "a@9"}));
         QCOMPARE(items[1].event.title, QStringLiteral("a"));
@@ -92,7 +92,7 @@ private Q_SLOTS:
 
     void onTheDay()
     {
-        const CalendarMath math(berlin, QLocale::c());
+        const CalendarMath math(mathBerlin, QLocale::c());
         const QList<CalendarItem> items {item("ends at midnight", at(5, 22), at(6, 0)),
                                          item("starts next day", at(7, 0), at(7, 1)),
                                          item("inside", at(6, 9), at(6, 10)),
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, end);
         QFETCH(int, from);
         QFETCH(int, to);
-        const CalendarMath math(berlin, QLocale::c());
+        const CalendarMath math(mathBerlin, QLocale::c());
         const QList<CalendarMath::Slot> slots = math.timed({item("e", start, end)}, at(6, 0));
         QCOMPARE(slots.size(), 1);
         QCOMPARE(slots[0].start, from);
@@ -152,10 +152,10 @@ private Q_SLOTS:
     // items take no slot.
     void oneLaneCountPerDay()
     {
-        const CalendarMath math(berlin, QLocale::c());
+        const CalendarMath math(mathBerlin, QLocale::c());
         QList<CalendarItem> items {item("b", at(6, 9, 30), at(6, 10, 30)), item("a", at(6, 9), at(6, 10)),
                                    item("c", at(6, 15), at(6, 16))};
-        CalendarItem allDay {makeEvent(QStringLiteral("d"), true), at(6, 0), at(7, 0)};
+        CalendarItem allDay {mathEvent(QStringLiteral("d"), true), at(6, 0), at(7, 0)};
         items.prepend(allDay);
         const QList<CalendarMath::Slot> slots = math.timed(items, at(6, 0));
         QCOMPARE(slots.size(), 3);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const CalendarMath math(berlin, QLocale(QStringLiteral("en_GB")));
+const CalendarMath chipMath(berlin, QLocale(QStringLiteral("en_GB")));
 
 CalendarItem itemOf(const CalendarEvent &event)
 {
@@ -56,7 +56,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(QRgb, rgb);
         const QPalette palette = dark ? Theme::darkPalette() : Theme::lightPalette();
-        const EventChip chip(timedItem(QStringLiteral("accepted"), name), local(5, 15, 8), false, palette, math);
+        const EventChip chip(timedItem(QStringLiteral("accepted"), name), local(5, 15, 8), false, palette, chipMath);
         QCOMPARE(chip.color.rgb() & 0xFFFFFF, rgb);
         // A going answer is filled with exactly that colour.
         QCOMPARE(chip.look.fill, chip.color);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         const QPalette palette = Theme::lightPalette();
         for (const QString &response : {QStringLiteral("accepted"), QStringLiteral("declined")}) {
             image.fill(Qt::transparent);
-            EventChip chip(timedItem(response, QStringLiteral("red")), local(5, 15, 8), false, palette, math);
+            EventChip chip(timedItem(response, QStringLiteral("red")), local(5, 15, 8), false, palette, chipMath);
             chip.place(QRectF(0, 0, 200, EventChip::lineHeight));
             QPainter painter(&image);
             chip.paint(painter, false);
@@ -173,11 +173,11 @@ private Q_SLOTS:
         if (withCall)
             item.event.callConversationId = QStringLiteral("c-1");
         // Days before the event: a call is marked even while it cannot be joined yet.
-        const EventChip chip(item, local(5, 10, 8), true, Theme::lightPalette(), math);
+        const EventChip chip(item, local(5, 10, 8), true, Theme::lightPalette(), chipMath);
         QCOMPARE(chip.call, withCall);
         QVERIFY(!chip.join);
-        const QString spoken = chip.accessibleText(math);
-        QCOMPARE(spoken, QStringLiteral("Standup, ") + CalendarText::when(item, math) + QStringLiteral(", ")
+        const QString spoken = chip.accessibleText(chipMath);
+        QCOMPARE(spoken, QStringLiteral("Standup, ") + CalendarText::when(item, chipMath) + QStringLiteral(", ")
                      + CalendarText::response(response) + (withCall ? QStringLiteral(", video call") : QString()));
         QVERIFY(spoken.startsWith(QLatin1String("Standup, ")));
         QCOMPARE(spoken.endsWith(QLatin1String(", video call")), withCall);
@@ -199,10 +199,10 @@ private Q_SLOTS:
         QFETCH(bool, join);
         CalendarItem item = timedItem();
         item.event.callConversationId = QStringLiteral("c-1");
-        const EventChip chip(item, now, false, Theme::lightPalette(), math);
+        const EventChip chip(item, now, false, Theme::lightPalette(), chipMath);
         QCOMPARE(chip.join, join);
         CalendarItem plain = timedItem();
-        QVERIFY(!EventChip(plain, now, false, Theme::lightPalette(), math).join);
+        QVERIFY(!EventChip(plain, now, false, Theme::lightPalette(), chipMath).join);
     }
 };
 

@@ -32,7 +32,7 @@ QByteArray peopleData(const QList<CalendarPerson> &people)
     return data(JSON::write(people));
 }
 
-CalendarEvent weekly()
+CalendarEvent weeklyEvent()
 {
     CalendarEvent event = makeEvent(QStringLiteral("s1"), local(5, 15, 9), local(5, 15, 10));
     event.title = QStringLiteral("Stand-up");
@@ -54,8 +54,8 @@ CalendarEvent withPeople()
 }
 
 // An editor on the store's current sheet, as the screen shows it.
-struct Sheet {
-    explicit Sheet(CalendarRig &rig, bool show = true)
+struct EditorSheet {
+    explicit EditorSheet(CalendarRig &rig, bool show = true)
     {
         editing = *rig.model->sheet()->editor();
         editor = std::make_unique<EventEditor>(rig.model.get(), editing);
@@ -126,8 +126,8 @@ private Q_SLOTS:
         else if (opening == QLatin1String("duplicate"))
             rig.model->duplicate(withPeople());
         else
-            rig.model->edit(weekly());
-        Sheet sheet(rig);
+            rig.model->edit(weeklyEvent());
+        EditorSheet sheet(rig);
         QCOMPARE(sheet.editor->draft(), sheet.editing.draft);
         QCOMPARE(sheet.find<QLabel>(QStringLiteral("heading"))->text(), label);
         QCOMPARE(sheet.primary()->text(), primary);
@@ -154,8 +154,8 @@ private Q_SLOTS:
     void seriesShowsItsRule()
     {
         CalendarRig rig;
-        rig.model->edit(weekly());
-        Sheet sheet(rig);
+        rig.model->edit(weeklyEvent());
+        EditorSheet sheet(rig);
         QCOMPARE(sheet.find<QSpinBox>(QStringLiteral("interval"))->text(), QStringLiteral("Every 1 week"));
         // Wednesday is the start day: on and fixed; Friday is on from the rule.
         auto *wednesday = sheet.find<QPushButton>(QStringLiteral("weekday3"));
@@ -173,7 +173,7 @@ private Q_SLOTS:
         event.callConversationId = QStringLiteral("c1");
         event.timeZone = QStringLiteral("America/New_York");
         rig.model->edit(event);
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         // The call cannot be turned off; the call hides the all-day switch and the link.
         QVERIFY(sheet.shown(QStringLiteral("callLabel")));
         QVERIFY(!sheet.editor->findChild<ToggleSwitch *>(QStringLiteral("call")));
@@ -201,7 +201,7 @@ private Q_SLOTS:
         CalendarRig rig;
         rig.model->create(local(5, 20), 14);
         rig.on(QStringLiteral("POST /calendar/events"), data(JSON::write(makeEvent(QStringLiteral("n1"), local(5, 20, 14), local(5, 20, 15)))));
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         auto *field = sheet.find<QLineEdit>(QStringLiteral("title"));
         field->setText(title);
         QCOMPARE(sheet.primary()->isEnabled(), saves);
@@ -241,7 +241,7 @@ private Q_SLOTS:
                                     : QStringLiteral(R"(,"details":[{"path":"%1","message":"Not like this."}])").arg(path);
         rig.fail(QStringLiteral("PATCH /calendar/events/e1"), 422,
                  QStringLiteral(R"({"error":{"code":"VALIDATION","message":"%1"%2}})").arg(message, details).toUtf8());
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         sheet.editor->save();
         QVERIFY(sheet.editor->busy());
         QVERIFY(!sheet.primary()->isEnabled());
@@ -269,7 +269,7 @@ private Q_SLOTS:
         rig.model->edit(withPeople());
         rig.fail(QStringLiteral("PATCH /calendar/events/e1"), 422,
                  R"({"error":{"code":"VALIDATION","message":"","details":[{"path":"title","message":"Too long."}]}})");
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         sheet.editor->save();
         QTRY_VERIFY(sheet.shown(QStringLiteral("titleError")));
         rig.fail(QStringLiteral("PATCH /calendar/events/e1"), 500);
@@ -289,7 +289,7 @@ private Q_SLOTS:
         rig.on(QStringLiteral("POST /calendar/events"), data(JSON::write(saved)));
         rig.on(QStringLiteral("GET /calendar/people"),
                peopleData({{QStringLiteral("u-bob"), QStringLiteral("Bob")}, {QStringLiteral("u-cy"), QStringLiteral("Cy")}}));
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         QSignalSpy finished(sheet.editor.get(), &QDialog::finished);
         QTest::keyClicks(sheet.find<QLineEdit>(QStringLiteral("title")), QStringLiteral("Review"));
         sheet.find<QAbstractButton>(QStringLiteral("colour-teal"))->click();
@@ -321,7 +321,7 @@ private Q_SLOTS:
         CalendarRig rig;
         rig.model->edit(withPeople());
         rig.on(QStringLiteral("PATCH /calendar/events/e1"), data(JSON::write(withPeople())));
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         sheet.find<QLineEdit>(QStringLiteral("location"))->setText(QStringLiteral("Room 5"));
         QTest::keyClick(sheet.editor.get(), Qt::Key_Return);
         QTRY_VERIFY(!sheet.editor->isVisible());
@@ -343,7 +343,7 @@ private Q_SLOTS:
         QFETCH(bool, escape);
         CalendarRig rig;
         rig.model->edit(withPeople());
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         sheet.find<QLineEdit>(QStringLiteral("title"))->setText(QStringLiteral("Changed"));
         if (escape)
             QTest::keyClick(sheet.editor.get(), Qt::Key_Escape);
@@ -412,7 +412,7 @@ private Q_SLOTS:
         const CalendarMath math(berlin, QLocale(locale));
         rig.model = std::make_unique<CalendarModel>(&rig.api, QStringLiteral("u-ada"), math, [&rig] { return rig.now; });
         rig.model->create(local(5, 20), 14);
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         auto *start = sheet.find<QDateTimeEdit>(QStringLiteral("start"));
         const auto plain = [](QString text) {
             for (QChar &c : text)
@@ -438,7 +438,7 @@ private Q_SLOTS:
     {
         CalendarRig rig;
         rig.model->create(local(5, 20), 14);
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         sheet.find<QDateTimeEdit>(QStringLiteral("end"))->setDateTime(wall(5, 20, 13));
         QCOMPARE(sheet.editor->draft().end, local(5, 20, 13));
         QCOMPARE(sheet.editor->draft().start, local(5, 20, 14));
@@ -448,7 +448,7 @@ private Q_SLOTS:
     {
         CalendarRig rig;
         rig.model->create(local(5, 20), 14);
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         auto *start = sheet.find<QDateTimeEdit>(QStringLiteral("start"));
         QVERIFY(start->displayedSections() & QDateTimeEdit::HourSection);
         sheet.find<ToggleSwitch>(QStringLiteral("allDay"))->click();
@@ -472,7 +472,7 @@ private Q_SLOTS:
     {
         CalendarRig rig;
         rig.model->create(local(5, 20), 14);  // a Monday
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         auto *repeat = sheet.find<QComboBox>(QStringLiteral("repeat"));
         QCOMPARE(repeat->itemText(3), QStringLiteral("Monthly on day 20"));
         QVERIFY(!sheet.shown(QStringLiteral("until")));
@@ -522,7 +522,7 @@ private Q_SLOTS:
     {
         CalendarRig rig;
         rig.model->create(local(5, 20), 14);  // reminders 0 and 15
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         auto *add = sheet.find<QPushButton>(QStringLiteral("addReminder"));
         QCOMPARE(add->text(), QStringLiteral("Add another"));
         const auto offered = [add] {
@@ -548,7 +548,7 @@ private Q_SLOTS:
     {
         CalendarRig rig;
         rig.model->create(local(5, 20), 14);
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         QStringList names;
         for (QAbstractButton *swatch : sheet.find<QWidget>(QStringLiteral("colours"))->findChildren<QAbstractButton *>())
             names.append(swatch->toolTip());
@@ -568,7 +568,7 @@ private Q_SLOTS:
     {
         CalendarRig rig;
         rig.model->create(local(5, 20), 14);
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         QVERIFY(!sheet.shown(QStringLiteral("description")));
         sheet.find<QPushButton>(QStringLiteral("addDescription"))->click();
         QVERIFY(sheet.shown(QStringLiteral("description")));
@@ -596,7 +596,7 @@ private Q_SLOTS:
     {
         CalendarRig rig;
         rig.model->create(local(5, 20), 14);
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         sheet.find<QPushButton>(QStringLiteral("addDescription"))->click();
         sheet.find<QPlainTextEdit>(QStringLiteral("description"))
             ->setPlainText(QStringLiteral("Join at https://meet.test/abc-def."));
@@ -635,7 +635,7 @@ private Q_SLOTS:
         rig.on(QStringLiteral("GET /calendar/people"),
                peopleData({{QStringLiteral("u-bob"), QStringLiteral("Robert")}, {QStringLiteral("u-cy"), QStringLiteral("Cy")}}));
         rig.model->edit(event);
-        Sheet second(rig);
+        EditorSheet second(rig);
         QTRY_VERIFY(second.shown(QStringLiteral("peopleSearch")));
         QVERIFY(!second.shown(QStringLiteral("peopleError")));
         QVERIFY(!second.shown(QStringLiteral("peopleLoading")));
@@ -644,7 +644,7 @@ private Q_SLOTS:
         QCOMPARE(second.find<FlowChips>(QStringLiteral("invited"))->items().first().label, QStringLiteral("Robert"));
 
         // Loaded once per store: a third opening asks nobody.
-        Sheet third(rig);
+        EditorSheet third(rig);
         QTest::qWait(20);
         QCOMPARE(rig.count(QStringLiteral("GET /calendar/people")), 2);
     }
@@ -654,7 +654,7 @@ private Q_SLOTS:
         CalendarRig rig;
         rig.on(QStringLiteral("GET /calendar/people"), peopleData({}));
         rig.model->create(local(5, 20), 14);
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         QTRY_VERIFY(sheet.shown(QStringLiteral("nobody")));
         QCOMPARE(sheet.find<QLabel>(QStringLiteral("nobody"))->text(), QStringLiteral("Nobody else is in this organization yet."));
         QVERIFY(!sheet.shown(QStringLiteral("peopleSearch")));
@@ -670,7 +670,7 @@ private Q_SLOTS:
             people.append({QStringLiteral("u-%1").arg(i), QStringLiteral("Member %1").arg(i)});
         rig.on(QStringLiteral("GET /calendar/people"), peopleData(people));
         rig.model->create(local(5, 20), 14);
-        Sheet sheet(rig);
+        EditorSheet sheet(rig);
         QTRY_VERIFY(sheet.shown(QStringLiteral("peopleSearch")));
         auto *search = sheet.find<QLineEdit>(QStringLiteral("peopleSearch"));
         QCOMPARE(search->placeholderText(), QStringLiteral("Add people by name"));

@@ -20,7 +20,7 @@ QList<QDateTime> weekOf(const QDateTime &monday)
     return days;
 }
 
-void serve(CalendarRig &rig, const QList<CalendarEvent> &events)
+void serveTimed(CalendarRig &rig, const QList<CalendarEvent> &events)
 {
     rig.on(QStringLiteral("GET /calendar/events"), rangeData(events));
     rig.load();
@@ -78,7 +78,7 @@ private Q_SLOTS:
     void clickOnTheHeaderOrAChip()
     {
         CalendarRig rig;
-        serve(rig, {makeEvent(QStringLiteral("review"), local(5, 14, 8), local(5, 14, 9))});
+        serveTimed(rig, {makeEvent(QStringLiteral("review"), local(5, 14, 8), local(5, 14, 9))});
         TimeGrid grid(rig.model.get(), weekOf(local(5, 13)), hour, gutter);
         grid.resize(760, 600);
         grid.show();
@@ -113,7 +113,7 @@ private Q_SLOTS:
     void overlappingEventsShareTheDayInLanes()
     {
         CalendarRig rig;
-        serve(rig, {makeEvent(QStringLiteral("a"), local(5, 15, 9), local(5, 15, 10)),
+        serveTimed(rig, {makeEvent(QStringLiteral("a"), local(5, 15, 9), local(5, 15, 10)),
                     makeEvent(QStringLiteral("b"), local(5, 15, 9, 30), local(5, 15, 11)),
                     makeEvent(QStringLiteral("c"), local(5, 15, 14), local(5, 15, 15))});
         const TimeGrid::Layout layout = TimeGrid::layout(*rig.model, {local(5, 15)}, 456, hour, gutter, QPalette());
@@ -138,7 +138,7 @@ private Q_SLOTS:
         const QStringList titles {"Design review", "Budget", "Weekly planning"};
         for (int i = 0; i < events.size(); ++i)
             events[i].title = titles[i];
-        serve(rig, events);
+        serveTimed(rig, events);
         const TimeGrid::Layout layout = TimeGrid::layout(*rig.model, weekOf(local(5, 13)), 820, hour, gutter, QPalette());
         const QList<EventChip> &chips = layout.columns.at(2).timed;
         QCOMPARE(chips.size(), 3);
@@ -152,7 +152,7 @@ private Q_SLOTS:
     void eventOverMidnightIsCutAndContinues()
     {
         CalendarRig rig;
-        serve(rig, {makeEvent(QStringLiteral("late"), local(5, 15, 23, 50), local(5, 16, 0, 30)),
+        serveTimed(rig, {makeEvent(QStringLiteral("late"), local(5, 15, 23, 50), local(5, 16, 0, 30)),
                     makeEvent(QStringLiteral("long"), local(5, 14, 12), local(5, 17, 12))});
         const TimeGrid::Layout layout = TimeGrid::layout(*rig.model, weekOf(local(5, 13)), 756, hour, gutter, QPalette());
         const TimeGrid::Column &wednesday = layout.columns.at(2);
@@ -181,7 +181,7 @@ private Q_SLOTS:
     void allDayEventInEachOfItsDays()
     {
         CalendarRig rig;
-        serve(rig, {allDayEvent(QStringLiteral("offsite"), QDate(2024, 5, 14), QDate(2024, 5, 17)),
+        serveTimed(rig, {allDayEvent(QStringLiteral("offsite"), QDate(2024, 5, 14), QDate(2024, 5, 17)),
                     allDayEvent(QStringLiteral("holiday"), QDate(2024, 5, 16), QDate(2024, 5, 17)),
                     makeEvent(QStringLiteral("call"), local(5, 15, 9), local(5, 15, 10))});
         const TimeGrid::Layout layout = TimeGrid::layout(*rig.model, weekOf(local(5, 13)), 756, hour, gutter, QPalette());
@@ -229,7 +229,7 @@ private Q_SLOTS:
         grid.setPalette(Theme::lightPalette());
         grid.resize(760, 600);
         QCOMPARE(grid.allDayRow()->height(), 28 + 1);
-        serve(rig, {allDayEvent(QStringLiteral("a"), QDate(2024, 5, 14), QDate(2024, 5, 15)),
+        serveTimed(rig, {allDayEvent(QStringLiteral("a"), QDate(2024, 5, 14), QDate(2024, 5, 15)),
                     allDayEvent(QStringLiteral("b"), QDate(2024, 5, 14), QDate(2024, 5, 15))});
         // Two all-day chips on one day: the row grows with them.
         QCOMPARE(grid.allDayRow()->height(), int(std::ceil(3 + 2 * EventChip::lineHeight + 2 + 3)) + 1);

@@ -7,10 +7,8 @@
 #include <memory>
 
 #include "calls/ControlSurface.h"
+#include "ControlEventType.h"
 #include "support/TestMain.h"
-
-Q_DECLARE_METATYPE(ControlEvent)
-Q_DECLARE_METATYPE(ControlEvent::Modifiers)
 
 namespace {
 

@@ -64,14 +64,14 @@ QStringList names(const QList<MediaPermission> &permissions)
 }
 
 // One media provider over the fake engine, with its changes counted.
-struct Rig {
+struct ProviderRig {
     FakeMediaState fake;
     ProviderMedia media {fake.factory(), QUrl(QStringLiteral("ws://127.0.0.1:9/relay"))};
     int changes = 0;
     QSet<MediaDevice::Kind> allowed {MediaDevice::Kind::microphone, MediaDevice::Kind::camera};
     QList<MediaDevice::Kind> asked;
 
-    Rig()
+    ProviderRig()
     {
         media.onChange = [this] { ++changes; };
         media.setAccessCheck([this](MediaDevice::Kind kind) {
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QFETCH(bool, cameraAllowed);
         QFETCH(QStringList, missing);
         QFETCH(QStringList, trace);
-        Rig rig;
+        ProviderRig rig;
         rig.allowed.clear();
         if (microphoneAllowed)
             rig.allowed.insert(MediaDevice::Kind::microphone);
@@ -168,7 +168,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(QString, message);
-        Rig rig;
+        ProviderRig rig;
         rig.media.preferred.microphone = QStringLiteral("Mic");
         rig.fake.devices[MediaDeviceType::audioRecording] = {{QStringLiteral("m1"), QStringLiteral("Mic")}};
         if (how == QLatin1StringView("refused"))
@@ -205,7 +205,7 @@ private Q_SLOTS:
     // Preferred devices are matched by exact name once joined; the listing skips incomplete entries.
     void devices()
     {
-        Rig rig;
+        ProviderRig rig;
         rig.fake.devices[MediaDeviceType::audioRecording] = {{QStringLiteral("m1"), QStringLiteral("Built-in")},
                                                   {QStringLiteral(""), QStringLiteral("Ghost")},
                                                   {QStringLiteral("m2"), QStringLiteral("USB Mic")},
@@ -232,7 +232,7 @@ private Q_SLOTS:
 
     void participants()
     {
-        Rig rig;
+        ProviderRig rig;
         rig.join();
         auto *engine = rig.fake.delegate;
         rig.fake.users[2] = QStringLiteral("u-bob");
@@ -279,7 +279,7 @@ private Q_SLOTS:
     {
         QFETCH(int, state);
         QFETCH(bool, on);
-        Rig rig;
+        ProviderRig rig;
         rig.join();
         rig.fake.users[5] = QStringLiteral("u-bob");
         rig.fake.delegate->didJoinedOfUid(5);
@@ -296,7 +296,7 @@ private Q_SLOTS:
 
     void videoSizes()
     {
-        Rig rig;
+        ProviderRig rig;
         QCOMPARE(rig.media.videoSize(9), QSize(0, 0));
         rig.join();
         rig.fake.delegate->videoSizeChanged(VideoSourceType::camera, 9, QSize(640, 360));
@@ -314,7 +314,7 @@ private Q_SLOTS:
     // Callbacks from the engine's threads change nothing until the GUI thread runs them.
     void handOverFromEngineThreads()
     {
-        Rig rig;
+        ProviderRig rig;
         QThread *changedOn = nullptr;
         rig.media.onChange = [&] { changedOn = QThread::currentThread(); };
         auto task = rig.media.connect(callJoin(), true);
@@ -361,7 +361,7 @@ private Q_SLOTS:
     {
         QFETCH(VideoTarget, target);
         QFETCH(QString, call);
-        Rig rig;
+        ProviderRig rig;
         VideoView view;
         rig.media.render(target, &view);  // no engine yet
         rig.join();
@@ -377,7 +377,7 @@ private Q_SLOTS:
     // Before connecting and after leaving, nothing reaches an engine and listings are empty.
     void withoutEngine()
     {
-        Rig rig;
+        ProviderRig rig;
         rig.media.leave();  // never connected
         QCOMPARE(rig.fake.made, 0);
         QVERIFY(rig.media.participants().isEmpty());
@@ -407,7 +407,7 @@ private Q_SLOTS:
 
     void lowCameraStreams()
     {
-        Rig rig;
+        ProviderRig rig;
         rig.join();
         rig.fake.users = {{1, "u-ann"}, {2, "u-bob"}, {3, "u-ann-screen"}};
         for (quint64 uid : {1, 2, 3})
@@ -423,7 +423,7 @@ private Q_SLOTS:
 
     void setMutedAndRenew()
     {
-        Rig rig;
+        ProviderRig rig;
         rig.join();
         rig.fake.clear();
         rig.media.setMuted(true);
@@ -440,7 +440,7 @@ private Q_SLOTS:
 
     void shareChoices()
     {
-        Rig rig;
+        ProviderRig rig;
         rig.join();
         QImage thumb(4, 4, QImage::Format_RGB32);
         thumb.fill(Qt::blue);
@@ -477,7 +477,7 @@ private Q_SLOTS:
     {
         QFETCH(ShareSource, source);
         QFETCH(QString, capture);
-        Rig rig;
+        ProviderRig rig;
         rig.join();
         rig.fake.clear();
         int ended = 0;
@@ -541,7 +541,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, refusing);
         QFETCH(QStringList, trace);
-        Rig rig;
+        ProviderRig rig;
         rig.join();
         rig.fake.clear();
         rig.fake.results[refusing] = MediaError::invalidArgument;
@@ -566,7 +566,7 @@ private Q_SLOTS:
     // A share still joining counts as the one share: a second start captures nothing.
     void secondShareWhileStarting()
     {
-        Rig rig;
+        ProviderRig rig;
         rig.join();
         auto first = rig.media.startShare(ShareSource::display(101), callJoin());
         auto second = rig.media.startShare(ShareSource::window(11), callJoin());
@@ -585,7 +585,7 @@ private Q_SLOTS:
     // Leaving ends a share that is still joining; its late join-success does nothing.
     void leaveWhileShareStarts()
     {
-        Rig rig;
+        ProviderRig rig;
         rig.join();
         auto share = rig.media.startShare(ShareSource::display(101), callJoin());
         settle();

@@ -3,9 +3,8 @@
 #include <limits>
 
 #include "calls/RemoteInput.h"
+#include "ControlEventType.h"
 #include "support/TestMain.h"
-
-Q_DECLARE_METATYPE(ControlEvent)
 
 namespace {
 

@@ -5,16 +5,15 @@
 
 #include "calls/ControlBar.h"
 #include "calls/ScreenControlHost.h"
+#include "ControlEventType.h"
 #include "support/TestMain.h"
-
-Q_DECLARE_METATYPE(ControlEvent)
 
 namespace {
 
 using Button = ControlEvent::Button;
 
 // Records each X event the host asks for as a line ("move 400,300", "button 1 down", "key 38 up").
-class RecordingInjector : public InputInjector {
+class HostInjector : public InputInjector {
 public:
     struct Shared {
         QStringList log;
@@ -23,7 +22,7 @@ public:
         std::function<void()> onEscape;
     };
 
-    explicit RecordingInjector(Shared &shared) : m(shared) { }
+    explicit HostInjector(Shared &shared) : m(shared) { }
 
     bool available() override { return m.available; }
     std::optional<QRect> bounds(quint32 display) override
@@ -62,9 +61,9 @@ protected:
     void keyPressEvent(QKeyEvent *) override { ++presses; }
 };
 
-struct Rig {
-    RecordingInjector::Shared injector;
-    ScreenControlHost host {std::make_unique<RecordingInjector>(injector)};
+struct HostRig {
+    HostInjector::Shared injector;
+    ScreenControlHost host {std::make_unique<HostInjector>(injector)};
     int stops = 0;
 
     void start(const QString &name = QStringLiteral("Grace"), quint32 display = 1)
@@ -97,7 +96,7 @@ class TestScreenControlHost : public QObject {
 private Q_SLOTS:
     void nothingWhileStoppedOrWithoutXTest()
     {
-        Rig rig;
+        HostRig rig;
         rig.host.input(ControlEvent::Move {0.5, 0.5});
         QVERIFY(rig.injector.log.isEmpty());
         rig.start();
@@ -159,7 +158,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<ControlEvent>, events);
         QFETCH(QStringList, expected);
-        Rig rig;
+        HostRig rig;
         rig.start();
         for (const ControlEvent &event : events)
             rig.host.input(event);
@@ -168,7 +167,7 @@ private Q_SLOTS:
 
     void aScrollSmallerThanANotchClicksAfterThePause()
     {
-        Rig rig;
+        HostRig rig;
         rig.start();
         rig.host.input(ControlEvent::Scroll {2, -3});
         QVERIFY(rig.injector.log.isEmpty());
@@ -188,7 +187,7 @@ private Q_SLOTS:
 
     void otherDisplayAndMissingDisplay()
     {
-        Rig rig;
+        HostRig rig;
         rig.start(QStringLiteral("Grace"), 2);
         rig.host.input(ControlEvent::Move {0.5, 0.5});
         QCOMPARE(rig.injector.log, QStringList {"move -400,300"});
@@ -199,7 +198,7 @@ private Q_SLOTS:
 
     void clicksAreCounted()
     {
-        Rig rig;
+        HostRig rig;
         rig.start();
         rig.host.input(down(Button::left, 0.5, 0.5));
         rig.host.input(up(Button::left, 0.5, 0.5));
@@ -212,7 +211,7 @@ private Q_SLOTS:
 
     void downOnTheBarIsIgnored()
     {
-        Rig rig;
+        HostRig rig;
         rig.start();
         QVERIFY(rig.host.bar() && rig.host.bar()->isVisible());
         // The bar: 460 by 44, centred, 12 below the top of the 800 by 600 display; 4 more around it.
@@ -226,7 +225,7 @@ private Q_SLOTS:
 
     void stopReleasesWhatIsHeld()
     {
-        Rig rig;
+        HostRig rig;
         rig.start();
         rig.host.input(down(Button::left, 0.5, 0.5));
         rig.host.input(key("ShiftLeft", true));
@@ -254,7 +253,7 @@ private Q_SLOTS:
 
     void startReplacesTheRun()
     {
-        Rig rig;
+        HostRig rig;
         rig.start(QStringLiteral("Grace"));
         QCOMPARE(rig.host.bar()->text(), QStringLiteral("Grace is controlling your screen"));
         QCOMPARE(rig.host.bar()->accessibleName(), QStringLiteral("Grace is controlling your screen"));
@@ -269,7 +268,7 @@ private Q_SLOTS:
 
     void escapeAndStopButtonStop()
     {
-        Rig rig;
+        HostRig rig;
         rig.start();
         rig.injector.onEscape();
         rig.injector.onEscape();
@@ -293,7 +292,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, canWatch);
         QFETCH(int, stops);
-        Rig rig;
+        HostRig rig;
         rig.injector.canWatch = canWatch;
         KeyCounter field;
         rig.start();

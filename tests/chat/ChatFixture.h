@@ -17,6 +17,10 @@
 #include "support/FakeTransport.h"
 #include "support/ManualTimers.h"
 
+// The signed-in user of the test stores, and the colleague most chat tests talk to.
+inline const QString ada = QStringLiteral("user-ada");
+inline const QString grace = QStringLiteral("user-grace");
+
 // Records and their JSON.
 User chatUser(const QString &id, const QString &name);
 Conversation chatConversation(const QString &id, ConversationKind kind = ConversationKind::group, qint64 unread = 0,

@@ -9,9 +9,6 @@
 #include "chat/MessageRow.h"
 #include "viewkit/ImageCache.h"
 
-inline const QString ada = QStringLiteral("user-ada");
-inline const QString grace = QStringLiteral("user-grace");
-
 // The row's height at 600 points wide, measured as the list measures it.
 inline int heightAt600(const QWidget *row)
 {

@@ -16,8 +16,8 @@ namespace {
 const QString direct = QStringLiteral("dm-ada-grace");
 
 // One signed-in user of the demo organization with a chat store over the real connection.
-struct Member {
-    Member(const DevServer &server, const QString &email, const QString &password)
+struct ChatMember {
+    ChatMember(const DevServer &server, const QString &email, const QString &password)
         : transport(std::make_shared<URLSessionTransport>()), api(server.apiUrl(), transport)
     {
         const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
@@ -29,7 +29,7 @@ struct Member {
         QObject::connect(store.get(), &ChatStore::totalUnreadChanged, [this](qint64 total) { totals.append(total); });
     }
     // Whatever the live events set off (a reload after a reconnect) ends before the client goes.
-    ~Member()
+    ~ChatMember()
     {
         store->stop();
         connection->stop();
@@ -75,8 +75,8 @@ private Q_SLOTS:
 
     void aMessageTravelsAndIsRead()
     {
-        Member ada(m_server, "ada@example.com", "demo-pass-1");
-        Member grace(m_server, "grace@example.com", "demo-pass-2");
+        ChatMember ada(m_server, "ada@example.com", "demo-pass-1");
+        ChatMember grace(m_server, "grace@example.com", "demo-pass-2");
         ada.start();
         grace.start();
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
@@ -130,7 +130,7 @@ private Q_SLOTS:
 
     void aReconnectRenewsAnExpiredToken()
     {
-        Member ada(m_server, "ada@example.com", "demo-pass-1");
+        ChatMember ada(m_server, "ada@example.com", "demo-pass-1");
         ada.start();
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
         const ServerHooks hooks(m_server);
@@ -157,8 +157,8 @@ private Q_SLOTS:
     void dropsLoseAndDoubleNothing()
     {
         const QString group = QStringLiteral("grp-launch");
-        Member ada(m_server, "ada@example.com", "demo-pass-1");
-        Member grace(m_server, "grace@example.com", "demo-pass-2");  // not started: she posts over REST
+        ChatMember ada(m_server, "ada@example.com", "demo-pass-1");
+        ChatMember grace(m_server, "grace@example.com", "demo-pass-2");  // not started: she posts over REST
         ada.start();
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
         awaitTask(ada.store->openConversation(group));
@@ -205,7 +205,7 @@ private Q_SLOTS:
 
     void sendingOverRestWhenNotConnected()
     {
-        Member ada(m_server, "ada@example.com", "demo-pass-1");
+        ChatMember ada(m_server, "ada@example.com", "demo-pass-1");
         ada.start();
         QTRY_VERIFY(ada.conversation("grp-launch"));
         ada.connection->stop();  // no connection: REST from here on

@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString grace = QStringLiteral("user-grace");
-
 // The server's copy of what a send carried.
 JSONValue serverCopy(const JSONValue &payload, const QString &id, qint64 seq)
 {

@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString grace = QStringLiteral("user-grace");
-
 QString query(const HTTPRequest &request)
 {
     return request.url.query();

@@ -10,9 +10,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString me = QStringLiteral("user-ada");
-const QString grace = QStringLiteral("user-grace");
 
-Conversation direct(const QString &id, std::optional<QString> peer, QList<ConversationMember> members = {})
+Conversation directWith(const QString &id, std::optional<QString> peer, QList<ConversationMember> members = {})
 {
     Conversation c = chatConversation(id, ConversationKind::direct);
     c.otherUserId = std::move(peer);
@@ -31,11 +30,11 @@ private Q_SLOTS:
     {
         ChatPresence presence(me, std::make_shared<FakeIdleSource>());
         const std::optional<QList<Conversation>> list =
-            QList<Conversation> {direct("d1", "user-zed"), direct("d2", "user-old"), chatConversation("g1")};
+            QList<Conversation> {directWith("d1", "user-zed"), directWith("d2", "user-old"), chatConversation("g1")};
         QHash<QString, Conversation> details;
         // The details win; without a peer of their own, the first member who is not the user.
-        details.insert("d2", direct("d2", std::nullopt, {chatMember(me, "Ada"), chatMember("user-bob", "Bob")}));
-        details.insert("d3", direct("d3", std::nullopt, {chatMember(me, "Ada")}));  // nobody else
+        details.insert("d2", directWith("d2", std::nullopt, {chatMember(me, "Ada"), chatMember("user-bob", "Bob")}));
+        details.insert("d3", directWith("d3", std::nullopt, {chatMember(me, "Ada")}));  // nobody else
         Conversation group = chatConversation("g1");
         group.members = QList<ConversationMember> {chatMember(me, "Ada"), chatMember(grace, "Grace")};
         details.insert("g1", group);
@@ -121,9 +120,9 @@ private Q_SLOTS:
     void presenceIsAskedForThePeopleOnScreen()
     {
         ChatHarness h;
-        Conversation direct = chatConversation("d1", ConversationKind::direct);
-        direct.otherUserId = "user-zed";
-        h.startWith({direct}, false);
+        Conversation directWith = chatConversation("d1", ConversationKind::direct);
+        directWith.otherUserId = "user-zed";
+        h.startWith({directWith}, false);
         // Not connected: nothing is asked.
         TestSupport::awaitTask(h.store->refreshPresence());
         QVERIFY(h.link->requests.isEmpty());

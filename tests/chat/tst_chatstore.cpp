@@ -11,14 +11,12 @@ using Status = Realtime::Status;
 
 namespace {
 
-const QString grace = QStringLiteral("user-grace");
-
 Activity activity(const QString &conversationId, qint64 seq, const QString &sender, const QString &preview = "Hi")
 {
     return Activity {conversationId, seq, sender, preview, QDateTime(QDate(2024, 5, 2), QTime(10, 0), QTimeZone::utc())};
 }
 
-QStringList ids(const std::optional<QList<Conversation>> &list)
+QStringList conversationIds(const std::optional<QList<Conversation>> &list)
 {
     QStringList result;
     for (const Conversation &c : list.value_or(QList<Conversation> {}))
@@ -169,7 +167,7 @@ private Q_SLOTS:
         QTRY_COMPARE(h.transport->held(), 1);
         h.store->stop();
         h.transport->release();
-        QTRY_COMPARE(ids(h.store->conversations()), QStringList {"c9"});
+        QTRY_COMPARE(conversationIds(h.store->conversations()), QStringList {"c9"});
         QTest::qWait(5);
         QVERIFY(h.notices.isEmpty());
         QVERIFY(h.totals.isEmpty());
@@ -198,12 +196,12 @@ private Q_SLOTS:
 
         h.on("GET /messaging/conversations", JSON::serialize(JSON::write(QList<Conversation> {chatConversation("c1")})));
         TestSupport::awaitTask(h.store->refreshConversations());
-        QCOMPARE(ids(h.store->conversations()), QStringList {"c1"});
+        QCOMPARE(conversationIds(h.store->conversations()), QStringList {"c1"});
         QCOMPARE(h.store->conversationsError(), std::nullopt);
 
         h.fail("GET /messaging/conversations", 503);
         TestSupport::awaitTask(h.store->refreshConversations());
-        QCOMPARE(ids(h.store->conversations()), QStringList {"c1"});
+        QCOMPARE(conversationIds(h.store->conversations()), QStringList {"c1"});
         QVERIFY(h.store->conversationsError().has_value());
     }
 
@@ -236,7 +234,7 @@ private Q_SLOTS:
 
         // A smaller seq still moves the conversation up and replaces its preview, not lastSeq.
         h.link->emitEvent(RealtimeEvents::conversationActivity, activity("c2", 7, sender, "Lunch?"));
-        QCOMPARE(ids(h.store->conversations()), (QStringList {"c2", "c1"}));
+        QCOMPARE(conversationIds(h.store->conversations()), (QStringList {"c2", "c1"}));
         const Conversation &c2 = find(*h.store, "c2");
         QCOMPARE(c2.lastSeq, qint64(10));
         QCOMPARE(c2.lastMessagePreview, std::optional<QString>("Lunch?"));
@@ -456,7 +454,7 @@ private Q_SLOTS:
         h.totals.clear();
         Conversation b = chatConversation("b", ConversationKind::group, 5);
         h.store->upsert(b);
-        QCOMPARE(ids(h.store->conversations()), (QStringList {"b", "a"}));
+        QCOMPARE(conversationIds(h.store->conversations()), (QStringList {"b", "a"}));
         QCOMPARE(h.totals, QList<qint64> {6});
         QVERIFY(!h.store->details().contains("b"));
         b.members = QList<ConversationMember> {chatMember(grace, "Grace")};
@@ -470,7 +468,7 @@ private Q_SLOTS:
         h.store->add("b", {chatMessage("m1", 1, grace, "b")});
         h.totals.clear();
         h.store->forget("b");
-        QCOMPARE(ids(h.store->conversations()), QStringList {"a"});
+        QCOMPARE(conversationIds(h.store->conversations()), QStringList {"a"});
         QCOMPARE(h.totals, QList<qint64> {1});
         QVERIFY(!h.store->details().contains("b"));
         QVERIFY(!h.store->messages().contains("b"));
@@ -483,7 +481,7 @@ private Q_SLOTS:
     {
         ChatHarness h;
         h.store->upsert(chatConversation("a", ConversationKind::group, 4));
-        QCOMPARE(ids(h.store->conversations()), QStringList {"a"});
+        QCOMPARE(conversationIds(h.store->conversations()), QStringList {"a"});
         QCOMPARE(h.totals, QList<qint64> {4});
     }
 };

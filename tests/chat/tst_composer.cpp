@@ -30,15 +30,15 @@ QList<MentionPerson> colleagues()
     return people;
 }
 
-QStringList names(const QList<MentionPerson> &people)
+QStringList mentionNames(const QList<MentionPerson> &people)
 {
-    QStringList names;
+    QStringList mentionNames;
     for (const MentionPerson &person : people)
-        names << person.name;
-    return names;
+        mentionNames << person.name;
+    return mentionNames;
 }
 
-Conversation launchPlan()
+Conversation launchPlanChat()
 {
     Conversation conversation = chatConversation("c1");
     conversation.name = "Launch plan";
@@ -47,10 +47,10 @@ Conversation launchPlan()
 
 // A connected store, a composer at the foot of a window, and the uploads it writes with. The
 // server answers uploads with an attachment named after the file; those named "slow…" wait.
-struct Rig {
-    Rig()
+struct ComposerRig {
+    ComposerRig()
     {
-        h.startWith({launchPlan()}, true);
+        h.startWith({launchPlanChat()}, true);
         h.on("POST /messaging/conversations/c1/attachments", [](const HTTPRequest &request) {
             const QString name = QUrlQuery(request.url).queryItemValue("name", QUrl::FullyDecoded);
             const Attachment attachment {"att-" + name, name, "text/plain", request.body->size()};
@@ -60,7 +60,7 @@ struct Rig {
         // The layout sits below the window, so that the composer's growing never resizes a window.
         auto *page = new QWidget(&window);
         page->setGeometry(0, 0, 700, 500);
-        composer = new Composer(&navigation, launchPlan(), &uploads, colleagues(), page);
+        composer = new Composer(&navigation, launchPlanChat(), &uploads, colleagues(), page);
         auto *column = new QVBoxLayout(page);
         column->addStretch(1);
         column->addWidget(composer);
@@ -126,12 +126,12 @@ class TestComposer : public QObject {
 private Q_SLOTS:
     void theMentionListFollowsWhatIsTyped()
     {
-        Rig rig;
+        ComposerRig rig;
         QCOMPARE(rig.text()->placeholder(), QString("Message Launch plan"));
         MentionList *list = rig.composer->mentionList();
         rig.type("hi @");
         QCOMPARE(rig.composer->query(), std::optional(std::pair<QString, qsizetype>("", 3)));
-        QCOMPARE(names(rig.composer->options()),
+        QCOMPARE(mentionNames(rig.composer->options()),
                  QStringList({"Everyone", "Alice Smith", "Alan Kay", "Bob Stone", "Carol", "Dan", "Erin", "Frank"}));
         QVERIFY(list->isVisible());
         QCOMPARE(list->options().size(), 8);
@@ -141,12 +141,12 @@ private Q_SLOTS:
         QCOMPARE(list->x(), corner.x() + Composer::mentionIndent);
 
         rig.type("al");
-        QCOMPARE(names(list->options()), QStringList({"Alice Smith", "Alan Kay"}));
+        QCOMPARE(mentionNames(list->options()), QStringList({"Alice Smith", "Alan Kay"}));
         rig.key(Qt::Key_Escape);
         QVERIFY(rig.composer->mentionsDismissed());
         QVERIFY(!list->isVisible());
         rig.type("i");
-        QCOMPARE(names(list->options()), QStringList({"Alice Smith"}));
+        QCOMPARE(mentionNames(list->options()), QStringList({"Alice Smith"}));
         QVERIFY(list->isVisible());
         rig.type(" ");
         QVERIFY(!list->isVisible());
@@ -158,7 +158,7 @@ private Q_SLOTS:
 
     void upAndDownMoveTheHighlightAround()
     {
-        Rig rig;
+        ComposerRig rig;
         MentionList *list = rig.composer->mentionList();
         rig.type("@");
         QCOMPARE(activeRows(list), QStringList({"Everyone"}));
@@ -170,14 +170,14 @@ private Q_SLOTS:
         rig.key(Qt::Key_Up);
         // The list shrinks below the highlight: the last row is highlighted.
         rig.type("a");
-        QCOMPARE(names(list->options()), QStringList({"Alice Smith", "Alan Kay", "Carol", "Dan", "Frank", "Gina", "Hank"}));
+        QCOMPARE(mentionNames(list->options()), QStringList({"Alice Smith", "Alan Kay", "Carol", "Dan", "Frank", "Gina", "Hank"}));
         QCOMPARE(activeRows(list), QStringList({"Hank"}));
         QCOMPARE(rig.text()->text(), QString("@a"));
     }
 
     void pickingPutsTheNameInPlaceOfTheQuery()
     {
-        Rig rig;
+        ComposerRig rig;
         rig.text()->replaceText("hi @al tail", 6);
         rig.key(Qt::Key_Return);
         QCOMPARE(rig.text()->text(), QString("hi @Alice Smith  tail"));
@@ -201,7 +201,7 @@ private Q_SLOTS:
 
     void sendingCarriesTheTrimmedTextReplyAttachmentsAndMentions()
     {
-        Rig rig;
+        ComposerRig rig;
         Message answered = chatMessage("m7", 7, "user-grace");
         answered.sender.name = "Grace Hopper";
         rig.composer->setReplyTo(answered);
@@ -252,7 +252,7 @@ private Q_SLOTS:
 
     void nothingToSendKeepsTheText()
     {
-        Rig rig;
+        ComposerRig rig;
         rig.text()->replaceText("  \n  ", 5);
         rig.key(Qt::Key_Return);
         QCOMPARE(rig.text()->text(), QString("  \n  "));
@@ -281,7 +281,7 @@ private Q_SLOTS:
 
     void typingIsSignalledAtMostEveryThreeSeconds()
     {
-        Rig rig;
+        ComposerRig rig;
         rig.type("a");
         QCOMPARE(rig.typing(), QStringList({"true"}));
         rig.h.timers->advance(std::chrono::milliseconds(1000));
@@ -307,7 +307,7 @@ private Q_SLOTS:
 
     void escapeCancelsTheReplyAndUpAsksToEditTheLastMessage()
     {
-        Rig rig;
+        ComposerRig rig;
         Message answered = chatMessage("m7", 7, "user-grace");
         answered.sender.name = "Grace Hopper";
         answered.body = "See you\nat noon";
@@ -341,7 +341,7 @@ private Q_SLOTS:
 
     void pastedFilesAndPicturesBecomeAttachments()
     {
-        Rig rig;
+        ComposerRig rig;
         QTemporaryDir dir;
         QFile file(dir.filePath("report.txt"));
         file.open(QIODevice::WriteOnly);
@@ -379,7 +379,7 @@ private Q_SLOTS:
 
     void attachAsksForFilesUpToTen()
     {
-        Rig rig;
+        ComposerRig rig;
         FakeDialogs dialogs;
         QTemporaryDir dir;
         for (const char *name : {"b.txt", "a.txt"}) {
@@ -410,7 +410,7 @@ private Q_SLOTS:
 
     void aPickedEmojiGoesInAtTheSelection()
     {
-        Rig rig;
+        ComposerRig rig;
         rig.text()->replaceText("I like it", 2);
         QTextCursor cursor = rig.text()->textCursor();
         cursor.setPosition(2);

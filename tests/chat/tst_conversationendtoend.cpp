@@ -18,13 +18,13 @@ using TestSupport::awaitTask;
 
 namespace {
 
-const QString direct = QStringLiteral("dm-ada-grace");
+const QString directId = QStringLiteral("dm-ada-grace");
 
 // A person of the demo organization with the direct conversation on screen.
-struct Person : DemoPerson {
+struct Participant : DemoPerson {
     using DemoPerson::DemoPerson;
     // The view closes the conversation while the store still runs.
-    ~Person() override { host.reset(); }
+    ~Participant() override { host.reset(); }
 
     void show(const QString &conversationId)
     {
@@ -37,7 +37,7 @@ struct Person : DemoPerson {
 
     std::optional<Message> message(const QString &id) const
     {
-        for (const Message &message : store->messages(direct))
+        for (const Message &message : store->messages(directId))
             if (message.id == id)
                 return message;
         return std::nullopt;
@@ -61,10 +61,10 @@ QStringList userIds(const QList<ConversationMember> &members)
 }
 
 // What the receipt of `message` says on `person`'s side now: the ids who have seen it.
-std::optional<QStringList> seenBy(const Person &person, const Message &message, bool live = true)
+std::optional<QStringList> seenBy(const Participant &person, const Message &message, bool live = true)
 {
-    const Receipts receipts(person.store->details().value(direct), person.store->me().id,
-                            live ? person.store->memberReads().value(direct) : QHash<QString, MemberRead> {});
+    const Receipts receipts(person.store->details().value(directId), person.store->me().id,
+                            live ? person.store->memberReads().value(directId) : QHash<QString, MemberRead> {});
     const std::optional<Receipts::Info> info = receipts.info(message);
     if (!info)
         return std::nullopt;
@@ -86,20 +86,20 @@ private Q_SLOTS:
 
     void aMessageWithAFileAMentionAndAReplyGoesBothWays()
     {
-        Person ada(m_server, QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1"));
-        Person grace(m_server, QStringLiteral("grace@example.com"), QStringLiteral("demo-pass-2"));
+        Participant ada(m_server, QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1"));
+        Participant grace(m_server, QStringLiteral("grace@example.com"), QStringLiteral("demo-pass-2"));
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(grace.store->status(), Realtime::Status::connected, 5000);
-        QTRY_VERIFY(ada.listed(direct) && grace.listed(direct));
+        QTRY_VERIFY(ada.listed(directId) && grace.listed(directId));
         const qint64 graceBell = grace.store->bellCount();
 
         // Both have the conversation on screen: its newest page, its details, its live events.
-        ada.show(direct);
-        grace.show(direct);
-        QTRY_VERIFY_WITH_TIMEOUT(ada.view->composer() && ada.store->details().contains(direct), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(grace.store->details().contains(direct), 5000);
-        QCOMPARE(ada.store->viewing(), std::optional<QString>(direct));
-        const Message earlier = ada.store->messages(direct).last();
+        ada.show(directId);
+        grace.show(directId);
+        QTRY_VERIFY_WITH_TIMEOUT(ada.view->composer() && ada.store->details().contains(directId), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(grace.store->details().contains(directId), 5000);
+        QCOMPARE(ada.store->viewing(), std::optional<QString>(directId));
+        const Message earlier = ada.store->messages(directId).last();
         QCOMPARE(earlier.sender.id, QStringLiteral("user-grace"));
 
         // Ada attaches a file; it uploads at once.
@@ -112,7 +112,7 @@ private Q_SLOTS:
         file.write(bytes);
         file.close();
         Uploads *uploads = ada.view->uploads();
-        uploads->add(QStringList {file.fileName()}, ada.store.get(), direct);
+        uploads->add(QStringList {file.fileName()}, ada.store.get(), directId);
         QTRY_VERIFY_WITH_TIMEOUT(!uploads->busy(), 5000);
         QCOMPARE(uploads->ready().size(), 1);
         const Attachment uploaded = uploads->ready().first();
@@ -135,8 +135,8 @@ private Q_SLOTS:
         QVERIFY(!ada.view->replyTo());
         QVERIFY(uploads->items().isEmpty());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!ada.store->messages(direct).last().pending, 5000);
-        const Message sent = ada.store->messages(direct).last();
+        QTRY_VERIFY_WITH_TIMEOUT(!ada.store->messages(directId).last().pending, 5000);
+        const Message sent = ada.store->messages(directId).last();
         QCOMPARE(sent.body, body);
         QVERIFY(!sent.failed);
         QCOMPARE(sent.seq, earlier.seq + 1);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(received.attachments, QList<Attachment> {uploaded});
         QCOMPARE(received.mentions, sent.mentions);
         QCOMPARE(received.replyToMessageId, std::optional<QString>(earlier.id));
-        QCOMPARE(grace.store->messages(direct).last().id, sent.id);
+        QCOMPARE(grace.store->messages(directId).last().id, sent.id);
         QTRY_COMPARE(grace.store->bellCount(), graceBell + 1);
         QTRY_VERIFY(grace.row(sent.id) && grace.row(sent.id)->inputs().parent);
         QCOMPARE(grace.row(sent.id)->inputs().parent->id, earlier.id);
@@ -168,9 +168,9 @@ private Q_SLOTS:
         QCOMPARE(downloaded.readAll(), bytes);
 
         // Her view marked it read, so Ada's receipt says seen, in the store and on the row.
-        QTRY_COMPARE(grace.listed(direct)->lastReadSeq, sent.seq);
-        QCOMPARE(grace.listed(direct)->unreadCount, qint64(0));
-        QTRY_COMPARE(ada.store->memberReads().value(direct).value(QStringLiteral("user-grace")).lastReadSeq, sent.seq);
+        QTRY_COMPARE(grace.listed(directId)->lastReadSeq, sent.seq);
+        QCOMPARE(grace.listed(directId)->unreadCount, qint64(0));
+        QTRY_COMPARE(ada.store->memberReads().value(directId).value(QStringLiteral("user-grace")).lastReadSeq, sent.seq);
         QCOMPARE(seenBy(ada, sent), std::optional<QStringList>(QStringList {QStringLiteral("user-grace")}));
         QTRY_VERIFY(ada.row(sent.id) && ada.row(sent.id)->inputs().receipt);
         QTRY_COMPARE(userIds(ada.row(sent.id)->inputs().receipt->seen), QStringList {QStringLiteral("user-grace")});
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(grace.message(sent.id)->body, QString());
         QVERIFY(grace.message(sent.id)->attachments.isEmpty());
         QCOMPARE(seenBy(ada, *ada.message(sent.id)), std::nullopt);
-        QCOMPARE(grace.store->messages(direct).last().id, sent.id);
+        QCOMPARE(grace.store->messages(directId).last().id, sent.id);
     }
 };
 

@@ -37,8 +37,8 @@ QString attachmentsFolder()
 }
 
 // A conversation view over a connected store whose server serves one attachment.
-struct Rig {
-    Rig()
+struct FilesRig {
+    FilesRig()
     {
         QDir(attachmentsFolder()).removeRecursively();
         const QDateTime later = QDateTime::currentDateTimeUtc().addDays(1);
@@ -75,8 +75,8 @@ struct Rig {
 
 // A signed-in member of the demo organization on the stand-in server, with a chat store that
 // is never started: what the attachment actions need is its client.
-struct Member {
-    Member(const DevServer &server, const QString &email, const QString &password)
+struct FileMember {
+    FileMember(const DevServer &server, const QString &email, const QString &password)
         : api(server.apiUrl(), std::make_shared<URLSessionTransport>())
     {
         const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
@@ -134,7 +134,7 @@ private Q_SLOTS:
 
     void aLinkedCacheFolderIsRefusedBeforeAnyRequest()
     {
-        Rig rig;
+        FilesRig rig;
         QTemporaryDir elsewhere;
         QVERIFY(QFile::link(elsewhere.path(), attachmentsFolder()));
         QVERIFY_THROWS_EXCEPTION(APIError, awaitTask(rig.view->download(attachment())));
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     void aSecondPreviewUsesTheDownloadedFile()
     {
-        Rig rig;
+        FilesRig rig;
         rig.view->preview(attachment());
         QTRY_VERIFY(rig.view->files()->previewSheet());
         FilePreview *sheet = rig.view->files()->previewSheet();
@@ -179,7 +179,7 @@ private Q_SLOTS:
     void anInterruptedDownloadIsNeverReused()
     {
         QFETCH(bool, offline);
-        Rig rig;
+        FilesRig rig;
         rig.h.on(rig.route, [offline](const HTTPRequest &) -> HTTPReply {
             if (offline)
                 throw TransportError("reset");
@@ -201,7 +201,7 @@ private Q_SLOTS:
 
     void onlyAPlainFileInTheCacheIsReused()
     {
-        Rig rig;
+        FilesRig rig;
         // A link where the download would be is not handed out; the download takes its place.
         QTemporaryDir elsewhere;
         writeText(elsewhere.filePath("secret"), "not the attachment");
@@ -216,7 +216,7 @@ private Q_SLOTS:
 
     void saveReplacesTheChosenFile()
     {
-        Rig rig;
+        FilesRig rig;
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("report.pdf"));
         writeText(target, "old contents");
@@ -237,7 +237,7 @@ private Q_SLOTS:
 
     void cancellingTheSaveDialogDoesNothing()
     {
-        Rig rig;
+        FilesRig rig;
         rig.view->save(attachment());
         QCOMPARE(rig.dialogs.proposedNames.size(), 1);
         QTest::qWait(20);
@@ -250,7 +250,7 @@ private Q_SLOTS:
         DevServer server;
         QVERIFY2(server.start(), qPrintable(server.output()));
         QDir(attachmentsFolder()).removeRecursively();
-        Member grace(server, "grace@example.com", "demo-pass-2");
+        FileMember grace(server, "grace@example.com", "demo-pass-2");
         const QList<Message> page = awaitTask(grace.api.get<QList<Message>>("/messaging/conversations/ch-general/messages"));
         QList<Attachment> carried;
         for (const Message &message : page)
@@ -282,7 +282,7 @@ private Q_SLOTS:
 
         // Ines is in the organization, not in the channel.
         QDir(attachmentsFolder()).removeRecursively();
-        Member ines(server, "ines@example.com", "demo-pass-team");
+        FileMember ines(server, "ines@example.com", "demo-pass-team");
         auto *refused = new ConversationView(ines.navigation.get(), QStringLiteral("ch-general"), &host);
         refused->preview(review);
         QTRY_VERIFY(refused->files()->fileError());
@@ -301,7 +301,7 @@ private Q_SLOTS:
     void aFailedSaveKeepsTheOldFileAndSaysSo()
     {
         QFETCH(bool, writeFails);
-        Rig rig;
+        FilesRig rig;
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("report.pdf"));
         writeText(target, "old contents");

@@ -17,8 +17,6 @@ Q_DECLARE_METATYPE(std::optional<PresenceState>)
 
 namespace {
 
-const QString grace = QStringLiteral("user-grace");
-
 Conversation launchGroup()
 {
     Conversation group = chatConversation("c1", ConversationKind::group, 0, 2);
@@ -50,8 +48,8 @@ ChatHarness::Route pageRoute(const QList<Message> &messages)
 }
 
 // A connected store with one conversation whose first page and details the server answers.
-struct Rig {
-    explicit Rig(const Conversation &conversation = launchGroup(), QList<Message> page = {chatMessage("m1", 1),
+struct ViewRig {
+    explicit ViewRig(const Conversation &conversation = launchGroup(), QList<Message> page = {chatMessage("m1", 1),
                                                                                           chatMessage("m2", 2)})
     {
         h.startWith({conversation}, true);
@@ -122,7 +120,7 @@ private Q_SLOTS:
 
     void groupHeaderTogglesTheDetails()
     {
-        Rig rig;
+        ViewRig rig;
         ConversationView *view = rig.make();
         view->show();
         auto *header = view->header();
@@ -162,7 +160,7 @@ private Q_SLOTS:
         Conversation direct = chatConversation("d1", ConversationKind::direct);
         direct.name = "Grace Hopper";
         direct.otherUserId = grace;
-        Rig rig(direct);
+        ViewRig rig(direct);
         ConversationView *view = rig.make("d1");
         view->show();
         auto *header = view->header();
@@ -183,7 +181,7 @@ private Q_SLOTS:
 
     void openingAndClosing()
     {
-        Rig rig;
+        ViewRig rig;
         ChatStore &store = *rig.h.store;
         ConversationView *view = rig.make();
         QCOMPARE(store.viewing(), std::nullopt);
@@ -219,7 +217,7 @@ private Q_SLOTS:
 
     void readMarks()
     {
-        Rig rig;
+        ViewRig rig;
         ChatStore &store = *rig.h.store;
         ConversationView *view = rig.make();
         view->show();
@@ -257,7 +255,7 @@ private Q_SLOTS:
     {
         // Nothing loaded: the failure shows in place of the list, under the header.
         {
-            Rig rig;
+            ViewRig rig;
             rig.h.fail("GET /messaging/conversations/c1/messages", 500);
             ConversationView *view = rig.make();
             view->show();
@@ -269,7 +267,7 @@ private Q_SLOTS:
         }
         // Messages at hand: they stay on screen and the failure is not shown.
         {
-            Rig rig;
+            ViewRig rig;
             rig.h.store->add("c1", {chatMessage("m1", 1)});
             rig.h.fail("GET /messaging/conversations/c1/messages", 500);
             ConversationView *view = rig.make();
@@ -284,7 +282,7 @@ private Q_SLOTS:
     void catchUpProblemLine()
     {
         // Messages at hand and a catch-up that fails: they stay, and a line above them says so.
-        Rig rig;
+        ViewRig rig;
         rig.h.store->add("c1", {chatMessage("m1", 1)});
         rig.h.fail("GET /messaging/conversations/c1/messages", 500);
         ConversationView *view = rig.make();

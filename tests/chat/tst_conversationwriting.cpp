@@ -29,8 +29,8 @@ Conversation launchPlan()
 }
 
 // A connected store with the group open on screen, its messages loaded.
-struct Rig {
-    explicit Rig(const QList<Message> &messages = {chatMessage("m1", 1), chatMessage("m2", 2)})
+struct WritingRig {
+    explicit WritingRig(const QList<Message> &messages = {chatMessage("m1", 1), chatMessage("m2", 2)})
     {
         h.startWith({launchPlan()}, true);
         const QByteArray page = chatPage(messages, false);
@@ -96,7 +96,7 @@ private Q_SLOTS:
 
     void theComposerWritesToTheOpenConversation()
     {
-        Rig rig;
+        WritingRig rig;
         QTRY_VERIFY(rig.view->composer());
         Composer *composer = rig.view->composer();
         QTRY_VERIFY(composer->isVisible());
@@ -121,7 +121,7 @@ private Q_SLOTS:
     // Up in an empty composer edits the user's last message in its row.
     void upEditsTheLastOwnMessage()
     {
-        Rig rig({chatMessage("m1", 1, "user-ada"), chatMessage("m2", 2, "user-ada"), chatMessage("m3", 3, "user-grace")});
+        WritingRig rig({chatMessage("m1", 1, "user-ada"), chatMessage("m2", 2, "user-ada"), chatMessage("m3", 3, "user-grace")});
         QTRY_VERIFY(rig.view->composer() && rig.view->composer()->isVisible());
         auto *list = rig.view->findChild<MessagesView *>();
         QTRY_COMPARE(list->messages().size(), 3);
@@ -136,7 +136,7 @@ private Q_SLOTS:
     // Saving an edit, or leaving it, hands the keyboard back to the composer.
     void theKeyboardComesBackToTheComposer()
     {
-        Rig rig({chatMessage("m1", 1, "user-ada"), chatMessage("m2", 2, "user-ada"), chatMessage("m3", 3, "user-grace")});
+        WritingRig rig({chatMessage("m1", 1, "user-ada"), chatMessage("m2", 2, "user-ada"), chatMessage("m3", 3, "user-grace")});
         QApplication::setActiveWindow(&rig.host);
         QVERIFY(QTest::qWaitForWindowActive(&rig.host));
         QTRY_VERIFY(rig.view->composer() && rig.view->composer()->isVisible());
@@ -163,7 +163,7 @@ private Q_SLOTS:
 
     void theTypingLineNamesWhoIsTyping()
     {
-        Rig rig;
+        WritingRig rig;
         TypingLine *line = rig.view->typingLine();
         QTRY_VERIFY(rig.view->composer());
         QCOMPARE(line->text(), QString(" "));
@@ -180,7 +180,7 @@ private Q_SLOTS:
 
     void droppedFilesBecomeAttachments()
     {
-        Rig rig;
+        WritingRig rig;
         QTRY_VERIFY(rig.view->composer());
         const QStringList files {rig.file("b.txt"), rig.file("a.txt")};
         std::unique_ptr<QMimeData> data(filesAndText(files));
@@ -214,7 +214,7 @@ private Q_SLOTS:
 
     void filesDraggedOverTheTextAreTheViews()
     {
-        Rig rig;
+        WritingRig rig;
         QTRY_VERIFY(rig.view->composer());
         QWidget *field = rig.view->composer()->textView()->viewport();
         std::unique_ptr<QMimeData> data(filesAndText({rig.file("c.txt")}));

@@ -19,14 +19,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-ConversationMember member(const QString &name, const QString &role = "member")
+ConversationMember memberOf(const QString &name, const QString &role = "member")
 {
     ConversationMember m = chatMember("user-" + name, name);
     m.role = role;
     return m;
 }
 
-QStringList names(const QList<ConversationMember> &members)
+QStringList memberNames(const QList<ConversationMember> &members)
 {
     QStringList list;
     for (const ConversationMember &m : members)
@@ -34,12 +34,12 @@ QStringList names(const QList<ConversationMember> &members)
     return list;
 }
 
-DirectoryPerson person(const QString &id, const QString &kind = "staff")
+DirectoryPerson directoryPerson(const QString &id, const QString &kind = "staff")
 {
     return DirectoryPerson {id, "Person " + id, kind};
 }
 
-QByteArray directory(const QList<DirectoryPerson> &people)
+QByteArray directoryJson(const QList<DirectoryPerson> &people)
 {
     return JSON::serialize(JSON::write(people));
 }
@@ -100,13 +100,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("owners first, then by lower-cased name")
-            << QList<ConversationMember> {member("bob"), member("alice"), member("Carol", "owner")}
+            << QList<ConversationMember> {memberOf("bob"), memberOf("alice"), memberOf("Carol", "owner")}
             << QStringList {"Carol", "alice", "bob"};
         QTest::newRow("several owners sorted too")
-            << QList<ConversationMember> {member("zed", "owner"), member("Ann"), member("Max", "owner")}
+            << QList<ConversationMember> {memberOf("zed", "owner"), memberOf("Ann"), memberOf("Max", "owner")}
             << QStringList {"Max", "zed", "Ann"};
         QTest::newRow("names equal but for case keep the record's order")
-            << QList<ConversationMember> {member("eve"), member("Eve"), member("EVE")}
+            << QList<ConversationMember> {memberOf("eve"), memberOf("Eve"), memberOf("EVE")}
             << QStringList {"eve", "Eve", "EVE"};
         QTest::newRow("none") << QList<ConversationMember> {} << QStringList {};
     }
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QFETCH(QList<ConversationMember>, members);
         Conversation conversation = chatConversation("c1");
         conversation.members = members;
-        QTEST(names(DetailsPanel::members(conversation)), "expected");
+        QTEST(memberNames(DetailsPanel::members(conversation)), "expected");
     }
 
     void countTitle()
@@ -245,14 +245,14 @@ private Q_SLOTS:
         QTest::addColumn<QList<DirectoryPerson>>("people");
         QTest::addColumn<QStringList>("expected");
 
-        const QList<DirectoryPerson> mixed {person("user-bob"), person("x1", "guest"), person("x2"),
-                                            person("x3", "contractor")};
+        const QList<DirectoryPerson> mixed {directoryPerson("user-bob"), directoryPerson("x1", "guest"), directoryPerson("x2"),
+                                            directoryPerson("x3", "contractor")};
         QTest::newRow("group: every kind, members left out")
             << ConversationKind::group << mixed << QStringList {"x1", "x2", "x3"};
         QTest::newRow("channel: staff only") << ConversationKind::channel << mixed << QStringList {"x2"};
         QList<DirectoryPerson> many;
         for (int i = 1; i <= 10; ++i)
-            many << person(QString("p%1").arg(i));
+            many << directoryPerson(QString("p%1").arg(i));
         QTest::newRow("at most eight, in the directory's order")
             << ConversationKind::group << many << QStringList {"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8"};
     }
@@ -267,7 +267,7 @@ private Q_SLOTS:
     void searchWaitsForTheTyping()
     {
         PanelRig rig(panelConversation());
-        rig.h.on("GET /messaging/directory", directory({person("x1")}));
+        rig.h.on("GET /messaging/directory", directoryJson({directoryPerson("x1")}));
         AddPeople *adding = openAdding(rig);
         QVERIFY(adding && adding->isVisible());
         QCOMPARE(rig.find<QToolButton>("addToggle")->property("symbol").toString(), QString("xmark"));
@@ -304,7 +304,7 @@ private Q_SLOTS:
     void addingAPerson()
     {
         PanelRig rig(panelConversation());
-        rig.h.on("GET /messaging/directory", directory({person("user-bob"), person("x1"), person("x2")}));
+        rig.h.on("GET /messaging/directory", directoryJson({directoryPerson("user-bob"), directoryPerson("x1"), directoryPerson("x2")}));
         Conversation added = panelConversation();
         added.members->append(chatMember("x1", "Person x1"));
         added.memberCount = 4;
@@ -338,7 +338,7 @@ private Q_SLOTS:
         PanelRig rig(panelConversation());
         QApplication::setActiveWindow(&rig.host);
         QVERIFY(QTest::qWaitForWindowActive(&rig.host));
-        rig.h.on("GET /messaging/directory", directory({person("x1"), person("x2")}));
+        rig.h.on("GET /messaging/directory", directoryJson({directoryPerson("x1"), directoryPerson("x2")}));
         Conversation added = panelConversation();
         added.members->append(chatMember("x1", "Person x1"));
         added.memberCount = 4;
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QVERIFY(!waiting->isVisible());
 
         // A search that answers with nobody to offer says that, and the failure is over.
-        rig.h.on("GET /messaging/directory", directory({person("user-bob")}));
+        rig.h.on("GET /messaging/directory", directoryJson({directoryPerson("user-bob")}));
         adding->setQuery("bob");
         rig.h.timers->advance(200ms);
         QTRY_COMPARE(adding->searchState(), AddPeople::Search::answered);

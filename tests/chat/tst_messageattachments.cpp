@@ -30,8 +30,8 @@ QCoro::Task<QByteArray> servePicture(QByteArray bytes)
 
 // The view over file actions that record what they were asked and form addresses, and a cache
 // that counts its downloads.
-struct Rig {
-    Rig()
+struct AttachmentsRig {
+    AttachmentsRig()
     {
         images.setFetch([this](QString url) {
             fetched.append(url);
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QFETCH(QStringList, pictures);
         QFETCH(QSize, tile);
         QFETCH(QStringList, chips);
-        Rig rig;
+        AttachmentsRig rig;
         QList<Attachment> attachments;
         for (int i = 0; i < types.size(); ++i)
             attachments << file(QStringLiteral("a%1").arg(i), types.at(i));
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
     void actionsGoToTheFileActions()
     {
-        Rig rig;
+        AttachmentsRig rig;
         MessageAttachments *view = rig.make({file("pic", "image/png"), file("doc", "application/pdf")});
         AttachmentPicture *picture = view->pictures().first();
         AttachmentChip *chip = view->chips().first();
@@ -164,7 +164,7 @@ private Q_SLOTS:
 
     void picturesLoadOnceFromTheirAttachmentAddress()
     {
-        Rig rig;
+        AttachmentsRig rig;
         MessageAttachments *first = rig.make({file("a/1", "image/png", "photo.png")});
         AttachmentPicture *picture = first->pictures().first();
         QCOMPARE(picture->url(), QStringLiteral("https://api.test/api/v1/messaging/attachments/a%2F1"));
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, type);
         QFETCH(QString, symbol);
-        Rig rig;
+        AttachmentsRig rig;
         // The server's content type plays no part in the icon: the name's extension does.
         MessageAttachments *view = rig.make({file("f", "application/x-whatever", name, 2'540'000)});
         AttachmentChip *chip = view->chips().first();

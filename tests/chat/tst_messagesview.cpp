@@ -13,11 +13,9 @@
 
 namespace {
 
-const QString ada = QStringLiteral("user-ada");
-const QString grace = QStringLiteral("user-grace");
 const QString alan = QStringLiteral("user-alan");
 
-Conversation launchGroup()
+Conversation launchGroupChat()
 {
     Conversation group = chatConversation("c1", ConversationKind::group);
     group.name = "Launch plan";
@@ -51,7 +49,7 @@ void settle()
 // A list on a connected store, fed by the store as the conversation view feeds it.
 struct ListRig {
     // Without messages the store holds no list yet, as before the conversation is opened.
-    explicit ListRig(const std::optional<QList<Message>> &messages, const Conversation &conversation = launchGroup())
+    explicit ListRig(const std::optional<QList<Message>> &messages, const Conversation &conversation = launchGroupChat())
     {
         h.startWith({conversation}, true);
         h.on("GET /messaging/conversations/c1", JSON::serialize(JSON::write(conversation).toObject()));
@@ -460,7 +458,7 @@ private Q_SLOTS:
 
     void rowsGetTheirReceipts()
     {
-        Conversation group = launchGroup();
+        Conversation group = launchGroupChat();
         group.readCursors = QList<MemberRead> {{"c1", grace, 10, std::nullopt}};
         QList<Message> messages = history(1, 10);
         messages.append(from("m11", 11, ada));
@@ -563,7 +561,7 @@ private Q_SLOTS:
         ListRig rig(start);
         if (scrolledUp)
             rig.userScroll(rig.bar()->maximum() - 300);
-        Conversation conversation = launchGroup();
+        Conversation conversation = launchGroupChat();
         for (const ArrivalStep &step : steps) {
             const int builds = rig.view->fullBuilds();
             if (step.discard)

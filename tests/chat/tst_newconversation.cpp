@@ -19,19 +19,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QJsonObject person(const QString &id, const QString &name, const QString &kind = QStringLiteral("staff"))
+QJsonObject personJson(const QString &id, const QString &name, const QString &kind = QStringLiteral("staff"))
 {
     return {{"userId", id}, {"name", name}, {"kind", kind}};
 }
 
-QByteArray directory(const QJsonArray &people)
+QByteArray directoryAnswer(const QJsonArray &people)
 {
     return JSON::serialize(people);
 }
 
 // Mira and Theo are staff, Gus a guest.
-const QJsonArray everyone {person("u-mira", "Mira Holt"), person("u-theo", "Theo Lane"),
-                           person("u-gus", "Gus Gray", "guest")};
+const QJsonArray everyone {personJson("u-mira", "Mira Holt"), personJson("u-theo", "Theo Lane"),
+                           personJson("u-gus", "Gus Gray", "guest")};
 
 QByteArray created(const QString &id)
 {
@@ -49,15 +49,15 @@ HTTPReply refusal(const QJsonObject &details = {})
 }
 
 // A sheet over the harness's store, shown, with the directory answering `everyone`.
-struct Sheet {
-    explicit Sheet(std::optional<QString> kind = QStringLiteral("staff"), bool asChannel = false)
+struct NewSheet {
+    explicit NewSheet(std::optional<QString> kind = QStringLiteral("staff"), bool asChannel = false)
         : session(kind), navigation(harness.store.get(), session.store())
     {
-        harness.on(QStringLiteral("GET /messaging/directory"), directory(everyone));
+        harness.on(QStringLiteral("GET /messaging/directory"), directoryAnswer(everyone));
         sheet = new NewConversation(&navigation, asChannel);
         sheet->show();
     }
-    ~Sheet() { delete sheet; }
+    ~NewSheet() { delete sheet; }
 
     template <typename T = QWidget>
     T *part(const QString &name) const
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         const bool staff = kind == QStringLiteral("staff");
 
-        Sheet s(kind, asChannel);
+        NewSheet s(kind, asChannel);
         QCOMPARE(s.sheet->channel(), channel);
         QCOMPARE(s.part<QLabel>("title")->text(), title);
         QCOMPARE(s.shows("modePicker"), staff);
@@ -168,7 +168,7 @@ private Q_SLOTS:
 
     void directorySearchWaitsForAPause()
     {
-        Sheet s;
+        NewSheet s;
         QVERIFY(s.part<ProgressSpinner>("loading")->isVisible());
         // The first search starts with the sheet, without a query.
         s.harness.timers->advance(199ms);
@@ -196,7 +196,7 @@ private Q_SLOTS:
 
     void aSupersededSearchWritesNothing()
     {
-        Sheet s;
+        NewSheet s;
         s.harness.transport->hold = [](const HTTPRequest &) { return true; };
         s.harness.timers->advance(200ms);
         QTRY_COMPARE(s.harness.transport->held(), 1);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(!s.sheet->people());
         QVERIFY(s.part<ProgressSpinner>("loading")->isVisible());
 
-        s.harness.on("GET /messaging/directory", directory({person("u-theo", "Theo Lane")}));
+        s.harness.on("GET /messaging/directory", directoryAnswer({personJson("u-theo", "Theo Lane")}));
         s.answerSearch();
         QCOMPARE(s.offered(), QStringList {"Add Theo Lane"});
     }
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QFETCH(QString, nobody);
         QFETCH(QString, failure);
 
-        Sheet s;
+        NewSheet s;
         s.answerSearch();
         QCOMPARE(s.offered().size(), 3);
         if (status == 200)
@@ -253,7 +253,7 @@ private Q_SLOTS:
             QCOMPARE(s.part<ErrorText>("searchError")->text(), failure);
 
         // The next good reply replaces the failure.
-        s.harness.on("GET /messaging/directory", directory(everyone));
+        s.harness.on("GET /messaging/directory", directoryAnswer(everyone));
         s.field("searchPeople")->clear();
         s.answerSearch();
         QVERIFY(!s.shows("searchError") && !s.shows("nobodyMatches"));
@@ -262,7 +262,7 @@ private Q_SLOTS:
 
     void candidatesLeaveOutThePickedAndNonStaffInChannels()
     {
-        Sheet s;
+        NewSheet s;
         s.answerSearch();
         QCOMPARE(s.offered(), (QStringList {"Add Mira Holt", "Add Theo Lane", "Add Gus Gray"}));
         QCOMPARE(s.sheet->rows().last()->findChild<QLabel *>("kindBadge")->text(), "Guest");
@@ -296,7 +296,7 @@ private Q_SLOTS:
 
     void theButtonFollowsTheModeAndPicks()
     {
-        Sheet s;
+        NewSheet s;
         s.answerSearch();
         QPushButton *create = s.create();
         QVERIFY(!create->isEnabled());
@@ -368,7 +368,7 @@ private Q_SLOTS:
         QFETCH(QString, request);
         QFETCH(QByteArray, body);
 
-        Sheet s(QStringLiteral("staff"), channel);
+        NewSheet s(QStringLiteral("staff"), channel);
         s.answerSearch();
         for (const QString &name : picks)
             s.pick(name);
@@ -426,7 +426,7 @@ private Q_SLOTS:
         QFETCH(QString, underName);
         QFETCH(QString, line);
 
-        Sheet s(QStringLiteral("staff"), channel);
+        NewSheet s(QStringLiteral("staff"), channel);
         s.answerSearch();
         s.pick("Mira Holt");
         s.pick("Theo Lane");
@@ -467,7 +467,7 @@ private Q_SLOTS:
 
     void aNonServerFailureIsAClientError()
     {
-        Sheet s;
+        NewSheet s;
         s.answerSearch();
         s.pick("Mira Holt");
         s.harness.on("POST /messaging/conversations/direct",
@@ -480,7 +480,7 @@ private Q_SLOTS:
 
     void successStoresClosesAndOpens()
     {
-        Sheet s;
+        NewSheet s;
         s.answerSearch();
         s.pick("Theo Lane");
         s.harness.on("POST /messaging/conversations/direct", created("c-theo"));
@@ -495,7 +495,7 @@ private Q_SLOTS:
 
     void aCreateOutlivesTheSheet()
     {
-        Sheet s;
+        NewSheet s;
         delete s.sheet;
         // The sheet owns its navigation, as in the main window, and goes while the create runs.
         auto *navigation = new FakeNavigation(s.harness.store.get(), s.session.store());
@@ -525,7 +525,7 @@ private Q_SLOTS:
 
     void theKeyboardReachesChipsAndRows()
     {
-        Sheet s;
+        NewSheet s;
         s.answerSearch();
         s.sheet->activateWindow();
         QTRY_VERIFY(s.field("searchPeople")->hasFocus());
@@ -550,7 +550,7 @@ private Q_SLOTS:
 
     void escapeCancels()
     {
-        Sheet s;
+        NewSheet s;
         QSignalSpy finished(s.sheet.data(), &QDialog::finished);
         QTest::keyClick(s.field("searchPeople"), Qt::Key_Escape);
         QCOMPARE(finished.size(), 1);

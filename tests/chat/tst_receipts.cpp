@@ -14,9 +14,9 @@ Q_DECLARE_METATYPE(Receipts::Info)
 
 namespace {
 
-const QString me = QStringLiteral("user-ada");
+const QString myId = QStringLiteral("user-ada");
 
-QStringList names(const QList<ConversationMember> &members)
+QStringList receiptNames(const QList<ConversationMember> &members)
 {
     QStringList list;
     for (const ConversationMember &member : members)
@@ -24,10 +24,10 @@ QStringList names(const QList<ConversationMember> &members)
     return list;
 }
 
-Conversation withMembers(ConversationKind kind, const QStringList &people)
+Conversation conversationWith(ConversationKind kind, const QStringList &people)
 {
     Conversation conversation = chatConversation("c1", kind);
-    QList<ConversationMember> members {chatMember(me, "Ada")};
+    QList<ConversationMember> members {chatMember(myId, "Ada")};
     for (const QString &name : people)
         members.append(chatMember("user-" + name.toLower(), name));
     conversation.members = members;
@@ -84,7 +84,7 @@ private Q_SLOTS:
             << QList<MemberRead> {read("Grace", 9), read("Grace", 11)} << QList<MemberRead> {} << qint64(11)
             << QStringList {"Grace"} << QStringList {"Alan", "Alan2"};
         QTest::newRow("the user's own cursor shows nowhere")
-            << QList<MemberRead> {{"c1", me, 99, std::nullopt}} << QList<MemberRead> {} << qint64(1) << QStringList {}
+            << QList<MemberRead> {{"c1", myId, 99, std::nullopt}} << QList<MemberRead> {} << qint64(1) << QStringList {}
             << QStringList {"Grace", "Alan", "Alan2"};
     }
     void splitsTheOtherMembers()
@@ -94,36 +94,36 @@ private Q_SLOTS:
         QFETCH(qint64, seq);
         QFETCH(QStringList, seen);
         QFETCH(QStringList, unseen);
-        Conversation conversation = withMembers(ConversationKind::group, {"Grace", "Alan", "Alan2"});
+        Conversation conversation = conversationWith(ConversationKind::group, {"Grace", "Alan", "Alan2"});
         conversation.readCursors = cursors;
         QHash<QString, MemberRead> liveReads;
         for (const MemberRead &entry : live)
             liveReads.insert("key-" + entry.userId, entry);
-        const Receipts receipts(conversation, me, liveReads);
-        const std::optional<Receipts::Info> result = receipts.info(chatMessage("m", seq, me));
+        const Receipts receipts(conversation, myId, liveReads);
+        const std::optional<Receipts::Info> result = receipts.info(chatMessage("m", seq, myId));
         QVERIFY(result);
-        QCOMPARE(names(result->seen), seen);
-        QCOMPARE(names(result->unseen), unseen);
+        QCOMPARE(receiptNames(result->seen), seen);
+        QCOMPARE(receiptNames(result->unseen), unseen);
         QVERIFY(!result->direct);
     }
 
     void onlyTheUsersDeliveredMessages()
     {
-        const Receipts receipts(withMembers(ConversationKind::direct, {"Grace"}), me);
+        const Receipts receipts(conversationWith(ConversationKind::direct, {"Grace"}), myId);
         QVERIFY(!receipts.info(chatMessage("m", 3, "user-grace")));
         QVERIFY(!receipts.info(chatPending("x")));
         Message failed = chatToken("f@y");
         QVERIFY(!receipts.info(failed));
-        Message deleted = chatMessage("d", 4, me);
+        Message deleted = chatMessage("d", 4, myId);
         deleted.deleted = true;
         QVERIFY(!receipts.info(deleted));
-        const std::optional<Receipts::Info> direct = receipts.info(chatMessage("m", 3, me));
+        const std::optional<Receipts::Info> direct = receipts.info(chatMessage("m", 3, myId));
         QVERIFY(direct && direct->direct);
-        QCOMPARE(names(direct->unseen), QStringList {"Grace"});
+        QCOMPARE(receiptNames(direct->unseen), QStringList {"Grace"});
 
         // Before the members are known, both lists are empty.
-        const Receipts unknown(chatConversation("c1"), me);
-        QCOMPARE(unknown.info(chatMessage("m", 3, me)), Receipts::Info {});
+        const Receipts unknown(chatConversation("c1"), myId);
+        QCOMPARE(unknown.info(chatMessage("m", 3, myId)), Receipts::Info {});
     }
 
     void buttonShowsHowFarItWasRead_data()

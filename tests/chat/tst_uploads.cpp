@@ -35,8 +35,8 @@ QByteArray pngBytes()
 }
 
 // A store whose server answers uploads, and files in a folder of their own.
-struct Rig {
-    Rig()
+struct UploadsRig {
+    UploadsRig()
     {
         h.startWith({chatConversation("c1")}, false);
         h.on(uploadRequest, attachmentReply);
@@ -111,7 +111,7 @@ class TestUploads : public QObject {
 private Q_SLOTS:
     void filesUploadAtOnceAsRawBytes()
     {
-        Rig rig;
+        UploadsRig rig;
         QSignalSpy changed(&rig.uploads, &Uploads::itemsChanged);
         rig.add({rig.file("notes.txt", "hello"), rig.file("data.unknownext", "\x01\x02")});
         QCOMPARE(rig.states(), QStringList({"uploading", "uploading"}));
@@ -134,7 +134,7 @@ private Q_SLOTS:
 
     void readyKeepsTheOrderOfAddingWhateverFinishesFirst()
     {
-        Rig rig;
+        UploadsRig rig;
         rig.h.transport->hold = [](const HTTPRequest &request) { return nameSent(request) == "first"; };
         rig.addData("1", "first");
         rig.addData("2", "second");
@@ -149,7 +149,7 @@ private Q_SLOTS:
 
     void failuresShowTheirTextAndRetryUploadsAgain()
     {
-        Rig rig;
+        UploadsRig rig;
         rig.h.fail(uploadRequest, 500);
         rig.addData("x", "refused.bin");
         QTRY_VERIFY(rig.settled());
@@ -183,7 +183,7 @@ private Q_SLOTS:
 
     void tenFilesAtMost()
     {
-        Rig rig;
+        UploadsRig rig;
         rig.h.fail(uploadRequest, 500);
         for (int i = 0; i < 3; ++i)
             rig.addData("x", QString("failed-%1").arg(i));
@@ -204,7 +204,7 @@ private Q_SLOTS:
 
     void sizeLimitAndUnreadableFiles()
     {
-        Rig rig;
+        UploadsRig rig;
         rig.add({rig.sparse("exact.bin", Uploads::sizeLimit)});
         QCOMPARE(rig.names(), QStringList({"exact.bin"}));
         QCOMPARE(rig.uploads.error(), std::nullopt);
@@ -225,7 +225,7 @@ private Q_SLOTS:
 
     void theErrorSpeaksOfTheLastFileOfABatch()
     {
-        Rig rig;
+        UploadsRig rig;
         const QString big = rig.sparse("big.bin", Uploads::sizeLimit + 1);
         const QString small = rig.file("small.txt", "x");
         rig.add({big, small});
@@ -237,7 +237,7 @@ private Q_SLOTS:
 
     void theNameSentIsCutWithoutSplittingACharacter()
     {
-        Rig rig;
+        UploadsRig rig;
         // 300 characters of a letter and its accent: 600 UTF-16 units.
         QString name;
         for (int i = 0; i < 300; ++i)
@@ -250,7 +250,7 @@ private Q_SLOTS:
 
     void removingDeletesFinishedUploadsOnly()
     {
-        Rig rig;
+        UploadsRig rig;
         rig.h.transport->hold = [](const HTTPRequest &request) { return nameSent(request) == "slow"; };
         rig.addData("1", "slow");
         rig.addData("2", "done");
@@ -279,7 +279,7 @@ private Q_SLOTS:
 
     void clearingLeavesTheServerAlone()
     {
-        Rig rig;
+        UploadsRig rig;
         rig.addData("1", "sent.bin");
         QTRY_VERIFY(rig.settled());
         rig.uploads.setError(QString("old"));
@@ -292,7 +292,7 @@ private Q_SLOTS:
 
     void picturesGetAThumbnail()
     {
-        Rig rig;
+        UploadsRig rig;
         rig.addData(pngBytes(), Uploads::pastedImageName, "image/png");
         QByteArray damaged = pngBytes();
         damaged.truncate(20);
@@ -309,7 +309,7 @@ private Q_SLOTS:
 
     void dropsGiveTheirLocalFilesInOrder()
     {
-        Rig rig;
+        UploadsRig rig;
         QMimeData dropped;
         dropped.setUrls({QUrl::fromLocalFile(rig.file("b.txt", "b")), QUrl("https://example.com/a.txt"),
                          QUrl::fromLocalFile(rig.file("a.txt", "a"))});

@@ -7,7 +7,7 @@
 
 namespace {
 
-QJsonObject document()
+QJsonObject documentJson()
 {
     return QJsonDocument::fromJson(R"({"id": "doc-1", "name": "Plan.pdf", "folderId": "fld-1",
         "visibility": "private", "sharedWith": [{"id": "user-grace", "name": "Grace"}],
@@ -36,7 +36,7 @@ class TestDocumentRecords : public QObject {
 private Q_SLOTS:
     void readsAListing()
     {
-        const FolderContents contents = JSON::decode<FolderContents>(listing(QJsonValue::Null, document()));
+        const FolderContents contents = JSON::decode<FolderContents>(listing(QJsonValue::Null, documentJson()));
         QVERIFY(!contents.folder);
         QCOMPARE(contents.documents.size(), 1);
         const DocFile &file = contents.documents.first();
@@ -51,14 +51,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("reads");
-        QTest::newRow("no folder key: the top level") << listing(QJsonValue::Undefined, document()) << true;
+        QTest::newRow("no folder key: the top level") << listing(QJsonValue::Undefined, documentJson()) << true;
         QTest::newRow("document without folderId")
-            << listing(QJsonValue::Null, TestSupport::edited(document(), QStringLiteral("folderId"), QJsonValue::Undefined)) << true;
+            << listing(QJsonValue::Null, TestSupport::edited(documentJson(), QStringLiteral("folderId"), QJsonValue::Undefined)) << true;
         QTest::newRow("document without canManage")
-            << listing(QJsonValue::Null, TestSupport::edited(document(), QStringLiteral("canManage"), QJsonValue::Undefined)) << false;
+            << listing(QJsonValue::Null, TestSupport::edited(documentJson(), QStringLiteral("canManage"), QJsonValue::Undefined)) << false;
         QTest::newRow("version without its size")
             << listing(QJsonValue::Null,
-                       TestSupport::edited(document(), QStringLiteral("versions"),
+                       TestSupport::edited(documentJson(), QStringLiteral("versions"),
                                          QJsonArray {QJsonObject {{"number", 1}, {"contentType", "text/plain"},
                                                                   {"uploadedBy", "Ada"},
                                                                   {"uploadedAt", "2024-05-01T08:00:00Z"}}}))

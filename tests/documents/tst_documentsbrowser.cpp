@@ -31,7 +31,7 @@ DocVersion version(qint64 number, const QString &type)
     return DocVersion {number, 1200 * number, type, QStringLiteral("Ada"), QDateTime(QDate(2026, 3, 4), QTime(9, 0), Qt::UTC)};
 }
 
-DocFile document(const QString &id, const QString &name, QList<DocVersion> versions = {version(1, "application/pdf")})
+DocFile browserDocument(const QString &id, const QString &name, QList<DocVersion> versions = {version(1, "application/pdf")})
 {
     DocFile doc;
     doc.id = id;
@@ -56,7 +56,7 @@ QString pathOf(const HTTPRequest &request)
     return path;
 }
 
-QByteArray failure(const QString &message)
+QByteArray browserFailure(const QString &message)
 {
     return QJsonDocument(QJsonObject {{"error", QJsonObject {{"code", "NOPE"}, {"message", message}, {"details", QJsonArray()}}}})
         .toJson(QJsonDocument::Compact);
@@ -170,7 +170,7 @@ private Q_SLOTS:
     {
         FolderContents contents;
         contents.folders = {folder("f2", "Zeta"), folder("f1", "Alpha")};
-        contents.documents = {document("d2", "b.txt"), document("d1", "a.pdf")};
+        contents.documents = {browserDocument("d2", "b.txt"), browserDocument("d1", "a.pdf")};
         QStringList names;
         for (const DocumentsContent::Row &row : DocumentsContent::table(contents))
             names.append(std::holds_alternative<DocFolder>(row) ? "folder " + std::get<DocFolder>(row).name
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QList<DocVersion> versions;
         for (const QString &type : types)
             versions.append(version(versions.size() + 1, type));
-        QCOMPARE(DocumentsContent::icon(document("d", "x", versions)), symbol);
+        QCOMPARE(DocumentsContent::icon(browserDocument("d", "x", versions)), symbol);
     }
 
     void notesUnderTheName_data()
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QFETCH(QString, visibility);
         QFETCH(int, shared);
         QFETCH(QStringList, notes);
-        DocFile doc = document("d", "x");
+        DocFile doc = browserDocument("d", "x");
         doc.versions.clear();
         for (int i = 1; i <= versions; ++i)
             doc.versions.append(version(i, "text/plain"));
@@ -248,7 +248,7 @@ private Q_SLOTS:
                  DocumentsDelegate::Part::none);
         // A file row's parts do not overlap, so each click reaches one of them.
         const QRect fileRow(0, 0, 900, 48);
-        const DocumentsDelegate::Geometry file = DocumentsDelegate::geometry(fileRow, document("d", "Plan.pdf"), font);
+        const DocumentsDelegate::Geometry file = DocumentsDelegate::geometry(fileRow, browserDocument("d", "Plan.pdf"), font);
         const QList<QRect> rects {file.symbol, file.name, file.owner, file.date, file.download, file.manage};
         for (qsizetype i = 0; i < rects.size(); ++i) {
             QVERIFY2(fileRow.contains(rects[i]), qPrintable(QString::number(i)));
@@ -317,7 +317,7 @@ private Q_SLOTS:
     void openDownloadsAndPreviews()
     {
         Browser browser;
-        const DocFile doc = document("d/1", "Notes.txt", {version(1, "text/plain")});
+        const DocFile doc = browserDocument("d/1", "Notes.txt", {version(1, "text/plain")});
         const QByteArray bytes("first line\nsecond line\n");
         browser.download = FakeTransport::reply(200, bytes);
         browser.content->show();
@@ -348,9 +348,9 @@ private Q_SLOTS:
         QFETCH(bool, save);
         SaveDialog dialog;
         Browser browser;
-        browser.download = FakeTransport::reply(404, failure(QStringLiteral("This file no longer exists.")));
+        browser.download = FakeTransport::reply(404, browserFailure(QStringLiteral("This file no longer exists.")));
         browser.content->show();
-        const DocFile doc = document("d1", "Gone.pdf");
+        const DocFile doc = browserDocument("d1", "Gone.pdf");
         QSignalSpy ended(browser.content.get(), &DocumentsContent::transferEnded);
         if (save)
             browser.content->download(doc);
@@ -373,7 +373,7 @@ private Q_SLOTS:
         browser.download = FakeTransport::reply(200, bytes);
         browser.content->show();
         QSignalSpy ended(browser.content.get(), &DocumentsContent::transferEnded);
-        browser.content->download(document("d1", "Report/2026.pdf"));
+        browser.content->download(browserDocument("d1", "Report/2026.pdf"));
         QTRY_COMPARE(ended.size(), 1);
         QCOMPARE(dialog.proposed, QStringLiteral("Report-2026.pdf"));
         QFile file(dialog.folder.filePath(dialog.proposed));
@@ -387,7 +387,7 @@ private Q_SLOTS:
         Browser browser;
         browser.holdDownloads();
         browser.content->show();
-        browser.content->open(document("d1", "Big.pdf"));
+        browser.content->open(browserDocument("d1", "Big.pdf"));
         QTRY_COMPARE(browser.transport->held(), 1);
         QTRY_COMPARE(browser.content->transfer(), QStringLiteral("Opening “Big.pdf”…"));
         browser.transport->hold = {};
@@ -412,7 +412,7 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         Browser browser;
         browser.routes.insert(QStringLiteral("DELETE /documents/folders/f 1"),
-                              status == 200 ? FakeTransport::data("null") : FakeTransport::reply(status, failure(problem)));
+                              status == 200 ? FakeTransport::data("null") : FakeTransport::reply(status, browserFailure(problem)));
         browser.content->show();
         browser.content->deleteFolder(folder("f 1", "Old drafts"));
         QMessageBox *box = browser.confirmation();
@@ -518,7 +518,7 @@ private Q_SLOTS:
         Browser browser;
         FolderContents contents;
         contents.folders = {folder("f1", "Projects"), folder("f2", "Theirs", false)};
-        contents.documents = {document("d1", "Plan.pdf")};
+        contents.documents = {browserDocument("d1", "Plan.pdf")};
         browser.listing = Browser::json(contents);
         QVERIFY(browser.shown());
         QCOMPARE(browser.content->body(), QStringLiteral("list"));
@@ -582,7 +582,7 @@ private Q_SLOTS:
         SaveDialog dialog;
         Browser browser;
         FolderContents contents;
-        DocFile theirs = document("d1", "Theirs.pdf");
+        DocFile theirs = browserDocument("d1", "Theirs.pdf");
         theirs.canManage = false;
         contents.documents = {theirs};
         browser.listing = Browser::json(contents);

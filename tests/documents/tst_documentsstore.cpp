@@ -30,7 +30,7 @@ QByteArray failureBody(const QString &message)
 }
 
 // The listing of a folder ("" is the top level), named after it so a test can tell listings apart.
-QByteArray listing(const QString &folder)
+QByteArray storeListing(const QString &folder)
 {
     QJsonObject contents {{"path", QJsonArray()}, {"folders", QJsonArray()}, {"documents", QJsonArray()}};
     if (!folder.isEmpty()) {
@@ -71,7 +71,7 @@ public:
         transport->handler = [this](const HTTPRequest &request) {
             if (isListing(request))
                 return failing.contains(folderOf(request)) ? FakeTransport::reply(500, failureBody(refused))
-                                                            : FakeTransport::data(listing(folderOf(request)));
+                                                            : FakeTransport::data(storeListing(folderOf(request)));
             if (isUpload(request))
                 return uploadStatus == 200 ? FakeTransport::data(R"({"id":"doc-new"})")
                                            : FakeTransport::reply(uploadStatus, failureBody(QStringLiteral("The file is too large.")));

@@ -21,6 +21,7 @@
 #include "service/APIClient.h"
 #include "session/SessionStore.h"
 #include "support/FakeTransport.h"
+#include "NotebookMetaTypes.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "viewkit/ErrorText.h"
@@ -68,12 +69,12 @@ QJsonArray notesOf(int count)
     return notes;
 }
 
-QByteArray compact(const QJsonValue &value)
+QByteArray screenCompact(const QJsonValue &value)
 {
     return QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact);
 }
 
-QString route(const HTTPRequest &request)
+QString screenRoute(const HTTPRequest &request)
 {
     return QString::fromLatin1(request.method) + u' ' + request.url.path().mid(QStringLiteral("/api/v1").size());
 }
@@ -86,19 +87,19 @@ public:
     ScreenRig()
     {
         transport->handler = [this](const HTTPRequest &request) {
-            const QString r = route(request);
+            const QString r = screenRoute(request);
             if (r == u"GET /notebook/notebooks")
-                return FakeTransport::data(compact(books));
+                return FakeTransport::data(screenCompact(books));
             if (r == u"GET /notebook/tags")
-                return FakeTransport::data(compact(tags));
+                return FakeTransport::data(screenCompact(tags));
             if (r.startsWith(u"GET /notebook/notes/"))
-                return FakeTransport::data(compact(noteRecord(r.section(u'/', -1))));
+                return FakeTransport::data(screenCompact(noteRecord(r.section(u'/', -1))));
             if (r.startsWith(u"PATCH /notebook/notes/"))
                 return FakeTransport::reply(500, R"({"error":{"code":"NOPE","message":"Not saved."}})");
             if (r == u"GET /notebook/notes") {
                 if (failList)
                     return FakeTransport::reply(500, R"({"error":{"code":"NOPE","message":"The list is down."}})");
-                return FakeTransport::data(compact(notes));
+                return FakeTransport::data(screenCompact(notes));
             }
             return FakeTransport::data("null");
         };
@@ -179,7 +180,6 @@ NoteSummary plain()
 
 } // namespace
 
-Q_DECLARE_METATYPE(Text)
 Q_DECLARE_METATYPE(NoteSummary)
 
 class TestNotebookScreen : public QObject {
@@ -202,7 +202,7 @@ private Q_SLOTS:
         // The sidebar first, then the list.
         QStringList routes;
         for (const HTTPRequest &request : rig.transport->requests)
-            routes << route(request);
+            routes << screenRoute(request);
         QCOMPARE(routes, (QStringList {"GET /notebook/notebooks", "GET /notebook/tags", "GET /notebook/notes"}));
         screen.hide();
         screen.show();
@@ -431,7 +431,7 @@ private Q_SLOTS:
         QVERIFY(rig.go("trash", std::nullopt, std::nullopt));
         QVERIFY(rig.shows("emptyTrash"));
         rig.notes = {};
-        rig.transport->hold = [](const HTTPRequest &request) { return route(request) == u"GET /notebook/notes"; };
+        rig.transport->hold = [](const HTTPRequest &request) { return screenRoute(request) == u"GET /notebook/notes"; };
         rig.store()->reload();
         // While the trash loads and once it is empty: the 30-day line without the button.
         QTRY_VERIFY(!rig.store()->notes().has_value());

@@ -9,12 +9,12 @@
 #include "service/APIError.h"
 #include "support/FakeTransport.h"
 #include "support/ManualTimers.h"
+#include "NotebookMetaTypes.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
 using namespace std::chrono_literals;
 using Text = std::optional<QString>;
-Q_DECLARE_METATYPE(Text)
 Q_DECLARE_METATYPE(NoteChange)
 
 namespace {
@@ -26,16 +26,16 @@ QByteArray failure(const QString &message)
     return QJsonDocument(QJsonObject {{"error", QJsonObject {{"code", "NOPE"}, {"message", message}}}}).toJson();
 }
 
-QJsonObject person()
+QJsonObject storePerson()
 {
     return {{"id", "user-ada"}, {"name", "Ada"}};
 }
 
 // A listed note whose title names the list it came from, so a test can tell lists apart.
-QJsonObject summary(const QString &title)
+QJsonObject storeSummary(const QString &title)
 {
     return {{"id", "note-" + title}, {"kind", "text"}, {"title", title}, {"preview", ""}, {"attachmentCount", 0},
-            {"tags", QJsonArray()}, {"pinned", false}, {"archived", false}, {"owner", person()},
+            {"tags", QJsonArray()}, {"pinned", false}, {"archived", false}, {"owner", storePerson()},
             {"access", "owner"}, {"shared", false}, {"updatedAt", "2024-05-02T08:00:00Z"}};
 }
 
@@ -43,28 +43,28 @@ QJsonObject note(const QString &id)
 {
     return {{"id", id}, {"kind", "text"}, {"title", ""}, {"body", ""}, {"items", QJsonArray()},
             {"attachments", QJsonArray()}, {"tags", QJsonArray()}, {"pinned", true}, {"archived", false},
-            {"owner", person()}, {"access", "owner"}, {"shared", false}, {"shares", QJsonArray()},
+            {"owner", storePerson()}, {"access", "owner"}, {"shared", false}, {"shares", QJsonArray()},
             {"version", 2}, {"updatedAt", "2024-05-02T08:00:00Z"}};
 }
 
-QJsonObject book(const QString &id, const QString &access)
+QJsonObject storeBook(const QString &id, const QString &access)
 {
-    return {{"id", id}, {"name", "Book " + id}, {"color", "green"}, {"owner", person()}, {"access", access},
+    return {{"id", id}, {"name", "Book " + id}, {"color", "green"}, {"owner", storePerson()}, {"access", access},
             {"shares", QJsonArray()}, {"noteCount", 1}};
 }
 
-QByteArray compact(const QJsonValue &value)
+QByteArray storeCompact(const QJsonValue &value)
 {
     return QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact);
 }
 
-QString item(const HTTPRequest &request, const QString &key)
+QString queryItem(const HTTPRequest &request, const QString &key)
 {
     const QUrlQuery query(request.url);
     return query.hasQueryItem(key) ? query.queryItemValue(key, QUrl::FullyDecoded) : QStringLiteral("<none>");
 }
 
-QString route(const HTTPRequest &request)
+QString storeRoute(const HTTPRequest &request)
 {
     return QString::fromLatin1(request.method) + u' ' + request.url.path().mid(QStringLiteral("/api/v1").size());
 }
@@ -77,18 +77,18 @@ public:
     StoreRig()
     {
         transport->handler = [this](const HTTPRequest &request) {
-            const QString r = route(request);
+            const QString r = storeRoute(request);
             if (r == u"GET /notebook/notes") {
-                const QString list = item(request, QStringLiteral("notebookId")) != u"<none>"
-                    ? item(request, QStringLiteral("notebookId"))
-                    : item(request, QStringLiteral("view"));
+                const QString list = queryItem(request, QStringLiteral("notebookId")) != u"<none>"
+                    ? queryItem(request, QStringLiteral("notebookId"))
+                    : queryItem(request, QStringLiteral("view"));
                 if (failing.contains(list))
                     return FakeTransport::reply(500, failure(refused));
-                return FakeTransport::data(compact(QJsonArray {summary(list)}));
+                return FakeTransport::data(storeCompact(QJsonArray {storeSummary(list)}));
             }
             if (r == u"GET /notebook/notebooks")
                 return booksStatus == 200
-                    ? FakeTransport::data(compact(QJsonArray {book("own", "owner"), book("edit", "edit"), book("view", "view")}))
+                    ? FakeTransport::data(storeCompact(QJsonArray {storeBook("own", "owner"), storeBook("edit", "edit"), storeBook("view", "view")}))
                     : FakeTransport::reply(booksStatus, failure(refused));
             if (r == u"GET /notebook/tags")
                 return FakeTransport::data(R"(["home","work"])");
@@ -99,10 +99,10 @@ public:
                 return FakeTransport::reply(writeStatus, failure(refused));
             if (r.startsWith(u"POST /notebook/notes") || r.startsWith(u"PATCH /notebook/notes")
                 || r.startsWith(u"PUT /notebook/notes"))
-                return FakeTransport::data(compact(note(QStringLiteral("note-new"))));
+                return FakeTransport::data(storeCompact(note(QStringLiteral("note-new"))));
             if (r.startsWith(u"POST /notebook/notebooks") || r.startsWith(u"PATCH /notebook/notebooks")
                 || r.startsWith(u"PUT /notebook/notebooks"))
-                return FakeTransport::data(compact(book(QStringLiteral("book-new"), QStringLiteral("owner"))));
+                return FakeTransport::data(storeCompact(storeBook(QStringLiteral("book-new"), QStringLiteral("owner"))));
             return FakeTransport::data("null");
         };
     }
@@ -118,7 +118,7 @@ public:
     {
         QList<HTTPRequest> found;
         for (const HTTPRequest &request : transport->requests)
-            if (route(request) == u"GET /notebook/notes")
+            if (storeRoute(request) == u"GET /notebook/notes")
                 found << request;
         return found;
     }
@@ -126,7 +126,7 @@ public:
     {
         QStringList found;
         for (const HTTPRequest &request : transport->requests)
-            found << route(request);
+            found << storeRoute(request);
         return found;
     }
     // The title of the listed note: which list the store shows, "" while none.
@@ -180,7 +180,7 @@ private Q_SLOTS:
     void noteOperationsGoToTheirEndpoints_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("storeRoute");
         QTest::addColumn<QJsonObject>("body");
         QTest::newRow("share") << "share" << "PUT /api/v1/notebook/notes/n%2F1/shares"
                                << QJsonObject {{"shares", QJsonArray {QJsonObject {{"userId", "user-grace"}, {"access", "edit"}}}}};
@@ -197,7 +197,7 @@ private Q_SLOTS:
     void noteOperationsGoToTheirEndpoints()
     {
         QFETCH(QString, operation);
-        QFETCH(QString, route);
+        QFETCH(QString, storeRoute);
         QFETCH(QJsonObject, body);
         for (const bool refusedByServer : {false, true}) {
             StoreRig rig;
@@ -218,7 +218,7 @@ private Q_SLOTS:
             QCOMPARE(failed, refusedByServer ? refused : QString());
             QCOMPARE(rig.transport->requests.size(), qsizetype(1));
             const HTTPRequest &sent = rig.transport->requests.first();
-            QCOMPARE(QString::fromLatin1(sent.method) + u' ' + sent.url.path(QUrl::FullyEncoded), route);
+            QCOMPARE(QString::fromLatin1(sent.method) + u' ' + sent.url.path(QUrl::FullyEncoded), storeRoute);
             if (!body.isEmpty())
                 QCOMPARE(rig.body(0), body);
         }
@@ -266,7 +266,7 @@ private Q_SLOTS:
         const QList<HTTPRequest> lists = rig.lists();
         QCOMPARE(lists.size(), 4);
         const HTTPRequest &last = lists.last();
-        QCOMPARE((QStringList {item(last, "view"), item(last, "notebookId"), item(last, "tag"), item(last, "q")}), sent);
+        QCOMPARE((QStringList {queryItem(last, "view"), queryItem(last, "notebookId"), queryItem(last, "tag"), queryItem(last, "q")}), sent);
         QTRY_COMPARE(rig.shown(), bookId.value_or(view));
     }
 
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(rig.lists().size(), 0);
         rig.timers.advance(1ms);
         QCOMPARE(rig.lists().size(), 1);
-        QCOMPARE(item(rig.lists().first(), "q"), QStringLiteral("plans"));
+        QCOMPARE(queryItem(rig.lists().first(), "q"), QStringLiteral("plans"));
     }
 
     void onlyTheNewestListApplies_data()
@@ -295,7 +295,7 @@ private Q_SLOTS:
         StoreRig rig;
         if (olderFails)
             rig.failing << QStringLiteral("archived");
-        rig.transport->hold = [](const HTTPRequest &request) { return item(request, "view") == u"archived"; };
+        rig.transport->hold = [](const HTTPRequest &request) { return queryItem(request, "view") == u"archived"; };
         rig.store->setView(QStringLiteral("archived"));
         rig.store->setView(QStringLiteral("trash"));
         QTRY_COMPARE(rig.shown(), QStringLiteral("trash"));
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(rig.lists().size(), 3);
         rig.timers.advance(300ms);
         QCOMPARE(rig.lists().size(), 4);
-        QCOMPARE(item(rig.lists().last(), "q"), QStringLiteral("<none>"));
+        QCOMPARE(queryItem(rig.lists().last(), "q"), QStringLiteral("<none>"));
         QTRY_COMPARE(rig.shown(), QStringLiteral("own"));
     }
 

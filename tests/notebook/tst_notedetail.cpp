@@ -25,14 +25,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray failure(int, const QString &message)
+QByteArray detailFailure(int, const QString &message)
 {
     return QJsonDocument(QJsonObject {{"error", QJsonObject {{"code", "NOPE"}, {"message", message}}}}).toJson();
 }
 
-QByteArray compact(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+QByteArray detailCompact(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
-QString route(const HTTPRequest &request)
+QString detailRoute(const HTTPRequest &request)
 {
     return QString::fromLatin1(request.method) + u' ' + request.url.path().mid(QStringLiteral("/api/v1").size());
 }
@@ -45,7 +45,7 @@ QJsonObject noteJSON(const QString &access = QStringLiteral("owner"))
             {"shares", QJsonArray()}, {"version", 3}, {"updatedAt", "2026-12-01T08:00:00Z"}};
 }
 
-Note decoded(const QJsonObject &object) { return JSON::read<Note>(QJsonValue(object)); }
+Note detailDecoded(const QJsonObject &object) { return JSON::read<Note>(QJsonValue(object)); }
 
 // A detail over a fake server that holds one note; the answers can be changed per test.
 class DetailRig {
@@ -53,16 +53,16 @@ public:
     DetailRig(QJsonObject stored = noteJSON()) : stored(std::move(stored))
     {
         transport->handler = [this](const HTTPRequest &request) {
-            const QString r = route(request);
+            const QString r = detailRoute(request);
             if (r == u"GET /notebook/notes/n1")
-                return loadStatus == 200 ? FakeTransport::data(compact(this->stored))
-                                         : FakeTransport::reply(loadStatus, failure(loadStatus, "Not found."));
+                return loadStatus == 200 ? FakeTransport::data(detailCompact(this->stored))
+                                         : FakeTransport::reply(loadStatus, detailFailure(loadStatus, "Not found."));
             if (r.startsWith(u"GET /notebook/notes"))
                 return FakeTransport::data("[]");
             if (r == u"GET /notebook/people")
                 return FakeTransport::data(R"([{"id":"user-grace","name":"Grace"}])");
             if (writeStatus != 200)
-                return FakeTransport::reply(writeStatus, failure(writeStatus, "Refused."));
+                return FakeTransport::reply(writeStatus, detailFailure(writeStatus, "Refused."));
             if (r == u"PATCH /notebook/notes/n1" || r.startsWith(u"PUT /notebook/notes/n1")) {
                 QJsonObject reply = this->stored;
                 const QJsonObject body = QJsonDocument::fromJson(*request.body).object();
@@ -75,7 +75,7 @@ public:
                     reply["shared"] = !body["shares"].toArray().isEmpty();
                 reply["version"] = reply["version"].toInt() + (body.contains("version") ? 1 : 0);
                 this->stored = reply;
-                return FakeTransport::data(compact(reply));
+                return FakeTransport::data(detailCompact(reply));
             }
             return FakeTransport::data("null");
         };
@@ -100,7 +100,7 @@ public:
         QStringList found;
         for (const HTTPRequest &request : transport->requests)
             if (request.method != "GET")
-                found << route(request);
+                found << detailRoute(request);
         return found;
     }
     QJsonObject lastBody() const
@@ -182,7 +182,7 @@ private Q_SLOTS:
 
     void headerTags()
     {
-        Note note = decoded(noteJSON());
+        Note note = detailDecoded(noteJSON());
         note.pinned = true;
         note.archived = true;
         note.shared = true;

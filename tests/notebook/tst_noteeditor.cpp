@@ -50,14 +50,14 @@ private:
         while (hold);
         if (status != 200)
             throw APIError(status, QStringLiteral("X"), message);
-        Note note;
-        note.id = QStringLiteral("note-1");
-        note.version = version + 1;
-        co_return note;
+        Note editorNote;
+        editorNote.id = QStringLiteral("note-1");
+        editorNote.version = version + 1;
+        co_return editorNote;
     }
 };
 
-Note note(const QString &kind, const QList<NoteItem> &items = {}, const QString &body = {})
+Note editorNote(const QString &kind, const QList<NoteItem> &items = {}, const QString &body = {})
 {
     Note loaded;
     loaded.id = QStringLiteral("note-1");
@@ -78,15 +78,15 @@ QList<NoteItem> numbered(int count)
 }
 
 // An editor over a saver whose pause runs on hand-moved time.
-class EditorRig {
+class NoteEditorRig {
 public:
-    explicit EditorRig(const Note &loaded)
+    explicit NoteEditorRig(const Note &loaded)
     {
         saver = makeSaver(loaded);
         editor = std::make_unique<NoteEditor>(saver.get(), loaded.kind, [this] { ++reloads; });
         editor->resize(480, 600);
     }
-    ~EditorRig()
+    ~NoteEditorRig()
     {
         // A saver that goes with unsaved content still sends it; let that finish while the
         // server is here.
@@ -165,7 +165,7 @@ private Q_SLOTS:
     {
         QFETCH(int, reply);
         QFETCH(bool, held);
-        EditorRig rig(note(QStringLiteral("text")));
+        NoteEditorRig rig(editorNote(QStringLiteral("text")));
         rig.server.status = reply;
         rig.server.hold = held;
         if (reply != 0) {
@@ -190,7 +190,7 @@ private Q_SLOTS:
 
     void saveNowRetriesAtOnce()
     {
-        EditorRig rig(note(QStringLiteral("text")));
+        NoteEditorRig rig(editorNote(QStringLiteral("text")));
         rig.server.status = 500;
         rig.server.message = QStringLiteral("The server failed.");
         rig.typeTitle(QStringLiteral("Trip to Oslo"));
@@ -220,7 +220,7 @@ private Q_SLOTS:
     void checklistSummary()
     {
         QFETCH(QList<NoteItem>, items);
-        EditorRig rig(note(QStringLiteral("checklist"), items));
+        NoteEditorRig rig(editorNote(QStringLiteral("checklist"), items));
         QTEST(rig.find<QLabel>(QStringLiteral("summary"))->text(), "summary");
         QTEST(rig.shown(QStringLiteral("noItems")), "noItems");
         // Blank lines stay editable rows.
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, byReturn);
         QFETCH(QString, added);
-        EditorRig rig(note(QStringLiteral("checklist"), numbered(count)));
+        NoteEditorRig rig(editorNote(QStringLiteral("checklist"), numbered(count)));
         auto *field = rig.find<QLineEdit>(QStringLiteral("newItem"));
         auto *add = rig.find<QPushButton>(QStringLiteral("add"));
         QCOMPARE(add->isEnabled(), count < NotebookRules::checklistLimit);
@@ -290,7 +290,7 @@ private Q_SLOTS:
     // also when the appearance changes while the note is open.
     void checkBoxesShowTheirFrame()
     {
-        EditorRig rig(note(QStringLiteral("checklist"), {{"a", false}}));
+        NoteEditorRig rig(editorNote(QStringLiteral("checklist"), {{"a", false}}));
         QPalette dark;
         dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
         dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
@@ -306,7 +306,7 @@ private Q_SLOTS:
 
     void removingRenumbers()
     {
-        EditorRig rig(note(QStringLiteral("checklist"), {{"a", true}, {"b", false}, {"c", false}}));
+        NoteEditorRig rig(editorNote(QStringLiteral("checklist"), {{"a", true}, {"b", false}, {"c", false}}));
         QSignalSpy writes(rig.saver.get(), &NoteAutosave::contentChanged);
         rig.row(0)->findChild<QToolButton *>()->click();
         QCOMPARE(writes.size(), 1);
@@ -322,7 +322,7 @@ private Q_SLOTS:
 
     void eachKeystrokeIsOneWrite()
     {
-        EditorRig rig(note(QStringLiteral("text"), {{"kept", false}}, QStringLiteral("Pack")));
+        NoteEditorRig rig(editorNote(QStringLiteral("text"), {{"kept", false}}, QStringLiteral("Pack")));
         rig.editor->show();
         auto *title = rig.find<QPlainTextEdit>(QStringLiteral("title"));
         auto *body = rig.find<QPlainTextEdit>(QStringLiteral("body"));
@@ -350,7 +350,7 @@ private Q_SLOTS:
 
     void titleGrowsUpToFourLines()
     {
-        EditorRig rig(note(QStringLiteral("text")));
+        NoteEditorRig rig(editorNote(QStringLiteral("text")));
         auto *title = rig.find<QPlainTextEdit>(QStringLiteral("title"));
         QList<int> heights;
         for (const char *text : {"One", "One\nTwo", "1\n2\n3\n4", "1\n2\n3\n4\n5\n6"}) {
@@ -365,7 +365,7 @@ private Q_SLOTS:
 
     void checklistEditsStayInPlace()
     {
-        EditorRig rig(note(QStringLiteral("checklist"), numbered(500)));
+        NoteEditorRig rig(editorNote(QStringLiteral("checklist"), numbered(500)));
         rig.editor->show();
         const QList<QWidget *> rows = rig.rows();
         QLineEdit *field = rig.rowText(250);
@@ -386,7 +386,7 @@ private Q_SLOTS:
 
     void contentFromOutsideKeepsTheCaret()
     {
-        EditorRig rig(note(QStringLiteral("text"), {}, QStringLiteral("Hello world")));
+        NoteEditorRig rig(editorNote(QStringLiteral("text"), {}, QStringLiteral("Hello world")));
         auto *body = rig.find<QPlainTextEdit>(QStringLiteral("body"));
         QTextCursor cursor = body->textCursor();
         cursor.setPosition(5);
@@ -404,7 +404,7 @@ private Q_SLOTS:
 
     void loadingTheirVersion()
     {
-        EditorRig rig(note(QStringLiteral("checklist"), {{"mine", false}}));
+        NoteEditorRig rig(editorNote(QStringLiteral("checklist"), {{"mine", false}}));
         rig.server.status = 409;
         rig.typeTitle(QStringLiteral("Mine"));
         rig.pauseEnds();
@@ -431,7 +431,7 @@ private Q_SLOTS:
         QVERIFY(!rig.editor->reloadQuestion() || !rig.editor->reloadQuestion()->isVisible());
 
         // The host hands over a saver for the fetched note; the old one goes.
-        Note theirs = note(QStringLiteral("checklist"), {{"theirs", true}, {"too", false}});
+        Note theirs = editorNote(QStringLiteral("checklist"), {{"theirs", true}, {"too", false}});
         theirs.title = QStringLiteral("Their trip");
         std::unique_ptr<NoteAutosave> old = std::exchange(rig.saver, rig.makeSaver(theirs));
         rig.editor->setSaver(rig.saver.get());
@@ -452,8 +452,8 @@ private Q_SLOTS:
 
     void followsOnlyTheCurrentSaver()
     {
-        EditorRig rig(note(QStringLiteral("text"), {}, QStringLiteral("old")));
-        std::unique_ptr<NoteAutosave> fresh = rig.makeSaver(note(QStringLiteral("text"), {}, QStringLiteral("new")));
+        NoteEditorRig rig(editorNote(QStringLiteral("text"), {}, QStringLiteral("old")));
+        std::unique_ptr<NoteAutosave> fresh = rig.makeSaver(editorNote(QStringLiteral("text"), {}, QStringLiteral("new")));
         rig.editor->setSaver(fresh.get());
         auto *body = rig.find<QPlainTextEdit>(QStringLiteral("body"));
         QCOMPARE(body->toPlainText(), QStringLiteral("new"));
@@ -480,7 +480,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QString, title);
-        Note shown = note(kind, {{"Milk", true}, {"", false}, {"Eggs", false}}, QStringLiteral("Some words"));
+        Note shown = editorNote(kind, {{"Milk", true}, {"", false}, {"Eggs", false}}, QStringLiteral("Some words"));
         shown.title = title;
         ReadOnlyNote view(shown);
         auto *titleLabel = view.findChild<QLabel *>(QStringLiteral("title"));

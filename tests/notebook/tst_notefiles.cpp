@@ -17,15 +17,14 @@
 #include "viewkit/ErrorText.h"
 #include "viewkit/FakeDialogs.h"
 #include "support/FakeTransport.h"
+#include "NotebookMetaTypes.h"
 #include "support/TestMain.h"
-
-Q_DECLARE_METATYPE(HTTPReply)
 
 namespace {
 
-const QString refused = QStringLiteral("Refused by the server.");
+const QString filesRefused = QStringLiteral("Refused by the server.");
 
-QByteArray failure(const QString &message)
+QByteArray filesFailure(const QString &message)
 {
     return QJsonDocument(QJsonObject {{"error", QJsonObject {{"code", "NOPE"}, {"message", message}}}}).toJson();
 }
@@ -35,46 +34,46 @@ NoteAttachment attachment(const QString &id, const QString &name, const QString 
     return {id, name, type, size, QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC)};
 }
 
-Note note(QList<NoteAttachment> attachments)
+Note filesNote(QList<NoteAttachment> attachments)
 {
-    Note note;
-    note.id = QStringLiteral("n/1");
-    note.kind = QStringLiteral("text");
-    note.attachments = std::move(attachments);
-    note.owner = {QStringLiteral("user-ada"), QStringLiteral("Ada")};
-    note.access = QStringLiteral("owner");
-    note.version = 3;
-    note.updatedAt = QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
-    return note;
+    Note filesNote;
+    filesNote.id = QStringLiteral("n/1");
+    filesNote.kind = QStringLiteral("text");
+    filesNote.attachments = std::move(attachments);
+    filesNote.owner = {QStringLiteral("user-ada"), QStringLiteral("Ada")};
+    filesNote.access = QStringLiteral("owner");
+    filesNote.version = 3;
+    filesNote.updatedAt = QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
+    return filesNote;
 }
 
 // The server's form of a note with one attachment named `name`.
-QByteArray noteJson(const QString &name)
+QByteArray filesNoteJson(const QString &name)
 {
     const QJsonObject file {{"id", "f-new"}, {"name", name}, {"contentType", "image/png"}, {"size", 10},
                             {"uploadedAt", "2026-12-02T10:00:00Z"}};
-    const QJsonObject note {{"id", "n/1"}, {"kind", "text"}, {"title", ""}, {"body", ""}, {"items", QJsonArray()},
+    const QJsonObject filesNote {{"id", "n/1"}, {"kind", "text"}, {"title", ""}, {"body", ""}, {"items", QJsonArray()},
                             {"attachments", QJsonArray {file}}, {"tags", QJsonArray()}, {"pinned", false},
                             {"archived", false}, {"owner", QJsonObject {{"id", "user-ada"}, {"name", "Ada"}}},
                             {"access", "owner"}, {"shared", false}, {"shares", QJsonArray()}, {"version", 4},
                             {"updatedAt", "2026-12-02T10:00:00Z"}};
-    return QJsonDocument(note).toJson(QJsonDocument::Compact);
+    return QJsonDocument(filesNote).toJson(QJsonDocument::Compact);
 }
 
-QString route(const HTTPRequest &request)
+QString filesRoute(const HTTPRequest &request)
 {
     return QString::fromLatin1(request.method) + u' ' + request.url.path(QUrl::FullyEncoded);
 }
 
 // A files section over a fake server that answers every request with `reply`.
-struct Rig {
-    Rig(const Note &note, bool canEdit)
+struct FilesRig {
+    FilesRig(const Note &filesNote, bool canEdit)
     {
         transport->handler = [this](const HTTPRequest &) { return reply; };
-        files = std::make_unique<NoteFiles>(&store, note, canEdit, [this](const Note &changed) { installed << changed; });
+        files = std::make_unique<NoteFiles>(&store, filesNote, canEdit, [this](const Note &changed) { installed << changed; });
         files->show();
     }
-    ~Rig()
+    ~FilesRig()
     {
         transport->hold = {};
         transport->release();
@@ -96,14 +95,14 @@ struct Rig {
     {
         QStringList found;
         for (const HTTPRequest &request : transport->requests)
-            found << route(request);
+            found << filesRoute(request);
         return found;
     }
 
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     APIClient api {QUrl(QStringLiteral("https://api.test/api/v1")), transport};
     NotebookStore store {&api};
-    HTTPReply reply = FakeTransport::data(noteJson(QStringLiteral("a.png")));
+    HTTPReply reply = FakeTransport::data(filesNoteJson(QStringLiteral("a.png")));
     QList<Note> installed;
     std::unique_ptr<NoteFiles> files;
 };
@@ -135,7 +134,7 @@ private Q_SLOTS:
     void rows()
     {
         QFETCH(bool, canEdit);
-        Rig rig(note({attachment("f1", "Beach.jpg", "image/jpeg"), attachment("f2", "Plan.pdf", "application/pdf", 1572864)}),
+        FilesRig rig(filesNote({attachment("f1", "Beach.jpg", "image/jpeg"), attachment("f2", "Plan.pdf", "application/pdf", 1572864)}),
                 canEdit);
         const QList<QWidget *> rows = rig.rows();
         QCOMPARE(rows.size(), qsizetype(2));
@@ -157,13 +156,13 @@ private Q_SLOTS:
 
         // The list follows the note the detail hands down; a long name does not widen the section.
         const QString longName = QString(150, u'x') + QStringLiteral(".pdf");
-        rig.files->setNote(note({attachment("f3", longName, "application/pdf")}), canEdit);
+        rig.files->setNote(filesNote({attachment("f3", longName, "application/pdf")}), canEdit);
         QTRY_COMPARE(rig.rows().size(), qsizetype(1));
         auto *open = rig.rows().first()->findChild<QPushButton *>(QStringLiteral("open"));
         QCOMPARE(open->accessibleName(), longName);
         QVERIFY(open->text().endsWith(QStringLiteral(".pdf")));
         QVERIFY(open->sizeHint().width() <= NoteFiles::nameWidth + 10);
-        rig.files->setNote(note({}), canEdit);
+        rig.files->setNote(filesNote({}), canEdit);
         QVERIFY(rig.rows().isEmpty());
         QVERIFY(rig.files->findChild<QLabel *>(QStringLiteral("noFiles"))->isVisibleTo(rig.files.get()));
     }
@@ -191,7 +190,7 @@ private Q_SLOTS:
         file.close();
         FakeDialogs dialogs;
         dialogs.openAnswer = path;
-        Rig rig(note({}), true);
+        FilesRig rig(filesNote({}), true);
 
         rig.attachButton()->click();
         QCOMPARE(dialogs.filtersAsked.size(), qsizetype(1));
@@ -216,7 +215,7 @@ private Q_SLOTS:
         file.write("%PDF");
         file.close();
         FakeDialogs dialogs;
-        Rig rig(note({}), true);
+        FilesRig rig(filesNote({}), true);
 
         // Cancelling the dialog sends nothing.
         rig.attachButton()->click();
@@ -225,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(!rig.files->busy());
 
         dialogs.openAnswer = path;
-        rig.reply = FakeTransport::reply(413, failure(refused));
+        rig.reply = FakeTransport::reply(413, filesFailure(filesRefused));
         rig.transport->hold = [](const HTTPRequest &) { return true; };
         rig.attachButton()->click();
         QVERIFY(rig.files->busy());
@@ -235,13 +234,13 @@ private Q_SLOTS:
         rig.transport->release();
         QTRY_VERIFY(!rig.files->busy());
         QVERIFY(rig.attachButton()->isEnabled());
-        QCOMPARE(rig.files->problem(), std::optional<QString>(refused));
-        QCOMPARE(rig.problemText()->text(), refused);
+        QCOMPARE(rig.files->problem(), std::optional<QString>(filesRefused));
+        QCOMPARE(rig.problemText()->text(), filesRefused);
         QVERIFY(rig.problemText()->isVisibleTo(rig.files.get()));
         QVERIFY(rig.installed.isEmpty());
 
         // The next upload clears the old failure as it starts.
-        rig.reply = FakeTransport::data(noteJson(QStringLiteral("big.pdf")));
+        rig.reply = FakeTransport::data(filesNoteJson(QStringLiteral("big.pdf")));
         rig.transport->hold = {};
         rig.attachButton()->click();
         QVERIFY(!rig.files->problem());
@@ -253,16 +252,16 @@ private Q_SLOTS:
         QTest::addColumn<HTTPReply>("reply");
         QTest::addColumn<int>("installed");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("the server's note") << FakeTransport::data(noteJson(QStringLiteral("other.png"))) << 1 << "";
+        QTest::newRow("the server's note") << FakeTransport::data(filesNoteJson(QStringLiteral("other.png"))) << 1 << "";
         QTest::newRow("no note") << FakeTransport::data("null") << 0 << "";
-        QTest::newRow("refused") << FakeTransport::reply(403, failure(refused)) << 0 << refused;
+        QTest::newRow("refused") << FakeTransport::reply(403, filesFailure(filesRefused)) << 0 << filesRefused;
     }
     void remove()
     {
         QFETCH(HTTPReply, reply);
         QFETCH(int, installed);
         QFETCH(QString, problem);
-        Rig rig(note({attachment("f/1", "Beach.jpg", "image/jpeg")}), true);
+        FilesRig rig(filesNote({attachment("f/1", "Beach.jpg", "image/jpeg")}), true);
         rig.reply = reply;
         auto *remove = rig.files->findChild<ConfirmingButton *>(QStringLiteral("remove"));
 
@@ -295,7 +294,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("problem");
         QTest::newRow("saved") << true << FakeTransport::reply(200, "bytes") << "";
         QTest::newRow("cancelled") << false << FakeTransport::reply(200, "bytes") << "";
-        QTest::newRow("download fails") << true << FakeTransport::reply(404, failure(refused)) << refused;
+        QTest::newRow("download fails") << true << FakeTransport::reply(404, filesFailure(filesRefused)) << filesRefused;
     }
     void saveCopy()
     {
@@ -306,7 +305,7 @@ private Q_SLOTS:
         FakeDialogs dialogs;
         if (chosen)
             dialogs.saveAnswer = folder.filePath(QStringLiteral("copy.jpg"));
-        Rig rig(note({attachment("f1", "Beach.jpg", "image/jpeg")}), false);
+        FilesRig rig(filesNote({attachment("f1", "Beach.jpg", "image/jpeg")}), false);
         rig.reply = reply;
 
         rig.files->findChild<QToolButton *>(QStringLiteral("save"))->click();
@@ -319,12 +318,12 @@ private Q_SLOTS:
 
     void openShowsThePreviewOrTheFailure()
     {
-        Rig rig(note({attachment("f1", "notes.txt", "text/plain")}), false);
+        FilesRig rig(filesNote({attachment("f1", "notes.txt", "text/plain")}), false);
         auto *open = rig.files->findChild<QPushButton *>(QStringLiteral("open"));
 
-        rig.reply = FakeTransport::reply(404, failure(refused));
+        rig.reply = FakeTransport::reply(404, filesFailure(filesRefused));
         open->click();
-        QTRY_COMPARE(rig.files->problem(), std::optional<QString>(refused));
+        QTRY_COMPARE(rig.files->problem(), std::optional<QString>(filesRefused));
         QVERIFY(!rig.files->preview());
 
         rig.reply = FakeTransport::reply(200, "hello");
@@ -341,7 +340,7 @@ private Q_SLOTS:
 
         // The sheet, which belongs to the window, goes with the section.
         QWidget window;
-        auto *inside = new NoteFiles(&rig.store, note({attachment("f1", "notes.txt", "text/plain")}), false, {}, &window);
+        auto *inside = new NoteFiles(&rig.store, filesNote({attachment("f1", "notes.txt", "text/plain")}), false, {}, &window);
         window.show();
         inside->findChild<QPushButton *>(QStringLiteral("open"))->click();
         QTRY_VERIFY(inside->preview());

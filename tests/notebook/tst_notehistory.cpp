@@ -12,26 +12,24 @@
 #include "viewkit/ErrorText.h"
 #include "viewkit/ProgressSpinner.h"
 #include "support/FakeTransport.h"
+#include "NotebookMetaTypes.h"
 #include "support/TestMain.h"
-
-Q_DECLARE_METATYPE(QList<NoteItem>)
-Q_DECLARE_METATYPE(HTTPReply)
 
 namespace {
 
-const QString refused = QStringLiteral("Refused by the server.");
+const QString historyRefused = QStringLiteral("Refused by the server.");
 
-QByteArray failure(const QString &message)
+QByteArray historyFailure(const QString &message)
 {
     return QJsonDocument(QJsonObject {{"error", QJsonObject {{"code", "NOPE"}, {"message", message}}}}).toJson();
 }
 
-QByteArray compact(const QJsonValue &value)
+QByteArray historyCompact(const QJsonValue &value)
 {
     return QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject revision(const QString &id, const QString &title)
+QJsonObject historyRevision(const QString &id, const QString &title)
 {
     return {{"id", id}, {"savedAt", "2026-12-01T09:30:00Z"}, {"savedBy", QJsonObject {{"id", "u1"}, {"name", "Ada"}}},
             {"title", title}, {"body", "Body"}, {"items", QJsonArray()}};
@@ -45,36 +43,36 @@ QJsonObject noteObject(qint64 version, const QString &title)
             {"shares", QJsonArray()}, {"version", version}, {"updatedAt", "2026-12-01T09:30:00Z"}};
 }
 
-Note note(qint64 version, const QString &title = QString())
+Note historyNote(qint64 version, const QString &title = QString())
 {
-    Note note;
-    note.id = QStringLiteral("n/1");
-    note.kind = QStringLiteral("text");
-    note.title = title;
-    note.owner = {QStringLiteral("u1"), QStringLiteral("Ada")};
-    note.access = QStringLiteral("owner");
-    note.version = version;
-    return note;
+    Note historyNote;
+    historyNote.id = QStringLiteral("n/1");
+    historyNote.kind = QStringLiteral("text");
+    historyNote.title = title;
+    historyNote.owner = {QStringLiteral("u1"), QStringLiteral("Ada")};
+    historyNote.access = QStringLiteral("owner");
+    historyNote.version = version;
+    return historyNote;
 }
 
-QString route(const HTTPRequest &request)
+QString historyRoute(const HTTPRequest &request)
 {
     return QString::fromLatin1(request.method) + u' ' + request.url.path(QUrl::FullyEncoded);
 }
 
 // A history section over a fake server: the list answers with `list`, a restore with `restoreReply`.
-struct Rig {
-    explicit Rig(bool canRestore = true, bool unsaved = false)
+struct HistoryRig {
+    explicit HistoryRig(bool canRestore = true, bool unsaved = false)
     {
         transport->handler = [this](const HTTPRequest &request) {
             if (request.method == "GET")
                 return list;
             return restoreReply;
         };
-        history = std::make_unique<NoteHistory>(&store, note(3), canRestore, unsaved,
+        history = std::make_unique<NoteHistory>(&store, historyNote(3), canRestore, unsaved,
                                                 [this](const Note &restored) { this->restored << restored; });
     }
-    ~Rig()
+    ~HistoryRig()
     {
         transport->hold = {};
         transport->release();
@@ -112,8 +110,8 @@ struct Rig {
     APIClient api {QUrl(QStringLiteral("https://api.test/api/v1")), transport};
     NotebookStore store {&api};
     HTTPReply list = FakeTransport::data(
-        compact(QJsonArray {revision("r3", "Third"), revision("r2", "Second"), revision("r1", "First")}));
-    HTTPReply restoreReply = FakeTransport::data(compact(noteObject(4, "First")));
+        historyCompact(QJsonArray {historyRevision("r3", "Third"), historyRevision("r2", "Second"), historyRevision("r1", "First")}));
+    HTTPReply restoreReply = FakeTransport::data(historyCompact(noteObject(4, "First")));
     QList<Note> restored;
     std::unique_ptr<NoteHistory> history;
 };
@@ -147,11 +145,11 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(QList<NoteItem>, items);
         QFETCH(QString, preview);
-        NoteRevision revision;
-        revision.title = title;
-        revision.body = body;
-        revision.items = items;
-        QCOMPARE(NoteHistory::preview(revision, kind), preview);
+        NoteRevision historyRevision;
+        historyRevision.title = title;
+        historyRevision.body = body;
+        historyRevision.items = items;
+        QCOMPARE(NoteHistory::preview(historyRevision, kind), preview);
     }
 
     void entriesAndRestoreButtons_data()
@@ -167,7 +165,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, canRestore);
         QFETCH(bool, unsaved);
-        Rig rig(canRestore, unsaved);
+        HistoryRig rig(canRestore, unsaved);
         rig.history->show();
         QVERIFY(rig.shows("loading"));
         QTRY_VERIFY(rig.history->revisions());
@@ -192,7 +190,7 @@ private Q_SLOTS:
         for (QPushButton *restore : rig.history->findChildren<QPushButton *>(QStringLiteral("restore")))
             QVERIFY(restore->isEnabled());
         // The right to restore can change with the note (moved to the trash).
-        rig.history->setNote(note(3), false);
+        rig.history->setNote(historyNote(3), false);
         QTRY_COMPARE(rig.entries().size(), qsizetype(3));
         for (QWidget *entry : rig.entries())
             QVERIFY(!entry->findChild<QPushButton *>(QStringLiteral("restore")));
@@ -203,13 +201,13 @@ private Q_SLOTS:
         QTest::addColumn<HTTPReply>("reply");
         QTest::addColumn<QString>("problem");
         QTest::newRow("empty") << FakeTransport::data("[]") << "";
-        QTest::newRow("failed") << FakeTransport::reply(500, failure(refused)) << refused;
+        QTest::newRow("failed") << FakeTransport::reply(500, historyFailure(historyRefused)) << historyRefused;
     }
     void emptyOrFailedListStopsTheIndicator()
     {
         QFETCH(HTTPReply, reply);
         QFETCH(QString, problem);
-        Rig rig;
+        HistoryRig rig;
         rig.list = reply;
         rig.showAndLoad();
         QVERIFY(rig.entries().isEmpty());
@@ -220,7 +218,7 @@ private Q_SLOTS:
 
     void loadsOnShowAndOnANewVersionOnly()
     {
-        Rig rig;
+        HistoryRig rig;
         QTest::qWait(20);
         QCOMPARE(rig.gets(), 0);
         rig.showAndLoad();
@@ -228,19 +226,19 @@ private Q_SLOTS:
                  QStringLiteral("/api/v1/notebook/notes/n%2F1/revisions"));
         rig.history->hide();
         rig.history->show();
-        rig.history->setNote(note(3, QStringLiteral("Same version")), true);
+        rig.history->setNote(historyNote(3, QStringLiteral("Same version")), true);
         QTest::qWait(20);
         QCOMPARE(rig.gets(), 1);
 
         // A load still running when the version changes again is out of date: its reply is dropped.
         rig.transport->hold = [](const HTTPRequest &) { return true; };
-        rig.history->setNote(note(4), true);
+        rig.history->setNote(historyNote(4), true);
         QTRY_COMPARE(rig.transport->held(), 1);
         rig.transport->hold = {};
-        rig.list = FakeTransport::data(compact(QJsonArray {revision("r5", "Fifth")}));
-        rig.history->setNote(note(5), true);
+        rig.list = FakeTransport::data(historyCompact(QJsonArray {historyRevision("r5", "Fifth")}));
+        rig.history->setNote(historyNote(5), true);
         QTRY_COMPARE(rig.history->revisions().value_or(QList<NoteRevision>()).size(), qsizetype(1));
-        rig.list = FakeTransport::data(compact(QJsonArray {revision("r4", "Fourth"), revision("r3", "Third")}));
+        rig.list = FakeTransport::data(historyCompact(QJsonArray {historyRevision("r4", "Fourth"), historyRevision("r3", "Third")}));
         rig.transport->release();
         QTest::qWait(30);
         QCOMPARE(rig.gets(), 3);
@@ -250,14 +248,14 @@ private Q_SLOTS:
 
     void restoreHandsBackTheNote()
     {
-        Rig rig;
+        HistoryRig rig;
         rig.showAndLoad();
-        rig.history->setNote(note(7), true);
+        rig.history->setNote(historyNote(7), true);
         QTRY_COMPARE(rig.gets(), 2);
         rig.entries().at(2)->findChild<QPushButton *>(QStringLiteral("restore"))->click();
         QTRY_COMPARE(rig.restored.size(), qsizetype(1));
         const HTTPRequest &sent = rig.transport->requests.last();
-        QCOMPARE(route(sent), QStringLiteral("POST /api/v1/notebook/notes/n%2F1/revisions/r1/restore"));
+        QCOMPARE(historyRoute(sent), QStringLiteral("POST /api/v1/notebook/notes/n%2F1/revisions/r1/restore"));
         QCOMPARE(QJsonDocument::fromJson(sent.body.value_or(QByteArray())).object(), QJsonObject({{"version", 7}}));
         QCOMPARE(rig.restored.first().version, qint64(4));
         QVERIFY(!rig.history->problem());
@@ -265,7 +263,7 @@ private Q_SLOTS:
 
     void restoreReachesTheDetailAfterTheSectionWent()
     {
-        Rig rig;
+        HistoryRig rig;
         rig.showAndLoad();
         rig.transport->hold = [](const HTTPRequest &request) { return request.method == "POST"; };
         rig.history->restore(QStringLiteral("r2"));
@@ -277,12 +275,12 @@ private Q_SLOTS:
 
     void failedRestoreShowsAndKeepsTheList()
     {
-        Rig rig;
-        rig.restoreReply = FakeTransport::reply(409, failure(refused));
+        HistoryRig rig;
+        rig.restoreReply = FakeTransport::reply(409, historyFailure(historyRefused));
         rig.showAndLoad();
         rig.history->restore(QStringLiteral("r2"));
         QTRY_VERIFY(rig.history->problem());
-        QCOMPARE(*rig.history->problem(), refused);
+        QCOMPARE(*rig.history->problem(), historyRefused);
         QVERIFY(rig.shows("problem"));
         QCOMPARE(rig.entries().size(), qsizetype(3));
         QVERIFY(rig.restored.isEmpty());

@@ -24,7 +24,7 @@ namespace {
 
 const QString notePath = QStringLiteral("/api/v1/notebook/notes/note-1");
 
-QJsonObject person(const QString &id, const QString &name)
+QJsonObject organizePerson(const QString &id, const QString &name)
 {
     return {{"id", id}, {"name", name}};
 }
@@ -34,7 +34,7 @@ QJsonObject ownNote()
 {
     return {{"id", "note-1"}, {"kind", "text"}, {"title", "Plan"}, {"body", ""}, {"items", QJsonArray()},
             {"attachments", QJsonArray()}, {"tags", QJsonArray {"work"}}, {"pinned", false}, {"archived", false},
-            {"owner", person("user-ada", "Ada")}, {"access", "owner"}, {"shared", false}, {"shares", QJsonArray()},
+            {"owner", organizePerson("user-ada", "Ada")}, {"access", "owner"}, {"shared", false}, {"shares", QJsonArray()},
             {"version", 3}, {"updatedAt", "2024-05-02T08:00:00Z"}};
 }
 
@@ -45,28 +45,28 @@ QJsonObject with(QJsonObject note, const QJsonObject &edits)
     return note;
 }
 
-QJsonObject book(const QString &id, const QString &name, const QString &access)
+QJsonObject organizeBook(const QString &id, const QString &name, const QString &access)
 {
-    const QJsonObject owner = access == u"owner" ? person("user-ada", "Ada") : person("user-grace", "Grace");
+    const QJsonObject owner = access == u"owner" ? organizePerson("user-ada", "Ada") : organizePerson("user-grace", "Grace");
     return {{"id", id}, {"name", name}, {"color", "green"}, {"owner", owner}, {"access", access},
             {"shares", QJsonArray()}, {"noteCount", 1}};
 }
 
-const QJsonArray books {book("own", "Plans", "owner"), book("team", "Team", "edit"), book("read", "Reading", "view")};
+const QJsonArray books {organizeBook("own", "Plans", "owner"), organizeBook("team", "Team", "edit"), organizeBook("read", "Reading", "view")};
 
 QJsonObject filedIn(const QString &id, const QString &name)
 {
     return {{"id", id}, {"name", name}, {"color", "green"}};
 }
 
-QByteArray compact(const QJsonValue &value)
+QByteArray organizeCompact(const QJsonValue &value)
 {
     return QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact);
 }
 
 Note decoded(const QJsonObject &json)
 {
-    return JSON::decode<Note>(compact(json));
+    return JSON::decode<Note>(organizeCompact(json));
 }
 
 bool canEdit(const Note &note)
@@ -84,7 +84,7 @@ public:
         transport->handler = [this](const HTTPRequest &request) {
             const QString path = request.url.path();
             if (path.endsWith(u"/notebook/notebooks"))
-                return FakeTransport::data(compact(books));
+                return FakeTransport::data(organizeCompact(books));
             if (path.endsWith(u"/notebook/tags"))
                 return FakeTransport::data("[]");
             if (request.method != "PATCH")
@@ -92,7 +92,7 @@ public:
             if (patchStatus != 0)
                 return FakeTransport::reply(patchStatus, patchBody);
             apply(QJsonDocument::fromJson(*request.body).object());
-            return FakeTransport::data(compact(held));
+            return FakeTransport::data(organizeCompact(held));
         };
     }
     ~OrganizeRig()
@@ -207,12 +207,12 @@ bool readsGreen(QLabel *label)
     return clearly;
 }
 
-QByteArray failure(const QString &message, const QJsonArray &details = {})
+QByteArray organizeFailure(const QString &message, const QJsonArray &details = {})
 {
     QJsonObject error {{"code", "INVALID"}, {"message", message}};
     if (!details.isEmpty())
         error.insert("details", details);
-    return compact(QJsonObject {{"error", error}});
+    return organizeCompact(QJsonObject {{"error", error}});
 }
 
 } // namespace
@@ -394,14 +394,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("general") << 500 << failure("Refused.") << "Refused.";
+        QTest::newRow("general") << 500 << organizeFailure("Refused.") << "Refused.";
         QTest::newRow("a field error about tags wins")
             << 400
-            << failure("Check the fields.", {QJsonObject {{"path", "title"}, {"message", "Title is too long."}},
+            << organizeFailure("Check the fields.", {QJsonObject {{"path", "title"}, {"message", "Title is too long."}},
                                             QJsonObject {{"path", "tags.2"}, {"message", "Tag is too long."}}})
             << "Tag is too long.";
         QTest::newRow("another field's error does not")
-            << 400 << failure("Check the fields.", {QJsonObject {{"path", "color"}, {"message", "No such colour."}}})
+            << 400 << organizeFailure("Check the fields.", {QJsonObject {{"path", "color"}, {"message", "No such colour."}}})
             << "Check the fields.";
         QTest::newRow("answered without a note") << 200 << QByteArray(R"({"data":null})")
                                                  << "Something went wrong. Try again.";
@@ -513,7 +513,7 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("note");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("view only")
-            << with(ownNote(), {{"access", "view"}, {"owner", person("user-grace", "Grace")},
+            << with(ownNote(), {{"access", "view"}, {"owner", organizePerson("user-grace", "Grace")},
                                 {"tags", QJsonArray {"work", "home"}}, {"notebook", filedIn("read", "Reading")}})
             << QStringList {"Owner: Grace", "Notebook: Reading", "Tags: #work, #home",
                             "You can view this note but not change it."};

@@ -4,17 +4,17 @@
 #include "notebook/NoteRecords.h"
 #include "notebook/NotebookRules.h"
 #include "support/Decoding.h"
+#include "NotebookMetaTypes.h"
 #include "support/TestMain.h"
 
 using TagsResult = std::variant<QStringList, NoteTagProblem>;
-Q_DECLARE_METATYPE(QList<NoteItem>)
 
 namespace {
 
 const QString countMessage = QStringLiteral("Use up to 20 tags.");
 const QString lettersMessage = QStringLiteral("Use letters, numbers, spaces, - and _ in tags");
 
-QJsonObject note()
+QJsonObject recordNote()
 {
     return TestSupport::object(R"({"id": "note-1", "kind": "checklist", "title": "Trip", "body": "",
         "items": [{"text": "milk", "done": true}],
@@ -28,7 +28,7 @@ QJsonObject note()
         "publicPath": "/p/abc", "version": 7, "updatedAt": "2024-05-02T08:00:00Z"})");
 }
 
-QJsonObject summary()
+QJsonObject summaryRecord()
 {
     return TestSupport::object(R"({"id": "note-2", "kind": "text", "title": "Plan", "preview": "First…",
         "attachmentCount": 0, "tags": [], "pinned": false, "archived": false,
@@ -42,7 +42,7 @@ QJsonObject notebook()
         "owner": {"id": "user-ada", "name": "Ada"}, "access": "edit", "shares": [], "noteCount": 3})");
 }
 
-QJsonObject revision()
+QJsonObject revisionRecord()
 {
     return TestSupport::object(R"({"id": "rev-1", "savedAt": "2024-05-02T08:00:00Z",
         "savedBy": {"id": "user-ada", "name": "Ada"}, "title": "Trip", "body": "", "items": []})");
@@ -51,15 +51,15 @@ QJsonObject revision()
 const QMap<QString, TestSupport::RecordSample> &samples()
 {
     static const QMap<QString, TestSupport::RecordSample> all {
-        {QStringLiteral("Note"), TestSupport::sample<Note>(note())},
-        {QStringLiteral("NoteSummary"), TestSupport::sample<NoteSummary>(summary())},
+        {QStringLiteral("Note"), TestSupport::sample<Note>(recordNote())},
+        {QStringLiteral("NoteSummary"), TestSupport::sample<NoteSummary>(summaryRecord())},
         {QStringLiteral("Notebook"), TestSupport::sample<Notebook>(notebook())},
-        {QStringLiteral("NoteRevision"), TestSupport::sample<NoteRevision>(revision())},
+        {QStringLiteral("NoteRevision"), TestSupport::sample<NoteRevision>(revisionRecord())},
     };
     return all;
 }
 
-NoteItem item(const char *text, bool done = false)
+NoteItem recordItem(const char *text, bool done = false)
 {
     return {QString::fromUtf8(text), done};
 }
@@ -72,8 +72,8 @@ class TestNoteRecords : public QObject {
 private Q_SLOTS:
     void readsAWholeNote()
     {
-        const Note read = JSON::decode<Note>(TestSupport::bytes(note()));
-        QCOMPARE(read.items, (QList<NoteItem> {item("milk", true)}));
+        const Note read = JSON::decode<Note>(TestSupport::bytes(recordNote()));
+        QCOMPARE(read.items, (QList<NoteItem> {recordItem("milk", true)}));
         QCOMPARE(read.shares, (QList<NoteShare> {{"user-grace", "Grace", "edit"}}));
         QCOMPARE(read.notebook->name, QStringLiteral("Home"));
         QCOMPARE(read.attachments.first().size, 2048);
@@ -87,12 +87,12 @@ private Q_SLOTS:
 
     void summaryWithoutTicksHasNone()
     {
-        const NoteSummary read = JSON::decode<NoteSummary>(TestSupport::bytes(summary()));
+        const NoteSummary read = JSON::decode<NoteSummary>(TestSupport::bytes(summaryRecord()));
         QVERIFY(!read.checklist);
         QVERIFY(!read.notebook);
         QVERIFY(!read.color);
         const NoteSummary ticked = JSON::decode<NoteSummary>(TestSupport::bytes(
-            TestSupport::edited(summary(), QStringLiteral("checklist"), QJsonObject {{"done", 1}, {"total", 3}})));
+            TestSupport::edited(summaryRecord(), QStringLiteral("checklist"), QJsonObject {{"done", 1}, {"total", 3}})));
         QCOMPARE(ticked.checklist, (NoteSummary::Checklist {1, 3}));
     }
 
@@ -154,12 +154,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<NoteItem>>("items");
         QTest::addColumn<QList<NoteItem>>("saved");
         QTest::newRow("trimmed, blanks dropped")
-            << QList<NoteItem> {item("  milk ", true), item(""), item("   "), item("eggs")}
-            << QList<NoteItem> {item("milk", true), item("eggs")};
+            << QList<NoteItem> {recordItem("  milk ", true), recordItem(""), recordItem("   "), recordItem("eggs")}
+            << QList<NoteItem> {recordItem("milk", true), recordItem("eggs")};
         QTest::newRow("line breaks and other separators")
-            << QList<NoteItem> {item("\t\nbread\r\n"), item("\u2028\u00a0\u0085"), item("a b")}
-            << QList<NoteItem> {item("bread"), item("a b")};
-        QTest::newRow("nothing to save") << QList<NoteItem> {item(" ", true)} << QList<NoteItem> {};
+            << QList<NoteItem> {recordItem("\t\nbread\r\n"), recordItem("\u2028\u00a0\u0085"), recordItem("a b")}
+            << QList<NoteItem> {recordItem("bread"), recordItem("a b")};
+        QTest::newRow("nothing to save") << QList<NoteItem> {recordItem(" ", true)} << QList<NoteItem> {};
     }
     void toSave()
     {
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(QString, typed);
         QFETCH(QString, added);
-        const QList<NoteItem> items(count, item("x", true));
+        const QList<NoteItem> items(count, recordItem("x", true));
         QCOMPARE(NotebookRules::canAddItem(items), count < NotebookRules::checklistLimit);
         const std::optional<QList<NoteItem>> result = NotebookRules::addItem(items, typed);
         if (added.isEmpty()) {

@@ -6,7 +6,7 @@
 namespace {
 
 // Decodes `json` as the named record; the decode error's text, or "" when it reads.
-QString decodeFailure(const QString &record, const QByteArray &json)
+QString accountDecodeFailure(const QString &record, const QByteArray &json)
 {
     try {
         if (record == "User")
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QFETCH(QString, record);
         QFETCH(QByteArray, json);
         QFETCH(QString, failure);
-        QCOMPARE(decodeFailure(record, json), failure);
+        QCOMPARE(accountDecodeFailure(record, json), failure);
     }
 
     void writtenRecordsReadBack()

@@ -28,8 +28,8 @@ const QMap<QString, RecordSample> &eventFixtures()
     return map;
 }
 
-const QJsonValue removed(QJsonValue::Undefined);
-const QJsonValue null(QJsonValue::Null);
+const QJsonValue unsetValue(QJsonValue::Undefined);
+const QJsonValue jsonNull(QJsonValue::Null);
 
 } // namespace
 
@@ -41,25 +41,25 @@ private Q_SLOTS:
     {
         decodingTable(eventFixtures());
 
-        QTest::newRow("activity without preview") << "Activity" << "preview" << removed << R"(Missing key "preview")";
-        QTest::newRow("activity at null") << "Activity" << "at" << null << R"(Null value for key "at")";
+        QTest::newRow("activity without preview") << "Activity" << "preview" << unsetValue << R"(Missing key "preview")";
+        QTest::newRow("activity at null") << "Activity" << "at" << jsonNull << R"(Null value for key "at")";
         QTest::newRow("typing as text") << "TypingEvent" << "isTyping" << QJsonValue("false")
                                         << R"(Type mismatch: expected a boolean, found a string (key "isTyping"))";
-        QTest::newRow("read without seq") << "ReadUpdate" << "lastReadSeq" << removed << R"(Missing key "lastReadSeq")";
+        QTest::newRow("read without seq") << "ReadUpdate" << "lastReadSeq" << unsetValue << R"(Missing key "lastReadSeq")";
         // Sequence numbers and read positions start at zero; a negative one drops the event.
         QTest::newRow("activity seq zero") << "Activity" << "seq" << QJsonValue(0) << "";
         QTest::newRow("activity seq negative") << "Activity" << "seq" << QJsonValue(-1)
                                                << R"(Out of range: expected a non-negative whole number, found -1 (key "seq"))";
         QTest::newRow("read position negative") << "ReadUpdate" << "lastReadSeq" << QJsonValue(-9)
                                                 << R"(Out of range: expected a non-negative whole number, found -9 (key "lastReadSeq"))";
-        QTest::newRow("notification unread") << "NotificationItem" << "readAt" << null << "";
-        QTest::newRow("notification without link") << "NotificationItem" << "link" << removed << "";
+        QTest::newRow("notification unread") << "NotificationItem" << "readAt" << jsonNull << "";
+        QTest::newRow("notification without link") << "NotificationItem" << "link" << unsetValue << "";
         for (const char *key : {"type", "title", "body", "createdAt"})
-            QTest::addRow("notification without %s", key) << "NotificationItem" << key << removed
+            QTest::addRow("notification without %s", key) << "NotificationItem" << key << unsetValue
                                                           << QStringLiteral(R"(Missing key "%1")").arg(key);
         QTest::newRow("count zero") << "Count" << "count" << QJsonValue(0) << "";
-        QTest::newRow("count missing") << "Count" << "count" << removed << R"(Missing key "count")";
-        QTest::newRow("count null") << "Count" << "count" << null << R"(Null value for key "count")";
+        QTest::newRow("count missing") << "Count" << "count" << unsetValue << R"(Missing key "count")";
+        QTest::newRow("count null") << "Count" << "count" << jsonNull << R"(Null value for key "count")";
     }
 
     void decoding() { checkDecoding(eventFixtures()); }

@@ -18,7 +18,7 @@ const char *const conversationJson = R"({"id":"c1","kind":"channel","otherUserId
     R"("readCursors":[{"conversationId":"c1","userId":"u2","lastReadSeq":39,"readAt":"2024-05-01T10:30:05+02:00"}],)"
     R"("memberCount":2,"joined":true,"extra":{"ignored":true}})";
 
-const char *const messageJson = R"({"id":"m1","conversationId":"c1","seq":7,"sender":{"id":"u1","name":"Ann"},)"
+const char *const chatMessageJson = R"({"id":"m1","conversationId":"c1","seq":7,"sender":{"id":"u1","name":"Ann"},)"
     R"("body":"Hello \ud83d\udc4b","clientMessageId":"0a1b2c","replyToMessageId":null,"editedAt":"2024-05-01T11:00:00+02:00",)"
     R"("deleted":false,"reactions":[{"emoji":"\ud83d\udc4d","count":2,"userIds":["u1","u2"]}],)"
     R"("attachments":[{"id":"a1","fileName":"plan.pdf","contentType":"application/pdf","size":1048576}],)"
@@ -32,7 +32,7 @@ const QMap<QString, RecordSample> &fixtures()
         {"ConversationMember",
          {object(R"({"userId":"u1","name":"Ann","role":"owner"})"), decodeFailure<ConversationMember>}},
         {"MemberRead", {object(R"({"conversationId":"c1","userId":"u1","lastReadSeq":5})"), decodeFailure<MemberRead>}},
-        {"Message", {object(messageJson), decodeFailure<Message>}},
+        {"Message", {object(chatMessageJson), decodeFailure<Message>}},
         {"Reaction", {object(R"({"emoji":"+1","count":1,"userIds":["u1"]})"), decodeFailure<Reaction>}},
         {"Attachment",
          {object(R"({"id":"a1","fileName":"f","contentType":"text/plain","size":0})"), decodeFailure<Attachment>}},
@@ -41,11 +41,11 @@ const QMap<QString, RecordSample> &fixtures()
     return map;
 }
 
-const QJsonValue removed(QJsonValue::Undefined);
+const QJsonValue unsetKey(QJsonValue::Undefined);
 
 Message sampleMessage()
 {
-    return JSON::decode<Message>(messageJson);
+    return JSON::decode<Message>(chatMessageJson);
 }
 
 } // namespace
@@ -60,16 +60,16 @@ private Q_SLOTS:
         decodingTable(fixtures());
 
         QTest::newRow("kind not listed") << "Conversation" << "kind" << QJsonValue("Channel") << R"(Unknown value "Channel" (key "kind"))";
-        QTest::newRow("no topic") << "Conversation" << "topic" << removed << R"(Missing key "topic")";
-        QTest::newRow("no memberCount") << "Conversation" << "memberCount" << removed << R"(Missing key "memberCount")";
-        QTest::newRow("no joined") << "Conversation" << "joined" << removed << R"(Missing key "joined")";
+        QTest::newRow("no topic") << "Conversation" << "topic" << unsetKey << R"(Missing key "topic")";
+        QTest::newRow("no memberCount") << "Conversation" << "memberCount" << unsetKey << R"(Missing key "memberCount")";
+        QTest::newRow("no joined") << "Conversation" << "joined" << unsetKey << R"(Missing key "joined")";
         QTest::newRow("null name") << "Conversation" << "name" << QJsonValue(QJsonValue::Null) << R"(Null value for key "name")";
         QTest::newRow("lastSeq as text") << "Conversation" << "lastSeq" << QJsonValue("42")
                                          << R"(Type mismatch: expected a whole number, found a string (key "lastSeq"))";
         QTest::newRow("member without role") << "Conversation" << "members" << QJsonValue(QJsonArray {object(R"({"userId":"u1","name":"A"})")})
                                              << R"(Missing key "role" (key "members"))";
         QTest::newRow("optionals null") << "Conversation" << "isAdmin" << QJsonValue(QJsonValue::Null) << "";
-        QTest::newRow("member role missing") << "ConversationMember" << "role" << removed << R"(Missing key "role")";
+        QTest::newRow("member role missing") << "ConversationMember" << "role" << unsetKey << R"(Missing key "role")";
         QTest::newRow("read date not a date") << "MemberRead" << "readAt" << QJsonValue("yesterday") << "Invalid date yesterday";
 
         // Sequence numbers and read positions start at zero; a negative one fails what carries it.
@@ -84,22 +84,22 @@ private Q_SLOTS:
             << negative.arg("lastReadSeq") + R"( (key "readCursors"))";
 
         QTest::newRow("empty reactions") << "Message" << "reactions" << QJsonValue(QJsonArray {}) << "";
-        QTest::newRow("no reactions") << "Message" << "reactions" << removed << R"(Missing key "reactions")";
-        QTest::newRow("no attachments") << "Message" << "attachments" << removed << R"(Missing key "attachments")";
-        QTest::newRow("no sender") << "Message" << "sender" << removed << R"(Missing key "sender")";
-        QTest::newRow("no deleted") << "Message" << "deleted" << removed << R"(Missing key "deleted")";
-        QTest::newRow("no createdAt") << "Message" << "createdAt" << removed << R"(Missing key "createdAt")";
+        QTest::newRow("no reactions") << "Message" << "reactions" << unsetKey << R"(Missing key "reactions")";
+        QTest::newRow("no attachments") << "Message" << "attachments" << unsetKey << R"(Missing key "attachments")";
+        QTest::newRow("no sender") << "Message" << "sender" << unsetKey << R"(Missing key "sender")";
+        QTest::newRow("no deleted") << "Message" << "deleted" << unsetKey << R"(Missing key "deleted")";
+        QTest::newRow("no createdAt") << "Message" << "createdAt" << unsetKey << R"(Missing key "createdAt")";
         QTest::newRow("sender name null") << "Message" << "sender.name" << QJsonValue(QJsonValue::Null)
                                           << R"(Null value for key "name" (key "sender"))";
-        QTest::newRow("system without users") << "Message" << "system.userIds" << removed << R"(Missing key "userIds" (key "system"))";
+        QTest::newRow("system without users") << "Message" << "system.userIds" << unsetKey << R"(Missing key "userIds" (key "system"))";
         QTest::newRow("mention not text") << "Message" << "mentions" << QJsonValue(QJsonArray {1})
                                           << R"(Type mismatch: expected a string, found a number (key "mentions"))";
         QTest::newRow("fractional size") << "Attachment" << "size" << QJsonValue(1.5)
                                          << R"(Type mismatch: expected a whole number, found a number (key "size"))";
         QTest::newRow("size beyond 64 bits") << "Attachment" << "size" << QJsonValue(1e300)
                                              << R"(Type mismatch: expected a whole number, found a number (key "size"))";
-        QTest::newRow("reaction users missing") << "Reaction" << "userIds" << removed << R"(Missing key "userIds")";
-        QTest::newRow("person kind missing") << "DirectoryPerson" << "kind" << removed << R"(Missing key "kind")";
+        QTest::newRow("reaction users missing") << "Reaction" << "userIds" << unsetKey << R"(Missing key "userIds")";
+        QTest::newRow("person kind missing") << "DirectoryPerson" << "kind" << unsetKey << R"(Missing key "kind")";
     }
 
     void decoding() { checkDecoding(fixtures()); }
@@ -118,8 +118,8 @@ private Q_SLOTS:
         const QJsonObject json = object(conversationJson);
         const auto empty = JSON::decode<Conversation>(bytes(edited(json, "members", QJsonArray {})));
         QVERIFY(empty.members.has_value() && empty.members->isEmpty());
-        QCOMPARE(JSON::decode<Conversation>(bytes(edited(json, "members", removed))).members, std::nullopt);
-        QVERIFY(!(empty == JSON::decode<Conversation>(bytes(edited(json, "members", removed)))));
+        QCOMPARE(JSON::decode<Conversation>(bytes(edited(json, "members", unsetKey))).members, std::nullopt);
+        QVERIFY(!(empty == JSON::decode<Conversation>(bytes(edited(json, "members", unsetKey)))));
     }
 
     void titleAndPrivacy_data()
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::newRow("private channel") << "channel" << QJsonValue("private") << "#design" << true;
         QTest::newRow("public channel") << "channel" << QJsonValue("public") << "#design" << false;
         QTest::newRow("case differs") << "channel" << QJsonValue("Private") << "#design" << false;
-        QTest::newRow("no visibility") << "channel" << removed << "#design" << false;
+        QTest::newRow("no visibility") << "channel" << unsetKey << "#design" << false;
         QTest::newRow("private group") << "group" << QJsonValue("private") << "design" << false;
         QTest::newRow("direct") << "direct" << QJsonValue("private") << "design" << false;
     }
@@ -157,8 +157,8 @@ private Q_SLOTS:
         QCOMPARE(message.system->action, QStringLiteral("joined"));
         QCOMPARE(message.attachments.at(0).size, 1048576);
 
-        const QJsonObject json = object(messageJson);
-        for (const QJsonValue &none : {removed, QJsonValue(QJsonValue::Null)}) {
+        const QJsonObject json = object(chatMessageJson);
+        for (const QJsonValue &none : {unsetKey, QJsonValue(QJsonValue::Null)}) {
             const Message without = JSON::decode<Message>(bytes(edited(edited(json, "mentions", none), "mentionsEveryone", none)));
             QCOMPARE(without.mentions, std::nullopt);
             QCOMPARE(without.mentionsEveryone, std::nullopt);
@@ -170,7 +170,7 @@ private Q_SLOTS:
     // pending and failed have no key: never read, never written, yet part of equality.
     void messageClientFlags()
     {
-        const QJsonObject json = edited(edited(object(messageJson), "pending", true), "failed", true);
+        const QJsonObject json = edited(edited(object(chatMessageJson), "pending", true), "failed", true);
         Message message = JSON::decode<Message>(bytes(json));
         QVERIFY(!message.pending);
         QVERIFY(!message.failed);

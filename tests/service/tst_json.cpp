@@ -25,7 +25,7 @@ struct Sample {
     friend bool operator==(const Sample &, const Sample &) = default;
 };
 
-QString decodeFailure(const QByteArray &json)
+QString jsonDecodeFailure(const QByteArray &json)
 {
     try {
         JSON::decode<Sample>(json);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         const QDateTime date = JSON::parseDate(text);
         if (utc.isEmpty()) {
             QVERIFY(!date.isValid());
-            QCOMPARE(decodeFailure(R"({"id":"a","at":")" + text.toUtf8() + R"(","numbers":[]})"),
+            QCOMPARE(jsonDecodeFailure(R"({"id":"a","at":")" + text.toUtf8() + R"(","numbers":[]})"),
                      "Invalid date " + text);
         } else {
             QCOMPARE(JSON::writeDate(date), utc);
@@ -224,10 +224,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         QFETCH(QString, failure);
         if (json == "{") {
-            QVERIFY(decodeFailure(json).startsWith("The data is not JSON"));
+            QVERIFY(jsonDecodeFailure(json).startsWith("The data is not JSON"));
             return;
         }
-        QCOMPARE(decodeFailure(json), failure);
+        QCOMPARE(jsonDecodeFailure(json), failure);
     }
 
     void recordsRoundTripWithoutEmptyOptionals()

@@ -29,28 +29,28 @@ using Status = Realtime::Status;
 
 namespace {
 
-const QString ada = QStringLiteral("user-ada");
-const QString demo = QStringLiteral("org-demo");
+const QString adaId = QStringLiteral("user-ada");
+const QString demoOrg = QStringLiteral("org-demo");
 
 QJsonObject json(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
-const char *const messageJson =
+const char *const realtimeMessageJson =
     R"({"id":"m1","conversationId":"c1","seq":7,"sender":{"id":"user-grace","name":"Grace"},"body":"Hi",)"
     R"("deleted":false,"reactions":[],"attachments":[],"createdAt":"2024-05-01T08:30:05.250Z"})";
 
 // What a request ended with.
 template <typename T>
-struct Outcome {
+struct RequestOutcome {
     bool done = false;
     std::optional<T> value;
     std::optional<APIError> error;
 };
 
 template <typename T>
-QCoro::Task<> runRequest(Realtime *realtime, QString event, JSONValue payload, std::shared_ptr<Outcome<T>> outcome)
+QCoro::Task<> runRequest(Realtime *realtime, QString event, JSONValue payload, std::shared_ptr<RequestOutcome<T>> outcome)
 {
     try {
         outcome->value = co_await realtime->request<T>(event, payload, 10.0);
@@ -61,9 +61,9 @@ QCoro::Task<> runRequest(Realtime *realtime, QString event, JSONValue payload, s
 }
 
 template <typename T>
-std::shared_ptr<Outcome<T>> startRequest(Realtime *realtime, const QString &event, const JSONValue &payload)
+std::shared_ptr<RequestOutcome<T>> startRequest(Realtime *realtime, const QString &event, const JSONValue &payload)
 {
-    auto outcome = std::make_shared<Outcome<T>>();
+    auto outcome = std::make_shared<RequestOutcome<T>>();
     runRequest<T>(realtime, event, payload, outcome);
     return outcome;
 }
@@ -95,7 +95,7 @@ public:
         };
         handlers.idle = [this] { return idle; };
         Realtime::Environment environment {timers, [this] { return unit; }, &watcher};
-        realtime = std::make_unique<Realtime>(server.rootUrl(), demo, [this] { return ticket(); }, handlers, environment);
+        realtime = std::make_unique<Realtime>(server.rootUrl(), demoOrg, [this] { return ticket(); }, handlers, environment);
     }
 
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
@@ -138,7 +138,7 @@ public:
             co_return QStringLiteral("made-up");
         QNetworkRequest request(QUrl(m_server.apiUrl().toString() + QStringLiteral("/test/socket-tickets")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        const QJsonObject body {{QStringLiteral("userId"), ada}, {QStringLiteral("organizationId"), demo}};
+        const QJsonObject body {{QStringLiteral("userId"), adaId}, {QStringLiteral("organizationId"), demoOrg}};
         std::unique_ptr<QNetworkReply> reply(m_network.post(request, QJsonDocument(body).toJson()));
         co_await qCoro(reply.get()).waitForFinished();
         co_return QJsonDocument::fromJson(reply->readAll())[QLatin1StringView("data")][QLatin1StringView("ticket")].toString();
@@ -207,7 +207,7 @@ private Q_SLOTS:
 
         const QJsonArray sockets = hooks().sockets();
         QCOMPARE(sockets.size(), 1);
-        QCOMPARE(sockets[0][QLatin1StringView("organizationId")].toString(), demo);
+        QCOMPARE(sockets[0][QLatin1StringView("organizationId")].toString(), demoOrg);
         QCOMPARE(sockets[0][QLatin1StringView("presence")].toBool(), true);
         QCOMPARE(sockets[0][QLatin1StringView("idle")].toBool(), true);
 
@@ -226,7 +226,7 @@ private Q_SLOTS:
         Realtime::Handlers handlers;
         QStringList statuses;
         handlers.onStatus = [&statuses](Status status) { statuses.append(Realtime::statusName(status)); };
-        Realtime realtime(m_server.rootUrl(), demo, [&tickets] { return tickets.ticket(); }, handlers);
+        Realtime realtime(m_server.rootUrl(), demoOrg, [&tickets] { return tickets.ticket(); }, handlers);
         realtime.start();
         QTRY_COMPARE(realtime.status(), Status::connected);
         realtime.stop();
@@ -247,7 +247,7 @@ private Q_SLOTS:
             if (status == Status::connecting && ++connecting == 2)
                 realtime.reset();
         };
-        realtime = std::make_unique<Realtime>(m_server.rootUrl(), demo, [&tickets] { return tickets.ticket(); }, handlers,
+        realtime = std::make_unique<Realtime>(m_server.rootUrl(), demoOrg, [&tickets] { return tickets.ticket(); }, handlers,
                                               Realtime::Environment {nullptr, [] { return 0.0; }, &tickets.watcher});
         realtime->start();
         QTRY_VERIFY(!realtime);
@@ -261,10 +261,10 @@ private Q_SLOTS:
         const JSONValue credentials =
             JSONValue::Object {{"email", "grace@example.com"}, {"password", "demo-pass-2"}};
         const AuthResult signedIn = TestSupport::awaitTask(client.post<AuthResult>("/auth/login", credentials, true));
-        client.use(signedIn.tokens, demo);
+        client.use(signedIn.tokens, demoOrg);
 
         Harness harness(m_server);
-        Realtime realtime(m_server.rootUrl(), demo, [&client] { return restTicket(&client); }, {},
+        Realtime realtime(m_server.rootUrl(), demoOrg, [&client] { return restTicket(&client); }, {},
                           Realtime::Environment {harness.timers, [] { return 0.0; }, &harness.watcher});
         realtime.start();
         QTRY_COMPARE(realtime.status(), Status::connected);
@@ -302,7 +302,7 @@ private Q_SLOTS:
         // The seventh ticket is good: connected, and the count starts again.
         QTRY_COMPARE(harness.realtime->status(), Status::connected);
         harness.unit = 0.0;
-        QCOMPARE(hooks().disconnectUser(ada), 1);
+        QCOMPARE(hooks().disconnectUser(adaId), 1);
         QTRY_COMPARE(harness.realtime->status(), Status::disconnected);
         QCOMPARE(harness.timers->pending(), QList<std::chrono::milliseconds> {500ms});
     }
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         Realtime::Handlers handlers;
-        Realtime realtime(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), demo,
+        Realtime realtime(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), demoOrg,
                           [&harness] { return harness.ticket(); }, handlers,
                           Realtime::Environment {harness.timers, [] { return 0.0; }, &harness.watcher});
         realtime.start();
@@ -354,7 +354,7 @@ private Q_SLOTS:
         harness.unit = 0.25;
         QVERIFY(harness.connectNow());
         for (int round = 0; round < 2; ++round) {
-            QCOMPARE(hooks().disconnectUser(ada, cut), 1);
+            QCOMPARE(hooks().disconnectUser(adaId, cut), 1);
             QTRY_COMPARE(harness.realtime->status(), Status::disconnected);
             // attempts was reset by the connect: the shortest wait again.
             QCOMPARE(harness.timers->pending(), QList<std::chrono::milliseconds> {750ms});
@@ -370,7 +370,7 @@ private Q_SLOTS:
     {
         Harness harness(m_server);
         QVERIFY(harness.connectNow());
-        QCOMPARE(hooks().disconnectUser(ada), 1);
+        QCOMPARE(hooks().disconnectUser(adaId), 1);
         QTRY_COMPARE(harness.realtime->status(), Status::disconnected);
         QCOMPARE(harness.timers->pending().size(), 1);
         harness.realtime->stop();
@@ -452,11 +452,11 @@ private Q_SLOTS:
     {
         Harness harness(m_server);
         QVERIFY(harness.connectNow());
-        QCOMPARE(hooks().emitToUser(ada, QStringLiteral("message:new"), {json(messageJson), QStringLiteral("x")}), 1);
-        QCOMPARE(hooks().emitToUser(ada, QStringLiteral("typing"), {7}), 1);
-        QCOMPARE(hooks().emitToUser(ada, QStringLiteral("notification:new"), {}), 1);
-        QCOMPARE(hooks().emitToUser(ada, QStringLiteral("conversation:created"), {true}), 1);
-        const QString message = QString::fromUtf8(QJsonDocument(json(messageJson)).toJson(QJsonDocument::Compact));
+        QCOMPARE(hooks().emitToUser(adaId, QStringLiteral("message:new"), {json(realtimeMessageJson), QStringLiteral("x")}), 1);
+        QCOMPARE(hooks().emitToUser(adaId, QStringLiteral("typing"), {7}), 1);
+        QCOMPARE(hooks().emitToUser(adaId, QStringLiteral("notification:new"), {}), 1);
+        QCOMPARE(hooks().emitToUser(adaId, QStringLiteral("conversation:created"), {true}), 1);
+        const QString message = QString::fromUtf8(QJsonDocument(json(realtimeMessageJson)).toJson(QJsonDocument::Compact));
         QTRY_COMPARE(harness.events, (QStringList {"message:new [" + message + ",\"x\"]", "typing [7]",
                                                    "notification:new []", "conversation:created [true]"}));
         QCOMPARE(harness.realtime->status(), Status::connected);
@@ -502,11 +502,11 @@ private Q_SLOTS:
         if (harness.realtime)
             QTRY_VERIFY(gone() || harness.realtime->status() == Status::connected);
         if (harness.realtime) {
-            hooks().emitToUser(ada, QStringLiteral("message:new"), {QJsonObject {}});
+            hooks().emitToUser(adaId, QStringLiteral("message:new"), {QJsonObject {}});
             QTRY_VERIFY(gone() || !harness.events.isEmpty());
         }
         if (harness.realtime) {
-            hooks().disconnectUser(ada);
+            hooks().disconnectUser(adaId);
             QTRY_VERIFY(gone() || harness.realtime->status() == Status::disconnected);
         }
         QVERIFY(gone());
@@ -526,7 +526,7 @@ private Q_SLOTS:
         Harness harness(m_server);
         QVERIFY(harness.connectNow());
         harness.realtime.reset();
-        QCOMPARE(hooks().emitToUser(ada, QStringLiteral("message:new"), {json(messageJson)}), 0);
+        QCOMPARE(hooks().emitToUser(adaId, QStringLiteral("message:new"), {json(realtimeMessageJson)}), 0);
         QTest::qWait(100);
         QVERIFY(harness.events.isEmpty());
     }
@@ -538,7 +538,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         const QString generic = APIError::genericMessage;
         const QString noAnswer = Realtime::noAnswerMessage;
-        const QJsonObject message = json(messageJson);
+        const QJsonObject message = json(realtimeMessageJson);
         const auto items = [](const QJsonValue &first) { return QJsonValue(QJsonArray {first}); };
         QTest::newRow("ok with data") << items(QJsonObject {{"ok", true}, {"data", message}}) << "m1" << "";
         QTest::newRow("ok with null data") << items(QJsonObject {{"ok", true}, {"data", QJsonValue()}}) << "" << generic;
@@ -608,7 +608,7 @@ private Q_SLOTS:
         // Also when the connection drops while the request waits.
         const auto dropped = startRequest<Message>(harness.realtime.get(), QStringLiteral("message:send"),
                                                    JSONValue::Object {});
-        QCOMPARE(hooks().disconnectUser(ada), 1);
+        QCOMPARE(hooks().disconnectUser(adaId), 1);
         QTRY_COMPARE(harness.realtime->status(), Status::disconnected);
         QVERIFY(!dropped->done);
         harness.timers->advance(10s);

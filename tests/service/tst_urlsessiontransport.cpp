@@ -214,7 +214,7 @@ QByteArray noise(qsizetype size)
     return bytes;
 }
 
-std::optional<APIError> failureOf(QCoro::Task<JSONValue> task)
+std::optional<APIError> transportFailureOf(QCoro::Task<JSONValue> task)
 {
     try {
         TestSupport::awaitTask(task);
@@ -224,7 +224,7 @@ std::optional<APIError> failureOf(QCoro::Task<JSONValue> task)
     return std::nullopt;
 }
 
-std::optional<APIError> failureOf(QCoro::Task<> task)
+std::optional<APIError> transportFailureOf(QCoro::Task<> task)
 {
     try {
         TestSupport::awaitTask(task);
@@ -290,7 +290,7 @@ private Q_SLOTS:
         auto upload = client.uploadFile<JSONValue>(
             "/documents/files", path, "application/octet-stream", {{"name", "big.bin"}}, method,
             [&progress](qint64 done, qint64 total) { progress.append({done, total}); });
-        QCOMPARE(failureOf(std::move(upload)), std::nullopt);
+        QCOMPARE(transportFailureOf(std::move(upload)), std::nullopt);
 
         QVERIFY(changed);
         QCOMPARE(server.contentLength, size);
@@ -315,7 +315,7 @@ private Q_SLOTS:
         APIClient client(server.url(), std::make_shared<URLSessionTransport>());
         QList<std::pair<qint64, qint64>> progress;
 
-        QCOMPARE(failureOf(client.download(client.url("/api/v1/documents/files/d1/download"), target,
+        QCOMPARE(transportFailureOf(client.download(client.url("/api/v1/documents/files/d1/download"), target,
                                            [&progress](qint64 done, qint64 total) { progress.append({done, total}); })),
                  std::nullopt);
         QVERIFY(!server.heldTooLong);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(progress.last().first, size);
 
         // An error reply keeps its message, and the file stays as it was.
-        const std::optional<APIError> missing = failureOf(client.download(client.url("/missing"), target));
+        const std::optional<APIError> missing = transportFailureOf(client.download(client.url("/missing"), target));
         QCOMPARE(missing, APIError(404, "NOT_FOUND", "No such file."));
         QVERIFY(TestSupport::contents(target) == server.download);
         QCOMPARE(TestSupport::entries(dir.path()), QStringList {QStringLiteral("big.bin")});
@@ -357,11 +357,11 @@ private Q_SLOTS:
         LossyServer server;
         APIClient client(server.url(), std::make_shared<URLSessionTransport>());
         if (keptAlive) {
-            QVERIFY(!failureOf(client.get<JSONValue>("/warm")));
-            QVERIFY(!failureOf(send(client, method, "/fine")));
+            QVERIFY(!transportFailureOf(client.get<JSONValue>("/warm")));
+            QVERIFY(!transportFailureOf(send(client, method, "/fine")));
         }
 
-        const std::optional<APIError> failure = failureOf(send(client, method, "/lost-once"));
+        const std::optional<APIError> failure = transportFailureOf(send(client, method, "/lost-once"));
         QCOMPARE(server.count("/lost-once"), arrivals);
         if (arrivals == 1)
             QCOMPARE(failure, APIError::network());
@@ -369,7 +369,7 @@ private Q_SLOTS:
             QCOMPARE(failure, std::nullopt);
 
         // Lost each time: it fails as no reply, after at most the one harmless repetition.
-        QCOMPARE(failureOf(send(client, method, "/lost")), APIError::network());
+        QCOMPARE(transportFailureOf(send(client, method, "/lost")), APIError::network());
         QCOMPARE(server.count("/lost"), arrivals);
 
         const LossyServer::Arrival first = server.arrivals.at(server.arrivals.size() - arrivals);

@@ -25,7 +25,7 @@ void addPeople(SessionRig &rig)
     rig.server.addUser("u2", {FakeServer::organization("o3")});
 }
 
-QCoro::Task<> fetchMe(APIClient *api)
+QCoro::Task<> signinFetchMe(APIClient *api)
 {
     try {
         co_await api->get<Me>("/me", {}, true);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         // The item stays, with no accounts and no active id.
         QCOMPARE(QJsonDocument::fromJson(rig.storedData()).object(), QJsonObject({{"accounts", QJsonArray()}}));
 
-        awaitTask(fetchMe(&rig.api));
+        awaitTask(signinFetchMe(&rig.api));
         QCOMPARE(rig.transport->requests.last().header("Authorization"), QByteArray());
     }
 
@@ -245,7 +245,7 @@ private Q_SLOTS:
         } else if (meanwhile == "expiry") {
             rig.server.accessTokens.remove(first.tokens.accessToken);
             rig.server.refreshTokens.remove(first.tokens.refreshToken);
-            awaitTask(fetchMe(&rig.api));
+            awaitTask(signinFetchMe(&rig.api));
             QTRY_COMPARE(describe(rig.store.phase()), "ready");
             QCOMPARE(rig.store.user()->id, "u2");
         } else {
@@ -323,8 +323,8 @@ private Q_SLOTS:
         rig.server.refreshTokens.remove(dead.refreshToken);
         if (anotherExpired)
             rig.server.accessTokens.remove(state.accounts.last().tokens.accessToken);
-        QCoro::Task<> first = fetchMe(&rig.api);
-        QCoro::Task<> second = fetchMe(&rig.api);
+        QCoro::Task<> first = signinFetchMe(&rig.api);
+        QCoro::Task<> second = signinFetchMe(&rig.api);
         awaitTask(first);
         awaitTask(second);
 
@@ -357,7 +357,7 @@ private Q_SLOTS:
         rig.server.accessTokens.remove(first.tokens.accessToken);
         rig.server.refreshTokens.remove(first.tokens.refreshToken);
         rig.transport->hold = [](const HTTPRequest &request) { return request.url.path().endsWith("/auth/refresh"); };
-        QCoro::Task<> stale = fetchMe(&rig.api);
+        QCoro::Task<> stale = signinFetchMe(&rig.api);
         QTRY_COMPARE(rig.transport->held(), 1);
         awaitTask(rig.store.switchAccount("u2"));
         rig.transport->hold = {};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrlQuery>
 #include <chrono>
 #include <functional>

@@ -42,7 +42,7 @@ public:
 
 // A checker over a throw-away settings file, a fake server, hand-moved time and scripted alerts;
 // the running program is 2.0.0.
-struct Rig {
+struct UpdaterRig {
     QTemporaryDir dir;
     QSettings defaults {dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
@@ -50,7 +50,7 @@ struct Rig {
     std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
     std::unique_ptr<Updater> updater;
 
-    Rig()
+    UpdaterRig()
     {
         Config::Sources sources;
         sources.environment.insert(QStringLiteral("IVRA_DOWNLOADS_URL"), QStringLiteral("https://dl.test/desktop"));
@@ -60,7 +60,7 @@ struct Rig {
         publish(record(QStringLiteral("2.1.0")));
         relaunch();
     }
-    ~Rig() { Config::resetSources(); }
+    ~UpdaterRig() { Config::resetSources(); }
 
     void publish(const QByteArray &body, int status = 200)
     {
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(Updates::Outcome::Kind, kind);
         QFETCH(QString, text);
-        Rig rig;
+        UpdaterRig rig;
         rig.publish(body, status);
         rig.alerts->answer = UpdateAlerts::Answer::first;  // "Download" stores nothing
         const Updates::Outcome outcome = rig.check(true);
@@ -191,7 +191,7 @@ private Q_SLOTS:
 
     void noConnectionIsOffline()
     {
-        Rig rig;
+        UpdaterRig rig;
         rig.transport->handler = [](const HTTPRequest &) -> HTTPReply { throw TransportError("unreachable"); };
         QCOMPARE(rig.check(true), Updates::Outcome::problemWith(QStringLiteral(
                                       "IVRA Connect couldn't check for updates. Check your connection and try again.")));
@@ -201,7 +201,7 @@ private Q_SLOTS:
 
     void theRequestSkipsCachesAndCarriesNoAccount()
     {
-        Rig rig;
+        UpdaterRig rig;
         rig.check(true);
         QCOMPARE(rig.requests(), 1);
         const HTTPRequest &request = rig.transport->requests[0];
@@ -215,7 +215,7 @@ private Q_SLOTS:
 
     void startChecksNowAndEverySixHours()
     {
-        Rig rig;
+        UpdaterRig rig;
         rig.publish(record(QStringLiteral("2.0.0")));
         rig.updater->start();
         rig.updater->start();
@@ -235,7 +235,7 @@ private Q_SLOTS:
 
     void anAutomaticOfferComesOncePerRun()
     {
-        Rig rig;
+        UpdaterRig rig;
         rig.alerts->answer = UpdateAlerts::Answer::first;  // "Download"
         QCOMPARE(rig.check(false), Updates::Outcome::offered(QStringLiteral("2.1.0")));
         QCOMPARE(rig.alerts->opened, QList<QUrl> {QUrl(QStringLiteral("https://www.test/download"))});
@@ -252,7 +252,7 @@ private Q_SLOTS:
 
     void laterKeepsAVersionQuietAcrossRuns()
     {
-        Rig rig;
+        UpdaterRig rig;
         rig.alerts->answer = UpdateAlerts::Answer::second;  // "Later"
         QCOMPARE(rig.check(false), Updates::Outcome::offered(QStringLiteral("2.1.0")));
         QCOMPARE(rig.defaults.value(QStringLiteral("updateLater")).toString(), QStringLiteral("2.1.0"));
@@ -268,7 +268,7 @@ private Q_SLOTS:
 
     void aCheckOutlivesItsChecker()
     {
-        Rig rig;
+        UpdaterRig rig;
         QCoro::Task<Updates::Outcome> task = rig.updater->check(true);
         rig.updater.reset();
         const std::weak_ptr<FakeTransport> transport = rig.transport;
@@ -280,7 +280,7 @@ private Q_SLOTS:
 
     void anOpenAlertHoldsBackAutomaticChecks()
     {
-        Rig rig;
+        UpdaterRig rig;
         std::optional<Updates::Outcome> during;
         int requestsDuring = -1;
         rig.alerts->whileShown = [&] {

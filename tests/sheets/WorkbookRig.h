@@ -19,6 +19,16 @@
 
 namespace SheetTests {
 
+// The two sheets of the test workbooks.
+inline const QString s1 = QStringLiteral("s1");
+inline const QString s2 = QStringLiteral("s2");
+
+// The metadata step of the newest undo entry, if it is one.
+inline const UndoEntry::Meta *lastMeta(const SheetWorkbook &book)
+{
+    return book.undoStack().isEmpty() ? nullptr : std::get_if<UndoEntry::Meta>(&book.undoStack().last().step);
+}
+
 inline SheetMeta sheetMeta(const QString &id, const QString &name)
 {
     SheetMeta sheet;

@@ -13,7 +13,6 @@ using namespace SheetTests;
 
 namespace {
 
-const QString s1 = QStringLiteral("s1");
 
 // `rows` lines of `cols` tab-separated fields.
 QString block(qint64 rows, qint64 cols, const QString &field = QStringLiteral("v"))

@@ -10,7 +10,6 @@ using Axis = SheetWorkbook::Axis;
 
 namespace {
 
-const QString s1 = QStringLiteral("s1");
 
 QStringList inputs(const SheetWorkbook &book, const QList<SheetPos> &cells)
 {

@@ -11,7 +11,6 @@ using Edges = SheetWorkbook::Edges;
 
 namespace {
 
-const QString s1 = QStringLiteral("s1");
 
 std::optional<SheetFormat> formatOrNone(const QString &json)
 {

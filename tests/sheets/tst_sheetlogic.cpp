@@ -24,7 +24,7 @@ using SheetTests::capturedOutput;
 // A stand-in engine: answers each operation with the reply text set for it through
 // "test.answer" (any other value than a text is answered as it is), throws for an operation
 // without one, and lists the calls it received through "test.calls".
-const QString scriptedEngine = QStringLiteral(R"(
+const QString scriptedEngineSource = QStringLiteral(R"(
 var IVRALogic = (function () {
     var replies = {};
     var calls = [];
@@ -451,7 +451,7 @@ class TestSheetLogic : public QObject {
     QJsonValue calls() { return json(m_logic->raw("test.calls", {})); }
 
 private Q_SLOTS:
-    void init() { m_logic = std::make_unique<Logic>(scriptedEngine); }
+    void init() { m_logic = std::make_unique<Logic>(scriptedEngineSource); }
 
     void operations_data() { operationRows(); }
     void operations()

@@ -11,7 +11,6 @@ using TestSupport::awaitTask;
 
 namespace {
 
-const QString s1 = QStringLiteral("s1");
 
 SheetFormat bold()
 {

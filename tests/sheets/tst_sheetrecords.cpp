@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(std::optional<CellKey>)
 
 namespace {
 
-QJsonObject sheet()
+QJsonObject sheetObject()
 {
     return TestSupport::object(R"({"id": "s1", "name": "Budget", "colWidths": {"0": 120, "3": 64},
         "rowHeights": {}, "hiddenRows": [4, 2], "hiddenCols": [], "frozenRows": 1, "frozenCols": 0,
@@ -33,13 +33,13 @@ QJsonObject sheet()
             {"range": {"r1": 0, "c1": 1, "r2": 9, "c2": 1}, "rule": {"kind": "scale", "min": "#ffffff", "max": "#000000"}}]})");
 }
 
-QJsonObject workbook()
+QJsonObject recordsWorkbook()
 {
-    QJsonObject json = TestSupport::object(R"({"id": "w1", "name": "Plan", "owner": {"id": "u1", "name": "Ada"},
+    QJsonObject recordJson = TestSupport::object(R"({"id": "w1", "name": "Plan", "owner": {"id": "u1", "name": "Ada"},
         "access": "owner", "sheetCount": 1, "updatedAt": "2024-05-01T08:00:00Z", "revision": 12,
         "shares": [{"userId": "u2", "name": "Grace", "role": "edit"}], "publicPath": "/p/x"})");
-    json.insert("sheets", QJsonArray {sheet()});
-    return json;
+    recordJson.insert("sheets", QJsonArray {sheetObject()});
+    return recordJson;
 }
 
 QJsonObject cell()
@@ -48,12 +48,12 @@ QJsonObject cell()
         "note": "check", "format": {"bold": false, "size": 11, "borders": {"t": {"style": "thin", "color": "#000000"}}}})");
 }
 
-QJsonObject syncReply()
+QJsonObject recordsSyncReply()
 {
-    QJsonObject json = TestSupport::object(R"({"revision": 12, "name": "Plan", "reload": false})");
-    json.insert("sheets", QJsonArray {sheet()});
-    json.insert("remote", QJsonArray {cell()});
-    return json;
+    QJsonObject recordJson = TestSupport::object(R"({"revision": 12, "name": "Plan", "reload": false})");
+    recordJson.insert("sheets", QJsonArray {sheetObject()});
+    recordJson.insert("remote", QJsonArray {cell()});
+    return recordJson;
 }
 
 QJsonObject version()
@@ -62,7 +62,7 @@ QJsonObject version()
         "createdBy": "Ada", "createdAt": "2024-05-01T08:00:00.250Z"})");
 }
 
-QJsonObject chart()
+QJsonObject chartObject()
 {
     return TestSupport::object(R"({"id": "c1", "workbookId": "w1", "sheetId": "s1", "type": "line", "title": "",
         "range": "A1:C10", "seriesIn": "columns", "seriesNames": true, "categoryLabels": false, "legend": "bottom",
@@ -79,12 +79,12 @@ QJsonObject chartData()
 const QMap<QString, TestSupport::RecordSample> &samples()
 {
     static const QMap<QString, TestSupport::RecordSample> all {
-        {QStringLiteral("SheetMeta"), TestSupport::sample<SheetMeta>(sheet())},
-        {QStringLiteral("WorkbookMeta"), TestSupport::sample<WorkbookMeta>(workbook())},
+        {QStringLiteral("SheetMeta"), TestSupport::sample<SheetMeta>(sheetObject())},
+        {QStringLiteral("WorkbookMeta"), TestSupport::sample<WorkbookMeta>(recordsWorkbook())},
         {QStringLiteral("SheetCellDTO"), TestSupport::sample<SheetCellDTO>(cell())},
-        {QStringLiteral("SheetSyncDTO"), TestSupport::sample<SheetSyncDTO>(syncReply())},
+        {QStringLiteral("SheetSyncDTO"), TestSupport::sample<SheetSyncDTO>(recordsSyncReply())},
         {QStringLiteral("SheetVersionDTO"), TestSupport::sample<SheetVersionDTO>(version())},
-        {QStringLiteral("SheetChart"), TestSupport::sample<SheetChart>(chart())},
+        {QStringLiteral("SheetChart"), TestSupport::sample<SheetChart>(chartObject())},
         {QStringLiteral("SheetChartData"), TestSupport::sample<SheetChartData>(chartData())},
     };
     return all;
@@ -114,7 +114,7 @@ QByteArray everyField()
         "borders": {"b": {"style": "double", "color": "#000000"}, "l": {"style": "thin", "color": "#ff0000"}}})";
 }
 
-QJsonValue json(const char *text)
+QJsonValue recordJson(const char *text)
 {
     return TestSupport::object(text);
 }
@@ -150,8 +150,8 @@ private Q_SLOTS:
             {"SheetMeta", "hiddenRows", QJsonObject {}, false},
             {"SheetMeta", "filter.criteria", absent, false},
             {"SheetMeta", "merges", array(R"([{"r1": 0, "c1": 0, "c2": 1}])"), false},
-            {"SheetMeta", "filter.criteria", json(R"({"2": {"condition": {"op": "eq", "a": 5}}})"), false},
-            {"SheetMeta", "filter.criteria", json(R"({"2": {"hidden": null, "condition": null}})"), true},
+            {"SheetMeta", "filter.criteria", recordJson(R"({"2": {"condition": {"op": "eq", "a": 5}}})"), false},
+            {"SheetMeta", "filter.criteria", recordJson(R"({"2": {"hidden": null, "condition": null}})"), true},
             {"SheetMeta", "validations", array(R"([{"range": {"r1": 0, "c1": 0, "r2": 0, "c2": 0},
                 "rule": {"kind": "list"}}])"), false},
             {"SheetMeta", "validations", array(R"([{"range": {"r1": 0, "c1": 0, "r2": 0, "c2": 0},
@@ -162,7 +162,7 @@ private Q_SLOTS:
                 "rule": {"op": "gt"}}])"), false},
             {"WorkbookMeta", "publicPath", absent, true},
             {"WorkbookMeta", "shares", absent, false},
-            {"WorkbookMeta", "sheets", QJsonArray {TestSupport::edited(sheet(), "name", absent)}, false},
+            {"WorkbookMeta", "sheets", QJsonArray {TestSupport::edited(sheetObject(), "name", absent)}, false},
             {"WorkbookMeta", "owner.name", absent, false},
             {"SheetCellDTO", "input", absent, false},
             {"SheetCellDTO", "row", "0", false},
@@ -197,7 +197,7 @@ private Q_SLOTS:
 
     void readsASheetWhole()
     {
-        const SheetMeta read = JSON::decode<SheetMeta>(TestSupport::bytes(sheet()));
+        const SheetMeta read = JSON::decode<SheetMeta>(TestSupport::bytes(sheetObject()));
         QCOMPARE(read.colWidths, (SheetMap<qint64> {{"0", 120}, {"3", 64}}));
         QVERIFY(read.rowHeights.isEmpty());
         QCOMPARE(read.hiddenRows, (QList<qint64> {4, 2}));
@@ -225,13 +225,13 @@ private Q_SLOTS:
 
     void readsWorkbookSyncAndVersion()
     {
-        const WorkbookMeta meta = JSON::decode<WorkbookMeta>(TestSupport::bytes(workbook()));
+        const WorkbookMeta meta = JSON::decode<WorkbookMeta>(TestSupport::bytes(recordsWorkbook()));
         QCOMPARE(meta.owner, (SheetPersonRef {"u1", "Ada"}));
         QCOMPARE(meta.shares, (QList<WorkbookShare> {{"u2", "Grace", "edit"}}));
         QCOMPARE(meta.publicPath, QStringLiteral("/p/x"));
         QCOMPARE(roundTrip(meta), meta);
 
-        const SheetSyncDTO reply = JSON::decode<SheetSyncDTO>(TestSupport::bytes(syncReply()));
+        const SheetSyncDTO reply = JSON::decode<SheetSyncDTO>(TestSupport::bytes(recordsSyncReply()));
         QCOMPARE(reply.revision, 12);
         QCOMPARE(reply.remote.first().input, QStringLiteral("=A1*2"));
 
@@ -261,7 +261,7 @@ private Q_SLOTS:
     void formatJSON_data()
     {
         QTest::addColumn<QByteArray>("format");  // the format as read
-        QTest::addColumn<QByteArray>("json");    // SheetFormat::json, which is also its written form
+        QTest::addColumn<QByteArray>("recordJson");    // SheetFormat::json, which is also its written form
         QTest::newRow("empty") << QByteArray("{}") << QByteArray("{}");
         QTest::newRow("bold false is set") << QByteArray(R"({"bold": false})") << QByteArray(R"({"bold": false})");
         QTest::newRow("null and unknown members") << QByteArray(R"({"bold": null, "size": 11, "shade": 3})")
@@ -272,9 +272,9 @@ private Q_SLOTS:
     void formatJSON()
     {
         QFETCH(QByteArray, format);
-        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, recordJson);
         const SheetFormat read = JSON::decode<SheetFormat>(format);
-        const QJsonValue expected = JSON::parse(json);
+        const QJsonValue expected = JSON::parse(recordJson);
         QCOMPARE(jsonOf(read.json()), expected);
         QCOMPARE(JSON::write(read), expected);
         QCOMPARE(roundTrip(read), read);
@@ -284,9 +284,9 @@ private Q_SLOTS:
     {
         SheetFormat format;
         format.size = 12;
-        const JSONValue json = format.json();
-        QVERIFY(json.get<JSONValue::Object>()->value("size") == JSONValue(12));
-        QCOMPARE(JSONValue(json).serialized(), QByteArray(R"({"size":12})"));
+        const JSONValue recordJson = format.json();
+        QVERIFY(recordJson.get<JSONValue::Object>()->value("size") == JSONValue(12));
+        QCOMPARE(JSONValue(recordJson).serialized(), QByteArray(R"({"size":12})"));
     }
 
     void equalityAndHashing()
@@ -314,7 +314,7 @@ private Q_SLOTS:
         second.borders->insert("t", {"thin", "#000001"});
         QVERIFY(first != second);
 
-        SheetMeta a = JSON::decode<SheetMeta>(TestSupport::bytes(sheet()));
+        SheetMeta a = JSON::decode<SheetMeta>(TestSupport::bytes(sheetObject()));
         SheetMeta b = a;
         QCOMPARE(qHash(a, 0), qHash(b, 0));
         std::reverse(b.hiddenRows.begin(), b.hiddenRows.end());
@@ -328,7 +328,7 @@ private Q_SLOTS:
         SheetValidationRule five = JSON::decode<SheetValidationRule>(R"({"kind": "number", "op": "gt", "a": 5})");
         QVERIFY(five == JSON::decode<SheetValidationRule>(R"({"kind": "number", "op": "gt", "a": 5.0})"));
 
-        SheetChart chartA = JSON::decode<SheetChart>(TestSupport::bytes(chart()));
+        SheetChart chartA = JSON::decode<SheetChart>(TestSupport::bytes(chartObject()));
         SheetChart chartB = chartA;
         chartB.offsetX += 1;
         QVERIFY(chartA != chartB);
@@ -416,10 +416,10 @@ private Q_SLOTS:
 
     void chartKeepsColourPositions()
     {
-        const SheetChart read = JSON::decode<SheetChart>(TestSupport::bytes(chart()));
+        const SheetChart read = JSON::decode<SheetChart>(TestSupport::bytes(chartObject()));
         QCOMPARE(read.seriesColors, (QList<std::optional<QString>> {std::nullopt, QStringLiteral("#ff0000")}));
         QCOMPARE(read.anchor, (SheetChart::Anchor {2, 5}));
-        QCOMPARE(JSON::write(read).toObject(), chart());
+        QCOMPARE(JSON::write(read).toObject(), chartObject());
         QCOMPARE(roundTrip(read), read);
 
         const SheetChartData data = JSON::decode<SheetChartData>(TestSupport::bytes(chartData()));

@@ -17,7 +17,6 @@ Q_DECLARE_METATYPE(HTTPReply)
 
 namespace {
 
-const QString s1 = QStringLiteral("s1");
 const QString offlineText = QStringLiteral(
     "Cannot reach the server. Check your connection and try again. Your edits are kept here and saved when the "
     "connection is back.");

@@ -16,8 +16,6 @@ Q_DECLARE_METATYPE(MetaPatch)
 
 namespace {
 
-const QString s1 = QStringLiteral("s1");
-const QString s2 = QStringLiteral("s2");
 
 QJsonObject bodyOf(const HTTPRequest &request)
 {
@@ -29,11 +27,6 @@ MetaPatch widths(const SheetMap<qint64> &sizes)
     MetaPatch patch;
     patch.colWidths = sizes;
     return patch;
-}
-
-const UndoEntry::Meta *lastMeta(const SheetWorkbook &book)
-{
-    return book.undoStack().isEmpty() ? nullptr : std::get_if<UndoEntry::Meta>(&book.undoStack().last().step);
 }
 
 SheetFilter filterOn(const SheetRange &range)

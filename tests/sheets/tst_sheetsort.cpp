@@ -10,7 +10,6 @@ using SortKey = SheetLogic::SortKey;
 
 namespace {
 
-const QString s1 = QStringLiteral("s1");
 
 // Rows of inputs from row 0, column 0 on; "" leaves a cell out.
 QList<SheetCellDTO> table(const QList<QStringList> &rows, qint64 top = 0, qint64 left = 0)
@@ -29,11 +28,6 @@ QStringList column(const SheetWorkbook &book, qint64 col, qint64 from, qint64 to
     for (qint64 row = from; row <= to; ++row)
         inputs.append(inputAt(book, row, col));
     return inputs;
-}
-
-const UndoEntry::Meta *lastMeta(const SheetWorkbook &book)
-{
-    return book.undoStack().isEmpty() ? nullptr : std::get_if<UndoEntry::Meta>(&book.undoStack().last().step);
 }
 
 } // namespace

@@ -11,8 +11,6 @@ using TestSupport::awaitTask;
 
 namespace {
 
-const QString s1 = QStringLiteral("s1");
-const QString s2 = QStringLiteral("s2");
 
 bool isStructure(const HTTPRequest &request)
 {

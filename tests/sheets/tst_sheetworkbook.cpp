@@ -11,8 +11,6 @@ using Status = SheetWorkbook::Status;
 
 namespace {
 
-const QString s1 = QStringLiteral("s1");
-const QString s2 = QStringLiteral("s2");
 
 QString shown(SheetWorkbook &book, const QString &sheet, qint64 row, qint64 col)
 {

@@ -12,8 +12,8 @@ using namespace AppFixture;
 
 namespace {
 
-const QString u1 = QStringLiteral("u1");
-const QString o1 = QStringLiteral("o1");
+const QString noticeUser = QStringLiteral("u1");
+const QString noticeOrg = QStringLiteral("o1");
 
 Message listed(const QString &id, qint64 seq, bool pending = false)
 {
@@ -38,10 +38,10 @@ CallStore::Ringing ringing(const QString &id, const QString &kind, bool group)
 } // namespace
 
 // A signed-in model whose notifications and badge are fakes.
-struct SignedIn {
-    SignedIn()
+struct NoticesSignedIn {
+    NoticesSignedIn()
     {
-        fixture.storeAccounts({storedAccount(u1, o1)});
+        fixture.storeAccounts({storedAccount(noticeUser, noticeOrg)});
         model = fixture.make();
         ready = fixture.waitForPhase(SessionStore::Phase::ready);
         chat = model->chat();
@@ -62,7 +62,7 @@ class TestAppNotices : public QObject {
 private Q_SLOTS:
     void chatNoticesBecomeNotifications()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         QCOMPARE(s.notifications().authorizations, 1);
         Q_EMIT s.chat->noticed(ChatNotice {"c1", "#general", QString("Grace Hopper"), "Morning"});
@@ -93,7 +93,7 @@ private Q_SLOTS:
 
     void clickingANoticeOpensItsConversation()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         int opened = 0;
         s.model->windows()->openMainWindow = [&opened] { ++opened; };
@@ -124,7 +124,7 @@ private Q_SLOTS:
 
     void theBadgeFollowsTheUnreadTotal()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         QSignalSpy changed(s.model, &AppModel::badgeChanged);
         s.notifications().badges.clear();
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QFETCH(bool, group);
         QFETCH(QString, title);
         QFETCH(QString, body);
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         QSignalSpy alerts(s.model->windows(), &WindowController::alertRequested);
         s.model->windows()->postCallNotification(ringing("call-1", kind, group));
@@ -181,7 +181,7 @@ private Q_SLOTS:
 
     void answeringOnlyTheCallThatRings()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         int callWindows = 0;
         int mainWindows = 0;
@@ -214,7 +214,7 @@ private Q_SLOTS:
 
     void endingTheChatWithdrawsTheCallNotice()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         s.model->windows()->postCallNotification(ringing("call-1", "audio", false));
         s.notifications().removed.clear();
@@ -230,7 +230,7 @@ private Q_SLOTS:
 
     void theTrayIconCarriesTheBadge()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         QApplication::setQuitOnLastWindowClosed(false);
         {
@@ -252,7 +252,7 @@ private Q_SLOTS:
 
     void becomingActiveMarksTheConversationOnScreen()
     {
-        SignedIn s;
+        NoticesSignedIn s;
         QVERIFY(s.ready);
         const auto marks = [&s] { return s.fixture.transport->count("/messaging/conversations/c1/read"); };
         s.model->activeChanged(false);

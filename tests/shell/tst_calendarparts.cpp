@@ -16,8 +16,8 @@ MainViewParts calendarParts()
     return parts;
 }
 
-struct Shown : AppFixture::ShownMainView {
-    Shown() : ShownMainView(calendarParts(), AppFixture::storedAccount(QStringLiteral("u1"), QStringLiteral("o1"))) { }
+struct CalendarShown : AppFixture::ShownMainView {
+    CalendarShown() : ShownMainView(calendarParts(), AppFixture::storedAccount(QStringLiteral("u1"), QStringLiteral("o1"))) { }
     CalendarScreen *screen() const { return view->findChild<CalendarScreen *>(); }
     int asked(const QString &eventId) const { return fixture.transport->count(QStringLiteral("/calendar/events/") + eventId); }
 };
@@ -30,7 +30,7 @@ class TestCalendarParts : public QObject {
 private Q_SLOTS:
     void linkWaitingForTheSectionIsTakenOnce()
     {
-        Shown shown;
+        CalendarShown shown;
         const QDateTime at(QDate(2024, 5, 20), QTime(8, 0), Qt::UTC);
         shown.model->navigation()->setCalendarLink(AppNavigation::CalendarLink {QStringLiteral("e1"), at});
         QVERIFY(!shown.screen());
@@ -46,7 +46,7 @@ private Q_SLOTS:
 
     void followingACalendarLinkShowsTheCalendar()
     {
-        Shown shown;
+        CalendarShown shown;
         QCOMPARE(shown.model->navigation()->place().section, Section::chat);
         shown.model->navigation()->follow(QStringLiteral("/suite/calendar?event=e2&at=2024-05-20T08:00:00.000Z"));
         QCOMPARE(shown.model->navigation()->place().section, Section::calendar);

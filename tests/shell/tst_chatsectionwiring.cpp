@@ -19,8 +19,8 @@ MainViewParts chatParts()
 }
 
 // The main window of a signed-in user who may chat, with the program's chat parts.
-struct Shown : AppFixture::ShownMainView {
-    Shown()
+struct ChatShown : AppFixture::ShownMainView {
+    ChatShown()
         : ShownMainView(chatParts(), AppFixture::storedAccount(QStringLiteral("u1"), QStringLiteral("o1")),
                         {QStringLiteral("messaging.use")})
     {
@@ -36,7 +36,7 @@ class TestChatSectionWiring : public QObject {
 private Q_SLOTS:
     void theMainWindowShowsTheChatSection()
     {
-        Shown shown;
+        ChatShown shown;
         QPointer<ChatSection> section = shown.section();
         QVERIFY(section);
         QVERIFY(section->allowed());

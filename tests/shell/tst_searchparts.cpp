@@ -12,8 +12,8 @@
 namespace {
 
 // The main window of a signed-in user with the program's search parts.
-struct Shown : AppFixture::ShownMainView {
-    Shown()
+struct SearchShown : AppFixture::ShownMainView {
+    SearchShown()
         : ShownMainView([] {
               MainViewParts parts;
               installSearchParts(parts);
@@ -33,7 +33,7 @@ class TestSearchParts : public QObject {
 private Q_SLOTS:
     void theFieldOpensTheResultsPanel()
     {
-        Shown shown;
+        SearchShown shown;
         SearchField *field = shown.view->searchField();
         QVERIFY(!shown.panel());
         shown.model->navigation()->focusSearch();
@@ -57,7 +57,7 @@ private Q_SLOTS:
 
     void navigationMovesTheApplication()
     {
-        Shown shown;
+        SearchShown shown;
         AppSearchNavigation navigation(shown.model, nullptr);
         navigation.go(QStringLiteral("c7"));
         QCOMPARE(shown.model->navigation()->place(), (Place {Section::chat, QStringLiteral("c7")}));
