@@ -186,9 +186,21 @@ ListScrollBar::Look ListScrollBar::look() const
 
 void ListScrollBar::sliderChange(SliderChange change)
 {
-    if ((change == SliderRangeChange || change == SliderValueChange) && m_painted && *m_painted == look())
+    if ((change != SliderRangeChange && change != SliderValueChange) || !m_painted) {
+        QScrollBar::sliderChange(change);
         return;
-    QScrollBar::sliderChange(change);
+    }
+    if (!m_refreshPosted) {
+        m_refreshPosted = true;
+        QMetaObject::invokeMethod(this, &ListScrollBar::refresh, Qt::QueuedConnection);
+    }
+}
+
+void ListScrollBar::refresh()
+{
+    m_refreshPosted = false;
+    if (!m_painted || *m_painted != look())
+        update();
 }
 
 void ListScrollBar::paintEvent(QPaintEvent *event)

@@ -87,7 +87,8 @@ protected:
 };
 
 // The list's scroll bar, repainted only when it would look different: a list shown at its end
-// grows its range with every arrival while the handle stays where it is.
+// grows its range with every arrival while the handle stays where it is. The look is compared once
+// the range and the value have both settled, on the next turn.
 class ListScrollBar : public QScrollBar {
     Q_OBJECT
 
@@ -107,6 +108,8 @@ private:
         friend bool operator==(const Look &, const Look &) = default;
     };
     Look look() const;
+    void refresh();
 
     std::optional<Look> m_painted;
+    bool m_refreshPosted = false;
 };
