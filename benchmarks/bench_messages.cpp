@@ -194,25 +194,34 @@ int main(int argc, char *argv[])
     const long scrolled = residentKiB();
     const QList<double> whole = scroll(true);
 
-    // Messages arriving at the end while the list shows it: each one is laid out, followed and painted.
+    // Messages arriving at the end while the list shows it: each one is laid out, followed and
+    // painted, either what the window would repaint or, forced, the whole view.
     bar->setValue(bar->maximum());
     settle();
-    QList<double> arrivals;
     const int buildsBefore = view.fullBuilds();
-    for (int i = 1; i <= 50; ++i) {
-        Message m = store.messages(group.id).constLast();
-        m.id = QStringLiteral("new-%1").arg(i);
-        m.seq += 1;
-        m.createdAt = m.createdAt.addSecs(30);
-        m.body = QStringLiteral("Arriving message %1").arg(i);
-        timer.restart();
-        store.add(group.id, {m});
-        follow();
-        QCoreApplication::processEvents();
-        view.viewport()->repaint();
-        arrivals.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(arrivals.begin(), arrivals.end());
+    int arrived = 0;
+    const auto arrive = [&](bool whole) {
+        QList<double> times;
+        for (int i = 1; i <= 50; ++i) {
+            Message m = store.messages(group.id).constLast();
+            m.id = QStringLiteral("new-%1").arg(++arrived);
+            m.seq += 1;
+            m.createdAt = m.createdAt.addSecs(30);
+            m.body = QStringLiteral("Arriving message %1").arg(arrived);
+            timer.restart();
+            store.add(group.id, {m});
+            follow();
+            QCoreApplication::processEvents();
+            if (whole)
+                view.viewport()->repaint();
+            QCoreApplication::sendPostedEvents();
+            times.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        return times;
+    };
+    const QList<double> arrivals = arrive(false);
+    const QList<double> wholeArrivals = arrive(true);
 
     // The user's own messages: each shows as pending, then the server's copy takes its place.
     QList<double> sends;
@@ -249,11 +258,13 @@ int main(int argc, char *argv[])
                 maximumRows);
     std::printf("the same, repainting the whole view every frame: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 percentile(whole, 0.5), percentile(whole, 0.99), whole.last());
-    std::printf("a message arriving at the end, laid out and painted: p50 %.2f ms, max %.2f ms\n",
-                percentile(arrivals, 0.5), arrivals.last());
+    std::printf("a message arriving at the end, laid out and painted: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                percentile(arrivals, 0.5), percentile(arrivals, 0.99), arrivals.last());
+    std::printf("the same, repainting the whole view: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                percentile(wholeArrivals, 0.5), percentile(wholeArrivals, 0.99), wholeArrivals.last());
     std::printf("an own message shown pending, then confirmed: p50 %.2f ms, max %.2f ms per change; "
                 "%d of the %lld changes built the list from scratch\n",
-                percentile(sends, 0.5), sends.last(), fullBuilds, qlonglong(arrivals.size() + sends.size()));
+                percentile(sends, 0.5), sends.last(), fullBuilds, qlonglong(arrivals.size() + wholeArrivals.size() + sends.size()));
     std::printf("resident memory: %.1f MiB before opening, +%.1f MiB open, +%.1f MiB after the scroll\n",
                 double(before) / 1024, double(after - before) / 1024, double(scrolled - before) / 1024);
     return 0;

@@ -1,4 +1,4 @@
-// The message list's top row, day separators, system notes and "New messages" button.
+// The message list's top row, day separators, system notes, "New messages" button and scroll bar.
 #include "chat/MessageListRows.h"
 
 #include <QBoxLayout>
@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyleOptionSlider>
 
 #include "chat/ConversationBits.h"
 #include "chat/MessageText.h"
@@ -171,4 +172,39 @@ void NewMessagesButton::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
     painter.drawText(capsule.adjusted(12 + icon + 5, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+ListScrollBar::ListScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent) {}
+
+ListScrollBar::Look ListScrollBar::look() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() <= minimum(), value() >= maximum(), minimum() < maximum()};
+}
+
+void ListScrollBar::sliderChange(SliderChange change)
+{
+    if ((change != SliderRangeChange && change != SliderValueChange) || !m_painted) {
+        QScrollBar::sliderChange(change);
+        return;
+    }
+    if (!m_refreshPosted) {
+        m_refreshPosted = true;
+        QMetaObject::invokeMethod(this, &ListScrollBar::refresh, Qt::QueuedConnection);
+    }
+}
+
+void ListScrollBar::refresh()
+{
+    m_refreshPosted = false;
+    if (!m_painted || *m_painted != look())
+        update();
+}
+
+void ListScrollBar::paintEvent(QPaintEvent *event)
+{
+    m_painted = look();
+    QScrollBar::paintEvent(event);
 }

@@ -1,13 +1,15 @@
 // The message list's own rows and overlay: the top row (the button that loads earlier messages,
 // its progress, or the note that the conversation starts here), the day separators, the system
-// notes, and the "New messages" button that floats over the list's end.
+// notes, the "New messages" button that floats over the list's end, and the list's scroll bar.
 #pragma once
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QScrollBar>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "service/ChatRecords.h"
 
@@ -82,4 +84,32 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// The list's scroll bar, repainted only when it would look different: a list shown at its end
+// grows its range with every arrival while the handle stays where it is. The look is compared once
+// the range and the value have both settled, on the next turn.
+class ListScrollBar : public QScrollBar {
+    Q_OBJECT
+
+public:
+    explicit ListScrollBar(QWidget *parent = nullptr);
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Look {
+        QRect handle;
+        bool atStart = false;
+        bool atEnd = false;
+        bool enabled = false;
+        friend bool operator==(const Look &, const Look &) = default;
+    };
+    Look look() const;
+    void refresh();
+
+    std::optional<Look> m_painted;
+    bool m_refreshPosted = false;
 };

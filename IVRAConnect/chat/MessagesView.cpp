@@ -34,6 +34,7 @@ MessagesView::MessagesView(ChatNavigation *navigation, FileActions files, QWidge
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
     paintViewport();
+    setVerticalScrollBar(new ListScrollBar(this));
     verticalScrollBar()->setSingleStep(24);
 
     m_newMessages = new NewMessagesButton(this);

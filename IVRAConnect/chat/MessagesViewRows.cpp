@@ -558,6 +558,10 @@ void MessagesView::restore(const Anchor &anchor, bool keepEnd)
     bar->setValue(value);
     m_laying = wasLaying;
     m_quiet = wasQuiet;
+    // The rows that kept their tops move with the painted pixels, as in a scroll: following the
+    // end past a new row repaints the strip it uncovers, not every row that moved up.
+    if (shift != 0 && isVisible())
+        viewport()->scroll(0, -shift);
     // A running scroll keeps its course through the shift.
     m_animationStart += shift;
 }

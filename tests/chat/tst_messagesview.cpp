@@ -38,6 +38,16 @@ QList<Message> history(int from, int to)
     return list;
 }
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 void settle()
 {
     for (int i = 0; i < 4; ++i) {
@@ -142,6 +152,34 @@ class TestMessagesView : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The range growing under a handle that stays at the end leaves the bar as painted; a handle
+    // that moves repaints it.
+    void scrollBarRepaintsOnlyWhenItsLookChanges()
+    {
+        ListScrollBar bar;
+        bar.resize(16, 300);
+        bar.setRange(0, 100'000);
+        bar.setValue(100'000);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        settle();
+        PaintCounter counter;
+        bar.installEventFilter(&counter);
+
+        bar.setRange(0, 100'100);
+        bar.setValue(100'100);
+        settle();
+        QCOMPARE(counter.paints, 0);
+
+        bar.setValue(50'000);
+        settle();
+        QVERIFY(counter.paints > 0);
+        counter.paints = 0;
+        bar.setRange(0, 100);
+        settle();
+        QVERIFY(counter.paints > 0);
+    }
+
     void opensAtTheEndAndFollowsNewMessages()
     {
         ListRig rig(history(1, 60));
