@@ -293,7 +293,9 @@ QCoro::Task<> ChatStore::askPresence(QStringList userIds)
         const JSONValue answer = co_await m_realtime->request(event, payload, requestTimeout);
         if (self && m_presence.takeAnswer(answer))
             Q_EMIT presenceChanged();
-    } catch (...) {
+    } catch (const std::exception &error) {
+        // Presence stays unknown until the next status event or reconnect.
+        qWarning("asking for presence failed: %s", error.what());
     }
 }
 

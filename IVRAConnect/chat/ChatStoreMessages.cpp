@@ -295,7 +295,9 @@ QCoro::Task<> ChatStore::openConversation(QString conversationId)
     if (failure) {
         try {
             co_await details;
-        } catch (...) {
+        } catch (const std::exception &error) {
+            // The messages' failure is the one reported; the details' own is only noted.
+            qWarning("loading a conversation's details failed: %s", error.what());
         }
         std::rethrow_exception(failure);
     }
