@@ -118,12 +118,14 @@ function(ivra_check_standalone target)
   target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
   target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
   target_link_libraries(${check} PRIVATE ${target} ${ARG_LINK})
-  # Each header's unit stands alone; the reversed sources are batched as the library's are.
+  # Each header's unit stands alone. The reversed sources go in batches larger than the build's:
+  # whatever their size, no file follows what came before it in its real batch, and fewer batches
+  # parse the shared headers fewer times.
   if(units)
     set_source_files_properties(${units} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
-    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 48
     CXX_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh")
   if(IVRA_PCH)
     get_target_property(owner ${target} PRECOMPILE_HEADERS_REUSE_FROM)

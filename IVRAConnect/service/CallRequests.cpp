@@ -8,7 +8,7 @@
 
 namespace {
 
-JSONValue emptyObject()
+JSONValue emptyCallBody()
 {
     return JSONValue::Object {};
 }
@@ -28,7 +28,7 @@ QString callPath(const QString &callId, const QString &rest)
     return QStringLiteral("/messaging/calls/") + APIClient::segment(callId) + u'/' + rest;
 }
 
-Endpoint postToCall(const QString &callId, const QString &rest, JSONValue body = emptyObject())
+Endpoint postToCall(const QString &callId, const QString &rest, JSONValue body = emptyCallBody())
 {
     return {Endpoint::Method::post, callPath(callId, rest), {}, std::move(body)};
 }

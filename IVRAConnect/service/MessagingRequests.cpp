@@ -6,7 +6,7 @@ const QString conversationsPath = QStringLiteral("/messaging/conversations");
 const QString channelsPath = QStringLiteral("/messaging/channels");
 const QString statusPath = QStringLiteral("/messaging/status");
 
-JSONValue emptyObject()
+JSONValue emptyMessagingBody()
 {
     return JSONValue::Object {};
 }
@@ -91,7 +91,7 @@ Endpoint MessagingRequests::removePhoto(const QString &conversationId)
 
 Endpoint MessagingRequests::leave(const QString &conversationId)
 {
-    return {Endpoint::Method::post, conversationPart(conversationId, QStringLiteral("leave")), {}, emptyObject()};
+    return {Endpoint::Method::post, conversationPart(conversationId, QStringLiteral("leave")), {}, emptyMessagingBody()};
 }
 
 Endpoint MessagingRequests::remove(const QString &conversationId)
@@ -124,7 +124,7 @@ Endpoint MessagingRequests::channels()
 Endpoint MessagingRequests::joinChannel(const QString &channelId)
 {
     return {Endpoint::Method::post, channelsPath + u'/' + APIClient::segment(channelId) + QStringLiteral("/join"), {},
-            emptyObject()};
+            emptyMessagingBody()};
 }
 
 Endpoint MessagingRequests::messages(const QString &conversationId, const MessagesPage &page)

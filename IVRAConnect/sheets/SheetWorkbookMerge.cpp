@@ -13,11 +13,6 @@ bool holds(const SheetRange &range, qint64 row, qint64 col)
     return row >= range.r1 && row <= range.r2 && col >= range.c1 && col <= range.c2;
 }
 
-bool overlaps(const SheetRange &a, const SheetRange &b)
-{
-    return a.r1 <= b.r2 && b.r1 <= a.r2 && a.c1 <= b.c2 && b.c1 <= a.c2;
-}
-
 } // namespace
 
 SheetRange SheetWorkbook::selectionRange() const
@@ -103,7 +98,7 @@ void SheetWorkbook::unmerge()
     const SheetMeta current = sheet();
     QList<SheetRange> kept;
     for (const SheetRange &merge : current.merges) {
-        if (!overlaps(merge, area))
+        if (!meets(merge, area))
             kept.append(merge);
     }
     if (kept.size() == current.merges.size()) {

@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Change { renameGroup, renameChannel, setPhoto, removePhoto, addMembers, makeAdmin };
+enum class Operation { renameGroup, renameChannel, setPhoto, removePhoto, addMembers, makeAdmin };
 
 QStringList ids(const std::optional<QList<Conversation>> &list)
 {
@@ -30,22 +30,22 @@ QString header(const HTTPRequest &request, const char *name)
     return QString::fromUtf8(request.header(name));
 }
 
-QCoro::Task<> change(ChatStore &store, Change change)
+QCoro::Task<> change(ChatStore &store, Operation change)
 {
     switch (change) {
-    case Change::renameGroup: return store.rename("c1", " Launch ", std::nullopt);
-    case Change::renameChannel: return store.rename("c1", "news", QStringLiteral("Daily"));
-    case Change::setPhoto: return store.setPhoto("c1", "PNGBYTES", "image/png");
-    case Change::removePhoto: return store.removePhoto("c1");
-    case Change::addMembers: return store.addMembers("c1", {"user-bob"});
-    case Change::makeAdmin: return store.setMemberRole("c1", "u/b", "owner");
+    case Operation::renameGroup: return store.rename("c1", " Launch ", std::nullopt);
+    case Operation::renameChannel: return store.rename("c1", "news", QStringLiteral("Daily"));
+    case Operation::setPhoto: return store.setPhoto("c1", "PNGBYTES", "image/png");
+    case Operation::removePhoto: return store.removePhoto("c1");
+    case Operation::addMembers: return store.addMembers("c1", {"user-bob"});
+    case Operation::makeAdmin: return store.setMemberRole("c1", "u/b", "owner");
     }
     Q_UNREACHABLE();
 }
 
 // A store holding c0 and c1, c0 first.
-struct Rig {
-    Rig() { h.startWith({chatConversation("c0"), chatConversation("c1")}, false); }
+struct OperationsRig {
+    OperationsRig() { h.startWith({chatConversation("c0"), chatConversation("c1")}, false); }
     ChatHarness h;
 };
 
@@ -62,18 +62,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("request");
         QTest::addColumn<QByteArray>("body");  // JSON, or the raw bytes of an upload
         QTest::newRow("rename a group: the name as typed, no topic")
-            << int(Change::renameGroup) << "PATCH /messaging/conversations/c1" << QByteArray(R"({"name":" Launch "})");
+            << int(Operation::renameGroup) << "PATCH /messaging/conversations/c1" << QByteArray(R"({"name":" Launch "})");
         QTest::newRow("rename a channel: with its topic")
-            << int(Change::renameChannel) << "PATCH /messaging/conversations/c1"
+            << int(Operation::renameChannel) << "PATCH /messaging/conversations/c1"
             << QByteArray(R"({"name":"news","topic":"Daily"})");
-        QTest::newRow("photo: the bytes") << int(Change::setPhoto) << "PUT /messaging/conversations/c1/photo"
+        QTest::newRow("photo: the bytes") << int(Operation::setPhoto) << "PUT /messaging/conversations/c1/photo"
                                           << QByteArray("PNGBYTES");
-        QTest::newRow("remove photo") << int(Change::removePhoto) << "DELETE /messaging/conversations/c1/photo"
+        QTest::newRow("remove photo") << int(Operation::removePhoto) << "DELETE /messaging/conversations/c1/photo"
                                       << QByteArray();
-        QTest::newRow("add people") << int(Change::addMembers) << "POST /messaging/conversations/c1/members"
+        QTest::newRow("add people") << int(Operation::addMembers) << "POST /messaging/conversations/c1/members"
                                     << QByteArray(R"({"userIds":["user-bob"]})");
         QTest::newRow("make admin: the id as one segment")
-            << int(Change::makeAdmin) << "PATCH /messaging/conversations/c1/members/u%2Fb" << QByteArray(R"({"role":"owner"})");
+            << int(Operation::makeAdmin) << "PATCH /messaging/conversations/c1/members/u%2Fb" << QByteArray(R"({"role":"owner"})");
     }
 
     void changesKeepTheServersRecord()
@@ -81,17 +81,17 @@ private Q_SLOTS:
         QFETCH(int, change);
         QFETCH(QString, request);
         QFETCH(QByteArray, body);
-        Rig rig;
+        OperationsRig rig;
         Conversation changed = chatConversation("c1");
         changed.name = "Changed";
         changed.members = QList<ConversationMember> {chatMember("user-ada", "Ada Lovelace")};
         rig.h.on(request, record(changed));
         QSignalSpy details(rig.h.store.get(), &ChatStore::detailsChanged);
 
-        TestSupport::awaitTask(::change(*rig.h.store, Change(change)));
+        TestSupport::awaitTask(::change(*rig.h.store, Operation(change)));
         QCOMPARE(rig.h.countOf(request), 1);
         const HTTPRequest &sent = rig.h.transport->requests.last();
-        if (change == int(Change::setPhoto)) {
+        if (change == int(Operation::setPhoto)) {
             QCOMPARE(sent.body.value_or(QByteArray()), body);
             QCOMPARE(header(sent, "Content-Type"), QStringLiteral("image/png"));
         } else if (!body.isEmpty()) {
@@ -106,7 +106,7 @@ private Q_SLOTS:
 
     void aFailedChangeKeepsTheRecordAndThrows()
     {
-        Rig rig;
+        OperationsRig rig;
         rig.h.fail("PATCH /messaging/conversations/c1", 403);
         try {
             TestSupport::awaitTask(rig.h.store->rename("c1", "Other", std::nullopt));
@@ -121,7 +121,7 @@ private Q_SLOTS:
     // The removal's reply does not say the conversation: it is read again, and only after it.
     void removingAMemberReadsTheConversationAgain()
     {
-        Rig rig;
+        OperationsRig rig;
         Conversation after = chatConversation("c1");
         after.memberCount = 1;
         rig.h.on("GET /messaging/conversations/c1", record(after));
@@ -147,7 +147,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, deleting);
         QFETCH(QString, request);
-        Rig rig;
+        OperationsRig rig;
         const auto run = [&] {
             TestSupport::awaitTask(deleting ? rig.h.store->deleteConversation("c1") : rig.h.store->leaveConversation("c1"));
         };
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, request);
         QFETCH(QByteArray, body);
-        Rig rig;
+        OperationsRig rig;
         rig.h.on(request, record(chatConversation("new")));
         ChatStore &store = *rig.h.store;
         QCoro::Task<Conversation> task = kind == "direct" ? store.openDirect("user-bob")
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
     void searches()
     {
-        Rig rig;
+        OperationsRig rig;
         rig.h.on("GET /messaging/directory", "null");
         rig.h.on("GET /messaging/search", R"([])");
         // An empty query asks without "q"; spaces are sent as typed; null data is nobody.
@@ -214,7 +214,7 @@ private Q_SLOTS:
 
     void attachments()
     {
-        Rig rig;
+        OperationsRig rig;
         Attachment stored;
         stored.id = "a1";
         stored.fileName = "notes.txt";
@@ -235,7 +235,7 @@ private Q_SLOTS:
 
     void notifications()
     {
-        Rig rig;
+        OperationsRig rig;
         rig.h.on("GET /notifications", "[]");
         TestSupport::awaitTask(rig.h.store->notifications(20, QStringLiteral("k9"), true));
         TestSupport::awaitTask(rig.h.store->markNotificationsRead(QStringLiteral("n/1")));

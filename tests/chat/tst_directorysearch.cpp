@@ -12,8 +12,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // A store holding one conversation.
-struct Rig {
-    Rig() { h.startWith({chatConversation("c1")}, false); }
+struct DirectoryRig {
+    DirectoryRig() { h.startWith({chatConversation("c1")}, false); }
     ChatHarness h;
 };
 
@@ -26,7 +26,7 @@ class TestDirectorySearch : public QObject {
 private Q_SLOTS:
     void waitsForThePauseAndSendsTheLastText()
     {
-        Rig rig;
+        DirectoryRig rig;
         rig.h.on("GET /messaging/directory", R"([{"userId":"user-bob","name":"Bob","kind":"staff"}])");
         DirectorySearch search(200ms);
         QSignalSpy finished(&search, &DirectorySearch::finished);
@@ -47,7 +47,7 @@ private Q_SLOTS:
     // A reply to a text that a newer one replaced, or that was cancelled, changes nothing.
     void aNewerTextDropsTheOlderReply()
     {
-        Rig rig;
+        DirectoryRig rig;
         rig.h.on("GET /messaging/directory", [](const HTTPRequest &request) {
             const QJsonObject person {{"userId", "u"}, {"name", request.url.query().contains("old") ? "Old" : "New"},
                                       {"kind", "staff"}};
@@ -87,7 +87,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, messageSearches);
-        Rig rig;
+        DirectoryRig rig;
         rig.h.on("GET /messaging/search", JSON::serialize(QJsonArray {chatJson(chatMessage("m1", 1))}));
         DirectorySearch search(250ms);
         search.alsoMessages(2);
@@ -103,7 +103,7 @@ private Q_SLOTS:
     // asks nothing.
     void failureAndAStoreThatWent()
     {
-        auto rig = std::make_unique<Rig>();
+        auto rig = std::make_unique<DirectoryRig>();
         rig->h.on("GET /messaging/directory", R"([{"userId":"user-bob","name":"Bob","kind":"staff"}])");
         rig->h.fail("GET /messaging/search", 500);
         DirectorySearch search(200ms);
