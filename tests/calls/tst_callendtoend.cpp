@@ -6,6 +6,7 @@
 
 #include "../chat/DemoPerson.h"
 #include "CallFakes.h"
+#include "ControlEventType.h"
 #include "calls/CallStore.h"
 #include "calls/LazyMediaEngine.h"
 #include "calls/ProviderMedia.h"
