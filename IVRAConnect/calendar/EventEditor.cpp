@@ -1,6 +1,5 @@
 #include "calendar/EventEditor.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
@@ -9,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -19,6 +16,7 @@
 
 #include "calendar/CalendarColors.h"
 #include "calendar/CalendarText.h"
+#include "calendar/EventForm.h"
 #include "calendar/TrailingIcon.h"
 #include "service/Blanks.h"
 #include "viewkit/Buttons.h"
@@ -34,165 +32,6 @@
 namespace {
 
 constexpr int editorMargin = 20;
-constexpr int editorLabelWidth = 96;
-constexpr int editorSwatch = 18;
-constexpr int editorSwatchPadding = 2;
-
-// One rounded group of the form: a card a little off the window colour, bordered by a hairline.
-class EditorCard : public QWidget {
-public:
-    explicit EditorCard(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this))
-    {
-        m_column->setContentsMargins(12, 10, 12, 10);
-        m_column->setSpacing(8);
-    }
-    QVBoxLayout *column() const { return m_column; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = Theme::isDark(palette());
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(card, dark ? QColor(255, 255, 255, 14) : QColor(255, 255, 255, 200));
-        painter.setPen(QPen(Theme::separator(palette()), 1));
-        painter.drawPath(card);
-    }
-
-private:
-    QVBoxLayout *m_column;
-};
-
-// A form row: the title in a column of its own, then the control.
-QWidget *editorRow(const QString &title, QWidget *control, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    auto *label = new QLabel(title, row);
-    label->setTextFormat(Qt::PlainText);
-    label->setFixedWidth(editorLabelWidth);
-    line->addWidget(label, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    control->setParent(row);
-    line->addWidget(control, 1);
-    if (!title.isEmpty()) {
-        label->setBuddy(control);
-        if (control->accessibleName().isEmpty())
-            control->setAccessibleName(title);
-    }
-    return row;
-}
-
-QLabel *editorCaption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(Theme::TextStyle::caption));
-    Shade::set(label, Shade::secondary);
-    return label;
-}
-
-// A text box that shows between `least` and `most` lines, growing with its text.
-void fitLines(QPlainTextEdit *edit, int least, int most)
-{
-    const qreal lines = qBound<qreal>(least, edit->document()->documentLayout()->documentSize().height(), most);
-    const QMargins frame = edit->contentsMargins();
-    edit->setFixedHeight(int(lines * edit->fontMetrics().lineSpacing()) + 2 * int(edit->document()->documentMargin())
-                         + frame.top() + frame.bottom());
-}
-
-QPlainTextEdit *growingText(const QString &placeholder, int least, int most, QWidget *parent)
-{
-    auto *edit = new QPlainTextEdit(parent);
-    edit->setPlaceholderText(placeholder);
-    edit->setTabChangesFocus(true);
-    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, least, most] { fitLines(edit, least, most); });
-    fitLines(edit, least, most);
-    return edit;
-}
-
-void setTextQuietly(QLineEdit *edit, const QString &text)
-{
-    if (edit->text() == text)
-        return;
-    const QSignalBlocker quiet(edit);
-    edit->setText(text);
-}
-
-void setTextQuietly(QPlainTextEdit *edit, const QString &text)
-{
-    if (edit->toPlainText() == text)
-        return;
-    const QSignalBlocker quiet(edit);
-    edit->setPlainText(text);
-}
-
-// One colour choice: an 18-point circle in the colour, a white check mark on the chosen one, and
-// a ring in the colour around the chosen one.
-class EventSwatch : public QAbstractButton {
-public:
-    EventSwatch(std::optional<QString> option, QWidget *parent) : QAbstractButton(parent), m_option(std::move(option))
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        const QString name = m_option ? CalendarColors::names().value(*m_option) : QString();
-        const QString label = name.isEmpty() ? QStringLiteral("Calendar colour") : name;
-        setToolTip(label);
-        setAccessibleName(label);
-        setObjectName(QStringLiteral("colour-") + m_option.value_or(QStringLiteral("none")));
-        setFixedSize(sizeHint());
-    }
-    QSize sizeHint() const override
-    {
-        const int side = editorSwatch + 2 * editorSwatchPadding;
-        return {side, side};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = CalendarColors::color(m_option, palette());
-        const QRectF bounds(rect());
-        const QRectF circle = bounds.adjusted(editorSwatchPadding, editorSwatchPadding, -editorSwatchPadding,
-                                              -editorSwatchPadding);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(circle);
-        if (isChecked()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(colour, 1.5));
-            painter.drawEllipse(bounds.adjusted(0.75, 0.75, -0.75, -0.75));
-            const qreal side = 10;
-            const QRectF mark(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-            Icons::icon(QStringLiteral("checkmark"), Qt::white).paint(&painter, mark.toAlignedRect());
-        }
-        if (hasFocus()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5, Qt::DotLine));
-            painter.drawEllipse(bounds.adjusted(0.75, 0.75, -0.75, -0.75));
-        }
-    }
-
-private:
-    std::optional<QString> m_option;
-};
-
-QString unitWord(const std::optional<QString> &frequency)
-{
-    if (frequency == QStringLiteral("weekly"))
-        return QStringLiteral("week");
-    if (frequency == QStringLiteral("monthly"))
-        return QStringLiteral("month");
-    return QStringLiteral("day");
-}
 
 // Weekday numbers of the day buttons, Monday first; 0 is Sunday.
 constexpr int editorWeekdays[] = {1, 2, 3, 4, 5, 6, 0};
@@ -280,13 +119,13 @@ QWidget *EventEditor::buildForm()
     column->addWidget(buildTime());
     column->addWidget(buildRepeats());
 
-    auto *meeting = new EditorCard(form);
+    auto *meeting = new EventForm::Card(form);
     meeting->column()->addWidget(buildCall());
     m_linkCard = buildLink();
     meeting->column()->addWidget(m_linkCard);
     column->addWidget(meeting);
 
-    auto *more = new EditorCard(form);
+    auto *more = new EventForm::Card(form);
     more->column()->addWidget(buildLocation());
     more->column()->addWidget(buildReminders());
     more->column()->addWidget(buildColour());
@@ -302,7 +141,7 @@ QWidget *EventEditor::buildForm()
     column->addWidget(buildPeople());
 
     if (m_editing.event && m_editing.event->attendees.size() >= 2) {
-        auto *note = editorCaption(QStringLiteral("Changing the time asks everyone to respond again."), form);
+        auto *note = EventForm::caption(QStringLiteral("Changing the time asks everyone to respond again."), form);
         note->setObjectName(QStringLiteral("timeChangeNote"));
         note->setContentsMargins(12, 0, 12, 0);
         column->addWidget(note);
@@ -326,7 +165,7 @@ QLabel *EventEditor::fieldErrorLine(CalendarField field, QWidget *parent)
 
 QWidget *EventEditor::buildTitle()
 {
-    auto *card = new EditorCard(this);
+    auto *card = new EventForm::Card(this);
     m_title = new QLineEdit();
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setPlaceholderText(QStringLiteral("Add title"));
@@ -335,14 +174,14 @@ QWidget *EventEditor::buildTitle()
         m_draft.setTitle(text);
         refresh();
     });
-    card->column()->addWidget(editorRow(QStringLiteral("Title"), m_title, card));
+    card->column()->addWidget(EventForm::row(QStringLiteral("Title"), m_title, card));
     card->column()->addWidget(fieldErrorLine(CalendarField::title, card));
     return card;
 }
 
 QWidget *EventEditor::buildTime()
 {
-    auto *card = new EditorCard(this);
+    auto *card = new EventForm::Card(this);
     const auto picker = [](const QString &name) {
         auto *edit = new QDateTimeEdit();
         edit->setObjectName(name);
@@ -372,13 +211,13 @@ QWidget *EventEditor::buildTime()
     allDayHolder->setAccessibleName(QStringLiteral("All day"));
     m_allDay->setAccessibleName(QStringLiteral("All day"));
 
-    card->column()->addWidget(editorRow(QStringLiteral("Starts"), m_start, card));
-    card->column()->addWidget(editorRow(QStringLiteral("Ends"), m_end, card));
-    QWidget *allDayRow = editorRow(QStringLiteral("All day"), allDayHolder, card);
+    card->column()->addWidget(EventForm::row(QStringLiteral("Starts"), m_start, card));
+    card->column()->addWidget(EventForm::row(QStringLiteral("Ends"), m_end, card));
+    QWidget *allDayRow = EventForm::row(QStringLiteral("All day"), allDayHolder, card);
     allDayRow->setObjectName(QStringLiteral("allDayRow"));
     card->column()->addWidget(allDayRow);
 
-    m_zoneNote = editorCaption(QString(), card);
+    m_zoneNote = EventForm::caption(QString(), card);
     m_zoneNote->setObjectName(QStringLiteral("zoneNote"));
     const std::optional<CalendarEvent> &event = m_editing.event;
     const QString mine = QString::fromUtf8(m_draft.math().zone().id());
@@ -392,7 +231,7 @@ QWidget *EventEditor::buildTime()
 
 QWidget *EventEditor::buildRepeats()
 {
-    auto *card = new EditorCard(this);
+    auto *card = new EventForm::Card(this);
     m_repeat = new QComboBox();
     m_repeat->setObjectName(QStringLiteral("repeat"));
     m_repeat->addItem(QStringLiteral("Does not repeat"), QString());
@@ -400,7 +239,7 @@ QWidget *EventEditor::buildRepeats()
     m_repeat->addItem(QStringLiteral("Weekly"), QStringLiteral("weekly"));
     m_repeat->addItem(QString(), QStringLiteral("monthly"));
     connect(m_repeat, &QComboBox::activated, this, [this](int index) { setFrequency(m_repeat->itemData(index).toString()); });
-    card->column()->addWidget(editorRow(QStringLiteral("Repeat"), m_repeat, card));
+    card->column()->addWidget(EventForm::row(QStringLiteral("Repeat"), m_repeat, card));
 
     m_repeatDetails = new QWidget(card);
     auto *details = new QVBoxLayout(m_repeatDetails);
@@ -414,7 +253,7 @@ QWidget *EventEditor::buildRepeats()
         m_draft.setInterval(value);
         refreshRepeats();
     });
-    details->addWidget(editorRow(QString(), m_interval, m_repeatDetails));
+    details->addWidget(EventForm::row(QString(), m_interval, m_repeatDetails));
     m_until = new QDateEdit();
     m_until->setObjectName(QStringLiteral("until"));
     m_until->setCalendarPopup(true);
@@ -422,7 +261,7 @@ QWidget *EventEditor::buildRepeats()
     connect(m_until, &QDateEdit::dateChanged, this, [this](QDate date) {
         m_draft.setUntil(date);
     });
-    details->addWidget(editorRow(QStringLiteral("Until"), m_until, m_repeatDetails));
+    details->addWidget(EventForm::row(QStringLiteral("Until"), m_until, m_repeatDetails));
 
     m_weekdayRow = new QWidget();
     m_weekdayRow->setObjectName(QStringLiteral("weekdays"));
@@ -442,11 +281,11 @@ QWidget *EventEditor::buildRepeats()
         days->addWidget(day);
         m_weekdays.append(day);
     }
-    details->addWidget(editorRow(QString(), m_weekdayRow, m_repeatDetails));
+    details->addWidget(EventForm::row(QString(), m_weekdayRow, m_repeatDetails));
     card->column()->addWidget(m_repeatDetails);
 
     if (m_editing.event && m_editing.event->recurrence) {
-        auto *note = editorCaption(QStringLiteral("Saving changes every occurrence in this series, past and future."), card);
+        auto *note = EventForm::caption(QStringLiteral("Saving changes every occurrence in this series, past and future."), card);
         note->setObjectName(QStringLiteral("seriesNote"));
         card->column()->addWidget(note);
     }
@@ -483,10 +322,10 @@ QWidget *EventEditor::buildCall()
         });
         column->addWidget(m_call, 0, Qt::AlignLeft);
     }
-    m_guests = growingText(QStringLiteral("Guests from outside, by email (separate with commas)"), 2, 3, nullptr);
+    m_guests = EventForm::growingText(QStringLiteral("Guests from outside, by email (separate with commas)"), 2, 3, nullptr);
     m_guests->setObjectName(QStringLiteral("guests"));
     connect(m_guests, &QPlainTextEdit::textChanged, this, [this] { m_draft.setGuests(m_guests->toPlainText()); });
-    m_guestsRow = editorRow(QStringLiteral("Guests by email"), m_guests, section);
+    m_guestsRow = EventForm::row(QStringLiteral("Guests by email"), m_guests, section);
     column->addWidget(m_guestsRow);
     column->addWidget(fieldErrorLine(CalendarField::call, section));
     return section;
@@ -506,7 +345,7 @@ QWidget *EventEditor::buildLink()
         m_draft.setMeetingUrl(text);
         refresh();
     });
-    column->addWidget(editorRow(QStringLiteral("Video call link"), m_link, section));
+    column->addWidget(EventForm::row(QStringLiteral("Video call link"), m_link, section));
     m_useLink = new LinkButton(QString(), section);
     m_useLink->setObjectName(QStringLiteral("useLink"));
     connect(m_useLink, &QPushButton::clicked, this, [this] {
@@ -516,7 +355,7 @@ QWidget *EventEditor::buildLink()
         }
     });
     auto *suggestion = new QHBoxLayout();
-    suggestion->setContentsMargins(editorLabelWidth + 8, 0, 0, 0);
+    suggestion->setContentsMargins(EventForm::labelWidth + 8, 0, 0, 0);
     suggestion->addWidget(m_useLink);
     suggestion->addStretch(1);
     column->addLayout(suggestion);
@@ -545,7 +384,7 @@ QWidget *EventEditor::buildLocation()
         m_draft.setLocation(text);
         refresh();
     });
-    m_locationRow = editorRow(QStringLiteral("Location"), m_location, section);
+    m_locationRow = EventForm::row(QStringLiteral("Location"), m_location, section);
     column->addWidget(m_locationRow);
     column->addWidget(fieldErrorLine(CalendarField::location, section));
     return section;
@@ -573,7 +412,7 @@ QWidget *EventEditor::buildReminders()
     line->addStretch(1);
     // Three long chips may not fit a narrow sheet: they are cut rather than the whole form.
     m_reminderRow->setMinimumWidth(1);
-    column->addWidget(editorRow(QStringLiteral("Reminders"), m_reminderRow, section));
+    column->addWidget(EventForm::row(QStringLiteral("Reminders"), m_reminderRow, section));
     column->addWidget(fieldErrorLine(CalendarField::reminders, section));
     return section;
 }
@@ -589,7 +428,7 @@ QWidget *EventEditor::buildColour()
     for (const QString &name : CalendarText::colors())
         options.append(name);
     for (const std::optional<QString> &option : options) {
-        auto *swatch = new EventSwatch(option, swatches);
+        auto *swatch = new EventForm::Swatch(option, swatches);
         connect(swatch, &QAbstractButton::clicked, this, [this, option] {
             m_draft.setColor(option);
             refresh();
@@ -598,7 +437,7 @@ QWidget *EventEditor::buildColour()
         m_swatches.append(swatch);
     }
     line->addStretch(1);
-    return editorRow(QStringLiteral("Colour"), swatches, this);
+    return EventForm::row(QStringLiteral("Colour"), swatches, this);
 }
 
 QWidget *EventEditor::buildDescription()
@@ -615,13 +454,13 @@ QWidget *EventEditor::buildDescription()
         m_description->setFocus();
     });
     column->addWidget(m_addDescription, 0, Qt::AlignLeft);
-    m_description = growingText(QStringLiteral("Agenda, notes or joining details"), 3, 8, nullptr);
+    m_description = EventForm::growingText(QStringLiteral("Agenda, notes or joining details"), 3, 8, nullptr);
     m_description->setObjectName(QStringLiteral("description"));
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         m_draft.setDescription(m_description->toPlainText());
         refresh();
     });
-    m_descriptionRow = editorRow(QStringLiteral("Description"), m_description, section);
+    m_descriptionRow = EventForm::row(QStringLiteral("Description"), m_description, section);
     column->addWidget(m_descriptionRow);
     column->addWidget(fieldErrorLine(CalendarField::description, section));
     return section;
@@ -629,7 +468,7 @@ QWidget *EventEditor::buildDescription()
 
 QWidget *EventEditor::buildPeople()
 {
-    auto *card = new EditorCard(this);
+    auto *card = new EventForm::Card(this);
     card->setObjectName(QStringLiteral("people"));
     m_invited = new FlowChips({}, [this](const QString &id) { uninvite(id); }, card);
     m_invited->setObjectName(QStringLiteral("invited"));
@@ -642,7 +481,7 @@ QWidget *EventEditor::buildPeople()
     m_peopleLoading->setObjectName(QStringLiteral("peopleLoading"));
     m_peopleLoading->setAccessibleName(QStringLiteral("Loading people"));
     card->column()->addWidget(m_peopleLoading, 0, Qt::AlignLeft);
-    m_nobody = editorCaption(QStringLiteral("Nobody else is in this organization yet."), card);
+    m_nobody = EventForm::caption(QStringLiteral("Nobody else is in this organization yet."), card);
     m_nobody->setObjectName(QStringLiteral("nobody"));
     card->column()->addWidget(m_nobody);
 
@@ -656,15 +495,15 @@ QWidget *EventEditor::buildPeople()
         m_query = text;
         refreshMatches();
     });
-    search->addWidget(editorRow(QStringLiteral("Add people"), m_queryField, m_search));
-    m_noMatch = editorCaption(QStringLiteral("Nobody matches."), m_search);
+    search->addWidget(EventForm::row(QStringLiteral("Add people"), m_queryField, m_search));
+    m_noMatch = EventForm::caption(QStringLiteral("Nobody matches."), m_search);
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
-    m_noMatch->setContentsMargins(editorLabelWidth + 8, 0, 0, 0);
+    m_noMatch->setContentsMargins(EventForm::labelWidth + 8, 0, 0, 0);
     search->addWidget(m_noMatch);
     m_matches = new QWidget(m_search);
     m_matches->setObjectName(QStringLiteral("matches"));
     m_matchList = new QVBoxLayout(m_matches);
-    m_matchList->setContentsMargins(editorLabelWidth + 8, 0, 0, 0);
+    m_matchList->setContentsMargins(EventForm::labelWidth + 8, 0, 0, 0);
     m_matchList->setSpacing(2);
     search->addWidget(m_matches);
     card->column()->addWidget(m_search);
@@ -686,255 +525,6 @@ std::optional<QUrl> EventEditor::suggestedLink(const CalendarDraft &draft)
     source.description = draft.description;
     source.location = draft.location;
     return CalendarText::joinURL(source);
-}
-
-void EventEditor::refresh()
-{
-    setTextQuietly(m_title, m_draft.fields().title);
-    refreshTimes();
-    refreshRepeats();
-
-    if (m_call) {
-        const QSignalBlocker quiet(m_call);
-        m_call->setChecked(m_draft.fields().call);
-    }
-    m_guestsRow->setVisible(m_draft.fields().call);
-    setTextQuietly(m_guests, m_draft.fields().guests);
-
-    m_linkCard->setVisible(!m_draft.fields().call);
-    setTextQuietly(m_link, m_draft.fields().meetingUrl);
-    const std::optional<QUrl> suggestion = suggestedLink(m_draft.fields());
-    m_useLink->setVisible(suggestion.has_value());
-    if (suggestion)
-        m_useLink->setText(QStringLiteral("Use this link: ") + suggestion->host());
-
-    m_addLocation->setVisible(!m_showLocation);
-    m_locationRow->setVisible(m_showLocation);
-    setTextQuietly(m_location, m_draft.fields().location);
-
-    refreshReminders();
-    for (QAbstractButton *swatch : std::as_const(m_swatches)) {
-        const QString option = swatch->objectName().mid(QStringLiteral("colour-").size());
-        swatch->setChecked(m_draft.fields().color ? option == *m_draft.fields().color : option == QStringLiteral("none"));
-    }
-
-    m_addDescription->setVisible(!m_showDescription);
-    m_descriptionRow->setVisible(m_showDescription);
-    setTextQuietly(m_description, m_draft.fields().description);
-
-    refreshPeople();
-    refreshProblem();
-    m_primary->setEnabled(!m_busy && m_draft.canSave());
-    m_primary->setBusy(m_busy);
-}
-
-QString EventEditor::fieldFormat(bool allDay, const QLocale &locale)
-{
-    const QString date = Format::editFormat("yMMMd", locale);
-    return allDay ? date : date + QLatin1Char(' ') + Format::editFormat("jmm", locale);
-}
-
-void EventEditor::refreshTimes()
-{
-    const QLocale &locale = m_draft.math().locale();
-    const QString format = fieldFormat(m_draft.fields().allDay, locale);
-    for (QDateTimeEdit *edit : {m_start, m_end}) {
-        const QSignalBlocker quiet(edit);
-        // The field reads and parses month names and the day period in the calendar's language.
-        if (edit->locale() != locale)
-            edit->setLocale(locale);
-        if (edit->displayFormat() != format)
-            edit->setDisplayFormat(format);
-    }
-    {
-        const QSignalBlocker quiet(m_end);
-        const QDateTime dayStart = m_draft.math().startOfDay(m_draft.fields().start);
-        m_end->setMinimumDateTime(m_draft.toWall(dayStart));
-        if (m_end->dateTime() != m_draft.toWall(m_draft.fields().end))
-            m_end->setDateTime(m_draft.toWall(m_draft.fields().end));
-    }
-    {
-        const QSignalBlocker quiet(m_start);
-        if (m_start->dateTime() != m_draft.toWall(m_draft.fields().start))
-            m_start->setDateTime(m_draft.toWall(m_draft.fields().start));
-    }
-    m_allDay->parentWidget()->parentWidget()->setVisible(!m_draft.fields().call);
-    m_allDay->setChecked(m_draft.fields().allDay);
-}
-
-void EventEditor::refreshRepeats()
-{
-    const QDateTime start = m_draft.fields().start.toTimeZone(m_draft.math().zone());
-    m_repeat->setItemText(3, QStringLiteral("Monthly on day %1").arg(start.date().day()));
-    const int index = m_repeat->findData(m_draft.fields().frequency.value_or(QString()));
-    {
-        const QSignalBlocker quiet(m_repeat);
-        m_repeat->setCurrentIndex(index);
-    }
-    m_repeatDetails->setVisible(m_draft.fields().frequency.has_value());
-    if (!m_draft.fields().frequency)
-        return;
-
-    {
-        const QSignalBlocker quiet(m_interval);
-        if (m_interval->value() != m_draft.fields().interval)
-            m_interval->setValue(int(std::clamp<qint64>(m_draft.fields().interval, 1, 12)));
-        const QString unit = unitWord(m_draft.fields().frequency) + (m_draft.fields().interval == 1 ? QString() : QStringLiteral("s"));
-        m_interval->setSuffix(QLatin1Char(' ') + unit);
-        m_interval->setAccessibleName(m_interval->prefix() + QString::number(m_draft.fields().interval) + m_interval->suffix());
-    }
-    {
-        const QSignalBlocker quiet(m_until);
-        m_until->setDateRange(start.date(), start.date().addDays(731));
-        const QDateTime shown = m_draft.fields().until.value_or(m_draft.fields().start);
-        m_until->setDate(shown.toTimeZone(m_draft.math().zone()).date());
-    }
-
-    m_weekdayRow->setVisible(m_draft.fields().frequency == QStringLiteral("weekly"));
-    const int startDay = start.date().dayOfWeek() % 7;
-    const QColor accent = palette().color(QPalette::Highlight);
-    for (QPushButton *day : std::as_const(m_weekdays)) {
-        const int weekday = day->objectName().mid(QStringLiteral("weekday").size()).toInt();
-        const bool on = weekday == startDay || m_draft.fields().weekdays.contains(weekday);
-        day->setChecked(on);
-        day->setEnabled(weekday != startDay);
-        day->setToolTip(weekday == startDay ? QStringLiteral("The first event’s day") : QString());
-        QPalette colours = palette();
-        if (on) {
-            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-                colours.setColor(group, QPalette::Button, accent);
-                colours.setColor(group, QPalette::ButtonText, palette().color(QPalette::HighlightedText));
-            }
-        }
-        day->setPalette(colours);
-    }
-}
-
-void EventEditor::refreshReminders()
-{
-    if (m_shownReminders == m_draft.fields().reminders)
-        return;
-    m_shownReminders = m_draft.fields().reminders;
-    for (QAbstractButton *chip : std::as_const(m_reminderChips)) {
-        chip->hide();
-        chip->deleteLater();
-    }
-    m_reminderChips.clear();
-    auto *line = static_cast<QHBoxLayout *>(m_reminderRow->layout());
-    int at = 0;
-    for (int minutes : std::as_const(m_draft.fields().reminders)) {
-        const QString label = CalendarText::reminder(minutes);
-        auto *chip = new TrailingIconButton(label, QStringLiteral("xmark"), m_reminderRow);
-        chip->setObjectName(QStringLiteral("reminder%1").arg(minutes));
-        chip->setAccessibleName(QStringLiteral("Remove reminder ") + label);
-        chip->setFont(Theme::font(Theme::TextStyle::subheadline));
-        connect(chip, &QPushButton::clicked, this, [this, minutes] { removeReminder(minutes); });
-        line->insertWidget(at++, chip);
-        chip->show();
-        m_reminderChips.append(chip);
-    }
-    m_addReminder->setVisible(m_draft.fields().reminders.size() <= 2);
-    m_addReminder->setText(m_draft.fields().reminders.isEmpty() ? QStringLiteral("Add a reminder") : QStringLiteral("Add another"));
-    m_reminderMenu->clear();
-    for (int minutes : CalendarText::reminders()) {
-        if (m_draft.fields().reminders.contains(minutes))
-            continue;
-        QAction *item = m_reminderMenu->addAction(CalendarText::reminder(minutes));
-        item->setData(minutes);
-        connect(item, &QAction::triggered, this, [this, minutes] { addReminder(minutes); });
-    }
-    // New chips join the tab order after the location field, before the menu button.
-    QWidget *previous = m_location;
-    for (QAbstractButton *chip : std::as_const(m_reminderChips)) {
-        setTabOrder(previous, chip);
-        previous = chip;
-    }
-    setTabOrder(previous, m_addReminder);
-}
-
-void EventEditor::refreshPeople()
-{
-    if (!m_invited)
-        return;
-    QHash<QString, QString> names;
-    if (m_editing.event)
-        for (const CalendarAttendee &attendee : m_editing.event->attendees)
-            names.insert(attendee.userId, attendee.name);
-    const std::optional<QList<CalendarPerson>> people = m_model ? m_model->people() : std::nullopt;
-    if (people)
-        for (const CalendarPerson &person : *people)
-            names.insert(person.userId, person.name);
-    QList<FlowChips::Item> chips;
-    for (const QString &id : std::as_const(m_draft.fields().attendeeUserIds))
-        chips.append({id, names.value(id, QStringLiteral("Former member"))});
-    if (chips != m_invited->items())
-        m_invited->setItems(chips);
-    m_invited->setVisible(!chips.isEmpty());
-
-    const std::optional<QString> failure = m_model ? m_model->peopleError() : std::nullopt;
-    m_peopleError->setVisible(failure.has_value());
-    if (failure)
-        m_peopleError->setText(*failure);
-    m_peopleLoading->setVisible(!failure && !people);
-    m_nobody->setVisible(!failure && people && people->isEmpty());
-    m_search->setVisible(!failure && people && !people->isEmpty());
-
-    const bool full = m_draft.fields().attendeeUserIds.size() >= maxPeople;
-    m_queryField->setEnabled(!full);
-    m_queryField->setPlaceholderText(full ? QStringLiteral("Up to 50 people") : QStringLiteral("Add people by name"));
-    refreshMatches();
-}
-
-void EventEditor::refreshMatches()
-{
-    const QString search = trimBlanks(m_query).toLower();
-    QList<CalendarPerson> found;
-    if (!search.isEmpty() && m_model && m_model->people())
-        for (const CalendarPerson &person : *m_model->people())
-            if (!m_draft.fields().attendeeUserIds.contains(person.userId) && person.name.toLower().contains(search))
-                found.append(person);
-    m_noMatch->setVisible(!search.isEmpty() && found.isEmpty());
-    m_matches->setVisible(!found.isEmpty());
-
-    if (found.size() > maxPeople)
-        found.resize(maxPeople);
-    QStringList ids;
-    for (const CalendarPerson &person : std::as_const(found))
-        ids.append(person.userId);
-    if (ids == m_shownMatches)
-        return;
-    m_shownMatches = ids;
-    while (QLayoutItem *item = m_matchList->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    QWidget *previous = m_queryField;
-    for (const CalendarPerson &person : std::as_const(found)) {
-        auto *match = new LinkButton(person.name, m_matches);
-        match->setObjectName(QStringLiteral("match"));
-        match->setProperty("userId", person.userId);
-        connect(match, &QPushButton::clicked, this, [this, id = person.userId] { invite(id); });
-        m_matchList->addWidget(match, 0, Qt::AlignLeft);
-        match->show();
-        setTabOrder(previous, match);
-        previous = match;
-    }
-}
-
-void EventEditor::refreshProblem()
-{
-    for (auto line = m_fieldErrors.cbegin(); line != m_fieldErrors.cend(); ++line) {
-        const std::optional<QString> text = CalendarFields::error(line.key(), m_problem);
-        line.value()->setText(text.value_or(QString()));
-        line.value()->setVisible(text.has_value());
-    }
-    // A failure made only of field errors shows them alone.
-    const bool general = m_problem && (m_problem->fieldErrors.isEmpty() || !m_problem->message.isEmpty());
-    m_problemText->setText(general ? m_problem->message : QString());
-    m_problemText->setVisible(general);
 }
 
 void EventEditor::setStart(const QDateTime &start)
@@ -1031,8 +621,8 @@ void EventEditor::done(int result)
 void EventEditor::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    fitLines(m_guests, 2, 3);
-    fitLines(m_description, 3, 8);
+    EventForm::fitLines(m_guests, 2, 3);
+    EventForm::fitLines(m_description, 3, 8);
     if (!m_peopleAsked && m_model) {
         m_peopleAsked = true;
         m_model->loadPeople();
