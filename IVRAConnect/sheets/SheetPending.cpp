@@ -56,9 +56,27 @@ void SheetPending::requeue(const QList<SheetCellChange> &changes)
     }
 }
 
+void SheetPending::markUnanswered(const QList<SheetCellChange> &changes)
+{
+    for (const SheetCellChange &change : changes)
+        m_unanswered[keyOf(change)].append(change);
+}
+
+bool SheetPending::holds(const SheetCellDTO &cell, const SheetCellChange &change)
+{
+    return cell.input == change.input && cell.format == change.format && cell.note.value_or(QString()) == change.note;
+}
+
+bool SheetPending::sentUnanswered(const SheetCellDTO &cell) const
+{
+    const QList<SheetCellChange> sent = m_unanswered.value({cell.sheetId, cell.row, cell.col});
+    return std::any_of(sent.cbegin(), sent.cend(), [&cell](const SheetCellChange &change) { return holds(cell, change); });
+}
+
 void SheetPending::keepSheets(const QSet<QString> &live)
 {
     const auto gone = [&live](const CellKey &key) { return !live.contains(key.sheet); };
+    m_unanswered.removeIf([&gone](const auto &entry) { return gone(entry.key()); });
     for (const CellKey &key : m_changes.keys()) {
         if (gone(key)) {
             m_changes.remove(key);
@@ -73,4 +91,5 @@ void SheetPending::clear()
     m_changes.clear();
     m_seq.clear();
     m_bases.clear();
+    m_unanswered.clear();
 }

@@ -1,5 +1,6 @@
 // SheetPending: the unsaved cell changes of a workbook in edit order, the bases claimed for
-// changes that met a newer server change, and the taking of bounded batches from them.
+// changes that met a newer server change, the changes sent without an answer, and the taking of
+// bounded batches.
 #pragma once
 
 #include <QHash>
@@ -35,6 +36,15 @@ public:
 
     void setBase(const CellKey &key, qint64 base) { m_bases.insert(key, base); }
     void removeBase(const CellKey &key) { m_bases.remove(key); }
+
+    // Changes sent whose reply never came: the server may hold them.
+    void markUnanswered(const QList<SheetCellChange> &changes);
+    // Whether the server's cell holds what was sent for it without an answer.
+    bool sentUnanswered(const SheetCellDTO &cell) const;
+    // The server's answer for the cell came: it holds the latest of what was sent, or someone else's.
+    void settle(const CellKey &key) { m_unanswered.remove(key); }
+    // The server's cell holds the change's content.
+    static bool holds(const SheetCellDTO &cell, const SheetCellChange &change);
     // Forgets the changes and bases of the sheets not in `live`.
     void keepSheets(const QSet<QString> &live);
     void clear();
@@ -43,5 +53,6 @@ private:
     QHash<CellKey, SheetCellChange> m_changes;
     QHash<CellKey, qint64> m_seq;
     QHash<CellKey, qint64> m_bases;
+    QHash<CellKey, QList<SheetCellChange>> m_unanswered;
     qint64 m_last = 0;
 };

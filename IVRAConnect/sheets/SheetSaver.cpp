@@ -93,8 +93,10 @@ QCoro::Task<bool> SheetSaver::flushNow()
             co_return false;
         if (sent.reply) {
             const QSet<CellKey> own = batchKeys(batch);
-            for (const CellKey &key : own)
+            for (const CellKey &key : own) {
                 m_book.m_pending.removeBase(key);
+                m_book.m_pending.settle(key);
+            }
             if (sent.reply->reload) {
                 // The server holds the batch, but the workbook changed under the edits still here.
                 const bool dropped = refusal || !m_book.m_pending.isEmpty();
@@ -144,6 +146,9 @@ QCoro::Task<SheetSaver::Sent> SheetSaver::send(QList<SheetCellChange> batch)
 
 void SheetSaver::keep(const QList<SheetCellChange> &batch, const std::optional<APIError> &error)
 {
+    // Without a reply the server may have stored the batch all the same.
+    if (!error || error->status == 0)
+        m_book.m_pending.markUnanswered(batch);
     m_book.m_pending.requeue(batch);
     m_book.setStatus(SheetWorkbook::Status::offline);
     if (error)
@@ -174,13 +179,23 @@ QCoro::Task<SheetSaver::Next> SheetSaver::resolve(QList<SheetCellChange> batch, 
         co_await m_book.reload(conflictReload);
         co_return Next::stop;
     }
+    const OwnSaves own = ownSaves(batch, *changes, conflicts);
     // A conflicting cell edited again meanwhile keeps that newer edit, so it is not named as lost.
     QSet<CellKey> lost;
     for (const CellKey &key : std::as_const(conflicts)) {
-        if (!m_book.m_pending.contains(key))
+        if (!m_book.m_pending.contains(key) && !own.saved.contains(key) && !own.under.contains(key))
             lost.insert(key);
     }
-    m_book.apply(*changes, conflicts, {});
+    // Pending again before the merge, so that the server's older copy of our own does not replace them.
+    QList<SheetCellChange> newer;
+    for (const SheetCellChange &change : std::as_const(batch)) {
+        if (own.under.contains(SheetPending::keyOf(change)))
+            newer.append(change);
+    }
+    m_book.m_pending.requeue(newer);
+    m_book.apply(*changes, conflicts - own.under, own.under);
+    for (const CellKey &key : std::as_const(conflicts))
+        m_book.m_pending.settle(key);
     QSet<QString> live;
     for (const SheetMeta &sheet : changes->sheets)
         live.insert(sheet.id);
@@ -192,7 +207,29 @@ QCoro::Task<SheetSaver::Next> SheetSaver::resolve(QList<SheetCellChange> batch, 
     m_book.m_pending.requeue(kept);
     if (!lost.isEmpty())
         m_book.setNotice(conflictNotice(lost));
+    else if (!conflicts.isEmpty() && own.saved.size() + own.under.size() == conflicts.size())
+        m_book.setError(std::nullopt);  // the server had the batch: the save went through after all
     co_return Next::more;
+}
+
+SheetSaver::OwnSaves SheetSaver::ownSaves(const QList<SheetCellChange> &batch, const SheetSyncDTO &changes,
+                                          const QSet<CellKey> &conflicts) const
+{
+    QHash<CellKey, SheetCellChange> sent;
+    for (const SheetCellChange &change : batch)
+        sent.insert(SheetPending::keyOf(change), change);
+    OwnSaves own;
+    for (const SheetCellDTO &cell : changes.remote) {
+        const CellKey key {cell.sheetId, cell.row, cell.col};
+        const auto change = sent.constFind(key);
+        if (!conflicts.contains(key) || change == sent.cend())
+            continue;
+        if (SheetPending::holds(cell, *change))
+            own.saved.insert(key);
+        else if (m_book.m_pending.sentUnanswered(cell))
+            own.under.insert(key);
+    }
+    return own;
 }
 
 QString SheetSaver::conflictNotice(const QSet<CellKey> &conflicts)

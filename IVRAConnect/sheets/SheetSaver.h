@@ -44,7 +44,17 @@ private:
         bool failed = false;  // any other failure
     };
 
+    // The conflicting cells whose server copy is this store's own: `saved` already holds what the
+    // batch sends (a save whose reply was lost), `under` an earlier unanswered save of the cell
+    // that the batch's newer edit goes over.
+    struct OwnSaves {
+        QSet<CellKey> saved;
+        QSet<CellKey> under;
+    };
+
     void cancelScheduled();
+    OwnSaves ownSaves(const QList<SheetCellChange> &batch, const SheetSyncDTO &changes,
+                      const QSet<CellKey> &conflicts) const;
     // Posts one batch; never throws.
     QCoro::Task<Sent> send(QList<SheetCellChange> batch);
     // A 409: catch up, keep the server's version of the conflicting cells, requeue the rest.

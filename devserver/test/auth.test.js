@@ -196,3 +196,17 @@ test('a dropped reply is carried out but never answered, once per count', async 
   await assert.rejects(tags());
   assert.equal((await tags()).status, 200);
 });
+
+test('a request cut before it is carried out changes nothing', async () => {
+  const tokens = await signIn();
+  const as = { token: tokens.accessToken, org: 'org-demo' };
+  const path = '/sheets/workbooks/wb-budget/cells';
+  const revision = async () => (await call('GET', '/sheets/workbooks/wb-budget', as)).body.data.workbook.revision;
+  const before = await revision();
+  const change = { sheetId: 'sh-budget', row: 40, col: 0, input: 'cut' };
+  await call('POST', '/test/drop-replies', { body: { method: 'POST', path, count: 1, carriedOut: false } });
+  await assert.rejects(call('POST', path, { ...as, body: { since: before, changes: [change] } }));
+  assert.equal(await revision(), before);
+  assert.equal((await call('POST', path, { ...as, body: { since: before, changes: [change] } })).status, 200);
+  assert.equal(await revision(), before + 1);
+});

@@ -36,24 +36,29 @@ export function register(router, ctx) {
   // Never answers, for time-outs; the connection closes with the server.
   router.get('/test/hang', () => {});
 
-  // {method, path, count = 1}: the next `count` such requests (to the routes mounted after these
-  // hooks: chat, calls, calendar, documents, notebook) are carried out, then their connections
-  // cut instead of answered, as when a reply is lost on the way back.
+  // {method, path, count = 1, carriedOut = true}: the next `count` such requests (to the routes
+  // mounted after these hooks: chat, calls, calendar, documents, notebook, sheets) are carried
+  // out, then their connections cut instead of answered, as when a reply is lost on the way back.
+  // With carriedOut false the connection is cut before the request is carried out, as when the
+  // server cannot be reached.
   const drops = [];
   router.post('/test/drop-replies', (req, res) => {
-    const { method, path, count = 1 } = req.body ?? {};
-    drops.push({ method: String(method).toUpperCase(), path: String(path), count: Number(count) });
+    const { method, path, count = 1, carriedOut = true } = req.body ?? {};
+    drops.push({ method: String(method).toUpperCase(), path: String(path), count: Number(count), carriedOut: carriedOut !== false });
     ok(res, null);
   });
   router.use((req, res, next) => {
     const drop = drops.find((rule) => rule.count > 0 && rule.method === req.method && rule.path === req.path);
-    if (drop) {
-      drop.count -= 1;
-      res.end = () => {
-        res.socket?.destroy();
-        return res;
-      };
+    if (!drop) return next();
+    drop.count -= 1;
+    if (!drop.carriedOut) {
+      req.socket.destroy();
+      return undefined;
     }
-    next();
+    res.end = () => {
+      res.socket?.destroy();
+      return res;
+    };
+    return next();
   });
 }
