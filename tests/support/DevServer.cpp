@@ -35,7 +35,8 @@ bool DevServer::start(const QStringList &extraArgs)
         return false;
 
     static const QRegularExpression listening(QStringLiteral("listening on (\\d+)"));
-    QDeadlineTimer deadline(20000);
+    // Generous: a loaded machine (a parallel test run, a sanitizer build) starts node slowly.
+    QDeadlineTimer deadline(60000);
     while (m_port == 0 && !deadline.hasExpired()) {
         if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
             break;
