@@ -2,10 +2,18 @@
 
 #include <QDBusConnection>
 #include <QNetworkInformation>
+#include <QTimer>
 
 WakeWatcher::WakeWatcher(QObject *parent) : QObject(parent) { }
 
 void WakeWatcher::start()
+{
+    // Loading the network plugins and joining the system bus take a while, and nothing needs
+    // them this early: they wait for the event loop, so the window's next frame goes first.
+    QTimer::singleShot(0, this, &WakeWatcher::subscribe);
+}
+
+void WakeWatcher::subscribe()
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (bus.isConnected())

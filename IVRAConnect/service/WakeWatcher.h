@@ -21,4 +21,7 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void onPrepareForSleep(bool sleeping);
+
+private:
+    void subscribe();
 };

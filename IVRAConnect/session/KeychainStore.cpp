@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QLibrary>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -72,6 +73,16 @@ KeychainStore::Status SecretServiceKeychain::status(int keychainError)
         // Anything else (a locked collection, a D-Bus failure) is the keychain refusing to help.
         return Status::interactionNotAllowed;
     }
+}
+
+std::jthread SecretServiceKeychain::preload()
+{
+    return std::jthread([] {
+        // The name and version QtKeychain opens it by, so that its own load finds this one.
+        QLibrary library(QStringLiteral("secret-1"), 0);
+        if (!library.load())
+            qInfo("keychain library not loaded ahead: %s", qUtf8Printable(library.errorString()));
+    });
 }
 
 QCoro::Task<KeychainStore::ReadResult> SecretServiceKeychain::read(QString service, QString account)

@@ -10,6 +10,7 @@
 #include <coroutine>
 #include <deque>
 #include <functional>
+#include <thread>
 
 class KeychainStore {
 public:
@@ -57,6 +58,9 @@ public:
 
     // A QtKeychain error code as a keychain status.
     static Status status(int keychainError);
+    // Loads the Secret Service library, and GIO with it, on a thread of its own, so that the
+    // first read finds them in place. The thread ends once they are loaded; keep it until then.
+    static std::jthread preload();
 };
 
 // Items in memory. A test can make reads and writes fail with a status, or go unanswered, and

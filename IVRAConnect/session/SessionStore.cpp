@@ -134,8 +134,9 @@ QCoro::Task<> SessionStore::signOut()
         co_return;
     try {
         co_await m_api->post<JSONValue>(QStringLiteral("/auth/logout"), JSONValue::Object {}, true);
-    } catch (...) {
+    } catch (const std::exception &error) {
         // Signing out never fails: the account is forgotten here whatever the server says.
+        qInfo("the server did not confirm the sign-out: %s", error.what());
     }
     if (!self)
         co_return;
@@ -164,7 +165,32 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
 {
     const quint64 generation = ++m_generation;
     const QString userId = account.user.id;
+    begin(account);
+    const QPointer<SessionStore> self(this);
 
+    // The account list and the two organization-free requests go out together; their answers
+    // are taken in this order, so the state changes in it as well.
+    QCoro::Task<> listing = refreshAccountList();
+    QCoro::Task<Me> me = m_api->get<Me>(QStringLiteral("/me"), {}, true);
+    QCoro::Task<QList<Organization>> organizations =
+        m_api->get<QList<Organization>>(QStringLiteral("/organizations"), {}, true);
+    co_await listing;
+    if (!self || generation != m_generation)
+        co_return;
+    const std::optional<Me> found = co_await answer(std::move(me), generation, userId);
+    if (!found || !self)
+        co_return;
+    const std::optional<QList<Organization>> listed = co_await answer(std::move(organizations), generation, userId);
+    if (!listed || !self || !current(generation, userId))
+        co_return;
+
+    setOrganizations(*listed);
+    co_await settle(std::move(account), found->user, *listed, generation);
+}
+
+void SessionStore::begin(const StoredAccount &account)
+{
+    const QString userId = account.user.id;
     m_api->use(account.tokens, std::nullopt);
     AccountVault *vault = m_vault;
     m_api->onTokensChanged([vault, userId](SessionTokens tokens) { return saveRefreshedTokens(vault, userId, tokens); });
@@ -174,47 +200,23 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
     setUser(account.user);
     setContext(std::nullopt);
     setPhase(Phase::restoring);
-    co_await refreshAccountList();
-    if (!self || generation != m_generation)
-        co_return;
+}
 
-    Me me;
-    QList<Organization> organizations;
-    try {
-        me = co_await m_api->get<Me>(QStringLiteral("/me"), {}, true);
-        organizations = co_await m_api->get<QList<Organization>>(QStringLiteral("/organizations"), {}, true);
-    } catch (const RequestCancelled &) {
-        // Nothing is left to wait for: the session must not stay restoring.
-        if (self)
-            activationFailed(generation, userId, 0, APIError::network().message);
-        co_return;
-    } catch (const APIError &error) {
-        if (self)
-            activationFailed(generation, userId, error.status, error.message);
-        co_return;
-    } catch (const std::exception &error) {
-        if (self)
-            activationFailed(generation, userId, 0, QString::fromUtf8(error.what()));
-        co_return;
+QCoro::Task<> SessionStore::settle(StoredAccount account, User user, QList<Organization> organizations,
+                                   quint64 generation)
+{
+    const QString userId = account.user.id;
+    const QPointer<SessionStore> self(this);
+    // When the organization stored with the account is still usable it is the one chosen, so
+    // its context is asked for while the vault is written.
+    std::optional<QCoro::Task<std::optional<OrganizationContext>>> early;
+    const std::optional<QString> likely = choose(organizations, account.organizationId);
+    if (likely && likely == account.organizationId) {
+        m_api->use(likely);
+        early = m_api->get<std::optional<OrganizationContext>>(QStringLiteral("/organizations/current"));
     }
-    if (!self || !current(generation, userId))
-        co_return;
 
-    setOrganizations(organizations);
-    std::optional<VaultState> state;
-    if (me.user.id == userId) {
-        setUser(me.user);
-        std::function<void(VaultState &)> renew = [&](VaultState &stored) {
-            if (StoredAccount *entry = stored.account(userId))
-                entry->user = me.user;
-        };
-        const AccountVault::Change change = co_await m_vault->update(std::move(renew));
-        ignoreFailure(change);
-        if (change.loaded)
-            state = change.state;
-    } else {
-        state = co_await loadState();
-    }
+    const std::optional<VaultState> state = co_await renew(user, userId);
     if (!self || !current(generation, userId))
         co_return;
     if (state)
@@ -224,24 +226,54 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
     // keychain cannot be read now, the account as it was read before stands in for it.
     const std::optional<StoredAccount> active = state ? state->active() : std::optional(account);
     const std::optional<QString> storedId = active ? active->organizationId : std::nullopt;
-    QList<Organization> usable;
-    for (const Organization &organization : organizations)
-        if (isUsable(organization))
-            usable.append(organization);
-    std::optional<QString> chosen;
-    for (const Organization &organization : usable)
-        if (storedId && organization.id == *storedId) {
-            chosen = organization.id;
-            break;
-        }
-    if (!chosen && usable.size() == 1)
-        chosen = usable.first().id;
+    const std::optional<QString> chosen = choose(organizations, storedId);
     if (!chosen) {
+        // Until one is chosen, requests go without an organization.
+        m_api->use(std::nullopt);
         setContext(std::nullopt);
         setPhase(Phase::choosingOrganization);
         co_return;
     }
+    if (early && chosen != likely)
+        early.reset();
+    co_await enter(*chosen, storedId, std::move(early), generation, userId);
+}
 
+QCoro::Task<std::optional<VaultState>> SessionStore::renew(User user, QString userId)
+{
+    // A user of another id leaves the vault alone; the state is then read for the list.
+    if (user.id != userId)
+        co_return co_await loadState();
+    setUser(user);
+    std::function<void(VaultState &)> renewing = [&](VaultState &stored) {
+        if (StoredAccount *entry = stored.account(userId))
+            entry->user = user;
+    };
+    const AccountVault::Change change = co_await m_vault->update(std::move(renewing));
+    ignoreFailure(change);
+    co_return change.loaded ? std::optional(change.state) : std::nullopt;
+}
+
+std::optional<QString> SessionStore::choose(const QList<Organization> &organizations,
+                                            const std::optional<QString> &storedId)
+{
+    QList<Organization> usable;
+    for (const Organization &organization : organizations)
+        if (isUsable(organization))
+            usable.append(organization);
+    for (const Organization &organization : usable)
+        if (storedId && organization.id == *storedId)
+            return organization.id;
+    if (usable.size() == 1)
+        return usable.first().id;
+    return std::nullopt;
+}
+
+QCoro::Task<> SessionStore::enter(QString chosen, std::optional<QString> storedId,
+                                  std::optional<QCoro::Task<std::optional<OrganizationContext>>> early,
+                                  quint64 generation, QString userId)
+{
+    const QPointer<SessionStore> self(this);
     m_api->use(chosen);
     if (storedId != chosen) {
         std::function<void(VaultState &)> remember = [&](VaultState &stored) {
@@ -252,27 +284,36 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
         if (!self || !current(generation, userId))
             co_return;
     }
-
-    std::optional<OrganizationContext> context;
-    try {
-        context = co_await m_api->get<std::optional<OrganizationContext>>(QStringLiteral("/organizations/current"));
-    } catch (const RequestCancelled &) {
-        if (self)
-            activationFailed(generation, userId, 0, APIError::network().message);
+    QCoro::Task<std::optional<OrganizationContext>> request =
+        early ? std::move(*early)
+              : m_api->get<std::optional<OrganizationContext>>(QStringLiteral("/organizations/current"));
+    const auto context = co_await answer(std::move(request), generation, userId);
+    if (!context || !self || !current(generation, userId))
         co_return;
-    } catch (const APIError &error) {
-        if (self)
-            activationFailed(generation, userId, error.status, error.message);
-        co_return;
-    } catch (const std::exception &error) {
-        if (self)
-            activationFailed(generation, userId, 0, QString::fromUtf8(error.what()));
-        co_return;
-    }
-    if (!self || !current(generation, userId))
-        co_return;
-    setContext(context);
+    setContext(*context);
     setPhase(Phase::ready);
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> SessionStore::answer(QCoro::Task<T> request, quint64 generation, QString userId)
+{
+    const QPointer<SessionStore> self(this);
+    int status = 0;
+    QString message;
+    try {
+        co_return co_await std::move(request);
+    } catch (const RequestCancelled &) {
+        // Nothing is left to wait for: the session must not stay restoring.
+        message = APIError::network().message;
+    } catch (const APIError &error) {
+        status = error.status;
+        message = error.message;
+    } catch (const std::exception &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    if (self)
+        activationFailed(generation, userId, status, message);
+    co_return std::nullopt;
 }
 
 bool SessionStore::current(quint64 generation, const QString &userId) const

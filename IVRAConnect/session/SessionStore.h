@@ -102,6 +102,22 @@ private:
     // restore() (`anyAccount`) and reload().
     QCoro::Task<> start(bool anyAccount);
     QCoro::Task<> activate(StoredAccount account);
+    // Puts the account's tokens into the client and shows it restoring.
+    void begin(const StoredAccount &account);
+    // After "/me" and "/organizations": the renewed user, the organization and its context.
+    QCoro::Task<> settle(StoredAccount account, User user, QList<Organization> organizations, quint64 generation);
+    // Stores the user "/me" gave when it is the account's own; the vault's state, when it could be read.
+    QCoro::Task<std::optional<VaultState>> renew(User user, QString userId);
+    // The usable organization whose id is stored, else the only usable one, else none.
+    static std::optional<QString> choose(const QList<Organization> &organizations, const std::optional<QString> &storedId);
+    // Works in `chosen`: remembers it unless stored, and asks for its context (`early` when it
+    // was asked for already).
+    QCoro::Task<> enter(QString chosen, std::optional<QString> storedId,
+                        std::optional<QCoro::Task<std::optional<OrganizationContext>>> early, quint64 generation,
+                        QString userId);
+    // The answer to a request of activation `generation`; none when it failed, which is reported.
+    template <typename T>
+    QCoro::Task<std::optional<T>> answer(QCoro::Task<T> request, quint64 generation, QString userId);
     // Whether activation `generation` of `userId` still stands after an await.
     bool current(quint64 generation, const QString &userId) const;
     // A request of the activation failed.

@@ -16,6 +16,7 @@
 #include "shell/AppWindows.h"
 #include "shell/AppModel.h"
 #include "session/AppSettings.h"
+#include "session/KeychainStore.h"
 #include "viewkit/ImageCache.h"
 #include "shell/MainView.h"
 #include "shell/SettingsButton.h"
@@ -93,6 +94,8 @@ int IVRAConnectApp::main(int argc, char *argv[], const std::function<void(IVRACo
     SingleInstance instance(QStringLiteral("ivra-connect"));
     if (!instance.claim())
         return 0;
+    // Loaded while the window is made; the session's first step reads the keychain.
+    const std::jthread keychainLibrary = SecretServiceKeychain::preload();
 
     IVRAConnectApp app(AppModel::shared());
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &IVRAConnectApp::openMainWindow);

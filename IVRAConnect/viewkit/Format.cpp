@@ -31,6 +31,22 @@ icu::Locale formatLocale(const QLocale &locale)
     return icu::Locale(locale.name().toLatin1().constData());
 }
 
+// One pattern generator per locale: making one reads the locale's data, which is slow.
+icu::DateTimePatternGenerator *generatorFor(const icu::Locale &locale)
+{
+    static QHash<QByteArray, std::shared_ptr<icu::DateTimePatternGenerator>> generators;
+    const QByteArray key(locale.getName());
+    if (const auto found = generators.value(key))
+        return found.get();
+    UErrorCode status = U_ZERO_ERROR;
+    std::shared_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status) || !generator)
+        return nullptr;
+    generators.insert(key, generator);
+    return generator.get();
+}
+
 // One formatter per locale, zone and skeleton, built on first use (pattern generation is slow).
 icu::SimpleDateFormat *formatterFor(const QLocale &locale, const QByteArray &zone, const char *skeleton)
 {
@@ -42,9 +58,8 @@ icu::SimpleDateFormat *formatterFor(const QLocale &locale, const QByteArray &zon
 
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale icuLocale = formatLocale(locale);
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    if (U_FAILURE(status))
+    icu::DateTimePatternGenerator *generator = generatorFor(icuLocale);
+    if (!generator)
         return nullptr;
     const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
     auto formatter = std::make_shared<icu::SimpleDateFormat>(pattern, icuLocale, status);
@@ -65,9 +80,8 @@ icu::SimpleDateFormat *formatterFor(const QLocale &locale, const QByteArray &zon
 QString bestPattern(const char *skeleton, const QLocale &locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(formatLocale(locale), status));
-    if (U_FAILURE(status))
+    icu::DateTimePatternGenerator *generator = generatorFor(formatLocale(locale));
+    if (!generator)
         return {};
     const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
     return U_FAILURE(status) ? QString() : formatFromIcu(pattern);

@@ -146,6 +146,37 @@ private Q_SLOTS:
         }
     }
 
+    // The account list and the organization-free requests wait for nothing but the stored
+    // accounts; the stored organization's context is asked for while the user is being saved.
+    void activationOverlapsItsWaits()
+    {
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1", "o2"}));
+        rig.setStored({"u1", {rig.account("u1", "o2")}});
+        rig.transport->hold = [](const HTTPRequest &) { return true; };
+        QCoro::Task<> restoring = rig.store.restore();
+        QTRY_COMPARE(rig.transport->held(), 2);
+        QCOMPARE(rig.requestsTo("/me").size(), 1);
+        QCOMPARE(rig.requestsTo("/organizations").size(), 1);
+
+        rig.keychain->silent = true;
+        rig.transport->hold = {};
+        rig.transport->release();
+        QTRY_COMPARE(rig.requestsTo("/organizations/current").size(), 1);
+        QCOMPARE(rig.requestsTo("/organizations/current").first().header("x-ivra-org"), "o2");
+        QCOMPARE(rig.store.user(), rig.server.person("u1"));
+        QCOMPARE(describe(rig.store.phase()), "restoring");
+        QVERIFY(!rig.store.context());
+
+        rig.keychain->silent = false;
+        rig.keychain->answer();
+        awaitTask(restoring);
+        QCOMPARE(describe(rig.store.phase()), "ready");
+        QCOMPARE(rig.store.context()->organization.id, "o2");
+        QCOMPARE(rig.requestsTo("/organizations/current").size(), 1);
+        QCOMPARE(rig.stored().accounts.first().organizationId, "o2");
+    }
+
     void nullContextIsReady()
     {
         SessionRig rig;
@@ -234,7 +265,8 @@ private Q_SLOTS:
         };
 
         QCoro::Task<> restoring = rig.store.restore();
-        QTRY_COMPARE(rig.transport->held(), 1);
+        // u1's "/me" and "/organizations".
+        QTRY_COMPARE(rig.transport->held(), 2);
         awaitTask(rig.store.switchAccount("u2"));
         QCOMPARE(describe(rig.store.phase()), "ready");
         rig.transport->hold = {};
