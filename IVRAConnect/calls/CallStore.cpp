@@ -25,21 +25,19 @@ bool anyMissing(const QStringList &ids, const QStringList &from)
 
 } // namespace
 
-CallStore::CallStore(APIClient *api, QString me, SessionConnection *connection, MediaFactory media,
+CallStore::CallStore(SessionConnection &connection, QString me, MediaFactory media,
                      std::shared_ptr<CallSounds> sounds, std::shared_ptr<ControlHost> host, double heartbeatInterval,
                      double ringTimeout, Environment environment, QObject *parent)
-    : QObject(parent), m_api(api), m_me(std::move(me)), m_connection(connection),
+    : QObject(parent), m_api(connection.api()), m_me(std::move(me)), m_connection(&connection),
       m_makeMedia(std::move(media)),
       m_sounds(std::move(sounds)), m_host(std::move(host)), m_heartbeatInterval(heartbeatInterval),
       m_ringTimeout(ringTimeout),
       m_timers(environment.timers ? std::move(environment.timers) : std::make_shared<SystemTimers>()),
       m_now(environment.now ? std::move(environment.now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
-    if (!connection)
-        return;
-    m_subscriptions.push_back(connection->subscribe(RealtimeEvents::callUpdated, [this](const Call &call) { update(call); }));
-    m_subscriptions.push_back(connection->subscribe(RealtimeEvents::controlInput,
-                                                    [this](const ControlDelivery &delivery) { controlInput(delivery); }));
+    m_subscriptions.push_back(connection.subscribe(RealtimeEvents::callUpdated, [this](const Call &call) { update(call); }));
+    m_subscriptions.push_back(connection.subscribe(RealtimeEvents::controlInput,
+                                                   [this](const ControlDelivery &delivery) { controlInput(delivery); }));
 }
 
 CallStore::~CallStore()
@@ -117,7 +115,7 @@ QCoro::Task<> CallStore::loadConfig()
     QPointer<CallStore> self(this);
     try {
         const std::optional<CallRequests::Config> config =
-            co_await ::call<std::optional<CallRequests::Config>>(*m_api, CallRequests::config());
+            co_await ::call<std::optional<CallRequests::Config>>(m_api, CallRequests::config());
         if (!self || !config)
             co_return;
         if (m_enabled != config->enabled) {
@@ -204,7 +202,7 @@ QCoro::Task<> CallStore::loadPeople(QString callId, QString conversationId)
     QPointer<CallStore> self(this);
     std::optional<Conversation> conversation;
     try {
-        conversation = co_await ::call<std::optional<Conversation>>(*m_api, MessagingRequests::conversation(conversationId));
+        conversation = co_await ::call<std::optional<Conversation>>(m_api, MessagingRequests::conversation(conversationId));
     } catch (const std::exception &) {
         co_return;
     }

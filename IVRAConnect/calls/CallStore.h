@@ -83,9 +83,11 @@ public:
         std::function<QDateTime()> now;
     };
 
-    // Sends nothing and starts nothing; subscribes to the call events of `connection` (none: no
-    // events), which outlives the store. The sounds and the host are shared with whoever made them.
-    CallStore(APIClient *api, QString me, SessionConnection *connection, MediaFactory media,
+    // Sends nothing and starts nothing; subscribes to the call events of the session's
+    // `connection` and sends its requests through the connection's API client, which outlives the
+    // store. The connection may go first (a call still being left); its events then end. The
+    // sounds and the host are shared with whoever made them.
+    CallStore(SessionConnection &connection, QString me, MediaFactory media,
               std::shared_ptr<CallSounds> sounds, std::shared_ptr<ControlHost> host, double heartbeatInterval,
               double ringTimeout, Environment environment = {}, QObject *parent = nullptr);
     ~CallStore();
@@ -209,7 +211,7 @@ private:
     QCoro::Task<> controlRequest(ControlRequest request);
     QCoro::Task<> shareNotice(QString callId, bool controllable);
 
-    APIClient *const m_api;
+    APIClient &m_api;
     const QString m_me;
     const QPointer<SessionConnection> m_connection;
     std::vector<SessionConnection::Subscription> m_subscriptions;

@@ -9,7 +9,7 @@ QCoro::Task<> CallStore::start(QString conversationId, QString title, QString ki
     if (m_view)
         co_return;
     QPointer<CallStore> self(this);
-    const Call call = co_await ::call<Call>(*m_api, CallRequests::start(conversationId, kind));
+    const Call call = co_await ::call<Call>(m_api, CallRequests::start(conversationId, kind));
     if (!self)
         co_return;
     if (m_view) {
@@ -75,7 +75,7 @@ QCoro::Task<std::optional<CallJoin>> CallStore::admit(QString id, std::shared_pt
     QPointer<CallStore> self(this);
     std::optional<CallJoin> join;
     try {
-        join = co_await ::call<CallJoin>(*m_api, CallRequests::join(id));
+        join = co_await ::call<CallJoin>(m_api, CallRequests::join(id));
     } catch (const std::exception &error) {
         media->leave();
         if (self) {
@@ -130,7 +130,7 @@ QCoro::Task<std::optional<QList<MediaPermission>>> CallStore::connectMedia(QStri
         co_return std::nullopt;
     m_failed = id;
     try {
-        co_await ::call<JSONValue>(*m_api, CallRequests::leave(id));
+        co_await ::call<JSONValue>(m_api, CallRequests::leave(id));
     } catch (const std::exception &) {
     }
     if (self && m_view) {
@@ -163,7 +163,7 @@ void CallStore::goLive(std::shared_ptr<CallMedia> media, const CallJoin &join, c
 QCoro::Task<> CallStore::leaveOnServer(QString callId)
 {
     try {
-        co_await ::call<JSONValue>(*m_api, CallRequests::leave(callId));
+        co_await ::call<JSONValue>(m_api, CallRequests::leave(callId));
     } catch (const std::exception &) {
     }
 }
@@ -193,7 +193,7 @@ QCoro::Task<> CallStore::leave()
     m_sounds->ended();
     QPointer<CallStore> self(this);
     try {
-        const std::optional<Call> reply = co_await ::call<std::optional<Call>>(*m_api, CallRequests::leave(call.id));
+        const std::optional<Call> reply = co_await ::call<std::optional<Call>>(m_api, CallRequests::leave(call.id));
         if (self && reply)
             update(*reply);
     } catch (const std::exception &) {

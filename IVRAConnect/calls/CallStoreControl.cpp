@@ -43,7 +43,7 @@ QCoro::Task<> CallStore::decideGuest(QString guestId, bool admit)
     QPointer<CallStore> self(this);
     Endpoint decision = CallRequests::decideGuest(m_view->call.id, guestId, admit);
     try {
-        const Call call = co_await ::call<Call>(*m_api, std::move(decision));
+        const Call call = co_await ::call<Call>(m_api, std::move(decision));
         if (self)
             update(call);
     } catch (const std::exception &error) {
@@ -57,7 +57,7 @@ QCoro::Task<int> CallStore::inviteGuests(QStringList emails)
     if (!m_view)
         co_return 0;
     const CallRequests::Invited reply =
-        co_await ::call<CallRequests::Invited>(*m_api, CallRequests::inviteGuests(m_view->call.id, emails));
+        co_await ::call<CallRequests::Invited>(m_api, CallRequests::inviteGuests(m_view->call.id, emails));
     co_return int(reply.invited);
 }
 
@@ -122,7 +122,7 @@ QCoro::Task<> CallStore::shareNotice(QString callId, bool controllable)
     QPointer<CallStore> self(this);
     try {
         const std::optional<Call> call =
-            co_await ::call<std::optional<Call>>(*m_api, CallRequests::shareNotice(callId, controllable));
+            co_await ::call<std::optional<Call>>(m_api, CallRequests::shareNotice(callId, controllable));
         if (self && call)
             update(*call);
     } catch (const std::exception &) {
@@ -156,7 +156,7 @@ QCoro::Task<> CallStore::controlRequest(ControlRequest request)
         co_return;
     QPointer<CallStore> self(this);
     try {
-        const Call call = co_await ::call<Call>(*m_api, request(m_view->call.id));
+        const Call call = co_await ::call<Call>(m_api, request(m_view->call.id));
         if (self)
             update(call);
     } catch (const std::exception &error) {
@@ -201,7 +201,7 @@ QCoro::Task<> CallStore::allowControl(QString userId)
     QPointer<CallStore> self(this);
     Call call;
     try {
-        call = co_await ::call<Call>(*m_api, CallRequests::approveControl(callId, userId));
+        call = co_await ::call<Call>(m_api, CallRequests::approveControl(callId, userId));
     } catch (const std::exception &error) {
         if (self)
             setProblem(error, QString());

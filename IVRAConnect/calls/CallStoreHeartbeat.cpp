@@ -20,7 +20,7 @@ QCoro::Task<> CallStore::renew(QString callId)
 {
     QPointer<CallStore> self(this);
     try {
-        const CallJoin join = co_await ::call<CallJoin>(*m_api, CallRequests::join(callId));
+        const CallJoin join = co_await ::call<CallJoin>(m_api, CallRequests::join(callId));
         if (!self || !m_media || !m_view || m_view->call.id != callId)
             co_return;
         m_mediaJoin = join;
@@ -69,12 +69,12 @@ QCoro::Task<> CallStore::heartbeatOnce(QString callId)
 {
     QPointer<CallStore> self(this);
     try {
-        const Call call = co_await ::call<Call>(*m_api, CallRequests::heartbeat(callId));
+        const Call call = co_await ::call<Call>(m_api, CallRequests::heartbeat(callId));
         if (!self)
             co_return;
         update(call);
         if (call.status == CallStatus::active && m_media && !call.connectedUserIds.contains(m_me)) {
-            const CallJoin join = co_await ::call<CallJoin>(*m_api, CallRequests::join(callId));
+            const CallJoin join = co_await ::call<CallJoin>(m_api, CallRequests::join(callId));
             if (!self)
                 co_return;
             update(join.call);

@@ -1,41 +1,28 @@
 // The call store's operations for the calls screens: the history, conversations and scheduling.
 #include "calls/CallStore.h"
-#include "service/APIError.h"
 #include "service/CallRequests.h"
 #include "service/MessagingRequests.h"
 
-namespace {
-
-// A store made without a client (which only tests do) answers every request with a failure.
-APIClient &clientOf(APIClient *api)
-{
-    if (!api)
-        throw APIError::client(APIError::genericMessage);
-    return *api;
-}
-
-} // namespace
-
 QCoro::Task<QList<CallHistoryItem>> CallStore::history(int limit, std::optional<QDateTime> before)
 {
-    const auto items = co_await call<std::optional<QList<CallHistoryItem>>>(clientOf(m_api), CallRequests::history(limit, before));
+    const auto items = co_await call<std::optional<QList<CallHistoryItem>>>(m_api, CallRequests::history(limit, before));
     co_return items.value_or(QList<CallHistoryItem>());
 }
 
 QCoro::Task<Conversation> CallStore::conversation(QString conversationId)
 {
-    co_return co_await call<Conversation>(clientOf(m_api), MessagingRequests::conversation(conversationId));
+    co_return co_await call<Conversation>(m_api, MessagingRequests::conversation(conversationId));
 }
 
 QCoro::Task<std::optional<Call>> CallStore::running(QString conversationId)
 {
-    co_return co_await call<std::optional<Call>>(clientOf(m_api), CallRequests::running(conversationId));
+    co_return co_await call<std::optional<Call>>(m_api, CallRequests::running(conversationId));
 }
 
 QCoro::Task<QDateTime> CallStore::schedule(Conversation conversation, QString title, QDateTime start, int minutes,
                                            QStringList guests)
 {
-    APIClient &api = clientOf(m_api);
+    APIClient &api = m_api;
     const QString me = m_me;
     // The server's member list is the fresher one; without it, the record's own stands in.
     QList<ConversationMember> members = conversation.members.value_or(QList<ConversationMember>());

@@ -47,7 +47,7 @@ QCoro::Task<> CallStore::ringDetails(Call call)
     QPointer<CallStore> self(this);
     std::optional<Conversation> conversation;
     try {
-        conversation = co_await ::call<std::optional<Conversation>>(*m_api, MessagingRequests::conversation(call.conversationId));
+        conversation = co_await ::call<std::optional<Conversation>>(m_api, MessagingRequests::conversation(call.conversationId));
     } catch (const std::exception &) {
         conversation.reset();
     }
@@ -99,7 +99,7 @@ QCoro::Task<> CallStore::decline()
     m_sounds->ended();
     QPointer<CallStore> self(this);
     try {
-        const std::optional<Call> call = co_await ::call<std::optional<Call>>(*m_api, CallRequests::decline(callId));
+        const std::optional<Call> call = co_await ::call<std::optional<Call>>(m_api, CallRequests::decline(callId));
         if (self && call)
             update(*call);
     } catch (const std::exception &) {
@@ -115,7 +115,7 @@ QCoro::Task<> CallStore::decline(QString callId)
     }
     QPointer<CallStore> self(this);
     try {
-        const std::optional<Call> call = co_await ::call<std::optional<Call>>(*m_api, CallRequests::decline(callId));
+        const std::optional<Call> call = co_await ::call<std::optional<Call>>(m_api, CallRequests::decline(callId));
         if (self && call)
             update(*call);
     } catch (const std::exception &) {

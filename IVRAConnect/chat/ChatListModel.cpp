@@ -273,6 +273,99 @@ QSize ChatListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     return {};
 }
 
+ChatListDelegate::Look ChatListDelegate::look(const QStyleOptionViewItem &option)
+{
+    Look look;
+    look.content = contentRect(option.rect);
+    look.palette = option.palette;
+    // The lines between the rows are disabled items, so that the keyboard passes them over; they
+    // still draw in the normal colours.
+    look.palette.setCurrentColorGroup(QPalette::Active);
+    const QColor sidebar = VisualEffect::fill(VisualEffect::Material::sidebar, look.palette);
+    look.palette.setColor(QPalette::Window, sidebar);
+    if (!(option.state & QStyle::State_Selected))
+        return look;
+
+    // The accent while the list has the keyboard, a quiet grey otherwise.
+    look.onAccent = option.widget && option.widget->hasFocus();
+    look.selection = QRectF(option.rect).adjusted(inset, 1, -inset, -1);
+    const QColor fill = look.onAccent ? look.palette.color(QPalette::Active, QPalette::Highlight)
+                                      : Theme::quaternaryFill(look.palette);
+    look.selectionFill = fill;
+    // The presence dot's disc takes the colour under it.
+    const qreal alpha = fill.alphaF();
+    const auto mix = [alpha](float under, float over) { return under * (1 - alpha) + over * alpha; };
+    look.palette.setColor(QPalette::Window,
+                          QColor::fromRgbF(mix(sidebar.redF(), fill.redF()), mix(sidebar.greenF(), fill.greenF()),
+                                           mix(sidebar.blueF(), fill.blueF())));
+    return look;
+}
+
+ChatListDelegate::LineGeometry ChatListDelegate::lineGeometry(ChatListModel::Kind kind, const QRectF &content) const
+{
+    switch (kind) {
+    case ChatListModel::Kind::messagesHeader: return {content.adjusted(0, 12, 0, -4), {}};
+    case ChatListModel::Kind::searchError: {
+        const int side = QFontMetrics(m_lineFont).height();
+        const QRectF area = content.adjusted(0, 4, 0, -6);
+        return {area.adjusted(side + 6, 0, 0, 0), QRect(area.topLeft().toPoint(), QSize(side, side))};
+    }
+    case ChatListModel::Kind::noChatMatch:
+    case ChatListModel::Kind::noMessageMatch: return {content.adjusted(0, 6, 0, -6), {}};
+    case ChatListModel::Kind::conversation:
+    case ChatListModel::Kind::message:
+    case ChatListModel::Kind::searching: break;
+    }
+    return {content, {}};
+}
+
+void ChatListDelegate::paintSelection(QPainter *painter, const Look &look)
+{
+    if (!look.selection)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(look.selectionFill);
+    painter->drawRoundedRect(*look.selection, 6, 6);
+    painter->restore();
+}
+
+void ChatListDelegate::paintConversation(QPainter *painter, const ChatListModel &model, int row, const Look &look) const
+{
+    const Conversation &conversation = *model.conversation(row);
+    ChatRowView::Row shown;
+    shown.conversation = &conversation;
+    shown.status = model.status(row);
+    shown.photo = model.photo(conversation);
+    if (conversation.lastMessageAt)
+        shown.date = Format::listDate(*conversation.lastMessageAt, QDateTime::currentDateTime());
+    ChatRowView::paint(*painter, look.content, shown, m_rowFonts, look.palette, look.onAccent);
+}
+
+void ChatListDelegate::paintLine(QPainter *painter, ChatListModel::Kind kind, const QString &text,
+                                 const Look &look) const
+{
+    const LineGeometry geometry = lineGeometry(kind, look.content);
+    painter->save();
+    if (kind == ChatListModel::Kind::messagesHeader) {
+        painter->setFont(m_headerFont);
+        painter->setPen(Theme::secondaryText(look.palette));
+        painter->drawText(geometry.text, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, text);
+    } else if (kind == ChatListModel::Kind::searchError) {
+        const QColor red = Theme::color(Theme::SystemColor::red, look.palette);
+        Icons::icon(QStringLiteral("exclamationmark.triangle.fill"), red).paint(painter, geometry.symbol);
+        painter->setFont(m_lineFont);
+        painter->setPen(red);
+        painter->drawText(geometry.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    } else {
+        painter->setFont(m_lineFont);
+        painter->setPen(Theme::secondaryText(look.palette));
+        painter->drawText(geometry.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    }
+    painter->restore();
+}
+
 void ChatListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     refreshFonts();
@@ -280,84 +373,19 @@ void ChatListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (!model)
         return;
     const int row = index.row();
-    const ChatListModel::Kind kind = model->kind(row);
-    const QRectF content = contentRect(option.rect);
-    QPalette palette = option.palette;
-    // The lines between the rows are disabled items, so that the keyboard passes them over; they
-    // still draw in the normal colours.
-    palette.setCurrentColorGroup(QPalette::Active);
-    const QColor sidebar = VisualEffect::fill(VisualEffect::Material::sidebar, palette);
-    palette.setColor(QPalette::Window, sidebar);
+    const Look shape = look(option);
+    paintSelection(painter, shape);
 
-    const bool selected = option.state & QStyle::State_Selected;
-    // The accent while the list has the keyboard, a quiet grey otherwise.
-    const bool onAccent = selected && option.widget && option.widget->hasFocus();
-    if (selected) {
-        const QRectF pill = QRectF(option.rect).adjusted(inset, 1, -inset, -1);
-        const QColor fill = onAccent ? palette.color(QPalette::Active, QPalette::Highlight)
-                                     : Theme::quaternaryFill(palette);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRoundedRect(pill, 6, 6);
-        painter->restore();
-        // The presence dot's disc takes the colour under it.
-        const qreal alpha = fill.alphaF();
-        const auto mix = [alpha](float under, float over) { return under * (1 - alpha) + over * alpha; };
-        palette.setColor(QPalette::Window,
-                         QColor::fromRgbF(mix(sidebar.redF(), fill.redF()), mix(sidebar.greenF(), fill.greenF()),
-                                          mix(sidebar.blueF(), fill.blueF())));
-    }
-
-    switch (kind) {
-    case ChatListModel::Kind::conversation: {
-        const Conversation &conversation = *model->conversation(row);
-        ChatRowView::Row shown;
-        shown.conversation = &conversation;
-        shown.status = model->status(row);
-        shown.photo = model->photo(conversation);
-        if (conversation.lastMessageAt)
-            shown.date = Format::listDate(*conversation.lastMessageAt, QDateTime::currentDateTime());
-        ChatRowView::paint(*painter, content, shown, m_rowFonts, palette, onAccent);
-        break;
-    }
+    switch (const ChatListModel::Kind kind = model->kind(row)) {
+    case ChatListModel::Kind::conversation: paintConversation(painter, *model, row, shape); break;
     case ChatListModel::Kind::message:
-        MessageResultRow::paint(*painter, content.adjusted(0, 4, 0, -4), *model->message(row), model->resultName(row),
-                                m_hitFonts, palette, onAccent);
+        MessageResultRow::paint(*painter, shape.content.adjusted(0, 4, 0, -4), *model->message(row),
+                                model->resultName(row), m_hitFonts, shape.palette, shape.onAccent);
         break;
-    case ChatListModel::Kind::messagesHeader: {
-        painter->save();
-        painter->setFont(m_headerFont);
-        painter->setPen(Theme::secondaryText(palette));
-        const QRectF line = content.adjusted(0, 12, 0, -4);
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, model->text(row));
-        painter->restore();
-        break;
-    }
-    case ChatListModel::Kind::searchError: {
-        painter->save();
-        const QColor red = Theme::color(Theme::SystemColor::red, palette);
-        const int side = QFontMetrics(m_lineFont).height();
-        const QRectF area = content.adjusted(0, 4, 0, -6);
-        Icons::icon(QStringLiteral("exclamationmark.triangle.fill"), red)
-            .paint(painter, QRect(area.topLeft().toPoint(), QSize(side, side)));
-        painter->setFont(m_lineFont);
-        painter->setPen(red);
-        painter->drawText(area.adjusted(side + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                          model->text(row));
-        painter->restore();
-        break;
-    }
+    case ChatListModel::Kind::messagesHeader:
+    case ChatListModel::Kind::searchError:
     case ChatListModel::Kind::noChatMatch:
-    case ChatListModel::Kind::noMessageMatch:
-        painter->save();
-        painter->setFont(m_lineFont);
-        painter->setPen(Theme::secondaryText(palette));
-        painter->drawText(content.adjusted(0, 6, 0, -6), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                          model->text(row));
-        painter->restore();
-        break;
+    case ChatListModel::Kind::noMessageMatch: paintLine(painter, kind, model->text(row), shape); break;
     case ChatListModel::Kind::searching:
         // The list puts a spinner over this row.
         break;

@@ -101,6 +101,29 @@ public:
     static QRectF contentRect(const QRect &row);
 
 private:
+    // What a row is drawn with, worked out before anything is drawn.
+    struct Look {
+        QRectF content;
+        // The window colour is what lies under the row, selection included.
+        QPalette palette;
+        // On the accent while the list has the keyboard.
+        bool onAccent = false;
+        std::optional<QRectF> selection;
+        QColor selectionFill;
+    };
+    // Where a line row's text goes, and the error's symbol (empty for the other lines).
+    struct LineGeometry {
+        QRectF text;
+        QRect symbol;
+    };
+
+    static Look look(const QStyleOptionViewItem &option);
+    LineGeometry lineGeometry(ChatListModel::Kind kind, const QRectF &content) const;
+    static void paintSelection(QPainter *painter, const Look &look);
+    void paintConversation(QPainter *painter, const ChatListModel &model, int row, const Look &look) const;
+    // The header, the search error and the no-match lines.
+    void paintLine(QPainter *painter, ChatListModel::Kind kind, const QString &text, const Look &look) const;
+
     // The fonts follow the application font (text size changes).
     void refreshFonts() const;
     int textHeight(const QString &text, const QFont &font, int width) const;

@@ -16,14 +16,14 @@ constexpr auto statusAfterPresence = 1500ms;
 
 } // namespace
 
-ChatStore::ChatStore(APIClient &api, User me, QString organizationId, SessionConnection *connection,
-                     Environment environment, QObject *parent)
-    : QObject(parent), m_api(api), m_me(std::move(me)), m_organizationId(std::move(organizationId)),
+ChatStore::ChatStore(SessionConnection &connection, User me, QString organizationId, Environment environment,
+                     QObject *parent)
+    : QObject(parent), m_api(connection.api()), m_me(std::move(me)), m_organizationId(std::move(organizationId)),
       m_timers(environment.timers ? std::move(environment.timers) : std::make_shared<SystemTimers>()),
       m_now(environment.now ? std::move(environment.now) : [] { return QDateTime::currentDateTimeUtc(); }),
       m_presence(m_me.id, environment.idleSource ? std::move(environment.idleSource)
                                                  : std::make_shared<X11IdleSource>()),
-      m_bell(m_timers, [this] { refreshBell(); }), m_realtime(connection)
+      m_bell(m_timers, [this] { refreshBell(); }), m_realtime(&connection)
 {}
 
 ChatStore::~ChatStore()

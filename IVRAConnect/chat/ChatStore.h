@@ -48,10 +48,11 @@ public:
         std::function<QDateTime()> now;
     };
 
-    // `connection` (none: REST alone) is the session's and outlives the store; the store neither
+    // `connection` is the session's and outlives the store: the store sends its REST requests
+    // through the connection's API client and hears its realtime events on it, and neither
     // starts nor stops it.
-    ChatStore(APIClient &api, User me, QString organizationId, SessionConnection *connection,
-              Environment environment = {}, QObject *parent = nullptr);
+    ChatStore(SessionConnection &connection, User me, QString organizationId, Environment environment = {},
+              QObject *parent = nullptr);
     ~ChatStore();
 
     // Loads the list, presence, own status and notification count, subscribes to the chat's

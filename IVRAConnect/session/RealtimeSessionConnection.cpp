@@ -5,8 +5,10 @@
 
 RealtimeSessionConnection::RealtimeSessionConnection(APIClient &api, const QUrl &url, const QString &organizationId,
                                                      Realtime::Environment environment, QObject *parent)
-    : SessionConnection(parent)
+    : SessionConnection(api, parent)
 {
+    if (url.isEmpty())
+        return;
     const QPointer<RealtimeSessionConnection> self(this);
     Realtime::Handlers handlers;
     handlers.onStatus = [self](Status status) {

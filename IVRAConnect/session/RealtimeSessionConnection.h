@@ -1,5 +1,6 @@
 // RealtimeSessionConnection: the session connection over the network: one Realtime link for the
-// signed-in user and organization, with tickets from the session's API client.
+// signed-in user and organization, with tickets from the session's API client. Without a realtime
+// URL there is no link: the connection stays disconnected and the stores work over REST alone.
 #pragma once
 
 #include <QPointer>
@@ -13,7 +14,7 @@ class RealtimeSessionConnection final : public SessionConnection {
     Q_OBJECT
 
 public:
-    // Connects only after start(). `api` outlives this.
+    // Connects only after start(); never with an empty `url`. `api` outlives this.
     RealtimeSessionConnection(APIClient &api, const QUrl &url, const QString &organizationId,
                               Realtime::Environment environment = {}, QObject *parent = nullptr);
     // The link is deleted from the event loop: this may be dropped inside one of its handlers.

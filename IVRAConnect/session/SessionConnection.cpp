@@ -28,7 +28,7 @@ void SessionConnection::Subscription::reset()
     std::erase_if(registry->entries, [id](const Entry &entry) { return entry.id == id; });
 }
 
-SessionConnection::SessionConnection(QObject *parent) : QObject(parent) { }
+SessionConnection::SessionConnection(APIClient &api, QObject *parent) : QObject(parent), m_api(api) { }
 
 SessionConnection::~SessionConnection() = default;
 

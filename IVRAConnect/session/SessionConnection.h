@@ -1,7 +1,8 @@
-// SessionConnection: the one realtime connection of a signed-in session, which every store of the
-// session shares. Each store subscribes to its own events, typed by their records, and hears the
-// status and every connect through signals. The real one is RealtimeSessionConnection; tests put
-// a scripted one in its place.
+// SessionConnection: the one connection of a signed-in session to the server, which every store of
+// the session that hears realtime events shares: it gives the session's API client and the realtime
+// link. Each store subscribes to its own events, typed by their records, and hears the status and
+// every connect through signals. The real one is RealtimeSessionConnection; tests put a scripted
+// one in its place.
 #pragma once
 
 #include <QCoroTask>
@@ -17,6 +18,8 @@
 #include "service/JSONValue.h"
 #include "service/Realtime.h"
 #include "service/RealtimeEvents.h"
+
+class APIClient;
 
 class SessionConnection : public QObject {
     Q_OBJECT
@@ -47,8 +50,12 @@ public:
         quint64 m_id = 0;
     };
 
-    explicit SessionConnection(QObject *parent = nullptr);
+    // `api` is the session's client, which outlives this connection.
+    explicit SessionConnection(APIClient &api, QObject *parent = nullptr);
     ~SessionConnection() override;
+
+    // The session's API client, through which the stores send their REST requests.
+    APIClient &api() const { return m_api; }
 
     // Makes the connection wanted and begins connecting; nothing while already wanted.
     virtual void start() = 0;
@@ -99,6 +106,7 @@ private:
     // The event's first item, when it is an object or an array.
     static std::optional<QJsonValue> recordItem(const QJsonArray &items);
 
+    APIClient &m_api;
     std::shared_ptr<Registry> m_registry = std::make_shared<Registry>();
     std::function<bool()> m_idle;
     Status m_status = Status::disconnected;

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::shared_ptr<CallStore> makeCallStore(const CallStoreSetup &setup)
+std::shared_ptr<CallStore> makeCallStore(SessionConnection &connection, const CallStoreSetup &setup)
 {
     AppSettings *settings = setup.settings;
     auto sounds = std::make_shared<ToneSounds>();
@@ -33,7 +33,7 @@ std::shared_ptr<CallStore> makeCallStore(const CallStoreSetup &setup)
             provider->preferred = {settings->microphone(), settings->speaker(), settings->camera()};
         return provider;
     };
-    return std::make_shared<CallStore>(setup.api, setup.me, setup.connection, std::move(media), std::move(sounds),
+    return std::make_shared<CallStore>(connection, setup.me, std::move(media), std::move(sounds),
                                        std::make_shared<ScreenControlHost>(), setup.heartbeatInterval,
                                        setup.ringTimeout);
 }

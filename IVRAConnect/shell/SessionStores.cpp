@@ -12,15 +12,11 @@ SessionStores::SessionStores(SessionStore *session, AppSettings *settings, Conne
 {
     if (!m_connect)
         m_connect = [](APIClient &api, const QString &organizationId) -> std::unique_ptr<SessionConnection> {
-            const QUrl url = Config::realtimeURL();
-            if (url.isEmpty())
-                return nullptr;
-            return std::make_unique<RealtimeSessionConnection>(api, url, organizationId);
+            return std::make_unique<RealtimeSessionConnection>(api, Config::realtimeURL(), organizationId);
         };
     if (!m_chatFactory)
-        m_chatFactory = [](APIClient &api, const User &me, const QString &organizationId,
-                           SessionConnection *connection) {
-            return std::make_unique<ChatStore>(api, me, organizationId, connection);
+        m_chatFactory = [](SessionConnection &connection, const User &me, const QString &organizationId) {
+            return std::make_unique<ChatStore>(connection, me, organizationId);
         };
 }
 
@@ -87,12 +83,14 @@ void SessionStores::sessionUserChanged()
 void SessionStores::make(const User &user, const QString &organizationId)
 {
     m_owner = Owner {user.id, organizationId};
-    APIClient *api = m_session->api();
     if (m_chatFactory && m_callFactory) {
-        m_connection = m_connect(*api, organizationId);
-        m_chat = m_chatFactory(*api, user, organizationId, m_connection.get());
-        m_calls = m_callFactory(
-            CallStoreSetup {api, user.id, m_connection.get(), m_settings, heartbeatInterval, ringTimeout});
+        m_connection = m_connect(*m_session->api(), organizationId);
+        if (m_connection) {
+            m_chat = m_chatFactory(*m_connection, user, organizationId);
+            m_calls = m_callFactory(*m_connection, CallStoreSetup {user.id, m_settings, heartbeatInterval, ringTimeout});
+        } else {
+            qWarning("no session connection was made; the session has no chat and no call store");
+        }
     }
     // Announced before they start, so that whoever follows them misses nothing of the start.
     Q_EMIT ownerChanged();

@@ -17,13 +17,11 @@
 
 class AppSettings;
 
-// What a new call store is made with; the factory builds its tones, control host and media
-// (the media taking the preferred devices from `settings` at the moment each call starts).
+// What a new call store is made with, besides the session's connection; the factory builds its
+// tones, control host and media (the media taking the preferred devices from `settings` at the
+// moment each call starts).
 struct CallStoreSetup {
-    APIClient *api = nullptr;
     QString me;
-    // The session's realtime connection, on which the store hears its events; none: no events.
-    SessionConnection *connection = nullptr;
     AppSettings *settings = nullptr;
     double heartbeatInterval = 0;
     double ringTimeout = 0;
@@ -33,13 +31,16 @@ class SessionStores : public QObject {
     Q_OBJECT
 
 public:
-    // Makes the realtime connection of a session in an organization; none: REST alone.
+    // Makes the connection of a session in an organization over the session's API client, which
+    // outlives it; never none (without a realtime link it works over REST alone).
     using ConnectionFactory =
         std::function<std::unique_ptr<SessionConnection>(APIClient &api, const QString &organizationId)>;
-    // Makes the chat store of a user in an organization; it starts nothing yet.
-    using ChatStoreFactory = std::function<std::unique_ptr<ChatStore>(
-        APIClient &api, const User &me, const QString &organizationId, SessionConnection *connection)>;
-    using CallStoreFactory = std::function<std::shared_ptr<CallStore>(const CallStoreSetup &setup)>;
+    // Makes the chat store of a user in an organization over the session's connection; it starts
+    // nothing yet.
+    using ChatStoreFactory = std::function<std::unique_ptr<ChatStore>(SessionConnection &connection, const User &me,
+                                                                      const QString &organizationId)>;
+    using CallStoreFactory =
+        std::function<std::shared_ptr<CallStore>(SessionConnection &connection, const CallStoreSetup &setup)>;
 
     // Empty factories: the connection over the network and the plain chat store; no call store
     // until one is installed.

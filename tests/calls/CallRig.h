@@ -95,7 +95,7 @@ public:
     {
         auto script = media;
         store = std::make_unique<CallStore>(
-            &api, me, &link, [script] { return std::make_unique<FakeCallMedia>(script); }, sounds, host, 15.0, 45.0,
+            link, me, [script] { return std::make_unique<FakeCallMedia>(script); }, sounds, host, 15.0, 45.0,
             CallStore::Environment {timers, [] { return QDateTime(QDate(2024, 5, 1), QTime(9, 5), QTimeZone::utc()); }});
     }
     void on(const QString &request, const QByteArray &body)
@@ -149,7 +149,7 @@ public:
     std::shared_ptr<FakeControlHost> host = std::make_shared<FakeControlHost>();
     QHash<QString, std::function<HTTPReply()>> routes;
     // The session's connection, on which the store hears its events.
-    FakeSessionConnection link;
+    FakeSessionConnection link {api};
     std::unique_ptr<CallStore> store;
 };
 

@@ -43,7 +43,7 @@ struct Caller : DemoPerson {
     Caller(const DevServer &server, const QString &email, const QString &password)
         : DemoPerson(server, email, password),
           host(std::make_shared<ScreenControlHost>(std::make_unique<RecordingInjector>(&injected))),
-          calls(&api, session.user()->id, connection.get(),
+          calls(*connection, session.user()->id,
                 [relay = QUrl(server.rootUrl().toString() + QStringLiteral("/media"))]() -> std::unique_ptr<CallMedia> {
                     return std::make_unique<ProviderMedia>(lazyMediaEngineFactory(), relay);
                 },

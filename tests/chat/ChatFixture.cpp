@@ -1,5 +1,7 @@
 #include "ChatFixture.h"
 
+#include "session/RealtimeSessionConnection.h"
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
@@ -132,9 +134,14 @@ ChatHarness::ChatHarness(bool withRealtime)
     };
     ChatStore::Environment environment {timers, idle, [this] { return now; }};
     // The session starts its connection once the stores listen.
-    if (withRealtime)
-        link = std::make_unique<FakeSessionConnection>();
-    store = std::make_unique<ChatStore>(api, me, QStringLiteral("org-demo"), link.get(), environment);
+    if (withRealtime) {
+        auto scripted = std::make_unique<FakeSessionConnection>(api);
+        link = scripted.get();
+        connection = std::move(scripted);
+    } else {
+        connection = std::make_unique<RealtimeSessionConnection>(api, QUrl(), QStringLiteral("org-demo"));
+    }
+    store = std::make_unique<ChatStore>(*connection, me, QStringLiteral("org-demo"), environment);
     QObject::connect(store.get(), &ChatStore::noticed, [this](const ChatNotice &notice) { notices.append(notice); });
     QObject::connect(store.get(), &ChatStore::totalUnreadChanged, [this](qint64 total) { totals.append(total); });
 }

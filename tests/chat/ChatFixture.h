@@ -68,8 +68,10 @@ public:
     APIClient api;
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
     std::shared_ptr<FakeIdleSource> idle = std::make_shared<FakeIdleSource>();
-    // The session's connection; none without realtime.
-    std::unique_ptr<FakeSessionConnection> link;
+    // The session's connection: the scripted one, or without realtime one that has no link.
+    std::unique_ptr<SessionConnection> connection;
+    // The scripted connection; none without realtime.
+    FakeSessionConnection *link = nullptr;
     QDateTime now;
     User me;
     std::unique_ptr<ChatStore> store;

@@ -25,7 +25,7 @@ struct DemoPerson {
         if (session.phase().kind == SessionStore::Phase::choosingOrganization)
             TestSupport::awaitTask(session.selectOrganization(QStringLiteral("org-demo")));
         connection = std::make_unique<RealtimeSessionConnection>(api, server.rootUrl(), QStringLiteral("org-demo"));
-        store = std::make_unique<ChatStore>(api, *session.user(), QStringLiteral("org-demo"), connection.get());
+        store = std::make_unique<ChatStore>(*connection, *session.user(), QStringLiteral("org-demo"));
         navigation = std::make_unique<FakeNavigation>(store.get(), &session);
         store->start();
         connection->start();

@@ -24,7 +24,7 @@ struct ChatMember {
         const AuthResult signedIn = awaitTask(api.post<AuthResult>("/auth/login", credentials, true));
         api.use(signedIn.tokens, QStringLiteral("org-demo"));
         connection = std::make_unique<RealtimeSessionConnection>(api, server.rootUrl(), QStringLiteral("org-demo"));
-        store = std::make_unique<ChatStore>(api, signedIn.user, QStringLiteral("org-demo"), connection.get());
+        store = std::make_unique<ChatStore>(*connection, signedIn.user, QStringLiteral("org-demo"));
         QObject::connect(store.get(), &ChatStore::noticed, [this](const ChatNotice &notice) { notices.append(notice); });
         QObject::connect(store.get(), &ChatStore::totalUnreadChanged, [this](qint64 total) { totals.append(total); });
     }

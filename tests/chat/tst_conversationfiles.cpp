@@ -11,6 +11,7 @@
 #include "chat/ConversationView.h"
 #include "chat/MessageAttachments.h"
 #include "service/URLSessionTransport.h"
+#include "session/RealtimeSessionConnection.h"
 #include "support/DevServer.h"
 #include "support/FileSizeLimit.h"
 #include "support/Files.h"
@@ -82,11 +83,13 @@ struct FileMember {
         const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
         const AuthResult signedIn = awaitTask(api.post<AuthResult>("/auth/login", credentials, true));
         api.use(signedIn.tokens, QStringLiteral("org-demo"));
-        store = std::make_unique<ChatStore>(api, signedIn.user, QStringLiteral("org-demo"), nullptr);
+        connection = std::make_unique<RealtimeSessionConnection>(api, QUrl(), QStringLiteral("org-demo"));
+        store = std::make_unique<ChatStore>(*connection, signedIn.user, QStringLiteral("org-demo"));
         navigation = std::make_unique<FakeNavigation>(store.get());
     }
 
     APIClient api;
+    std::unique_ptr<RealtimeSessionConnection> connection;
     std::unique_ptr<ChatStore> store;
     std::unique_ptr<FakeNavigation> navigation;
 };

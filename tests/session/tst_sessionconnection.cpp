@@ -20,10 +20,12 @@ const QJsonObject typingJson {{"conversationId", "c1"}, {"userId", "user-grace"}
 class TestSessionConnection : public QObject {
     Q_OBJECT
 
+    APIClient api {QUrl(QStringLiteral("https://api.test/api/v1")), std::make_shared<FakeTransport>()};
+
 private Q_SLOTS:
     void eachSubscriberReadsItsEvent()
     {
-        FakeSessionConnection connection;
+        FakeSessionConnection connection {api};
         QStringList heard;
         auto chat = connection.subscribe(RealtimeEvents::typing, [&](const TypingEvent &t) { heard << "chat " + t.userId; });
         auto other = connection.subscribe(RealtimeEvents::typing, [&](const TypingEvent &t) { heard << "other " + t.userId; });
@@ -46,7 +48,7 @@ private Q_SLOTS:
 
     void aSubscriptionEndsWhenItGoes()
     {
-        FakeSessionConnection connection;
+        FakeSessionConnection connection {api};
         QStringList heard;
         std::optional<SessionConnection::Subscription> first =
             connection.subscribe(RealtimeEvents::typing, [&](const TypingEvent &) { heard << "first"; });
@@ -69,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(connection.deliver("typing", {typingJson}), 0);
 
         // One that outlives its connection ends quietly.
-        auto connection2 = std::make_unique<FakeSessionConnection>();
+        auto connection2 = std::make_unique<FakeSessionConnection>(api);
         SessionConnection::Subscription late = connection2->subscribe(RealtimeEvents::notificationNew, [] { });
         connection2.reset();
         late.reset();
@@ -77,7 +79,7 @@ private Q_SLOTS:
 
     void aHandlerMayDropTheConnection()
     {
-        auto connection = std::make_unique<FakeSessionConnection>();
+        auto connection = std::make_unique<FakeSessionConnection>(api);
         int heard = 0;
         auto first = connection->subscribe(RealtimeEvents::notificationNew, [&] {
             ++heard;
@@ -91,7 +93,7 @@ private Q_SLOTS:
 
     void statusAndConnects()
     {
-        FakeSessionConnection connection;
+        FakeSessionConnection connection {api};
         QSignalSpy statuses(&connection, &SessionConnection::statusChanged);
         QSignalSpy connects(&connection, &SessionConnection::connected);
         connection.start();
@@ -105,6 +107,29 @@ private Q_SLOTS:
         QCOMPARE(connection.idle(), false);
         connection.setIdleSource([] { return true; });
         QCOMPARE(connection.idle(), true);
+    }
+
+    // No realtime URL: the connection gives the client but has no link, so nothing connects.
+    void withoutAUrlThereIsNoLink()
+    {
+        auto transport = std::make_shared<FakeTransport>();
+        APIClient client(QUrl(QStringLiteral("https://api.test/api/v1")), transport);
+        RealtimeSessionConnection connection(client, QUrl(), QStringLiteral("org-demo"));
+        QCOMPARE(&connection.api(), &client);
+        QSignalSpy statuses(&connection, &SessionConnection::statusChanged);
+        connection.start();
+        connection.signal(QStringLiteral("typing"), JSONValue::Object {});
+        try {
+            TestSupport::awaitTask(connection.request(QStringLiteral("status:query"), JSONValue::Object {}, 1));
+            QFAIL("a request without a link succeeded");
+        } catch (const APIError &error) {
+            QCOMPARE(error, APIError::client(Realtime::notConnectedMessage));
+        }
+        QTest::qWait(10);
+        QCOMPARE(connection.status(), Status::disconnected);
+        QCOMPARE(statuses.count(), 0);
+        QVERIFY(transport->requests.isEmpty());
+        connection.stop();
     }
 
     // The ticket of each attempt: an organization-free POST of an empty object; an expired

@@ -5,6 +5,7 @@
 #include "service/URLSessionTransport.h"
 #include "session/AccountVault.h"
 #include "session/KeychainStore.h"
+#include "session/RealtimeSessionConnection.h"
 #include "session/SessionStore.h"
 #include "settings/NotificationsPanel.h"
 #include "support/DevServer.h"
@@ -27,7 +28,8 @@ private Q_SLOTS:
         AccountVault vault(QStringLiteral("com.example.notifications"), std::make_shared<MemoryKeychain>());
         SessionStore session(&api, &vault);
         awaitTask(session.signIn(QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1")));
-        ChatStore store(api, *session.user(), QStringLiteral("org-demo"), nullptr);
+        RealtimeSessionConnection connection(api, QUrl(), QStringLiteral("org-demo"));
+        ChatStore store(connection, *session.user(), QStringLiteral("org-demo"));
         store.refreshBell();
         QTRY_COMPARE(store.bellCount(), qint64(2));
 

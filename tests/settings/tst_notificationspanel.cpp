@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include "chat/ChatStore.h"
+#include "session/RealtimeSessionConnection.h"
 #include "settings/NotificationRow.h"
 #include "settings/NotificationsPanel.h"
 #include "viewkit/ErrorText.h"
@@ -57,7 +58,7 @@ struct Rig {
     {
         transport->handler = [this](const HTTPRequest &request) { return serve(request); };
         ChatStore::Environment environment {timers, idle, [] { return fixedNow; }};
-        store = std::make_unique<ChatStore>(api, User {}, QStringLiteral("org-demo"), nullptr, environment);
+        store = std::make_unique<ChatStore>(connection, User {}, QStringLiteral("org-demo"), environment);
     }
     ~Rig()
     {
@@ -157,6 +158,7 @@ struct Rig {
     bool failReads = false;
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     APIClient api {QUrl(QStringLiteral("https://api.test/api/v1")), transport};
+    RealtimeSessionConnection connection {api, QUrl(), QStringLiteral("org-demo")};
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
     std::shared_ptr<FakeIdleSource> idle = std::make_shared<FakeIdleSource>();
     std::unique_ptr<ChatStore> store;

@@ -50,7 +50,7 @@ private Q_SLOTS:
         SessionStore session(&api, &vault);
         awaitTask(session.signIn(QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1")));
         RealtimeSessionConnection connection(api, server.rootUrl(), QStringLiteral("org-demo"));
-        ChatStore store(api, *session.user(), QStringLiteral("org-demo"), &connection);
+        ChatStore store(connection, *session.user(), QStringLiteral("org-demo"));
         store.start();
         connection.start();
         QTRY_VERIFY(store.conversations().has_value());

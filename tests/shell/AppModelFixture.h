@@ -121,15 +121,14 @@ public:
     // Makes the model; with stores, a ready session gets a chat and a call store.
     AppModel *make(bool withStores = true)
     {
-        auto connect = [this](APIClient &, const QString &organizationId) -> std::unique_ptr<SessionConnection> {
-            auto connection = std::make_unique<FakeSessionConnection>();
+        auto connect = [this](APIClient &api, const QString &organizationId) -> std::unique_ptr<SessionConnection> {
+            auto connection = std::make_unique<FakeSessionConnection>(api);
             connection->setObjectName(organizationId);
             lastConnection = connection.get();
             return connection;
         };
-        auto chat = [this](APIClient &api, const User &me, const QString &organizationId,
-                           SessionConnection *connection) {
-            auto store = std::make_unique<ChatStore>(api, me, organizationId, connection,
+        auto chat = [this](SessionConnection &connection, const User &me, const QString &organizationId) {
+            auto store = std::make_unique<ChatStore>(connection, me, organizationId,
                                                      ChatStore::Environment {timers, idle, {}});
             const QString owner = me.id + QLatin1Char('/') + organizationId;
             journal() << QStringLiteral("chat.made ") + owner;
@@ -140,15 +139,16 @@ public:
         model = std::make_unique<AppModel>(
             AppModel::Environment {defaults.get(), transport, keychain, notifications, &images, connect, chat});
         if (withStores)
-            model->setCallStoreFactory([this](const CallStoreSetup &setup) {
+            model->setCallStoreFactory([this](SessionConnection &connection, const CallStoreSetup &setup) {
                 auto store = std::make_shared<CallStore>(
-                    setup.api, setup.me, setup.connection,
+                    connection, setup.me,
                     [script = media] { return std::make_unique<FakeCallMedia>(script); }, sounds, host,
                     setup.heartbeatInterval, setup.ringTimeout, CallStore::Environment {timers, {}});
                 journal() << QStringLiteral("calls.made ") + setup.me;
                 QObject::connect(store.get(), &QObject::destroyed,
                                  [me = setup.me] { journal() << QStringLiteral("calls.gone ") + me; });
                 callSetup = setup;
+                callConnection = &connection;
                 lastCalls = store.get();
                 return store;
             });
@@ -260,6 +260,7 @@ public:
     QPointer<ChatStore> lastChat;
     QPointer<CallStore> lastCalls;
     CallStoreSetup callSetup;
+    QPointer<SessionConnection> callConnection;
     QPointer<FakeSessionConnection> lastConnection;
 };
 

@@ -53,7 +53,6 @@ private Q_SLOTS:
         QCOMPARE(setup.heartbeatInterval, 15.0);
         QCOMPARE(setup.ringTimeout, 45.0);
         QCOMPARE(setup.settings, model->settings());
-        QCOMPARE(setup.api, model->session()->api());
     }
 
     void reloadingTheSamePairKeepsStoresAndNavigation()
@@ -257,7 +256,9 @@ private Q_SLOTS:
         QVERIFY(connection);
         QCOMPARE(connection->objectName(), QStringLiteral("o1"));
         QCOMPARE(connection->starts, 1);
-        QCOMPARE(fixture.callSetup.connection, connection.data());
+        QCOMPARE(fixture.callConnection.data(), static_cast<SessionConnection *>(connection.data()));
+        // It gives both stores the session's API client.
+        QCOMPARE(&connection->api(), model->session()->api());
         // Each store hears its own events on it.
         connection->setStatus(SessionConnection::Status::connected);
         QCOMPARE(model->chat()->status(), SessionConnection::Status::connected);

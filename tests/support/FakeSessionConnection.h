@@ -12,6 +12,9 @@
 
 class FakeSessionConnection final : public SessionConnection {
 public:
+    // Over the test's API client, which outlives it.
+    explicit FakeSessionConnection(APIClient &api) : SessionConnection(api) { }
+
     int starts = 0;
     int stops = 0;
     QList<std::pair<QString, JSONValue>> sent;      // signals emitted while connected
