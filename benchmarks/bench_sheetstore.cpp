@@ -2,7 +2,8 @@
 // formulas, against the engine's own work for the same steps: the whole workbook adopted from the
 // GET reply (a fake transport answers it, so no network time counts), a paste of 20,000 cells,
 // and one cell committed with its dependents read back. Each step runs several times after a
-// warm-up on the store and on an engine host of its own fed the same calls; the run fails when a
+// warm-up on the store and on an engine host of its own fed the same calls, their arguments
+// written beforehand (so the engine column is the engine's work alone); the run fails when a
 // checksum over the cell values read back differs between the two.
 //   cmake --build build-rel --target bench_sheetstore && build-rel/benchmarks/bench_sheetstore [--runs N]
 #include <QCoreApplication>
@@ -210,7 +211,8 @@ Figures Bench::load()
     for (const SheetCellDTO &cell : std::as_const(dto.cells))
         cells.append(SheetLogic::cellJSON(cell.sheetId, cell.row, cell.col, cell.input, cell.format));
     const QString cellsText = QString::fromUtf8(JSONValue(cells).serialized());
-    const JSONValue sheets = SheetLogic::sheetsJSON(dto.workbook.sheets);
+    const QByteArray arguments =
+        JSONValue(JSONValue::Array {SheetLogic::sheetsJSON(dto.workbook.sheets), cellsText, JSONValue()}).serialized();
 
     Figures figures;
     for (int run = -1; run < runs; ++run) {
@@ -220,7 +222,7 @@ Figures Bench::load()
             qFatal("the reload failed");
         const double store = ms(timer);
         timer.restart();
-        engineHost.raw(QStringLiteral("book.load"), {sheets, cellsText, JSONValue()});
+        engineHost.rawText(QStringLiteral("book.load"), arguments);
         const double own = ms(timer);
         if (run >= 0) {
             figures.store.append(store);
@@ -237,16 +239,17 @@ Figures Bench::paste()
 {
     const QList<QStringList> blocks[] = {pasteRowsOf(1), pasteRowsOf(2)};
     const QString texts[] = {pasteText(blocks[0]), pasteText(blocks[1])};
-    JSONValue sets[2];
+    // What the store hands the engine: the text to split, then the changed cells.
+    QByteArray parses[2];
+    QByteArray sets[2];
     for (int variant = 0; variant < 2; ++variant) {
         JSONValue::Array cells;
         for (qint64 r = 0; r < pasteRows; ++r)
             for (qint64 c = 0; c < pasteCols; ++c)
                 cells.append(SheetLogic::cellJSON(sheetId, r, c + 1, blocks[variant][r][c], std::nullopt));
-        sets[variant] = cells;
+        parses[variant] = JSONValue(JSONValue::Array {texts[variant], QStringLiteral("\t")}).serialized();
+        sets[variant] = JSONValue(JSONValue::Array {JSONValue(cells)}).serialized();
     }
-    const JSONValue formats(JSONValue::Array(pasteRows * pasteCols));
-    const QString tab = QStringLiteral("\t");
 
     Figures figures;
     for (int run = -1; run < runs; ++run) {
@@ -261,9 +264,8 @@ Figures Bench::paste()
         if (book->undoStack().size() != before + 1 || book->pending().isEmpty())
             qFatal("the paste wrote nothing");
         timer.restart();
-        engineHost.raw(QStringLiteral("sheetParseDelimited"), {texts[variant], tab});
-        engineHost.raw(QStringLiteral("sheetNormalizeFormats"), {formats});
-        engineHost.raw(QStringLiteral("book.set"), {sets[variant]});
+        engineHost.rawText(QStringLiteral("sheetParseDelimited"), parses[variant]);
+        engineHost.rawText(QStringLiteral("book.set"), sets[variant]);
         const double own = ms(timer);
         if (run >= 0) {
             figures.store.append(store);
@@ -277,7 +279,7 @@ Figures Bench::paste()
 Figures Bench::commit()
 {
     const QList<SheetPos> read = dependents();
-    const JSONValue pairs = pairsOf(read);
+    const QByteArray reading = JSONValue(JSONValue::Array {sheetId, pairsOf(read)}).serialized();
     Figures figures;
     for (int run = -1; run < runs; ++run) {
         const QString text = QString::number(100 + run);
@@ -287,14 +289,16 @@ Figures Bench::commit()
         QElapsedTimer timer;
         timer.start();
         book->commit(text, 1, 0);
-        const quint64 ours = checksum(book->logic().read(sheetId, read));
+        const QList<SheetLogic::ReadValue> values = book->logic().read(sheetId, read);
         const double store = ms(timer);
+        const quint64 ours = checksum(values);
         if (book->cell(sheetId, committed.r, committed.c).value_or(SheetCell()).input != text)
             qFatal("the commit wrote nothing");
         const JSONValue change = JSONValue::Array {SheetLogic::cellJSON(sheetId, committed.r, committed.c, text, std::nullopt)};
+        const QByteArray setting = JSONValue(JSONValue::Array {change}).serialized();
         timer.restart();
-        engineHost.raw(QStringLiteral("book.set"), {change});
-        engineHost.raw(QStringLiteral("book.read"), {sheetId, pairs});
+        engineHost.rawText(QStringLiteral("book.set"), setting);
+        engineHost.rawText(QStringLiteral("book.read"), reading);
         const double own = ms(timer);
         if (ours != checksum(engine.read(sheetId, read)))
             qFatal("the dependents differ after commit %d", run);
