@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 #include "service/APIClient.h"
@@ -97,26 +98,62 @@ QString pasteText(const QList<QStringList> &block)
     return lines.join(u'\n');
 }
 
-double ms(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-struct Figures {
-    QList<double> store;
-    QList<double> engine;
+// Wall time, and the CPU time of this thread: on a busy machine the second shows the work
+// itself, without the waits for a core.
+struct Time {
+    double wall = 0;
+    double cpu = 0;
 };
 
-double median(QList<double> values)
+double threadCpuMs()
 {
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+class Stopwatch {
+public:
+    Stopwatch() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_cpu = threadCpuMs();
+    }
+    // The time since the start or the last lap; starts over.
+    Time lap()
+    {
+        const Time time {double(m_wall.nsecsElapsed()) / 1e6, threadCpuMs() - m_cpu};
+        restart();
+        return time;
+    }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
+
+struct Figures {
+    QList<Time> store;
+    QList<Time> engine;
+};
+
+double median(const QList<Time> &times, double Time::*part)
+{
+    QList<double> values;
+    for (const Time &time : times)
+        values.append(time.*part);
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double minimum(const QList<double> &values)
+double minimum(const QList<Time> &times)
 {
-    return values.isEmpty() ? 0 : *std::min_element(values.begin(), values.end());
+    double least = times.isEmpty() ? 0 : times.first().wall;
+    for (const Time &time : times)
+        least = std::min(least, time.wall);
+    return least;
 }
 
 // FNV-1a over each value's JSON text and shown text.
@@ -191,10 +228,11 @@ struct Bench {
 
     void row(const char *name, const Figures &figures)
     {
-        const double store = median(figures.store);
-        const double own = median(figures.engine);
-        out << qSetFieldWidth(34) << Qt::left << name << qSetFieldWidth(10) << Qt::right << store
-            << minimum(figures.store) << own << minimum(figures.engine) << store - own << qSetFieldWidth(0) << "\n";
+        const double store = median(figures.store, &Time::wall);
+        const double own = median(figures.engine, &Time::wall);
+        out << qSetFieldWidth(34) << Qt::left << name << qSetFieldWidth(9) << Qt::right << store
+            << minimum(figures.store) << median(figures.store, &Time::cpu) << own << minimum(figures.engine)
+            << median(figures.engine, &Time::cpu) << store - own << qSetFieldWidth(0) << "\n";
     }
 
     Figures load();
@@ -216,14 +254,13 @@ Figures Bench::load()
 
     Figures figures;
     for (int run = -1; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch timer;
         if (!TestSupport::awaitTask(book->reload(QString())))
             qFatal("the reload failed");
-        const double store = ms(timer);
+        const Time store = timer.lap();
         timer.restart();
         engineHost.rawText(QStringLiteral("book.load"), arguments);
-        const double own = ms(timer);
+        const Time own = timer.lap();
         if (run >= 0) {
             figures.store.append(store);
             figures.engine.append(own);
@@ -257,16 +294,15 @@ Figures Bench::paste()
         book->setAnchor({0, 1});
         book->setRawActive({0, 1});
         const qsizetype before = book->undoStack().size();
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch timer;
         book->paste(texts[variant]);
-        const double store = ms(timer);
+        const Time store = timer.lap();
         if (book->undoStack().size() != before + 1 || book->pending().isEmpty())
             qFatal("the paste wrote nothing");
         timer.restart();
         engineHost.rawText(QStringLiteral("sheetParseDelimited"), parses[variant]);
         engineHost.rawText(QStringLiteral("book.set"), sets[variant]);
-        const double own = ms(timer);
+        const Time own = timer.lap();
         if (run >= 0) {
             figures.store.append(store);
             figures.engine.append(own);
@@ -286,11 +322,10 @@ Figures Bench::commit()
         book->setAnchor(committed);
         book->setRawActive(committed);
         book->beginEditing(text, QStringLiteral("cell"));
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch timer;
         book->commit(text, 1, 0);
         const QList<SheetLogic::ReadValue> values = book->logic().read(sheetId, read);
-        const double store = ms(timer);
+        const Time store = timer.lap();
         const quint64 ours = checksum(values);
         if (book->cell(sheetId, committed.r, committed.c).value_or(SheetCell()).input != text)
             qFatal("the commit wrote nothing");
@@ -299,7 +334,7 @@ Figures Bench::commit()
         timer.restart();
         engineHost.rawText(QStringLiteral("book.set"), setting);
         engineHost.rawText(QStringLiteral("book.read"), reading);
-        const double own = ms(timer);
+        const Time own = timer.lap();
         if (ours != checksum(engine.read(sheetId, read)))
             qFatal("the dependents differ after commit %d", run);
         if (run >= 0) {
@@ -320,22 +355,21 @@ int main(int argc, char **argv)
     const qsizetype at = app.arguments().indexOf(QStringLiteral("--runs"));
     if (at > 0 && at + 1 < app.arguments().size())
         bench.runs = std::max(1, app.arguments().at(at + 1).toInt());
-    QElapsedTimer timer;
-    timer.start();
+    Stopwatch timer;
     bench.book = std::make_unique<SheetWorkbook>(bench.api, bench.dto, bench.storeHost, JSONValue(), &bench.timers);
     const auto formulas = std::count_if(bench.dto.cells.cbegin(), bench.dto.cells.cend(),
                                         [](const SheetCellDTO &cell) { return cell.input.startsWith(u'='); });
-    bench.out << "A sheet of " << rows * cols << " filled cells, " << formulas << " of them formulas; the store built in " << ms(timer) << " ms. " << bench.runs
-              << " runs after a warm-up, times in ms:\n";
+    bench.out << "A sheet of " << rows * cols << " filled cells, " << formulas << " of them formulas; the store built in " << timer.lap().wall << " ms. " << bench.runs
+              << " runs after a warm-up, times in ms (cpu: the median of this thread's CPU time):\n";
     const Figures load = bench.load();
     const Figures paste = bench.paste();
     const Figures commit = bench.commit();
 
     QTextStream &out = bench.out;
-    out << qSetFieldWidth(34) << Qt::left << "" << qSetFieldWidth(10) << Qt::right << "store" << "" << "engine" << ""
-        << "store" << qSetFieldWidth(0) << "\n";
-    out << qSetFieldWidth(34) << Qt::left << "" << qSetFieldWidth(10) << Qt::right << "median" << "min" << "median"
-        << "min" << "over" << qSetFieldWidth(0) << "\n";
+    out << qSetFieldWidth(34) << Qt::left << "" << qSetFieldWidth(9) << Qt::right << "store" << "" << "" << "engine"
+        << "" << "" << "store" << qSetFieldWidth(0) << "\n";
+    out << qSetFieldWidth(34) << Qt::left << "" << qSetFieldWidth(9) << Qt::right << "median" << "min" << "cpu" << "median"
+        << "min" << "cpu" << "over" << qSetFieldWidth(0) << "\n";
     out.setRealNumberNotation(QTextStream::FixedNotation);
     out.setRealNumberPrecision(1);
     bench.row("load from the GET reply", load);
