@@ -218,6 +218,61 @@ QByteArray JSON::serialize(const QJsonValue &value)
     return text.mid(1, text.size() - 2);
 }
 
+void JSON::appendString(QByteArray &out, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    // Room for the worst case, six bytes per unit; cut back to what was written at the end.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size() + 2);
+    char *to = out.data() + start;
+    *to++ = '"';
+    const char16_t *from = text.utf16();
+    const char16_t *const end = from + text.size();
+    while (from != end) {
+        const char16_t unit = *from++;
+        if (unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\') {
+            *to++ = char(unit);
+        } else if (unit < 0x80) {
+            *to++ = '\\';
+            switch (unit) {
+            case u'"': *to++ = '"'; break;
+            case u'\\': *to++ = '\\'; break;
+            case u'\b': *to++ = 'b'; break;
+            case u'\f': *to++ = 'f'; break;
+            case u'\n': *to++ = 'n'; break;
+            case u'\r': *to++ = 'r'; break;
+            case u'\t': *to++ = 't'; break;
+            default:
+                *to++ = 'u';
+                *to++ = '0';
+                *to++ = '0';
+                *to++ = hex[unit >> 4];
+                *to++ = hex[unit & 0xf];
+            }
+        } else if (unit < 0x800) {
+            *to++ = char(0xc0 | (unit >> 6));
+            *to++ = char(0x80 | (unit & 0x3f));
+        } else if (QChar::isHighSurrogate(unit) && from != end && QChar::isLowSurrogate(*from)) {
+            const char32_t point = QChar::surrogateToUcs4(unit, *from++);
+            *to++ = char(0xf0 | (point >> 18));
+            *to++ = char(0x80 | ((point >> 12) & 0x3f));
+            *to++ = char(0x80 | ((point >> 6) & 0x3f));
+            *to++ = char(0x80 | (point & 0x3f));
+        } else if (QChar::isSurrogate(unit)) {
+            *to++ = '\\';
+            *to++ = 'u';
+            for (const int shift : {12, 8, 4, 0})
+                *to++ = hex[(unit >> shift) & 0xf];
+        } else {
+            *to++ = char(0xe0 | (unit >> 12));
+            *to++ = char(0x80 | ((unit >> 6) & 0x3f));
+            *to++ = char(0x80 | (unit & 0x3f));
+        }
+    }
+    *to++ = '"';
+    out.resize(to - out.constData());
+}
+
 JsonObject::JsonObject(const QJsonValue &value)
 {
     if (!value.isObject())

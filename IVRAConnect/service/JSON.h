@@ -142,6 +142,9 @@ QJsonValue write(const T &value);
 
 // Compact JSON text of a record or value.
 QByteArray serialize(const QJsonValue &value);
+// Appends the text as a JSON string in UTF-8, escaped as serialize escapes it (a lone surrogate
+// as its \u escape), for writers that build large JSON texts piece by piece.
+void appendString(QByteArray &out, QStringView text);
 template <typename T>
 QByteArray encode(const T &value)
 {

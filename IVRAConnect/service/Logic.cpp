@@ -211,8 +211,15 @@ QByteArray Logic::raw(const QString &operation, const QList<JSONValue> &argument
         throw Failure::failed(QStringLiteral("JavaScriptCore is not available"));
     if (!m_engine->call)
         throw Failure::missing();
-    const QByteArray argsJSON = JSONValue(arguments).serialized();
+    return rawText(operation, JSONValue(arguments).serialized());
+}
 
+QByteArray Logic::rawText(const QString &operation, const QByteArray &argsJSON)
+{
+    if (!m_engine->js)
+        throw Failure::failed(QStringLiteral("JavaScriptCore is not available"));
+    if (!m_engine->call)
+        throw Failure::missing();
     const JavaScriptCore &js = *m_engine->js;
     JSContextRef context = m_engine->context;
     JSStringRef name = logicString(js, operation);

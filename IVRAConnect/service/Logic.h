@@ -46,6 +46,9 @@ public:
     // Calls one operation with its argument list; the reply's JSON text as UTF-8.
     // Throws Failure, or JSONValue::EncodeError when the arguments cannot be written.
     QByteArray raw(const QString &operation, const QList<JSONValue> &arguments);
+    // As raw, with the argument list already written as the JSON text of an array (UTF-8), for
+    // callers that write large arguments straight to text. Throws Failure.
+    QByteArray rawText(const QString &operation, const QByteArray &argsJSON);
 
     // One item of a reply of `binary`: the bytes of a typed array, or a text.
     using Part = std::variant<QByteArray, QString>;

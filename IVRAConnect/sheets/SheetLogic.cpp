@@ -56,6 +56,52 @@ SheetConditionalStyle viewStyle(const QJsonObject &object)
     return style;
 }
 
+// The cell objects the engine keeps in step with, as JSON text: what cellJSON gives, written
+// without building the values first.
+template <typename Cells>
+QByteArray cellsText(const Cells &cells)
+{
+    QByteArray out;
+    out.reserve(cells.size() * 72 + 2);
+    out.append('[');
+    for (const auto &cell : cells) {
+        if (out.size() > 1)
+            out.append(',');
+        out.append(R"({"sheetId":)");
+        JSON::appendString(out, cell.sheetId);
+        out.append(R"(,"row":)").append(QByteArray::number(cell.row));
+        out.append(R"(,"col":)").append(QByteArray::number(cell.col));
+        out.append(R"(,"input":)");
+        JSON::appendString(out, cell.input);
+        out.append(R"(,"format":)").append(cell.format ? cell.format->json().serialized() : QByteArrayLiteral("null"));
+        out.append('}');
+    }
+    out.append(']');
+    return out;
+}
+
+// A JSON text (UTF-8) as one JSON string.
+void appendAsString(QByteArray &out, const QByteArray &json)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.reserve(out.size() + json.size() + json.size() / 4 + 2);
+    out.append('"');
+    qsizetype plain = 0;
+    for (qsizetype at = 0; at < json.size(); ++at) {
+        const uchar byte = uchar(json[at]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out.append(json.constData() + plain, at - plain);
+        plain = at + 1;
+        if (byte < 0x20)
+            out.append("\\u00").append(hex[byte >> 4]).append(hex[byte & 0xf]);
+        else
+            out.append('\\').append(char(byte));
+    }
+    out.append(json.constData() + plain, json.size() - plain);
+    out.append('"');
+}
+
 QString describe(const Logic::Failure &failure)
 {
     if (failure.kind == Logic::Failure::Kind::missing)
@@ -67,10 +113,20 @@ QString describe(const Logic::Failure &failure)
 
 std::optional<QByteArray> SheetLogic::raw(const QString &operation, const QList<JSONValue> &arguments)
 {
+    return guarded(operation, [this, &operation, &arguments] { return m_logic.raw(operation, arguments); });
+}
+
+std::optional<QByteArray> SheetLogic::rawText(const QString &operation, const std::function<QByteArray()> &write)
+{
+    return guarded(operation, [this, &operation, &write] { return m_logic.rawText(operation, write()); });
+}
+
+std::optional<QByteArray> SheetLogic::guarded(const QString &operation, const std::function<QByteArray()> &call)
+{
     Q_ASSERT(onMainThread());
     QString error;
     try {
-        return m_logic.raw(operation, arguments);
+        return call();
     } catch (const Logic::Failure &failure) {
         error = describe(failure);
     } catch (const JSONValue::EncodeError &failure) {
@@ -104,19 +160,21 @@ JSONValue SheetLogic::sheetsJSON(const QList<SheetMeta> &sheets)
 
 void SheetLogic::load(const QList<SheetMeta> &sheets, const QList<SheetCellDTO> &cells, const JSONValue &fixed)
 {
-    // However large the workbook, its cells cross as one JSON text in one string argument.
-    QJsonArray array;
-    for (const SheetCellDTO &cell : cells) {
-        QJsonObject object;
-        object.insert(QLatin1StringView("sheetId"), cell.sheetId);
-        object.insert(QLatin1StringView("row"), cell.row);
-        object.insert(QLatin1StringView("col"), cell.col);
-        object.insert(QLatin1StringView("input"), cell.input);
-        object.insert(QLatin1StringView("format"), cell.format ? cell.format->json().toJson() : QJsonValue());
-        array.append(object);
-    }
-    const QString text = QString::fromUtf8(JSON::serialize(array));
-    raw(QStringLiteral("book.load"), {sheetsJSON(sheets), text, fixed});
+    // However large the workbook, its cells cross as one JSON text in one string argument. Both
+    // texts are written straight out: a tree of JSON values for 100,000 cells costs more than the
+    // engine's whole load.
+    rawText(QStringLiteral("book.load"), [&sheets, &cells, &fixed] {
+        QByteArray arguments = '[' + sheetsJSON(sheets).serialized() + ',';
+        appendAsString(arguments, cellsText(cells));
+        return arguments + ',' + fixed.serialized() + ']';
+    });
+}
+
+void SheetLogic::setCells(const QList<CellState> &cells)
+{
+    if (cells.isEmpty())
+        return;
+    rawText(QStringLiteral("book.set"), [&cells] { return '[' + cellsText(cells) + ']'; });
 }
 
 SheetLogic::Extent SheetLogic::extent(const QString &sheetId)

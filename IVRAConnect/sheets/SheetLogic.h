@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "service/JSON.h"
@@ -196,6 +197,9 @@ public:
 private:
     // The reply's JSON text; nothing (after the printed line) when the call throws.
     std::optional<QByteArray> raw(const QString &operation, const QList<JSONValue> &arguments);
+    // As raw, with `write` giving the arguments as the JSON text of an array.
+    std::optional<QByteArray> rawText(const QString &operation, const std::function<QByteArray()> &write);
+    std::optional<QByteArray> guarded(const QString &operation, const std::function<QByteArray()> &call);
     // The reply read strictly as T; nothing when the call fails or the reply has another shape.
     template <typename T>
     std::optional<T> call(const QString &operation, const QList<JSONValue> &arguments)

@@ -21,17 +21,6 @@ JSONValue formatOrNull(const std::optional<SheetFormat> &format)
 
 } // namespace
 
-void SheetLogic::setCells(const QList<CellState> &cells)
-{
-    if (cells.isEmpty())
-        return;
-    JSONValue::Array array;
-    array.reserve(cells.size());
-    for (const CellState &cell : cells)
-        array.append(cellJSON(cell.sheetId, cell.row, cell.col, cell.input, cell.format));
-    raw(QStringLiteral("book.set"), {JSONValue(array)});
-}
-
 void SheetLogic::setSheets(const QList<SheetMeta> &sheets)
 {
     raw(QStringLiteral("book.setSheets"), {sheetsJSON(sheets)});

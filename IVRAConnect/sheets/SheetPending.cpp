@@ -13,14 +13,17 @@ std::optional<qint64> SheetPending::seqOf(const CellKey &key) const
     return found == m_seq.cend() ? std::nullopt : std::optional<qint64>(*found);
 }
 
-void SheetPending::set(const SheetCellChange &change)
+void SheetPending::set(SheetCellChange change)
 {
     const CellKey key = keyOf(change);
-    if (!m_changes.contains(key))
-        m_seq.insert(key, ++m_last);
-    SheetCellChange stored = change;
-    stored.base.reset();
-    m_changes.insert(key, stored);
+    change.base.reset();
+    const auto found = m_changes.find(key);
+    if (found != m_changes.end()) {
+        *found = std::move(change);
+        return;
+    }
+    m_seq.insert(key, ++m_last);
+    m_changes.insert(key, std::move(change));
 }
 
 QList<SheetCellChange> SheetPending::takeBatch()

@@ -27,7 +27,7 @@ public:
     const QHash<CellKey, qint64> &bases() const { return m_bases; }
 
     // The latest content of the cell; a cell already pending keeps its place in the order.
-    void set(const SheetCellChange &change);
+    void set(SheetCellChange change);
     // The oldest pending cells, at most 2000 and 800,000 by estimate (the first always goes),
     // each with its base; they leave the pending changes, their bases stay.
     QList<SheetCellChange> takeBatch();

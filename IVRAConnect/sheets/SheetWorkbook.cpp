@@ -102,6 +102,7 @@ void SheetWorkbook::replace(const WorkbookDTO &workbook, const JSONValue &fixed)
 {
     m_logic.load(workbook.workbook.sheets, workbook.cells, fixed);
     m_cells.clear();
+    m_cells.reserve(workbook.cells.size());
     for (const SheetCellDTO &dto : workbook.cells) {
         const bool noNote = !dto.note || dto.note->isEmpty();
         if (dto.input.isEmpty() && !dto.format && noNote)

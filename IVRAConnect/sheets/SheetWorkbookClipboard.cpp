@@ -3,6 +3,7 @@
 // their new place), formats and notes along.
 #include <QRegularExpression>
 #include <algorithm>
+#include <numeric>
 
 #include "service/Graphemes.h"
 #include "sheets/SheetNames.h"
@@ -123,6 +124,8 @@ std::optional<QList<SheetEdit>> SheetWorkbook::foreignPaste(const QString &text,
         return std::nullopt;
     const QString sheetId = sheet().id;
     QList<SheetEdit> edits;
+    edits.reserve(std::accumulate(rows.cbegin(), rows.cend(), qsizetype(0),
+                                  [](qsizetype sum, const QStringList &row) { return sum + row.size(); }));
     qint64 width = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         width = std::max<qint64>(width, rows[i].size());
@@ -132,8 +135,8 @@ std::optional<QList<SheetEdit>> SheetWorkbook::foreignPaste(const QString &text,
             if (!onGrid(row, col) || overInputLimit(rows[i][k]))
                 continue;
             // Values only: the target keeps its format and note.
-            const std::optional<SheetCell> target = cell(sheetId, row, col);
-            edits.append({row, col, rows[i][k], target ? target->format : std::nullopt, std::nullopt});
+            const auto target = m_cells.constFind({sheetId, row, col});
+            edits.append({row, col, rows[i][k], target == m_cells.cend() ? std::nullopt : target->format, std::nullopt});
         }
     }
     far = blockEnd(origin, rows.size(), width);

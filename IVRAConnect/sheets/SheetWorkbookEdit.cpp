@@ -42,6 +42,42 @@ QString brokenRule(const SheetValidation &validation, qint64 row, qint64 col)
     return name + QStringLiteral(" has a rule its value breaks.");
 }
 
+// The edits' formats as the engine normalises them. Each distinct format is asked once, and an
+// absent one not at all (the engine keeps it absent): a paste of 20,000 plain values costs no call.
+struct NormalizedFormats {
+    QList<std::optional<SheetFormat>> formats;
+    QList<qsizetype> index;  // per edit, its entry of `formats`; -1 without a format
+
+    const std::optional<SheetFormat> &of(qsizetype edit) const
+    {
+        static const std::optional<SheetFormat> absent;
+        return index[edit] < 0 ? absent : formats[index[edit]];
+    }
+};
+
+NormalizedFormats normalizedFormats(SheetLogic &logic, const QList<SheetEdit> &edits)
+{
+    NormalizedFormats result;
+    QHash<SheetFormat, qsizetype> seen;
+    result.index.reserve(edits.size());
+    for (const SheetEdit &edit : edits) {
+        if (!edit.format) {
+            result.index.append(-1);
+            continue;
+        }
+        auto entry = seen.constFind(*edit.format);
+        if (entry == seen.cend()) {
+            entry = seen.insert(*edit.format, result.formats.size());
+            result.formats.append(edit.format);
+        }
+        result.index.append(*entry);
+    }
+    // The engine answers one format per format given, or the given ones when it fails.
+    if (!result.formats.isEmpty())
+        result.formats = logic.normalize(result.formats);
+    return result;
+}
+
 } // namespace
 
 void SheetWorkbook::beginEditing(const std::optional<QString> &text, const QString &place)
@@ -178,45 +214,43 @@ void SheetWorkbook::write(const QList<SheetEdit> &edits, const std::optional<QSt
         return;
     const SheetMeta *found = findSheet(target);
     const QList<SheetRange> merges = found ? found->merges : QList<SheetRange>();
+    const NormalizedFormats normalized = normalizedFormats(m_logic, edits);
 
-    QList<std::optional<SheetFormat>> formats;
-    formats.reserve(edits.size());
-    for (const SheetEdit &edit : edits)
-        formats.append(edit.format);
-    const QList<std::optional<SheetFormat>> normalized = m_logic.normalize(formats);
-    const bool useNormalized = normalized.size() == edits.size();
-
+    static const SheetCell none;
     QList<CellState> before;
     QList<CellState> after;
+    before.reserve(edits.size());
+    after.reserve(edits.size());
     qint64 keptOut = 0;
     for (qsizetype i = 0; i < edits.size(); ++i) {
         const SheetEdit &edit = edits[i];
-        const std::optional<SheetFormat> format = useNormalized ? normalized[i] : edit.format;
         if (!edit.input.isEmpty() && SheetGeometry::mergeHides(merges, edit.row, edit.col)) {
             ++keptOut;
             continue;
         }
+        const std::optional<SheetFormat> &format = normalized.of(i);
         const CellKey key {target, edit.row, edit.col};
-        const SheetCell stored = m_cells.value(key);
-        std::optional<QString> note = edit.note ? edit.note : stored.note;
+        const auto stored = m_cells.constFind(key);
+        const SheetCell &old = stored == m_cells.cend() ? none : *stored;
+        std::optional<QString> note = edit.note ? edit.note : old.note;
         if (note && note->isEmpty())
             note.reset();
-        const SheetCell next {edit.input, format, note};
-        if (next == SheetCell {stored.input, stored.format, stored.note})
+        if (edit.input == old.input && format == old.format && note == old.note)
             continue;
-        before.append({target, edit.row, edit.col, stored.input, stored.format, stored.note});
-        after.append({target, edit.row, edit.col, next.input, next.format, next.note});
+        before.append({target, edit.row, edit.col, old.input, old.format, old.note});
+        after.append({target, edit.row, edit.col, edit.input, format, note});
+        setPending({target, edit.row, edit.col, edit.input, format, note.value_or(QString()), std::nullopt});
+        SheetCell next {edit.input, format, std::move(note)};
         if (next.isEmpty())
             m_cells.remove(key);
         else
-            m_cells.insert(key, next);
-        setPending({target, edit.row, edit.col, next.input, next.format, note.value_or(QString()), std::nullopt});
+            m_cells.insert(key, std::move(next));
     }
     m_logic.setCells(after);
     if (!after.isEmpty()) {
         stepVersion();
         if (record)
-            m_history.record(UndoEntry {UndoEntry::Cells {before, after}});
+            m_history.record(UndoEntry {UndoEntry::Cells {std::move(before), std::move(after)}});
     }
     if (keptOut > 0) {
         setError(keptOut == 1 ? QStringLiteral("1 value was not put in: cells inside a merged area stay empty. "

@@ -110,6 +110,32 @@ private Q_SLOTS:
         }
     }
 
+    // The string writer for large texts writes what serialize writes, and the text reads back.
+    void appendedStrings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("plain") << QStringLiteral("=SUM(A1:B2)");
+        QTest::newRow("quotes and backslashes") << QStringLiteral(R"(say "hi" \ C:\x\)");
+        QTest::newRow("control characters") << QStringLiteral("a\b\f\n\r\t") + QChar(0x01) + QChar(0x1f) + QChar(0x7f);
+        QTest::newRow("two and three bytes") << QStringLiteral("é ₹ 中");
+        QTest::newRow("surrogate pair") << QStringLiteral("👍🏽");
+        QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xd83d) + QStringLiteral("b");
+        QTest::newRow("lone low surrogate at the end") << QStringLiteral("a") + QChar(0xdc4d);
+        QTest::newRow("reversed pair") << QString(QChar(0xdc4d)) + QChar(0xd83d);
+    }
+
+    void appendedStrings()
+    {
+        QFETCH(QString, text);
+        QByteArray written = "[";
+        JSON::appendString(written, text);
+        written.append(']');
+        QCOMPARE(written, JSONValue::strings({text}).serialized());
+        if (!text.contains(QChar(0xd83d)) && !text.contains(QChar(0xdc4d)))
+            QCOMPARE(JSON::parse(written).toArray().at(0).toString(), text);
+    }
+
     void dates_data()
     {
         QTest::addColumn<QString>("text");

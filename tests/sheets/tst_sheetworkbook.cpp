@@ -1,3 +1,4 @@
+#include <QJsonArray>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -365,6 +366,52 @@ private Q_SLOTS:
         QCOMPARE(book.version(), version + 1);
         const auto &entry = std::get<UndoEntry::Cells>(book.undoStack().last().step);
         QCOMPARE(entry.before.size(), 2);
+    }
+
+    // The engine normalises each distinct format of a write once, gets no call for absent formats,
+    // and every edit ends with its own format's normalised form.
+    void writeNormalisesEachFormatOnce()
+    {
+        // The bundled engine, listing the calls it gets through "test.calls".
+        Logic host(Logic::shared().script() + QStringLiteral(R"(
+(function () {
+    var inner = IVRALogic.call, calls = [];
+    IVRALogic.call = function (name, args) {
+        if (name === "test.calls") { var list = JSON.stringify(calls); calls = []; return list; }
+        calls.push([name, JSON.parse(args)]);
+        return inner.call(IVRALogic, name, args);
+    };
+})();)"));
+        const auto calls = [&host](const QString &operation) {
+            QJsonArray found;
+            for (const QJsonValue call : JSON::parse(host.raw(QStringLiteral("test.calls"), {})).toArray())
+                if (call[0] == operation)
+                    found.append(call[1]);
+            return found;
+        };
+        WorkbookRig rig(workbook({formattedDTO(s1, 0, 3, "old", format("{'italic':true}"))}), host);
+        SheetWorkbook &book = *rig.book;
+        calls(QString());
+        const SheetFormat boldDefault = format("{'bold':true,'size':13}");
+        book.write({{0, 0, "a", boldDefault, std::nullopt}, {0, 1, "b", std::nullopt, std::nullopt},
+                    {0, 2, "c", format("{'align':'sideways','underline':true}"), std::nullopt},
+                    {0, 3, "d", boldDefault, std::nullopt}},
+                   s1, true);
+        QCOMPARE(calls(QStringLiteral("sheetNormalizeFormats")),
+                 JSON::parse(R"([[[{"bold":true,"size":13},{"align":"sideways","underline":true}]]])").toArray());
+        QCOMPARE(book.cell(s1, 0, 0)->format, format("{'bold':true}"));
+        QCOMPARE(book.cell(s1, 0, 1)->format, std::nullopt);
+        QCOMPARE(book.cell(s1, 0, 2)->format, format("{'underline':true}"));
+        QCOMPARE(book.cell(s1, 0, 3)->format, format("{'bold':true}"));
+        const auto &entry = std::get<UndoEntry::Cells>(book.undoStack().last().step);
+        QCOMPARE(entry.before.at(3).format, format("{'italic':true}"));
+        QCOMPARE(entry.after.at(3).format, format("{'bold':true}"));
+        QCOMPARE(book.pending().changes().value({s1, 0, 2}).format, format("{'underline':true}"));
+
+        // Values alone: no format to ask about.
+        book.write({{1, 0, "1", std::nullopt, std::nullopt}, {1, 1, "2", std::nullopt, std::nullopt}}, s1, true);
+        QVERIFY(calls(QStringLiteral("sheetNormalizeFormats")).isEmpty());
+        QCOMPARE(shown(book, s1, 1, 1), QStringLiteral("2"));
     }
 
     void viewersChangeNothing()
