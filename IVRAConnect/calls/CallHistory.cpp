@@ -207,8 +207,9 @@ QCoro::Task<> CallHistory::startCall(QPointer<CallStore> calls, QString conversa
     try {
         if (calls)
             co_await calls->start(conversationId, title, kind);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // The call engine shows its own failures.
+        qInfo("starting a call failed: %s", error.what());
     }
 }
 

@@ -122,8 +122,9 @@ QCoro::Task<> CallStore::loadConfig()
             m_enabled = config->enabled;
             Q_EMIT enabledChanged();
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // Calls stay as they were.
+        qInfo("reading the call settings failed: %s", error.what());
     }
 }
 

@@ -131,7 +131,8 @@ QCoro::Task<std::optional<QList<MediaPermission>>> CallStore::connectMedia(QStri
     m_failed = id;
     try {
         co_await ::call<JSONValue>(m_api, CallRequests::leave(id));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qInfo("leaving a call that failed to connect: %s", error.what());
     }
     if (self && m_view) {
         m_view->problem = *failure;
@@ -164,7 +165,8 @@ QCoro::Task<> CallStore::leaveOnServer(QString callId)
 {
     try {
         co_await ::call<JSONValue>(m_api, CallRequests::leave(callId));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qInfo("leaving a call on the server failed: %s", error.what());
     }
 }
 
@@ -196,7 +198,8 @@ QCoro::Task<> CallStore::leave()
         const std::optional<Call> reply = co_await ::call<std::optional<Call>>(m_api, CallRequests::leave(call.id));
         if (self && reply)
             update(*reply);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // The call is closed here already.
+        qInfo("leaving a call on the server failed: %s", error.what());
     }
 }

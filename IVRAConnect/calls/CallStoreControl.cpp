@@ -125,8 +125,9 @@ QCoro::Task<> CallStore::shareNotice(QString callId, bool controllable)
             co_await ::call<std::optional<Call>>(m_api, CallRequests::shareNotice(callId, controllable));
         if (self && call)
             update(*call);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // The local share state stands either way.
+        qInfo("telling the server about a screen share failed: %s", error.what());
     }
 }
 

@@ -30,7 +30,8 @@ QCoro::Task<QDateTime> CallStore::schedule(Conversation conversation, QString ti
         const Conversation fetched = co_await ::call<Conversation>(api, MessagingRequests::conversation(conversation.id));
         if (fetched.members)
             members = *fetched.members;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qInfo("scheduling with the conversation's stored members: %s", error.what());
     }
     CallRequests::Scheduled call {title, start, minutes, {}, guests};
     // Without a user nobody is left out.

@@ -102,8 +102,9 @@ QCoro::Task<> CallStore::decline()
         const std::optional<Call> call = co_await ::call<std::optional<Call>>(m_api, CallRequests::decline(callId));
         if (self && call)
             update(*call);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // The ringing has stopped here already.
+        qInfo("declining a call failed: %s", error.what());
     }
 }
 
@@ -118,6 +119,7 @@ QCoro::Task<> CallStore::decline(QString callId)
         const std::optional<Call> call = co_await ::call<std::optional<Call>>(m_api, CallRequests::decline(callId));
         if (self && call)
             update(*call);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qInfo("declining a call failed: %s", error.what());
     }
 }

@@ -177,7 +177,8 @@ QCoro::Task<> NewCallSheet::callTask(QPointer<NewCallSheet> sheet, QPointer<Call
         co_return;
     try {
         co_await calls->start(conversation.id, conversation.title(), kind);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // The sheet has closed; the call engine shows its own failures.
+        qInfo("starting a call failed: %s", error.what());
     }
 }

@@ -145,8 +145,9 @@ QCoro::Task<> ChatStore::joinLive(QString conversationId)
     const JSONValue payload = JSONValue::Object {{QStringLiteral("conversationId"), conversationId}};
     try {
         co_await m_realtime->request(event, payload, requestTimeout);
-    } catch (...) {
+    } catch (const std::exception &error) {
         // Not joined: the conversation still loads over REST, and the next connect joins again.
+        qWarning("joining a conversation's live events failed: %s", error.what());
     }
 }
 

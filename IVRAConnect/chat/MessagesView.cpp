@@ -385,8 +385,9 @@ QCoro::Task<> MessagesView::pageBack(QPointer<ChatStore> chat, QString conversat
     const QPointer<MessagesView> self(this);
     try {
         co_await chat->loadOlder(conversationId);
-    } catch (...) {
+    } catch (const std::exception &error) {
         // A failed page shows nothing; the next approach to the top tries again.
+        qWarning("loading earlier messages failed: %s", error.what());
     }
     if (!self)
         co_return;
