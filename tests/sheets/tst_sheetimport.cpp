@@ -1,0 +1,156 @@
+#include <QLocale>
+#include <QTest>
+
+#include "SheetsServer.h"
+#include "service/APIError.h"
+#include "support/TestMain.h"
+#include "support/Wait.h"
+
+using namespace SheetTests;
+using TestSupport::awaitTask;
+
+namespace {
+
+// A file the scripted engine reads as these sheets.
+QByteArray file(const QJsonArray &sheets)
+{
+    return QJsonDocument(QJsonObject {{"sheets", sheets}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject sheet(const QString &name, const QJsonArray &rows)
+{
+    return {{"name", name}, {"rows", rows}};
+}
+
+// The import's summary, or the message it threw.
+QString imported(WorkbookRig &rig, const QByteArray &bytes)
+{
+    try {
+        return awaitTask(rig.book->importXlsx(bytes));
+    } catch (const APIError &error) {
+        return QStringLiteral("error: ") + error.message;
+    }
+}
+
+QStringList addedNames(const WorkbookRig &rig)
+{
+    QStringList names;
+    for (const HTTPRequest &request : rig.sent("POST", "/sheets/workbooks/w1/sheets"))
+        names.append(JSON::parse(*request.body).toObject().value("name").toString());
+    return names;
+}
+
+} // namespace
+
+// The XLSX import: sheet names, values, limits and the summary.
+class TestSheetImport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void names_data()
+    {
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QStringList>("added");
+        // The workbook has Budget and Lists.
+        QTest::newRow("clash") << QStringList {"budget", "Budget"} << QStringList {"budget (2)", "Budget (3)"};
+        QTest::newRow("forbidden characters") << QStringList {"'Q1/Q2'"} << QStringList {"Q1 Q2"};
+        QTest::newRow("nothing left") << QStringList {"'[]:*?/\\'"} << QStringList {"Imported"};
+        QTest::newRow("long") << QStringList {" A very long sheet name that goes on "}
+                              << QStringList {"A very long sheet name tha"};
+        QTest::newRow("suffix after the cut") << QStringList {"Lists and more lists and more", "Lists and more lists and mo"}
+                                              << QStringList {"Lists and more lists and m", "Lists and more lists and m (2)"};
+    }
+    void names()
+    {
+        QFETCH(QStringList, file);
+        QFETCH(QStringList, added);
+        WorkbookRig rig(workbook(), scriptedEngine());
+        SheetsServer server;
+        server.serve(rig);
+        QJsonArray sheets;
+        for (const QString &name : file)
+            sheets.append(sheet(name, {QJsonArray {"x"}}));
+        imported(rig, ::file(sheets));
+        QCOMPARE(addedNames(rig), added);
+    }
+
+    void valuesBecomeInputs()
+    {
+        WorkbookRig rig(workbook(), scriptedEngine());
+        SheetsServer server;
+        server.serve(rig);
+        QJsonArray rows {QJsonArray {"=SUM(A1:A3)", 42.0, 0.5, true, false, QJsonValue(), "", "'q", "plain"}};
+        QJsonArray wide;
+        for (int col = 0; col <= 200; ++col)
+            wide.append(col == 199 || col == 200 ? QJsonValue("edge") : QJsonValue());
+        rows.append(wide);
+        for (int row = 2; row <= 10000; ++row)
+            rows.append(row == 9999 || row == 10000 ? QJsonArray {"last"} : QJsonArray {});
+        rows[2] = QJsonArray {QString(5001, u'x')};
+
+        const QString summary = imported(rig, file({sheet("Data", rows)}));
+        QCOMPARE(summary, QStringLiteral("Added 1 sheet with 10 filled cells."));
+        const QString id = QStringLiteral("n1");
+        const auto input = [&](qint64 row, qint64 col) { return rig.book->cell(id, row, col).value_or(SheetCell()).input; };
+        QCOMPARE(input(0, 0), QStringLiteral("'=SUM(A1:A3)"));
+        QCOMPARE(input(0, 1), QStringLiteral("42"));
+        QCOMPARE(input(0, 2), QStringLiteral("0.5"));
+        QCOMPARE(input(0, 3), QStringLiteral("TRUE"));
+        QCOMPARE(input(0, 4), QStringLiteral("FALSE"));
+        QCOMPARE(input(0, 7), QStringLiteral("''q"));
+        QCOMPARE(input(1, 199), QStringLiteral("edge"));
+        QCOMPARE(input(2, 0).size(), 5000);
+        QCOMPARE(input(9999, 0), QStringLiteral("last"));
+        QVERIFY(!rig.book->cell(id, 10000, 0) && !rig.book->cell(id, 1, 200) && !rig.book->cell(id, 0, 5));
+        // Saved before the summary; not undoable.
+        QVERIFY(rig.book->pending().isEmpty());
+        QVERIFY(rig.book->undoStack().isEmpty());
+    }
+
+    // A sheet past the filled-cell limits is reported and not made; the count is what was written.
+    void limitsAndSummary()
+    {
+        WorkbookRig rig(workbook(), scriptedEngine());
+        SheetsServer server;
+        server.serve(rig);
+        QJsonObject big {{"name", "Big"}, {"fill", QJsonArray {251, 200, 1}}};
+        const QString summary = imported(rig, file({big, sheet("Small", {QJsonArray {1, 2}, QJsonArray {"a"}})}));
+        QCOMPARE(summary, QStringLiteral("Added 1 sheet with 3 filled cells. Not added, past the limit of 50,000 filled "
+                                         "cells per sheet and 100,000 per workbook: Big."));
+        QCOMPARE(addedNames(rig), QStringList {"Small"});
+
+        QCOMPARE(imported(rig, file({})), QStringLiteral("Added 0 sheets with 0 filled cells."));
+    }
+
+    void failures()
+    {
+        WorkbookRig rig(workbook(), scriptedEngine());
+        SheetsServer server;
+        server.serve(rig);
+        QCOMPARE(imported(rig, QByteArray(SheetWorkbook::importLimit + 1, '{')), QStringLiteral("error: Files can be at most 20 MB"));
+        // Exactly the limit reaches the engine, which cannot read it.
+        QCOMPARE(imported(rig, QByteArray(SheetWorkbook::importLimit, 'P')),
+                 QStringLiteral("error: This file could not be read as an .xlsx spreadsheet"));
+        QVERIFY(rig.transport->requests.isEmpty());
+
+        // The first sheet stays with its cells when the second cannot be added.
+        server.refuse = [](const HTTPRequest &request) {
+            return request.method == "POST" && request.body && request.body->contains("Second");
+        };
+        const QByteArray two = file({sheet("First", {QJsonArray {"a"}}), sheet("Second", {QJsonArray {"b"}})});
+        QCOMPARE(imported(rig, two), QStringLiteral("error: Could not add the sheet Second."));
+        QCOMPARE(rig.book->cell(QStringLiteral("n1"), 0, 0)->input, QStringLiteral("a"));
+
+        server.refuse = [](const HTTPRequest &) { return false; };
+        server.offlineSaves = true;
+        QCOMPARE(imported(rig, file({sheet("Third", {QJsonArray {"c"}})})),
+                 QStringLiteral("error: The imported cells could not all be saved."));
+        QVERIFY(!rig.book->pending().isEmpty());
+    }
+};
+
+IVRA_TEST(TestSheetImport)
+#include "tst_sheetimport.moc"
