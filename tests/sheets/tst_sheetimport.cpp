@@ -12,18 +12,22 @@ using TestSupport::awaitTask;
 namespace {
 
 // A file the scripted engine reads as these sheets.
-QByteArray file(const QJsonArray &sheets)
+QByteArray importFile(const QJsonArray &sheets)
 {
     return QJsonDocument(QJsonObject {{"sheets", sheets}}).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject sheet(const QString &name, const QJsonArray &rows)
+// Rows as a list: braces around a single QJsonArray would copy it rather than nest it.
+QJsonObject importSheet(const QString &name, const QList<QJsonArray> &rows)
 {
-    return {{"name", name}, {"rows", rows}};
+    QJsonArray nested;
+    for (const QJsonArray &row : rows)
+        nested.append(row);
+    return {{"name", name}, {"rows", nested}};
 }
 
 // The import's summary, or the message it threw.
-QString imported(WorkbookRig &rig, const QByteArray &bytes)
+QString importOf(WorkbookRig &rig, const QByteArray &bytes)
 {
     try {
         return awaitTask(rig.book->importXlsx(bytes));
@@ -32,7 +36,7 @@ QString imported(WorkbookRig &rig, const QByteArray &bytes)
     }
 }
 
-QStringList addedNames(const WorkbookRig &rig)
+QStringList importedNames(const WorkbookRig &rig)
 {
     QStringList names;
     for (const HTTPRequest &request : rig.sent("POST", "/sheets/workbooks/w1/sheets"))
@@ -72,9 +76,9 @@ private Q_SLOTS:
         server.serve(rig);
         QJsonArray sheets;
         for (const QString &name : file)
-            sheets.append(sheet(name, {QJsonArray {"x"}}));
-        imported(rig, ::file(sheets));
-        QCOMPARE(addedNames(rig), added);
+            sheets.append(importSheet(name, {QJsonArray {"x"}}));
+        importOf(rig, importFile(sheets));
+        QCOMPARE(importedNames(rig), added);
     }
 
     void valuesBecomeInputs()
@@ -82,7 +86,7 @@ private Q_SLOTS:
         WorkbookRig rig(workbook(), scriptedEngine());
         SheetsServer server;
         server.serve(rig);
-        QJsonArray rows {QJsonArray {"=SUM(A1:A3)", 42.0, 0.5, true, false, QJsonValue(), "", "'q", "plain"}};
+        QList<QJsonArray> rows {QJsonArray {"=SUM(A1:A3)", 42.0, 0.5, true, false, QJsonValue(), "", "'q", "plain"}};
         QJsonArray wide;
         for (int col = 0; col <= 200; ++col)
             wide.append(col == 199 || col == 200 ? QJsonValue("edge") : QJsonValue());
@@ -91,7 +95,7 @@ private Q_SLOTS:
             rows.append(row == 9999 || row == 10000 ? QJsonArray {"last"} : QJsonArray {});
         rows[2] = QJsonArray {QString(5001, u'x')};
 
-        const QString summary = imported(rig, file({sheet("Data", rows)}));
+        const QString summary = importOf(rig, importFile({importSheet("Data", rows)}));
         QCOMPARE(summary, QStringLiteral("Added 1 sheet with 10 filled cells."));
         const QString id = QStringLiteral("n1");
         const auto input = [&](qint64 row, qint64 col) { return rig.book->cell(id, row, col).value_or(SheetCell()).input; };
@@ -117,12 +121,12 @@ private Q_SLOTS:
         SheetsServer server;
         server.serve(rig);
         QJsonObject big {{"name", "Big"}, {"fill", QJsonArray {251, 200, 1}}};
-        const QString summary = imported(rig, file({big, sheet("Small", {QJsonArray {1, 2}, QJsonArray {"a"}})}));
+        const QString summary = importOf(rig, importFile({big, importSheet("Small", {QJsonArray {1, 2}, QJsonArray {"a"}})}));
         QCOMPARE(summary, QStringLiteral("Added 1 sheet with 3 filled cells. Not added, past the limit of 50,000 filled "
                                          "cells per sheet and 100,000 per workbook: Big."));
-        QCOMPARE(addedNames(rig), QStringList {"Small"});
+        QCOMPARE(importedNames(rig), QStringList {"Small"});
 
-        QCOMPARE(imported(rig, file({})), QStringLiteral("Added 0 sheets with 0 filled cells."));
+        QCOMPARE(importOf(rig, importFile({})), QStringLiteral("Added 0 sheets with 0 filled cells."));
     }
 
     void failures()
@@ -130,9 +134,9 @@ private Q_SLOTS:
         WorkbookRig rig(workbook(), scriptedEngine());
         SheetsServer server;
         server.serve(rig);
-        QCOMPARE(imported(rig, QByteArray(SheetWorkbook::importLimit + 1, '{')), QStringLiteral("error: Files can be at most 20 MB"));
+        QCOMPARE(importOf(rig, QByteArray(SheetWorkbook::importLimit + 1, '{')), QStringLiteral("error: Files can be at most 20 MB"));
         // Exactly the limit reaches the engine, which cannot read it.
-        QCOMPARE(imported(rig, QByteArray(SheetWorkbook::importLimit, 'P')),
+        QCOMPARE(importOf(rig, QByteArray(SheetWorkbook::importLimit, 'P')),
                  QStringLiteral("error: This file could not be read as an .xlsx spreadsheet"));
         QVERIFY(rig.transport->requests.isEmpty());
 
@@ -140,13 +144,13 @@ private Q_SLOTS:
         server.refuse = [](const HTTPRequest &request) {
             return request.method == "POST" && request.body && request.body->contains("Second");
         };
-        const QByteArray two = file({sheet("First", {QJsonArray {"a"}}), sheet("Second", {QJsonArray {"b"}})});
-        QCOMPARE(imported(rig, two), QStringLiteral("error: Could not add the sheet Second."));
+        const QByteArray two = importFile({importSheet("First", {QJsonArray {"a"}}), importSheet("Second", {QJsonArray {"b"}})});
+        QCOMPARE(importOf(rig, two), QStringLiteral("error: Could not add the sheet Second."));
         QCOMPARE(rig.book->cell(QStringLiteral("n1"), 0, 0)->input, QStringLiteral("a"));
 
         server.refuse = [](const HTTPRequest &) { return false; };
         server.offlineSaves = true;
-        QCOMPARE(imported(rig, file({sheet("Third", {QJsonArray {"c"}})})),
+        QCOMPARE(importOf(rig, importFile({importSheet("Third", {QJsonArray {"c"}})})),
                  QStringLiteral("error: The imported cells could not all be saved."));
         QVERIFY(!rig.book->pending().isEmpty());
     }

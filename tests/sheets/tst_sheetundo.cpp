@@ -10,17 +10,14 @@ using TestSupport::awaitTask;
 
 namespace {
 
-const QString s1 = QStringLiteral("s1");
-const QString s2 = QStringLiteral("s2");
-
-QString inputAt(const SheetWorkbook &book, const QString &sheet, qint64 row, qint64 col)
+QString undoInputAt(const SheetWorkbook &book, const QString &sheet, qint64 row, qint64 col)
 {
     const std::optional<SheetCell> cell = book.cell(sheet, row, col);
     return cell ? cell->input : QString();
 }
 
 // What the server holds of the sheets' cells after each request: the saves in order.
-QStringList requestKinds(const WorkbookRig &rig)
+QStringList undoRequestKinds(const WorkbookRig &rig)
 {
     QStringList kinds;
     for (const HTTPRequest &request : rig.transport->requests) {
@@ -56,7 +53,7 @@ private Q_SLOTS:
 
         awaitTask(rig.book->history(true));
         QVERIFY(!rig.book->editing());
-        QCOMPARE(inputAt(*rig.book, s2, 1, 0), QString());
+        QCOMPARE(undoInputAt(*rig.book, s2, 1, 0), QString());
         QCOMPARE(rig.book->version(), version + 2);  // the write and the undo's own step
         awaitTask(rig.book->history(true));
         QCOMPARE(rig.book->cell(s1, 0, 0), (SheetCell {"a", {}, "note"}));
@@ -68,8 +65,8 @@ private Q_SLOTS:
 
         awaitTask(rig.book->history(false));
         awaitTask(rig.book->history(false));
-        QCOMPARE(inputAt(*rig.book, s1, 0, 0), QStringLiteral("b"));
-        QCOMPARE(inputAt(*rig.book, s2, 1, 0), QStringLiteral("c"));
+        QCOMPARE(undoInputAt(*rig.book, s1, 0, 0), QStringLiteral("b"));
+        QCOMPARE(undoInputAt(*rig.book, s2, 1, 0), QStringLiteral("c"));
         QCOMPARE(rig.book->undoStack().size(), 2);
         QVERIFY(rig.book->redoStack().isEmpty());
         // The undone and redone contents are saved like any edit.
@@ -93,7 +90,9 @@ private Q_SLOTS:
         WorkbookRig rig;
         SheetsServer server;
         server.serve(rig);
-        rig.book->setSheetMeta(s1, MetaPatch {.colWidths = SheetMap<qint64> {{"3", 150}}}, true);
+        MetaPatch wider;
+        wider.colWidths = SheetMap<qint64> {{"3", 150}};
+        rig.book->setSheetMeta(s1, wider, true);
         awaitTask(rig.book->history(true));
         // The width the column never stored comes back as 100, not as no entry.
         QCOMPARE(rig.book->sheet().colWidths, (SheetMap<qint64> {{"3", 100}}));
@@ -130,15 +129,15 @@ private Q_SLOTS:
         rig.transport->release();
         awaitTask(undo);
 
-        QCOMPARE(inputAt(*rig.book, s1, 4, 0), QStringLiteral("gone"));
-        QCOMPARE(inputAt(*rig.book, s2, 0, 0), QStringLiteral("=Budget!A9"));
+        QCOMPARE(undoInputAt(*rig.book, s1, 4, 0), QStringLiteral("gone"));
+        QCOMPARE(undoInputAt(*rig.book, s2, 0, 0), QStringLiteral("=Budget!A9"));
         QCOMPARE(rig.book->sheet().rowHeights, (SheetMap<qint64> {{"4", 40}}));
         QCOMPARE(rig.book->redoStack().size(), 1);
-        QTRY_COMPARE(requestKinds(rig), (QStringList {"deleteRows", "insertRows", "save", "patch"}));
+        QTRY_COMPARE(undoRequestKinds(rig), (QStringList {"deleteRows", "insertRows", "save", "patch"}));
 
         // Redo only repeats the operation.
         awaitTask(rig.book->history(false));
-        QCOMPARE(requestKinds(rig).mid(4), (QStringList {"deleteRows"}));
+        QCOMPARE(undoRequestKinds(rig).mid(4), (QStringList {"deleteRows"}));
         QCOMPARE(rig.book->undoStack().size(), 1);
     }
 
