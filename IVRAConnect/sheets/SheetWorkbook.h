@@ -368,7 +368,6 @@ private:
     // the change rewrites.
     QList<CellState> structureCapture(const SheetMeta &sheet, const StructureOp &op);
     QCoro::Task<bool> applyEntry(UndoEntry entry, bool back);
-    SheetRange selectionRange() const;
     // The cells a merge of `ranges` empties, with their formats kept.
     QList<SheetEdit> mergeLosses(const QString &sheetId, const QList<SheetRange> &ranges) const;
 
