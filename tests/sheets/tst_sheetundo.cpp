@@ -31,7 +31,62 @@ QStringList undoRequestKinds(const WorkbookRig &rig)
     return kinds;
 }
 
+// Budget: a header row, three rows of items and counts, B2 bold, an empty C2 with a note; Lists
+// refers to Budget!B2.
+WorkbookDTO undoFixture()
+{
+    SheetCellDTO count = cellDTO(s1, 1, 1, "2");
+    count.format = format("{'bold':true}");
+    return workbook({cellDTO(s1, 0, 0, "Item"), cellDTO(s1, 0, 1, "Qty"), cellDTO(s1, 1, 0, "pear"), count,
+                     cellDTO(s1, 1, 2, "", QStringLiteral("side")), cellDTO(s1, 2, 0, "apple"), cellDTO(s1, 2, 1, "1"),
+                     cellDTO(s1, 3, 0, "fig"), cellDTO(s1, 3, 1, "3"), cellDTO(s2, 0, 0, "=Budget!B2")});
+}
+
+// Everything undo puts back, as text: the stored cells, every sheet's metadata, and what the
+// engine shows for the first cells of both sheets.
+QString undoState(SheetWorkbook &book)
+{
+    QStringList lines;
+    for (auto it = book.cells().cbegin(); it != book.cells().cend(); ++it) {
+        const QByteArray shape = it->format ? jsonText(*it->format) : QByteArray("-");
+        lines.append(QStringLiteral("%1!%2,%3 %4 %5 %6")
+                         .arg(it.key().sheet)
+                         .arg(it.key().row)
+                         .arg(it.key().col)
+                         .arg(it->input, QString::fromUtf8(shape), it->note.value_or(QStringLiteral("-"))));
+    }
+    lines.sort();
+    // Undo stores a size the sheet never had as the default size: the same on screen.
+    QList<SheetMeta> sheets = book.meta().sheets;
+    for (SheetMeta &sheet : sheets) {
+        sheet.colWidths.removeIf([](const auto &entry) { return entry.value() == 100; });
+        sheet.rowHeights.removeIf([](const auto &entry) { return entry.value() == 28; });
+    }
+    lines.append(QString::fromUtf8(jsonText(sheets)));
+    for (const QString &sheetId : {s1, s2}) {
+        QList<SheetPos> positions;
+        for (qint64 row = 0; row < 8; ++row)
+            for (qint64 col = 0; col < 4; ++col)
+                positions.append({row, col});
+        QStringList shown;
+        for (const SheetLogic::ReadValue &value : book.logic().read(sheetId, positions))
+            shown.append(value.text);
+        lines.append(sheetId + QStringLiteral(" shows ") + shown.join(u'|'));
+    }
+    return lines.join(u'\n');
+}
+
+using UndoBookStep = void (*)(SheetWorkbook &book);
+
+// One command of the store: what sets the scene (may be none), and the command itself.
+struct UndoCommandCase {
+    UndoBookStep prepare = nullptr;
+    UndoBookStep command = nullptr;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(UndoCommandCase)
 
 // Undo and redo of cell writes, layout changes and row and column changes.
 class TestSheetUndo : public QObject {
@@ -71,6 +126,151 @@ private Q_SLOTS:
         QVERIFY(rig.book->redoStack().isEmpty());
         // The undone and redone contents are saved like any edit.
         QVERIFY(rig.book->pending().contains({s1, 0, 0}));
+    }
+
+    // Every recorded command: one step, undone to exactly where it started (cells, layout and the
+    // engine's copy), and redone to exactly where it ended.
+    void commandsGoBackAndForth_data()
+    {
+        using Axis = SheetWorkbook::Axis;
+        QTest::addColumn<UndoCommandCase>("steps");
+        const auto add = [](const char *name, UndoBookStep prepare, UndoBookStep command) {
+            QTest::newRow(name) << UndoCommandCase {prepare, command};
+        };
+        add("typing", nullptr, [](SheetWorkbook &book) {
+            book.setRawActive({5, 0});
+            book.beginEditing(QStringLiteral("typed"), QStringLiteral("cell"));
+            book.commit(QStringLiteral("typed"), 1, 0);
+        });
+        add("bulk write on another sheet", nullptr, [](SheetWorkbook &book) {
+            book.write({{0, 0, "=Budget!B3", std::nullopt, std::nullopt}, {0, 1, "x", std::nullopt, "n"}}, s2, true);
+        });
+        add("clear", nullptr, [](SheetWorkbook &book) {
+            select(book, 1, 0, 2, 2);
+            book.clear();
+        });
+        add("bold", nullptr, [](SheetWorkbook &book) {
+            select(book, 0, 0, 1, 1);
+            book.toggle(SheetWorkbook::TextStyle::bold);
+        });
+        add("borders", nullptr, [](SheetWorkbook &book) {
+            select(book, 0, 0, 2, 1);
+            book.applyBorders(QStringLiteral("outer"), QStringLiteral("thin"), QStringLiteral("#000000"));
+        });
+        add("font size and row heights", nullptr, [](SheetWorkbook &book) {
+            select(book, 0, 0, 3, 0);
+            book.setSize(30);
+        });
+        add("number type", nullptr, [](SheetWorkbook &book) {
+            select(book, 1, 1, 3, 1);
+            book.setNumberType(QStringLiteral("percent"));
+        });
+        add("clear formats", nullptr, [](SheetWorkbook &book) {
+            select(book, 1, 1, 1, 1);
+            book.formatSelection(SheetWorkbook::clearing());
+        });
+        add("paint", [](SheetWorkbook &book) {
+            select(book, 1, 1, 1, 1);
+            book.togglePainter();
+        }, [](SheetWorkbook &book) {
+            select(book, 2, 0, 3, 0);
+            book.paint();
+        });
+        add("fill", nullptr, [](SheetWorkbook &book) {
+            select(book, 2, 1, 3, 1);
+            book.fill({2, 1, 6, 1});
+        });
+        add("column width", nullptr, [](SheetWorkbook &book) { book.resize(Axis::col, 1, 180); });
+        add("row height", nullptr, [](SheetWorkbook &book) { book.resize(Axis::row, 2, 60); });
+        add("auto-fit", nullptr, [](SheetWorkbook &book) { book.autoFit(Axis::col, 0); });
+        add("hide rows", nullptr, [](SheetWorkbook &book) { book.setHidden(Axis::row, 1, 2, true); });
+        add("show columns", [](SheetWorkbook &book) { book.setHidden(Axis::col, 0, 1, true); },
+            [](SheetWorkbook &book) { book.setHidden(Axis::col, 0, 0, false); });
+        add("sort", nullptr, [](SheetWorkbook &book) { book.sortRange({0, 0, 3, 1}, {{1, true}}, true); });
+        add("quick sort", nullptr, [](SheetWorkbook &book) {
+            select(book, 2, 0, 2, 0);
+            book.quickSort(false);
+        });
+        add("filter on", nullptr, [](SheetWorkbook &book) {
+            select(book, 0, 0, 3, 1);
+            book.toggleFilter();
+        });
+        add("filter off", [](SheetWorkbook &book) {
+            select(book, 0, 0, 3, 1);
+            book.toggleFilter();
+        }, [](SheetWorkbook &book) { book.toggleFilter(); });
+        add("criterion", [](SheetWorkbook &book) {
+            select(book, 0, 0, 3, 1);
+            book.toggleFilter();
+        }, [](SheetWorkbook &book) { book.setCriterion(0, SheetCriterion {QStringList {"fig"}, std::nullopt}); });
+        add("merge losing values", nullptr, [](SheetWorkbook &book) { book.mergeRanges({{1, 0, 2, 1}}, true); });
+        add("merge of empty cells", nullptr, [](SheetWorkbook &book) { book.mergeRanges({{5, 5, 6, 6}}, true); });
+        add("unmerge", [](SheetWorkbook &book) { book.mergeRanges({{5, 5, 6, 6}}, true); }, [](SheetWorkbook &book) {
+            select(book, 6, 6, 6, 6);
+            book.unmerge();
+        });
+        add("freeze", nullptr, [](SheetWorkbook &book) { book.freeze(2, 1); });
+        add("note", nullptr, [](SheetWorkbook &book) { book.setNote({0, 0}, QStringLiteral("hello")); });
+        add("note removed", nullptr, [](SheetWorkbook &book) { book.setNote({1, 2}, QString()); });
+        add("cut", nullptr, [](SheetWorkbook &book) {
+            select(book, 1, 0, 2, 1);
+            book.copy(true);
+        });
+        add("paste of the own clip", [](SheetWorkbook &book) {
+            select(book, 0, 0, 1, 1);
+            book.copy(false);
+        }, [](SheetWorkbook &book) {
+            select(book, 2, 1, 2, 1);
+            book.paste(book.clip()->text);
+        });
+        add("paste of text", nullptr, [](SheetWorkbook &book) {
+            select(book, 3, 0, 3, 0);
+            book.paste(QStringLiteral("1\t2\n3\t4"));
+        });
+        add("validations", nullptr, [](SheetWorkbook &book) {
+            MetaPatch patch;
+            patch.validations = JSON::decode<QList<SheetValidation>>(
+                R"([{"range": {"r1": 1, "c1": 1, "r2": 3, "c2": 1}, "rule": {"kind": "list", "values": ["1", "2"]},
+                    "reject": true}])");
+            book.setSheetMeta(s1, patch, true);
+        });
+        add("conditional formats", nullptr, [](SheetWorkbook &book) {
+            MetaPatch patch;
+            patch.conditionalFormats = JSON::decode<QList<SheetConditionalFormat>>(
+                R"([{"range": {"r1": 1, "c1": 1, "r2": 3, "c2": 1}, "rule": {"kind": "cell", "op": ">", "a": "1"}}])");
+            book.setSheetMeta(s2, patch, true);
+        });
+    }
+    void commandsGoBackAndForth()
+    {
+        QFETCH(UndoCommandCase, steps);
+        WorkbookRig rig(undoFixture());
+        SheetsServer server;
+        server.serve(rig);
+        SheetWorkbook &book = *rig.book;
+        if (steps.prepare)
+            steps.prepare(book);
+        const QString start = undoState(book);
+        const qsizetype recorded = book.undoStack().size();
+        steps.command(book);
+        QCOMPARE(book.error(), std::nullopt);
+        const QString done = undoState(book);
+        QVERIFY(done != start);
+        QCOMPARE(book.undoStack().size(), recorded + 1);
+
+        awaitTask(book.history(true));
+        QCOMPARE(undoState(book), start);
+        QCOMPARE(book.undoStack().size(), recorded);
+        QCOMPARE(book.redoStack().size(), 1);
+        awaitTask(book.history(false));
+        QCOMPARE(undoState(book), done);
+        QCOMPARE(book.undoStack().size(), recorded + 1);
+        QVERIFY(book.redoStack().isEmpty());
+        // And back once more: redo recorded nothing of its own.
+        awaitTask(book.history(true));
+        QCOMPARE(undoState(book), start);
+        // Whatever was queued for the server ends before the store goes.
+        QVERIFY(awaitTask(book.flush()));
     }
 
     void snapshotsWriteNotesBack()
