@@ -115,18 +115,44 @@ private Q_SLOTS:
     }
 
     // A sheet past the filled-cell limits is reported and not made; the count is what was written.
+    void limitsAndSummary_data()
+    {
+        QTest::addColumn<int>("filledRows");  // rows of 200 filled cells the workbook holds already
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("added");
+        const QString past = QStringLiteral(" Not added, past the limit of 50,000 filled cells per sheet and 100,000 per "
+                                            "workbook: %1.");
+        const auto filled = [](const char *name, int rows) {
+            return QJsonObject {{"name", name}, {"fill", QJsonArray {rows, 200, 1}}};
+        };
+        const QJsonObject small = importSheet("Small", {QJsonArray {1, 2}, QJsonArray {"a"}});
+        QTest::newRow("sheet limit") << 0 << importFile({filled("Big", 251), small, filled("Full", 250)})
+                                     << QStringLiteral("Added 2 sheets with 50,003 filled cells.") + past.arg("Big")
+                                     << QStringList {"Small", "Full"};
+        // 60,000 cells held and 40,200 more stay within the sheet limit but not the workbook's.
+        QTest::newRow("workbook limit") << 300 << importFile({filled("Wide", 201), small})
+                                        << QStringLiteral("Added 1 sheet with 3 filled cells.") + past.arg("Wide")
+                                        << QStringList {"Small"};
+        QTest::newRow("no sheets") << 0 << importFile({}) << QStringLiteral("Added 0 sheets with 0 filled cells.")
+                                   << QStringList();
+    }
     void limitsAndSummary()
     {
-        WorkbookRig rig(workbook(), scriptedEngine());
+        QFETCH(int, filledRows);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, summary);
+        QFETCH(QStringList, added);
+        QList<SheetCellDTO> held;
+        for (int row = 0; row < filledRows; ++row)
+            for (int col = 0; col < 200; ++col)
+                held.append(cellDTO(s1, row, col, "1"));
+        WorkbookRig rig(workbook(held), scriptedEngine());
         SheetsServer server;
         server.serve(rig);
-        QJsonObject big {{"name", "Big"}, {"fill", QJsonArray {251, 200, 1}}};
-        const QString summary = importOf(rig, importFile({big, importSheet("Small", {QJsonArray {1, 2}, QJsonArray {"a"}})}));
-        QCOMPARE(summary, QStringLiteral("Added 1 sheet with 3 filled cells. Not added, past the limit of 50,000 filled "
-                                         "cells per sheet and 100,000 per workbook: Big."));
-        QCOMPARE(importedNames(rig), QStringList {"Small"});
-
-        QCOMPARE(importOf(rig, importFile({})), QStringLiteral("Added 0 sheets with 0 filled cells."));
+        QCOMPARE(importOf(rig, bytes), summary);
+        QCOMPARE(importedNames(rig), added);
+        QVERIFY(rig.book->pending().isEmpty());
     }
 
     void failures()

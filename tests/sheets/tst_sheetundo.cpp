@@ -356,6 +356,43 @@ private Q_SLOTS:
         QVERIFY(!rig.book->history().undoing());
     }
 
+    // Members go back newest first; the first that fails ends the walk, and what went back stays.
+    void groupFailingPartWayKeepsWhatItApplied()
+    {
+        WorkbookRig rig(workbook({cellDTO(s1, 5, 0, "x")}));
+        SheetsServer server;
+        server.refuse = [](const HTTPRequest &request) { return request.url.path().endsWith("/structure"); };
+        server.serve(rig);
+        std::vector<UndoEntry> members {UndoEntry {UndoEntry::Structure {s1, {"insertRows", 2, 1}, {}, {}}},
+                                        UndoEntry {UndoEntry::Cells {{{s1, 5, 0, "", {}, {}}}, {{s1, 5, 0, "x", {}, {}}}}}};
+        rig.book->history().record(UndoEntry {UndoEntry::Group {std::move(members)}});
+        awaitTask(rig.book->history(true));
+        QCOMPARE(undoInputAt(*rig.book, s1, 5, 0), QString());
+        QCOMPARE(rig.sent("POST", "/structure").size(), 1);
+        QCOMPARE(JSON::parse(*rig.sent("POST", "/structure").first().body).toObject().value("op").toString(),
+                 QStringLiteral("deleteRows"));
+        QCOMPARE(rig.book->sheetError(), QStringLiteral("Refused."));
+        QVERIFY(rig.book->undoStack().isEmpty() && rig.book->redoStack().isEmpty());
+    }
+
+    // Cells that now lie inside a merge stay empty; the step still moves over.
+    void undoIntoAMergeKeepsTheStep()
+    {
+        WorkbookRig rig(workbook({cellDTO(s1, 1, 1, "old")}));
+        SheetsServer server;
+        server.serve(rig);
+        rig.type(1, 1, "new");
+        MetaPatch merged;
+        merged.merges = QList<SheetRange> {{0, 0, 1, 1}};
+        rig.book->setSheetMeta(s1, merged, false);
+        awaitTask(rig.book->history(true));
+        QCOMPARE(undoInputAt(*rig.book, s1, 1, 1), QStringLiteral("new"));
+        QCOMPARE(rig.book->error(),
+                 QStringLiteral("1 value was not put in: cells inside a merged area stay empty. Unmerge first."));
+        QCOMPARE(rig.book->redoStack().size(), 1);
+        QVERIFY(rig.book->undoStack().isEmpty());
+    }
+
     void viewersCannotUndo()
     {
         WorkbookRig rig(workbook({}, QStringLiteral("view")));
