@@ -16,7 +16,7 @@ QString undoInputAt(const SheetWorkbook &book, const QString &sheet, qint64 row,
     return cell ? cell->input : QString();
 }
 
-// What the server holds of the sheets' cells after each request: the saves in order.
+// The requests sent, in order: "save", a structure change by its operation, or "patch".
 QStringList undoRequestKinds(const WorkbookRig &rig)
 {
     QStringList kinds;
