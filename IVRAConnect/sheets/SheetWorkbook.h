@@ -360,13 +360,14 @@ private:
     void setRestructuring(bool restructuring);
     // Sends a patch already applied; undoes it when it does not reach the server.
     QCoro::Task<> sendMeta(QString sheetId, MetaPatch patch, quint64 ticket);
+    // POST of a new sheet as a sheet operation; the workbook's metadata it answers.
+    QCoro::Task<std::optional<WorkbookMeta>> postSheet(QString name);
     // Inside the chain: the structure request and the adoption of its answer.
     QCoro::Task<bool> sendStructure(QString sheetId, StructureOp op);
     // The cells undo of a structure change writes back: a deleted band's cells and the formulas
     // the change rewrites.
     QList<CellState> structureCapture(const SheetMeta &sheet, const StructureOp &op);
     QCoro::Task<bool> applyEntry(UndoEntry entry, bool back);
-    SheetRange selectionRange() const;
     // The cells a merge of `ranges` empties, with their formats kept.
     QList<SheetEdit> mergeLosses(const QString &sheetId, const QList<SheetRange> &ranges) const;
 

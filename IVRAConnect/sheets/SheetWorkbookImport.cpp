@@ -2,21 +2,16 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "service/APIError.h"
 #include "service/Graphemes.h"
-#include "service/SheetsRequests.h"
 #include "sheets/SheetNames.h"
 #include "sheets/SheetWorkbook.h"
 
 namespace {
 
 constexpr qsizetype nameLength = 26;
-
-QCoro::Task<std::optional<WorkbookMeta>> added(APIClient &api, Endpoint endpoint)
-{
-    co_return co_await call<WorkbookMeta>(api, std::move(endpoint));
-}
 
 // The file's sheet name without the characters a sheet name cannot hold, at most 26 long.
 QString cleanName(const QString &name)
@@ -73,6 +68,11 @@ QList<SheetEdit> editsOf(const SheetLogic::XlsxSheet &sheet)
     return edits;
 }
 
+qsizetype filledOn(const QHash<CellKey, SheetCell> &cells, const QString &sheetId)
+{
+    return std::count_if(cells.keyBegin(), cells.keyEnd(), [&sheetId](const CellKey &key) { return key.sheet == sheetId; });
+}
+
 QString summary(qsizetype sheets, qsizetype cells, const QStringList &refused)
 {
     const QString count = QLocale().toString(qint64(cells));
@@ -111,23 +111,20 @@ QCoro::Task<QString> SheetWorkbook::importXlsx(QByteArray file)
             refused.append(name);
             continue;
         }
-        const std::optional<WorkbookMeta> answer = co_await runSheet([&api = m_api, request = SheetsRequests::addSheet(m_id, name)] {
-            return added(api, request);
-        });
+        const std::optional<WorkbookMeta> answer = co_await postSheet(name);
         if (!self)
             co_return QString();
         if (!answer || answer->sheets.isEmpty())
             throw APIError::client(QStringLiteral("Could not add the sheet %1.").arg(name));
         const QString sheetId = answer->sheets.last().id;
-        const auto onSheet = [this, &sheetId] {
-            return std::count_if(m_cells.keyBegin(), m_cells.keyEnd(), [&sheetId](const CellKey &key) { return key.sheet == sheetId; });
-        };
-        const qsizetype before = onSheet();
+        // What the bulk write took, not what was handed to it.
+        const qsizetype before = filledOn(m_cells, sheetId);
         write(edits, sheetId, false);
-        filled += onSheet() - before;
+        filled += filledOn(m_cells, sheetId) - before;
         ++addedSheets;
     }
-    if (!co_await flush())
+    const bool saved = co_await flush();
+    if (!saved)
         throw APIError::client(QStringLiteral("The imported cells could not all be saved."));
     co_return summary(addedSheets, filled, refused);
 }

@@ -1,7 +1,6 @@
 // SheetWorkbook: merging and unmerging cells, frozen panes and notes, on the active sheet.
 #include <QLocale>
 
-#include "sheets/SheetGeometry.h"
 #include "sheets/SheetWorkbook.h"
 
 namespace {
@@ -15,14 +14,9 @@ bool holds(const SheetRange &range, qint64 row, qint64 col)
 
 } // namespace
 
-SheetRange SheetWorkbook::selectionRange() const
-{
-    return SheetGeometry::selection(m_anchor, active(), sheet().merges);
-}
-
 void SheetWorkbook::merge(const QString &mode)
 {
-    const SheetRange area = selectionRange();
+    const SheetRange area = selection();
     QList<SheetRange> ranges;
     if (mode == QLatin1StringView("all")) {
         ranges.append(area);
@@ -94,7 +88,7 @@ void SheetWorkbook::mergeRanges(const QList<SheetRange> &ranges, bool confirmed)
 
 void SheetWorkbook::unmerge()
 {
-    const SheetRange area = selectionRange();
+    const SheetRange area = selection();
     const SheetMeta current = sheet();
     QList<SheetRange> kept;
     for (const SheetRange &merge : current.merges) {

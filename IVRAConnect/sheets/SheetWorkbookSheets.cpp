@@ -126,10 +126,17 @@ QCoro::Task<> SheetWorkbook::sendMeta(QString sheetId, MetaPatch patch, quint64 
     stepVersion();
 }
 
+QCoro::Task<std::optional<WorkbookMeta>> SheetWorkbook::postSheet(QString name)
+{
+    // Built before the co_await: GCC 12 may destroy temporaries of a co_await expression twice.
+    SheetOperation operation = sheetRequest(m_api, SheetsRequests::addSheet(m_id, name));
+    co_return co_await runSheet(std::move(operation));
+}
+
 QCoro::Task<bool> SheetWorkbook::addSheet(QString name)
 {
     const QPointer<SheetWorkbook> self(this);
-    const std::optional<WorkbookMeta> answer = co_await runSheet(sheetRequest(m_api, SheetsRequests::addSheet(m_id, name)));
+    const std::optional<WorkbookMeta> answer = co_await postSheet(name);
     if (!answer)
         co_return false;
     if (self && !answer->sheets.isEmpty())

@@ -39,7 +39,10 @@ QCoro::Task<bool> SheetWorkbook::applyEntry(UndoEntry entry, bool back)
     const QPointer<SheetWorkbook> self(this);
     if (const auto *structure = std::get_if<UndoEntry::Structure>(&entry.step)) {
         const UndoEntry::Structure step = *structure;
-        const bool done = co_await restructure(back ? step.op.inverse() : step.op, false, step.sheetId);
+        // Named, not a conditional inside the co_await: GCC 12 destroys such a temporary twice.
+        const StructureOp op = back ? step.op.inverse() : step.op;
+        const std::optional<QString> sheetId = step.sheetId;
+        const bool done = co_await restructure(op, false, sheetId);
         if (!self)
             co_return false;
         if (done && back) {

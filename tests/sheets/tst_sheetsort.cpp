@@ -117,7 +117,7 @@ private Q_SLOTS:
     void quickSortKeepsTheHeaderAndMovesFormulas()
     {
         QList<QStringList> rows {{"Item", "Double"}};
-        for (const char *value : {"10", "20", "30", "40", "50", "60", "70", "25"})
+        for (const QString &value : QStringList {"10", "20", "30", "40", "50", "60", "70", "25"})
             rows.append({value, QStringLiteral("=A%1*2").arg(rows.size() + 1)});
         QList<SheetCellDTO> cells = table(rows);
         for (SheetCellDTO &cell : cells)

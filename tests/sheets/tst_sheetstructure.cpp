@@ -164,9 +164,9 @@ private Q_SLOTS:
         rig.book->setEditing(SheetWorkbook::Editing {{1, 0}, QStringLiteral("kept open"), QStringLiteral("cell")});
         rig.book->commit(QStringLiteral("kept open"), 1, 0);
         QVERIFY(rig.book->editing());
-        MetaPatch freeze;
-        freeze.frozenRows = 2;
-        rig.book->setSheetMeta(s1, freeze, true);
+        MetaPatch frozen;
+        frozen.frozenRows = 2;
+        rig.book->setSheetMeta(s1, frozen, true);
         QCOMPARE(rig.book->sheet().frozenRows, 0);
         awaitTask(rig.book->history(true));
         QCOMPARE(rig.book->cell(s1, 8, 8)->input, QStringLiteral("u"));
