@@ -134,8 +134,11 @@ QCoro::Task<> InviteGuests::sendTask(QPointer<InviteGuests> self, QPointer<CallS
     std::optional<int> sent;
     QString failure;
     try {
-        // Without the store there is no call, which invites nobody.
-        sent = calls ? co_await calls->inviteGuests(emails) : 0;
+        // Without the store there is no call, which invites nobody. (No co_await inside a
+        // conditional: GCC 12 destroys temporaries there twice.)
+        sent = 0;
+        if (calls)
+            sent = co_await calls->inviteGuests(emails);
     } catch (const RequestCancelled &) {
         if (self) {
             self->m_busy = false;
