@@ -82,6 +82,7 @@ ConversationView::ConversationView(ChatNavigation *navigation, QString conversat
 
 ConversationView::~ConversationView()
 {
+    disconnect(m_focusWatch);
     leaveScreen();
 }
 
@@ -111,7 +112,7 @@ QWidget *ConversationView::buildMainColumn()
     m_messages->setRowParts(std::move(parts));
     // A message's editor that closes with the keyboard in it hands the keyboard to the composer,
     // not to whatever follows the row.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
         if (old && m_composer && old->objectName() == QLatin1String("editField") && !old->isVisible()
             && m_messages->isAncestorOf(old))
             m_composer->focusText();

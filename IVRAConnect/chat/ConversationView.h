@@ -103,6 +103,8 @@ private:
     const QString m_conversationId;
     QPointer<ChatStore> m_chat;
     QList<QMetaObject::Connection> m_storeConnections;
+    // To the application's focus changes; cut before the children go, whose focus then moves.
+    QMetaObject::Connection m_focusWatch;
     // Opened in m_chat and not closed since.
     bool m_onScreen = false;
     std::optional<QString> m_error;

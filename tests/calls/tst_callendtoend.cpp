@@ -8,8 +8,8 @@
 #include "CallFakes.h"
 #include "ControlEventType.h"
 #include "calls/CallStore.h"
-#include "calls/LazyMediaEngine.h"
 #include "calls/ProviderMedia.h"
+#include "calls/gst/GstMediaEngine.h"
 #include "calls/ScreenControlHost.h"
 #include "calls/VideoView.h"
 #include "support/DevServer.h"
@@ -45,7 +45,12 @@ struct Caller : DemoPerson {
           host(std::make_shared<ScreenControlHost>(std::make_unique<RecordingInjector>(&injected))),
           calls(*connection, session.user()->id,
                 [relay = QUrl(server.rootUrl().toString() + QStringLiteral("/media"))]() -> std::unique_ptr<CallMedia> {
-                    return std::make_unique<ProviderMedia>(lazyMediaEngineFactory(), relay);
+                    // The engine linked into this test, not its module: one program holds one copy.
+                    return std::make_unique<ProviderMedia>(
+                        [](const MediaEngineConfig &config, MediaEngineDelegate *delegate) -> std::unique_ptr<MediaEngine> {
+                            return std::make_unique<GstMediaEngine>(config, delegate);
+                        },
+                        relay);
                 },
                 sounds, host, 15.0, 45.0)
     {

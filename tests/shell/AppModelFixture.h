@@ -105,6 +105,10 @@ public:
         // A reply still on its way finds no fixture to ask.
         transport->handler = {};
         model.reset();
+        // Requests still on their way end now, so that no coroutine outlives the test waiting.
+        transport->hold = {};
+        transport->release();
+        QTest::qWait(20);
         Config::resetSources();
     }
 
