@@ -12,6 +12,9 @@ endmacro()
 ivra_require_package(Qt6 "qt6-base-dev, qt6-websockets-dev, qt6-svg-dev, qt6-multimedia-dev, qt6-pdf-dev"
   COMPONENTS Core Concurrent Gui Widgets Network WebSockets Svg Multimedia Pdf PdfWidgets DBus Test)
 ivra_require_package(QCoro6 "qcoro-qt6-dev" COMPONENTS Core Network WebSockets DBus)
+# Qt Test gives each test target its own folders as macros, for QFINDTESTDATA and QTEST_MAIN, which
+# our tests do not use; without them every test shares one precompiled QTest.
+set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
 ivra_require_package(OpenSSL "libssl-dev" 3)
 ivra_require_package(Qt6Keychain "qtkeychain-qt6-dev")
 ivra_require_package(ICU "libicu-dev" COMPONENTS uc i18n)

@@ -6,12 +6,15 @@ set(IVRA_PCH_CORE
   <QCoroTask> <functional> <memory> <optional> <variant>)
 set(IVRA_PCH_WIDGETS ${IVRA_PCH_CORE}
   <QtGui/QIcon> <QtGui/QPainter> <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QBoxLayout>)
+# QTest costs a test batch as much as the whole Widgets set.
+set(IVRA_PCH_TEST ${IVRA_PCH_WIDGETS} <QtTest/QTest> <QtTest/QSignalSpy>)
 
 # Every target gets QCoro, the warnings and the precompiled Qt headers; targets that link
-# Qt Widgets get its headers precompiled too. Each of the two sets is precompiled once and reused by
-# every target: one costs as much as compiling a large source. GCC takes a precompiled header only
-# where every macro defined for it is defined too, so each set is made by a target of its own that
-# links no more than Qt Core (or Qt Widgets) and QCoro.
+# Qt Widgets get its headers precompiled too, tests QTest as well. Each of the three sets is
+# precompiled once and reused by every target: one costs as much as compiling a large source. GCC
+# takes a precompiled header only where every macro defined for it is defined too, so each set is
+# made by a target of its own that links no more than Qt Core (or Qt Widgets, or what every test
+# links) and QCoro.
 function(ivra_pch_owner set)
   set(owner ivra_pch_${set})
   if(TARGET ${owner})
@@ -20,14 +23,40 @@ function(ivra_pch_owner set)
   set(source ${PROJECT_BINARY_DIR}/${owner}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Only the precompiled headers of this target are used.\n")
   add_library(${owner} OBJECT ${source})
-  if(set STREQUAL "WIDGETS")
+  if(set STREQUAL "TEST")
+    target_link_libraries(${owner} PRIVATE Qt6::Test Qt6::Widgets Qt6::Network QCoro6::Core)
+  elseif(set STREQUAL "WIDGETS")
     target_link_libraries(${owner} PRIVATE Qt6::Widgets QCoro6::Core)
   else()
     target_link_libraries(${owner} PRIVATE Qt6::Core QCoro6::Core)
   endif()
-  target_compile_options(${owner} PRIVATE -Wall -Wextra)
+  set_target_properties(${owner} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+  target_compile_options(${owner} PRIVATE ${IVRA_COMPILE_OPTIONS})
   target_compile_definitions(${owner} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
   target_precompile_headers(${owner} PRIVATE ${IVRA_PCH_${set}})
+endfunction()
+
+# GStreamer's and GIO's pkg-config flags bring -pthread, which defines _REENTRANT, and GCC refuses a
+# precompiled header made without it. Every target and the headers' owners take it; with glibc the
+# macro changes nothing else. In a unity batch every source counts as a header to GCC, so that a
+# file-local type in a coroutine's frame would be reported as a subobject without linkage.
+set(IVRA_COMPILE_OPTIONS -Wall -Wextra -Wno-subobject-linkage -pthread)
+
+# The moc output of a target's headers goes into its last unity batch instead of a source of its
+# own, which would parse the target's headers once more.
+function(ivra_moc_in_unity target)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT automoc)
+    return()
+  endif()
+  get_target_property(autogen ${target} AUTOGEN_BUILD_DIR)
+  if(NOT autogen)
+    set(autogen ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen)
+  endif()
+  set_source_files_properties(${autogen}/mocs_compilation.cpp PROPERTIES HEADER_FILE_ONLY ON)
+  set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/${target}_mocs.cpp)
+  file(CONFIGURE OUTPUT ${wrapper} CONTENT "#include \"${autogen}/mocs_compilation.cpp\"\n")
+  target_sources(${target} PRIVATE ${wrapper})
 endfunction()
 
 function(ivra_target_defaults target)
@@ -40,15 +69,18 @@ function(ivra_target_defaults target)
     file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
   endif()
   set(IVRA_SOURCES_${target} ${digest} CACHE INTERNAL "")
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE ${IVRA_COMPILE_OPTIONS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
   if(IVRA_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24)
+    ivra_moc_in_unity(${target})
   endif()
   if(IVRA_PCH)
     get_target_property(links ${target} LINK_LIBRARIES)
     set(set CORE)
-    if(links MATCHES "(^|;)(Qt6::Widgets|ivra_viewkit|ivra_signin|ivra_chat|ivra_shell|ivra_testsupport)(;|$)")
+    if(links MATCHES "(^|;)(Qt6::Test|ivra_testsupport)(;|$)")
+      set(set TEST)
+    elseif(links MATCHES "(^|;)(Qt6::Widgets|ivra_viewkit|ivra_signin|ivra_chat|ivra_shell)(;|$)")
       set(set WIDGETS)
     endif()
     ivra_pch_owner(${set})
@@ -89,7 +121,10 @@ function(ivra_check_standalone target)
   set(headers)
   foreach(file IN LISTS files)
     get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    if(file MATCHES "\\.cpp$")
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${file} generated)
+    if(generated)
+      continue()
+    elseif(file MATCHES "\\.cpp$")
       list(APPEND sources ${file})
     elseif(file MATCHES "\\.h$")
       list(APPEND headers ${file})
@@ -160,7 +195,7 @@ function(ivra_add_test_group name)
   # Test files are compiled in unity batches too, so the private helpers of the test files of one
   # group (in anonymous namespaces) need names of their own within the group.
   if(IVRA_UNITY_BUILD)
-    set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   endif()
   ivra_check_standalone(${exe} BASE ${PROJECT_SOURCE_DIR}/tests LINK ivra_testsupport ${ARG_LINK})
 
@@ -214,7 +249,6 @@ function(ivra_add_module name)
   target_include_directories(${ARG_LIBRARY} PRIVATE $<TARGET_PROPERTY:${ARG_HOST},INTERFACE_INCLUDE_DIRECTORIES>)
   set_target_properties(${ARG_LIBRARY} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   ivra_target_defaults(${ARG_LIBRARY})
-  set_target_properties(${ARG_LIBRARY} PROPERTIES UNITY_BUILD OFF)
   ivra_check_standalone(${ARG_LIBRARY} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect)
 
   add_library(${name} MODULE ${ARG_ENTRY})
