@@ -136,9 +136,10 @@ QCoro::Task<> InviteGuests::sendTask(QPointer<InviteGuests> self, QPointer<CallS
     try {
         // Without the store there is no call, which invites nobody. (No co_await inside a
         // conditional: GCC 12 destroys temporaries there twice.)
-        sent = 0;
+        int invited = 0;
         if (calls)
-            sent = co_await calls->inviteGuests(emails);
+            invited = co_await calls->inviteGuests(emails);
+        sent = invited;
     } catch (const RequestCancelled &) {
         if (self) {
             self->m_busy = false;
