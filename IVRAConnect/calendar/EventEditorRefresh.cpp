@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,12 +13,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
 #include "calendar/CalendarText.h"
+#include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FlowChips.h"
 #include "viewkit/Format.h"
+#include "viewkit/ProgressSpinner.h"
 #include "viewkit/Theme.h"
+#include "viewkit/ToggleSwitch.h"
 
 namespace {
 
