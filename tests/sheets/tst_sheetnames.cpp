@@ -1,13 +1,12 @@
 #include <QTest>
 #include <cmath>
 
+#include "SheetMetaTypes.h"
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetNames.h"
 #include "sheets/SheetSuggest.h"
 #include "support/TestMain.h"
 
-Q_DECLARE_METATYPE(std::optional<SheetRange>)
-Q_DECLARE_METATYPE(QList<SheetRange>)
 Q_DECLARE_METATYPE(std::optional<SheetSuggest::Suggestions>)
 
 // Column letters, A1 references, merged-cell geometry, colours and function suggestions.

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <limits>
 
+#include "SheetMetaTypes.h"
 #include "sheets/SheetCell.h"
 #include "sheets/SheetChart.h"
 #include "sheets/SheetFormat.h"
@@ -11,8 +12,6 @@
 #include "support/Decoding.h"
 #include "support/TestMain.h"
 
-Q_DECLARE_METATYPE(SheetRange)
-Q_DECLARE_METATYPE(std::optional<CellKey>)
 
 namespace {
 

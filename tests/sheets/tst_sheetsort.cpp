@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "WorkbookRig.h"
+#include "SheetMetaTypes.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 
