@@ -139,6 +139,18 @@ struct WorkbookRig {
     {
         book = std::make_unique<SheetWorkbook>(api, dto, logic, JSONValue(), &timers);
     }
+    // Requests still on their way end while the store is there, so that no coroutine outlives
+    // the test waiting for its reply; the test's own server may be gone, so none asks it.
+    ~WorkbookRig()
+    {
+        transport->handler = {};
+        transport->hold = {};
+        transport->release();
+        QTest::qWait(20);
+        book.reset();
+    }
+    WorkbookRig(const WorkbookRig &) = delete;
+    WorkbookRig &operator=(const WorkbookRig &) = delete;
     // The requests sent whose method is `method` and whose path ends with `suffix`.
     QList<HTTPRequest> sent(const QByteArray &method, const QString &suffix) const
     {
