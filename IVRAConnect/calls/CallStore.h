@@ -179,6 +179,8 @@ private:
     void updateIncoming(const Call &call);
     void ring(const Call &call);
     void stopRinging();
+    // Tells the server the call is declined; a failure changes nothing here.
+    QCoro::Task<> sendDecline(QString callId);
     void openView(const Call &call, const QString &title, bool camera);
     void close();
     void publishView();

@@ -97,15 +97,7 @@ QCoro::Task<> CallStore::decline()
     const QString callId = m_ringing->call.id;
     stopRinging();
     m_sounds->ended();
-    QPointer<CallStore> self(this);
-    try {
-        const std::optional<Call> call = co_await ::call<std::optional<Call>>(m_api, CallRequests::decline(callId));
-        if (self && call)
-            update(*call);
-    } catch (const std::exception &error) {
-        // The ringing has stopped here already.
-        qInfo("declining a call failed: %s", error.what());
-    }
+    co_await sendDecline(callId);
 }
 
 QCoro::Task<> CallStore::decline(QString callId)
@@ -114,6 +106,11 @@ QCoro::Task<> CallStore::decline(QString callId)
         co_await decline();
         co_return;
     }
+    co_await sendDecline(callId);
+}
+
+QCoro::Task<> CallStore::sendDecline(QString callId)
+{
     QPointer<CallStore> self(this);
     try {
         const std::optional<Call> call = co_await ::call<std::optional<Call>>(m_api, CallRequests::decline(callId));

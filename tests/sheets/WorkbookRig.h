@@ -144,9 +144,7 @@ struct WorkbookRig {
     ~WorkbookRig()
     {
         transport->handler = {};
-        transport->hold = {};
-        transport->release();
-        QTest::qWait(20);
+        transport->settle();
         book.reset();
     }
     WorkbookRig(const WorkbookRig &) = delete;

@@ -105,10 +105,7 @@ public:
         // A reply still on its way finds no fixture to ask.
         transport->handler = {};
         model.reset();
-        // Requests still on their way end now, so that no coroutine outlives the test waiting.
-        transport->hold = {};
-        transport->release();
-        QTest::qWait(20);
+        transport->settle();
         Config::resetSources();
     }
 

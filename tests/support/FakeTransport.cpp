@@ -4,6 +4,7 @@
 #include <QCoroTimer>
 #include <QFile>
 #include <QPointer>
+#include <QTest>
 #include <algorithm>
 
 #include "service/APIError.h"
@@ -50,6 +51,13 @@ QCoro::Task<HTTPReply> FakeTransport::send(HTTPRequest request)
 void FakeTransport::release()
 {
     Q_EMIT released();
+}
+
+void FakeTransport::settle()
+{
+    hold = {};
+    release();
+    QTest::qWait(20);
 }
 
 int FakeTransport::count(const QString &suffix) const

@@ -27,6 +27,9 @@ public:
 
     // Lets every held request go on to its handler.
     void release();
+    // Lets every request still on its way end (held ones included), so that no coroutine outlives
+    // the test waiting for its reply.
+    void settle();
     int held() const { return m_held; }
     // How many requests went to a URL whose path ends with `suffix`.
     int count(const QString &suffix) const;
