@@ -140,12 +140,14 @@ struct WorkbookRig {
         book = std::make_unique<SheetWorkbook>(api, dto, logic, JSONValue(), &timers);
     }
     // Requests still on their way end while the store is there, so that no coroutine outlives
-    // the test waiting for its reply; the test's own server may be gone, so none asks it.
+    // the test waiting for its reply; the test's own server may be gone, so none asks it. Then
+    // the conversations still queued find the store gone and end.
     ~WorkbookRig()
     {
         transport->handler = {};
         transport->settle();
         book.reset();
+        transport->settle();
     }
     WorkbookRig(const WorkbookRig &) = delete;
     WorkbookRig &operator=(const WorkbookRig &) = delete;

@@ -4,6 +4,7 @@
 #include <QCoroTimer>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
 
@@ -25,6 +26,11 @@ QCoro::Task<HTTPReply> FakeTransport::send(HTTPRequest request)
     requests.append(request);
     // A test may drop the transport while a request is on its way: it ends as cancelled.
     const QPointer<FakeTransport> self(this);
+    ++m_inFlight;
+    const auto answered = qScopeGuard([self] {
+        if (self)
+            --self->m_inFlight;
+    });
     co_await QCoro::sleepFor(0ms);
     if (!self)
         throw RequestCancelled();
@@ -57,7 +63,15 @@ void FakeTransport::settle()
 {
     hold = {};
     release();
-    QTest::qWait(20);
+    // A reply may lead its caller to send the next request; settled means none is left, twice
+    // in a row across a few turns of the loop.
+    for (int quiet = 0; quiet < 2;) {
+        QTest::qWait(5);
+        release();
+        quiet = m_inFlight == 0 ? quiet + 1 : 0;
+        if (!QTest::qWaitFor([this] { return m_inFlight == 0; }, 5000))
+            break;
+    }
 }
 
 int FakeTransport::count(const QString &suffix) const

@@ -31,6 +31,8 @@ public:
     // the test waiting for its reply.
     void settle();
     int held() const { return m_held; }
+    // How many requests have been sent and not yet answered.
+    int inFlight() const { return m_inFlight; }
     // How many requests went to a URL whose path ends with `suffix`.
     int count(const QString &suffix) const;
 
@@ -43,4 +45,5 @@ Q_SIGNALS:
 
 private:
     int m_held = 0;
+    int m_inFlight = 0;
 };
