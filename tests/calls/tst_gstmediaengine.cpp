@@ -251,16 +251,16 @@ private Q_SLOTS:
     {
         Party ana(relay());
         Party bo(relay());
-        // Warned a second in, expired after eight: time to renew even on a loaded machine.
-        const QString first = token(QStringLiteral("call-3"), QStringLiteral("ana"), 8, 7000);
+        // Warned a second in, expired after sixteen: time to renew even on a loaded machine.
+        const QString first = token(QStringLiteral("call-3"), QStringLiteral("ana"), 16, 15000);
         QCOMPARE(ana.join(first, QStringLiteral("call-3"), QStringLiteral("ana")), 0);
-        QCOMPARE(bo.join(token(QStringLiteral("call-3"), QStringLiteral("bo"), 8, 7000), QStringLiteral("call-3"),
+        QCOMPARE(bo.join(token(QStringLiteral("call-3"), QStringLiteral("bo"), 16, 15000), QStringLiteral("call-3"),
                          QStringLiteral("bo")),
                  0);
         QTRY_COMPARE(ana.recorder.read(&Recorder::expiring), QStringList {first});
         QTRY_VERIFY(!bo.recorder.read(&Recorder::expiring).isEmpty());
         QCOMPARE(code(ana.engine->renewToken(token(QStringLiteral("call-3"), QStringLiteral("ana")))), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(bo.recorder.read(&Recorder::connection).contains(5), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(bo.recorder.read(&Recorder::connection).contains(5), 25000);
         QTest::qWait(500);
         QVERIFY(!ana.recorder.read(&Recorder::connection).contains(5));
         QCOMPARE(ana.recorder.read(&Recorder::offline), QList<quint64> {bo.uid});

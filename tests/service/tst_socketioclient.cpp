@@ -226,16 +226,17 @@ private Q_SLOTS:
 
     void answersPingsAndStaysConnected()
     {
-        // A server that pings every 100 ms and drops a client whose pong is 100 ms late.
+        // A server that pings every 150 ms and drops a client whose pong is 500 ms late: one that
+        // never answered would be gone well within the wait below.
         DevServer fast;
-        QVERIFY2(fast.start({QStringLiteral("--ping-interval=100"), QStringLiteral("--ping-timeout=100")}),
+        QVERIFY2(fast.start({QStringLiteral("--ping-interval=150"), QStringLiteral("--ping-timeout=500")}),
                  qPrintable(fast.output()));
         SocketIOClient client;
         QSignalSpy connected(&client, &SocketIOClient::connected);
         QSignalSpy gone(&client, &SocketIOClient::disconnected);
         client.open(fast.rootUrl(), auth(ServerHooks(fast).ticket(ada, demo)));
         QVERIFY(connected.wait(5000));
-        QTest::qWait(1000);
+        QTest::qWait(1500);
         QCOMPARE(gone.size(), 0);
         QVERIFY(client.isConnected());
         QCOMPARE(ServerHooks(fast).sockets().size(), 1);

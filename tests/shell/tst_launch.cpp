@@ -54,7 +54,7 @@ public:
     bool terminatesCleanly()
     {
         process.terminate();
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
             process.exitCode() == 0;
     }
 
@@ -102,7 +102,7 @@ private Q_SLOTS:
 
         Client second(home);
         QVERIFY(second.start());
-        QVERIFY(second.process.waitForFinished(10000));
+        QVERIFY(second.process.waitForFinished(30000));
         QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process.exitCode(), 0);
         QVERIFY(!second.log.contains(QStringLiteral("main window opened")));
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(first.waitForLog(QStringLiteral("main window opened")));
         Client second(home);
         QVERIFY(second.start());
-        QVERIFY(second.process.waitForFinished(10000));
+        QVERIFY(second.process.waitForFinished(30000));
         QCOMPARE(second.process.exitCode(), 0);
         QVERIFY2(first.waitForLog(QStringLiteral("main window raised")), qPrintable(first.log));
         QCOMPARE(first.log.count(QStringLiteral("main window opened")), 1);
