@@ -206,7 +206,7 @@ QWidget *SheetList::table(const QList<WorkbookSummary> &books)
         grid->addWidget(secondary(textLabel(titles.at(col), table, Theme::TextStyle::caption, QFont::Bold)), 0, col);
     auto *divider = new QFrame(table);
     divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    divider->setFrameShadow(QFrame::Sunken);
     grid->addWidget(divider, 1, 0, 1, int(titles.size()));
     int row = 2;
     for (const WorkbookSummary &book : books) {

@@ -20,6 +20,16 @@ SheetScreen::SheetScreen(APIClient *api, Timers *timers, QWidget *parent)
     showOpen();
 }
 
+SheetList *SheetScreen::list() const
+{
+    return m_list;
+}
+
+WorkbookScreen *SheetScreen::workbook() const
+{
+    return m_workbook;
+}
+
 void SheetScreen::setOpen(const std::optional<QString> &id)
 {
     m_open = id;

@@ -27,8 +27,8 @@ public:
     const std::optional<QString> &openId() const { return m_open; }
     void setOpen(const std::optional<QString> &id);
 
-    SheetList *list() const { return m_list; }
-    WorkbookScreen *workbook() const { return m_workbook; }
+    SheetList *list() const;
+    WorkbookScreen *workbook() const;
 
 private:
     void showOpen();

@@ -110,7 +110,7 @@ QWidget *WorkbookEditor::workArea()
     m_gridArea->setFrameShape(QFrame::StyledPanel);
     m_gridArea->setMinimumHeight(320);
     m_gridArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    row->addWidget(m_gridArea, 1, Qt::AlignTop);
+    row->addWidget(m_gridArea, 1);
     // The chart editor (280 px wide) goes at the grid's right while a chart of the active sheet
     // is selected.
     return area;
@@ -168,6 +168,13 @@ void WorkbookEditor::showPanel()
         const bool open = m_panel == panel;
         button->setChecked(open);
         button->setAccessibleDescription(open ? QStringLiteral("selected") : QString());
+        // The open panel's button is tinted with the accent colour.
+        QPalette colors = palette();
+        if (open) {
+            colors.setColor(QPalette::Button, colors.color(QPalette::Highlight));
+            colors.setColor(QPalette::ButtonText, colors.color(QPalette::HighlightedText));
+        }
+        button->setPalette(colors);
     }
     m_panelArea->setVisible(m_panel.has_value());
     if (m_panel)

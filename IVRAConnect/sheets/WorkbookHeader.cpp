@@ -96,7 +96,7 @@ void WorkbookHeader::showMeta()
                                owner ? QPalette::Highlight : QPalette::WindowText, owner ? 0.18 : 0.08,
                                QMargins(6, 2, 6, 2), this);
     m_badge->setObjectName(QStringLiteral("accessBadge"));
-    m_row->insertWidget(4, m_badge);
+    m_row->insertWidget(4, m_badge, 0, Qt::AlignVCenter);
     showState();
 }
 
