@@ -21,6 +21,21 @@ JSONValue named(const QString &name)
 
 } // namespace
 
+Endpoint SheetsRequests::workbooks()
+{
+    return {Endpoint::Method::get, QStringLiteral("/sheets/workbooks"), {}, {}};
+}
+
+Endpoint SheetsRequests::createWorkbook(const QString &name)
+{
+    return {Endpoint::Method::post, QStringLiteral("/sheets/workbooks"), {}, named(name)};
+}
+
+Endpoint SheetsRequests::deleteWorkbook(const QString &id)
+{
+    return {Endpoint::Method::del, workbookPath(id), {}, {}};
+}
+
 Endpoint SheetsRequests::workbook(const QString &id)
 {
     return {Endpoint::Method::get, workbookPath(id), {}, {}};

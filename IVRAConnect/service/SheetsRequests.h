@@ -1,5 +1,5 @@
-// SheetsRequests: the spreadsheet endpoints of an open workbook, each written once: loading the
-// whole workbook, saving cell changes, pulling the changes made since a revision, and changing
+// SheetsRequests: the spreadsheet endpoints, each written once: the workbook list with creating and
+// deleting workbooks, and of an open workbook: loading the whole workbook, saving cell changes, pulling the changes made since a revision, and changing
 // the sheet list, a sheet's layout and its rows and columns.
 #pragma once
 
@@ -10,6 +10,13 @@
 #include "service/JSONValue.h"
 
 namespace SheetsRequests {
+
+// GET /sheets/workbooks: the workbooks the user owns or that are shared with them.
+Endpoint workbooks();
+// POST /sheets/workbooks {"name"}: a new workbook; replies with the whole workbook.
+Endpoint createWorkbook(const QString &name);
+// DELETE /sheets/workbooks/<id>.
+Endpoint deleteWorkbook(const QString &id);
 
 // GET /sheets/workbooks/<id>: the whole workbook with its cells.
 Endpoint workbook(const QString &id);

@@ -8,6 +8,7 @@
 #include "documents/DocumentsScreen.h"
 #include "notebook/NotebookScreen.h"
 #include "settings/IVRAApps.h"
+#include "sheets/SheetScreen.h"
 #include "viewkit/Theme.h"
 
 namespace {
@@ -51,7 +52,8 @@ const QList<Row> &table()
         {QStringLiteral("vault"), titleOnly("vault")},
         {QStringLiteral("writer"), titleOnly("writer")},
         {QStringLiteral("slides"), titleOnly("slides")},
-        {QStringLiteral("sheets"), titleOnly("sheets")},
+        {QStringLiteral("sheets"),
+         [](SessionStore *session, QWidget *parent) -> QWidget * { return new SheetScreen(session, parent); }},
     };
     return rows;
 }

@@ -290,6 +290,11 @@ public:
     // Extends the source (no source: the selection) into the target with the engine's series.
     void fill(const SheetRange &target, const std::optional<SheetRange> &source = std::nullopt);
     void resize(Axis axis, qint64 index, qint64 size);
+    // Sets the size of the lines `from` to `to` of the active sheet as one recorded change, the
+    // first 501 of them at most.
+    void resizeLines(Axis axis, qint64 from, qint64 to, qint64 size);
+    // A line's stored size on the active sheet, else the default (28 for a row, 100 for a column).
+    qint64 lineSize(Axis axis, qint64 index) const;
     void autoFit(Axis axis, qint64 index);
     void setHidden(Axis axis, qint64 first, qint64 last, bool hide);
     // ---- end of the commands on the selection ----
@@ -407,6 +412,8 @@ private:
 
     SheetMetaSends m_metaSends;
     bool m_restructuring = false;
+    quint64 m_renames = 0;      // workbook renames sent
+    quint64 m_renameShown = 0;  // the newest rename whose answer was applied
     int m_restructures = 0;  // structure changes under way
 
     std::shared_ptr<SheetChain> m_chain;

@@ -162,11 +162,15 @@ QCoro::Task<> SheetWorkbook::renameWorkbook(QString name)
     if (trimmed.isEmpty() || trimmed == m_meta.name)
         co_return;
     const QPointer<SheetWorkbook> self(this);
+    // Renames are not queued: an answer older than one already shown is dropped, so a late reply
+    // never puts back a name the user has since replaced.
+    const quint64 ticket = ++m_renames;
     std::optional<QString> failure;
     try {
         const WorkbookMeta answer = co_await call<WorkbookMeta>(m_api, SheetsRequests::renameWorkbook(m_id, trimmed));
-        if (!self)
+        if (!self || ticket < m_renameShown)
             co_return;
+        m_renameShown = ticket;
         WorkbookMeta meta = m_meta;
         meta.name = answer.name;
         setMeta(meta);
@@ -175,6 +179,8 @@ QCoro::Task<> SheetWorkbook::renameWorkbook(QString name)
     } catch (const std::exception &error) {
         failure = failureText(error);
     }
-    if (self)
-        setSheetError(failure);
+    if (!self || ticket < m_renameShown)
+        co_return;
+    m_renameShown = ticket;
+    setSheetError(failure);
 }

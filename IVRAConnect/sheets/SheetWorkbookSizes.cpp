@@ -27,6 +27,28 @@ void SheetWorkbook::resize(Axis axis, qint64 index, qint64 size)
     setSheetMeta(sheet().id, patch, true);
 }
 
+void SheetWorkbook::resizeLines(Axis axis, qint64 from, qint64 to, qint64 size)
+{
+    // At most 501 lines at once; the rest of a longer range keeps its size.
+    const qint64 last = std::min(to, from + 500);
+    SheetMap<qint64> sizes;
+    for (qint64 index = from; index <= last; ++index)
+        sizes.insert(QString::number(index), size);
+    MetaPatch patch;
+    if (axis == Axis::row)
+        patch.rowHeights = sizes;
+    else
+        patch.colWidths = sizes;
+    setSheetMeta(sheet().id, patch, true);
+}
+
+qint64 SheetWorkbook::lineSize(Axis axis, qint64 index) const
+{
+    const SheetMeta current = sheet();
+    const QString key = QString::number(index);
+    return axis == Axis::row ? current.rowHeights.value(key, 28) : current.colWidths.value(key, 100);
+}
+
 void SheetWorkbook::autoFit(Axis axis, qint64 index)
 {
     const SheetMeta current = sheet();

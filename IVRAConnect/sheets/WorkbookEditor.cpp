@@ -1,0 +1,196 @@
+#include "sheets/WorkbookEditor.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "sheets/SheetBanners.h"
+#include "sheets/SheetGroupBox.h"
+#include "sheets/SheetVisibility.h"
+#include "sheets/SheetWorkbook.h"
+#include "sheets/WorkbookHeader.h"
+#include "viewkit/Shade.h"
+
+namespace {
+
+// Whether the panel has a button for this access.
+bool hasButton(SheetPanel panel, const QString &access)
+{
+    switch (panel) {
+    case SheetPanel::share:
+        return access == QLatin1StringView("owner");
+    case SheetPanel::replace:
+        return false;
+    case SheetPanel::sort:
+        return access != QLatin1StringView("view");
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("workbookEditor"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    m_header = new WorkbookHeader(m_model, this);
+    connect(m_header, &WorkbookHeader::back, this, &WorkbookEditor::back);
+    column->addWidget(m_header);
+    column->addWidget(panelButtons());
+    m_banners = new SheetBanners(m_model, this);
+    column->addWidget(m_banners);
+
+    m_panelArea = new SheetGroupBox(QString(), 0, 6, this);
+    m_panelArea->setObjectName(QStringLiteral("panelArea"));
+    m_panelArea->setMaximumHeight(340);
+    m_panelTitle = static_cast<SheetGroupBox *>(m_panelArea)->title();
+    // The panel host (SheetPanelView) goes into the panel area's content, closing through
+    // setPanel(std::nullopt).
+    column->addWidget(m_panelArea);
+
+    // The formatting toolbar (SheetToolbar) goes here, for everyone but viewers.
+    m_toolbarPlace = new QVBoxLayout;
+    m_toolbarPlace->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_toolbarPlace);
+    // The formula bar (SheetFormulaBar) and its suggestions go here; its gridRequested signal
+    // feeds requestGrid().
+    column->addWidget(workArea(), 1);
+    // The selection footer goes here, then the sheet tabs (a column with 6 px between lines),
+    // which open and close their naming row through setNaming().
+
+    connect(&m_model, &SheetWorkbook::metaChanged, this, &WorkbookEditor::showAccess);
+    showAccess();
+    showPanel();
+    // The store polls only while its window can be seen.
+    SheetVisibility::follow(this, m_model);
+}
+
+QWidget *WorkbookEditor::panelButtons()
+{
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("panelButtons"));
+    m_buttons = new QHBoxLayout(row);
+    m_buttons->setContentsMargins(0, 0, 0, 0);
+    m_buttons->setSpacing(6);
+    for (SheetPanel panel : SheetPanels::all()) {
+        if (panel == SheetPanel::replace)
+            continue;
+        auto *button = new QPushButton(SheetPanels::title(panel), row);
+        button->setObjectName(QStringLiteral("panel-") + SheetPanels::raw(panel));
+        button->setCheckable(true);
+        // The check state follows `panel`, not the click.
+        connect(button, &QPushButton::clicked, this, [this, button, panel] {
+            button->setChecked(m_panel == panel);
+            togglePanel(panel);
+        });
+        m_buttons->addWidget(button);
+        m_panelButtons.append({panel, button});
+    }
+    m_buttons->addStretch(1);
+    return row;
+}
+
+QWidget *WorkbookEditor::workArea()
+{
+    auto *area = new QWidget(this);
+    auto *row = new QHBoxLayout(area);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    // The grid host (SheetGrid) takes this place; it is given the store, floating() as its
+    // makeFloating, and serves requestGrid()'s requests.
+    m_gridArea = new QFrame(area);
+    m_gridArea->setObjectName(QStringLiteral("gridArea"));
+    m_gridArea->setFrameShape(QFrame::StyledPanel);
+    m_gridArea->setMinimumHeight(320);
+    m_gridArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    row->addWidget(m_gridArea, 1);
+    // The chart editor (280 px wide) goes at the grid's right while a chart of the active sheet
+    // is selected.
+    return area;
+}
+
+void WorkbookEditor::setPanel(const std::optional<SheetPanel> &panel)
+{
+    if (m_panel == panel)
+        return;
+    m_panel = panel;
+    showPanel();
+    Q_EMIT panelChanged();
+}
+
+void WorkbookEditor::togglePanel(SheetPanel panel)
+{
+    setPanel(m_panel == panel ? std::nullopt : std::optional<SheetPanel>(panel));
+}
+
+void WorkbookEditor::setNaming(const std::optional<QString> &naming)
+{
+    m_naming = naming;
+    m_banners->setNaming(naming.has_value());
+}
+
+void WorkbookEditor::requestGrid(SheetGridRequest request)
+{
+    m_request = request;
+    Q_EMIT requestChanged();
+    // The grid serves it here and clears it, a turn of the event loop later, with clearRequest().
+}
+
+void WorkbookEditor::clearRequest()
+{
+    if (!m_request)
+        return;
+    m_request.reset();
+    Q_EMIT requestChanged();
+}
+
+QWidget *WorkbookEditor::floating(const SheetFloating &floating, std::function<void()> close)
+{
+    Q_UNUSED(close);
+    if (const auto *panel = std::get_if<SheetFloating::Panel>(&floating.request)) {
+        setPanel(SheetPanels::fromRaw(panel->name));
+        return nullptr;
+    }
+    // The note, list and size contents, and the filter menu, come from the pop-up builders.
+    return nullptr;
+}
+
+void WorkbookEditor::showPanel()
+{
+    for (const auto &[panel, button] : std::as_const(m_panelButtons)) {
+        const bool open = m_panel == panel;
+        button->setChecked(open);
+        button->setAccessibleDescription(open ? QStringLiteral("selected") : QString());
+        // The open panel's button is tinted with the accent colour.
+        QPalette colors = palette();
+        if (open) {
+            colors.setColor(QPalette::Button, colors.color(QPalette::Highlight));
+            colors.setColor(QPalette::ButtonText, colors.color(QPalette::HighlightedText));
+        }
+        button->setPalette(colors);
+    }
+    m_panelArea->setVisible(m_panel.has_value());
+    if (m_panel)
+        m_panelTitle->setText(SheetPanels::title(*m_panel == SheetPanel::replace ? SheetPanel::find : *m_panel));
+}
+
+void WorkbookEditor::showAccess()
+{
+    const QString &access = m_model.meta().access;
+    for (const auto &[panel, button] : std::as_const(m_panelButtons))
+        button->setVisible(hasButton(panel, access));
+}
+
+void WorkbookEditor::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (Shade::isPaletteChange(event))
+        Shade::refresh(this);
+}

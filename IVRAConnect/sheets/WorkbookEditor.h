@@ -1,0 +1,83 @@
+// WorkbookEditor: the screen of one open workbook, a column of regions: the header with the name
+// and save state, the panel buttons, the banners, the open panel, the formatting toolbar, the
+// formula bar, the grid, the selection footer and the sheet tabs. It owns the open panel and the
+// one-shot request to the grid, and decides what each pop-up the grid asks for shows.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "sheets/SheetFloating.h"
+#include "sheets/SheetGridRequest.h"
+#include "sheets/SheetPanel.h"
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class SheetBanners;
+class SheetWorkbook;
+class WorkbookHeader;
+
+class WorkbookEditor : public QWidget {
+    Q_OBJECT
+
+public:
+    // `model` outlives the editor.
+    explicit WorkbookEditor(SheetWorkbook &model, QWidget *parent = nullptr);
+
+    SheetWorkbook &model() const { return m_model; }
+    WorkbookHeader *header() const { return m_header; }
+
+    // The open panel; at most one is open.
+    const std::optional<SheetPanel> &panel() const { return m_panel; }
+    void setPanel(const std::optional<SheetPanel> &panel);
+    // A panel button: opens its panel, or closes it when it is the open one.
+    void togglePanel(SheetPanel panel);
+
+    // The naming row of the sheet tabs ("add" or "rename"), none while closed.
+    const std::optional<QString> &naming() const { return m_naming; }
+    void setNaming(const std::optional<QString> &naming);
+
+    // The request waiting for the grid; the grid clears it once served.
+    const std::optional<SheetGridRequest> &request() const { return m_request; }
+    void requestGrid(SheetGridRequest request);
+    void clearRequest();
+
+    // What the grid's pop-up request shows: the content to show next to the cell, or none. A
+    // `panel` request opens that panel instead (closes the open one for an unknown name).
+    QWidget *floating(const SheetFloating &floating, std::function<void()> close);
+
+    // The grid's place in the work area, at least 320 high.
+    QFrame *gridArea() const { return m_gridArea; }
+
+Q_SIGNALS:
+    void back();
+    void panelChanged();
+    void requestChanged();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *panelButtons();
+    QWidget *workArea();
+    void showPanel();
+    void showAccess();
+
+    SheetWorkbook &m_model;
+    std::optional<SheetPanel> m_panel;
+    std::optional<QString> m_naming;
+    std::optional<SheetGridRequest> m_request;
+
+    WorkbookHeader *m_header;
+    QHBoxLayout *m_buttons = nullptr;
+    QList<std::pair<SheetPanel, QPushButton *>> m_panelButtons;
+    SheetBanners *m_banners;
+    QWidget *m_panelArea = nullptr;
+    QLabel *m_panelTitle = nullptr;
+    QVBoxLayout *m_toolbarPlace = nullptr;
+    QFrame *m_gridArea = nullptr;
+};
