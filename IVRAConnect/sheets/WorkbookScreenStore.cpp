@@ -1,5 +1,7 @@
 #include "sheets/WorkbookScreenStore.h"
 
+#include <QCoroTimer>
+#include <QList>
 #include <QPointer>
 
 #include "service/APIClient.h"
@@ -9,6 +11,26 @@
 #include "service/SheetsRequests.h"
 #include "sheets/SheetWorkbook.h"
 #include "viewkit/FailureText.h"
+
+namespace {
+
+// The workbooks whose last save is still on its way. The engine holds one workbook at a time, so
+// a new one is loaded only once they are gone: a late reply of the old one would otherwise write
+// its cells into the new one.
+QList<QPointer<SheetWorkbook>> &closing()
+{
+    static QList<QPointer<SheetWorkbook>> books;
+    return books;
+}
+
+QCoro::Task<> untilClosed()
+{
+    // Looked at every few milliseconds: a closing workbook's last save is rare and short.
+    for (closing().removeAll(nullptr); !closing().isEmpty(); closing().removeAll(nullptr))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+}
+
+} // namespace
 
 WorkbookScreenStore::WorkbookScreenStore(APIClient &api, QString id, Timers *timers, QObject *parent)
     : QObject(parent), m_api(api), m_id(std::move(id)), m_timers(timers)
@@ -25,11 +47,13 @@ WorkbookScreenStore::~WorkbookScreenStore()
 QCoro::Task<> WorkbookScreenStore::close(std::unique_ptr<SheetWorkbook> model)
 {
     SheetWorkbook *book = model.get();
+    closing().append(book);
     try {
         co_await book->stop();
     } catch (const std::exception &failure) {
         qWarning("workbook close: %s", failure.what());
     }
+    model.reset();
 }
 
 QCoro::Task<> WorkbookScreenStore::load()
@@ -52,6 +76,9 @@ QCoro::Task<> WorkbookScreenStore::load()
     }
     if (!self)
         co_return;
+    co_await untilClosed();
+    if (!self)
+        co_return;
     auto model = std::make_unique<SheetWorkbook>(m_api, *loaded, Logic::shared(), JSONValue(), m_timers);
     const std::optional<QString> code = co_await currency();
     if (!self)
@@ -70,7 +97,7 @@ QCoro::Task<std::optional<QString>> WorkbookScreenStore::currency()
         co_return currencyOf(current);
     } catch (const std::exception &failure) {
         // The workbook opens with the default currency.
-        Q_UNUSED(failure);
+        qInfo("organization currency: %s", failure.what());
     }
     co_return std::nullopt;
 }

@@ -139,6 +139,30 @@ private Q_SLOTS:
         QCOMPARE(changes.first().toObject().value("input").toString(), QStringLiteral("kept"));
     }
 
+    // The engine holds one workbook: the next one loads into it only after the last save of
+    // the one left behind has ended.
+    void theNextWorkbookWaitsForTheLastSave()
+    {
+        OpenRig rig;
+        auto first = std::make_unique<WorkbookScreenStore>(rig.api, QStringLiteral("w1"), &rig.timers);
+        QCoro::Task<> loading = first->load();
+        QVERIFY(QTest::qWaitFor([&] { return loading.isReady(); }));
+        first->model()->write({SheetEdit {0, 0, QStringLiteral("late"), std::nullopt, std::nullopt}}, std::nullopt, true);
+        rig.transport->hold = isSave;
+        first.reset();
+        QVERIFY(QTest::qWaitFor([&] { return rig.transport->held() == 1; }));
+
+        WorkbookScreenStore second(rig.api, QStringLiteral("w1"), &rig.timers);
+        QCoro::Task<> next = second.load();
+        QVERIFY(QTest::qWaitFor([&] { return rig.count("/sheets/workbooks/w1") == 2 && rig.transport->inFlight() == 1; }));
+        QTest::qWait(20);
+        QVERIFY(!second.model());
+        rig.transport->hold = {};
+        rig.transport->release();
+        QVERIFY(QTest::qWaitFor([&] { return next.isReady(); }));
+        QVERIFY(second.model());
+    }
+
     // Open A, go back, open B: each opening is a new screen with its own load; going back
     // makes a new list, which loads again.
     void theScreenSwitchesBetweenListAndWorkbook()
