@@ -24,8 +24,10 @@ public:
     {
         setFont(Theme::monospaced(Theme::TextStyle::body));
         setAlignment(Qt::AlignCenter);
-        setContentsMargins(8, 6, 8, 6);
+        setContentsMargins(8, 0, 8, 0);
         setMinimumWidth(80);
+        // As high as the field, so that the two line up when suggestions show below.
+        setFixedHeight(26);
         setTextInteractionFlags(Qt::NoTextInteraction);
         setAccessibleName(QStringLiteral("Selected cells"));
     }
@@ -54,7 +56,7 @@ SheetFormulaBar::SheetFormulaBar(SheetWorkbook &model, QWidget *parent) : QWidge
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     m_nameBox = new NameBox(this);
-    row->addWidget(m_nameBox, 0, Qt::AlignVCenter);
+    row->addWidget(m_nameBox, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout();
     column->setSpacing(2);
@@ -145,17 +147,21 @@ bool SheetFormulaBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_field)
         return QWidget::eventFilter(watched, event);
+    // The window coming and going, or a menu taking the keyboard for a while, neither begins nor
+    // ends an edit: only the user moving into or out of the field does.
+    const auto byUser = [event] {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    };
     switch (event->type()) {
     case QEvent::FocusIn:
-        focused();
+        if (byUser())
+            focused();
         break;
-    case QEvent::FocusOut: {
-        // Another window or a menu taking the keyboard for a while does not end the edit.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+    case QEvent::FocusOut:
+        if (byUser())
             unfocused();
         break;
-    }
     case QEvent::ShortcutOverride:
         // Escape belongs to the field while it has the keyboard, before any window shortcut.
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)

@@ -32,10 +32,14 @@ struct BarRig {
         stack->addWidget(other);
         window.resize(600, 120);
     }
+    // Shows the window with the keyboard in the other field.
     bool show()
     {
         window.show();
-        return QTest::qWaitForWindowActive(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        other->setFocus();
+        return other->hasFocus();
     }
     QLineEdit *field() const { return bar->field(); }
     SheetWorkbook &book() { return *rig.book; }
@@ -80,6 +84,19 @@ private Q_SLOTS:
         bar.book().setRawActive(active);
         QCOMPARE(bar.bar->nameBox()->text(), name);
         QCOMPARE(bar.field()->accessibleName(), "Formula bar: contents of " + fieldName);
+    }
+
+    // The field taking the keyboard as its window opens or comes back opens no edit.
+    void windowFocusOpensNoEdit()
+    {
+        BarRig bar(workbook({cellDTO(s1, 0, 0, "5")}));
+        bar.window.setFocusProxy(bar.field());
+        bar.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&bar.window));
+        QVERIFY(bar.field()->hasFocus());
+        QCOMPARE(bar.edit(), QStringLiteral("none"));
+        QTest::keyClicks(bar.field(), "1");
+        QCOMPARE(bar.edit(), QStringLiteral("bar:51"));
     }
 
     void escapeDropsTheEdit()
