@@ -2,6 +2,7 @@
 // begin with the word being typed in the open cell edit; a press completes the word.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class QHBoxLayout;
