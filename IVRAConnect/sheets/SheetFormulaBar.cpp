@@ -164,8 +164,10 @@ bool SheetFormulaBar::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::ShortcutOverride:
         // Escape belongs to the field while it has the keyboard, before any window shortcut.
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             event->accept();
+            return true;
+        }
         break;
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -111,7 +112,11 @@ private Q_SLOTS:
         QTest::keyClicks(bar.field(), "5");
         QCOMPARE(bar.edit(), QStringLiteral("bar:=A1*25"));
 
+        // Escape is the field's before any shortcut of the window.
+        QShortcut closing(QKeySequence(Qt::Key_Escape), &bar.window);
+        QSignalSpy closed(&closing, &QShortcut::activated);
         QTest::keyClick(bar.field(), Qt::Key_Escape);
+        QCOMPARE(closed.size(), 0);
         QCOMPARE(bar.edit(), QStringLiteral("none"));
         QCOMPARE(bar.field()->text(), QStringLiteral("=A1*2"));
         QCOMPARE(inputAt(bar.book(), 0, 1), QStringLiteral("=A1*2"));
