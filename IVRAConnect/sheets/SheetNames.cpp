@@ -47,3 +47,16 @@ std::optional<SheetRange> SheetNames::parseRange(const QString &text)
         return std::nullopt;
     return range;
 }
+
+QString SheetNames::cell(SheetPos pos)
+{
+    return column(pos.c) + QString::number(pos.r + 1);
+}
+
+QString SheetNames::range(const SheetRange &range)
+{
+    const QString first = cell({range.r1, range.c1});
+    if (range.r1 == range.r2 && range.c1 == range.c2)
+        return first;
+    return first + u':' + cell({range.r2, range.c2});
+}

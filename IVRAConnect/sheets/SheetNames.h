@@ -18,5 +18,9 @@ qint64 columnIndex(QStringView letters);
 // "B3", "$A$1:c10" as an ordered range inside the grid; nothing for any other text (sheet names,
 // whole rows or columns, cells outside the grid).
 std::optional<SheetRange> parseRange(const QString &text);
+// A cell as users see it: "B3" for row 2, column 1.
+QString cell(SheetPos pos);
+// "B2:D4"; a single cell without the colon.
+QString range(const SheetRange &range);
 
 } // namespace SheetNames

@@ -56,3 +56,14 @@ std::optional<SheetSuggest::Suggestions> SheetSuggest::at(const QString &text, q
         return std::nullopt;
     return Suggestions {start, items};
 }
+
+QString SheetSuggest::complete(const QString &text, qint64 caret, qint64 start, const QString &name)
+{
+    const QStringList clusters = characters(text);
+    const qint64 cut = std::clamp(caret, qint64(0), qint64(clusters.size()));
+    const qint64 from = std::clamp(start, qint64(0), cut);
+    static const QRegularExpression rest(QStringLiteral("^[A-Za-z0-9.]*\\(?"));
+    QString after = clusters.mid(cut).join(QString());
+    after.remove(0, rest.match(after).capturedLength());
+    return clusters.mid(0, from).join(QString()) + name + u'(' + after;
+}

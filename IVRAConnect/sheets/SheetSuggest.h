@@ -19,4 +19,8 @@ struct Suggestions {
 // nothing outside a formula, inside a text literal, on a reference or on a complete name.
 std::optional<Suggestions> at(const QString &text, qint64 caret, const QStringList &functions);
 
+// `text` with the name typed from `start` to `caret` (characters) replaced by `name` and "(";
+// the rest of the word after the caret and one "(" after it give way.
+QString complete(const QString &text, qint64 caret, qint64 start, const QString &name);
+
 } // namespace SheetSuggest

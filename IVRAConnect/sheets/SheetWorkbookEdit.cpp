@@ -103,9 +103,10 @@ void SheetWorkbook::commit(const QString &typed, qint64 rowStep, qint64 colStep)
         return;
     }
     const SheetPos pos = m_editing->pos;
+    // Copied before the edit closes: callers pass the open edit's own text.
+    QString text = typed;
     setEditing(std::nullopt);
     const std::optional<SheetCell> stored = cell(sheet().id, pos.r, pos.c);
-    QString text = typed;
     const bool formula = isFormula(text);
 
     // Text typed into a text-formatted cell stays text.

@@ -8,7 +8,9 @@
 #include "sheets/SheetCell.h"
 #include "sheets/SheetFormat.h"
 
+Q_DECLARE_METATYPE(SheetPos)
 Q_DECLARE_METATYPE(SheetRange)
 Q_DECLARE_METATYPE(std::optional<SheetRange>)
 Q_DECLARE_METATYPE(QList<SheetRange>)
 Q_DECLARE_METATYPE(std::optional<CellKey>)
+Q_DECLARE_METATYPE(std::optional<qint64>)

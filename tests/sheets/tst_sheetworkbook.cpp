@@ -214,6 +214,22 @@ private Q_SLOTS:
         book.commit(QStringLiteral("m"), 1, 0);
         QCOMPARE(book.rawActive(), (SheetPos {7, 0}));
 
+        // The open edit's own text may be handed in: it outlives the closing of the edit.
+        book.setRawActive({8, 0});
+        const QString typed = QStringLiteral("=CONCAT(\"handed in\", ") + QString(40, u'x') + u')';
+        // The edit's text is its own, not shared with `typed`.
+        book.beginEditing(QString(typed.constData(), typed.size()), QStringLiteral("bar"));
+        // A listener that allocates as the edit closes would take over the memory of a text
+        // already let go.
+        QStringList taken;
+        const QMetaObject::Connection listener = connect(&book, &SheetWorkbook::editingChanged, this, [&] {
+            if (!book.editing())
+                taken.append(QString(typed.size(), u'z'));
+        });
+        book.commit(book.editing()->text, 0, 0);
+        disconnect(listener);
+        QCOMPARE(book.cell(s1, 8, 0)->input, typed);
+
         // An unchanged text writes nothing but still moves; the last row stays put.
         const qint64 version = book.version();
         const qsizetype undo = book.undoStack().size();
