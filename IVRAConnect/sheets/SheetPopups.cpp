@@ -46,11 +46,11 @@ QWidget *listPicker(SheetWorkbook &book, SheetPos pos, const Close &close, QWidg
 QWidget *sizeForm(SheetWorkbook &book, const SheetFloating::Size &size, const Close &close, QWidget *parent)
 {
     const auto axis = size.axis == u"row" ? SheetWorkbook::Axis::row : SheetWorkbook::Axis::col;
-    auto *form = new SheetSizeForm(axis, SheetPopups::sizeOf(book, axis, size.from), parent);
+    auto *form = new SheetSizeForm(axis, book.lineSize(axis, size.from), parent);
     QObject::connect(form, &SheetSizeForm::applied, form,
                      [target = Book(&book), axis, from = size.from, to = size.to, close](qint64 value) {
                          if (target)
-                             SheetPopups::applySize(*target, axis, from, to, value);
+                             target->resizeLines(axis, from, to, value);
                          close();
                      });
     return form;
@@ -68,26 +68,4 @@ QWidget *SheetPopups::content(SheetWorkbook &book, const SheetFloating &floating
     if (const auto *size = std::get_if<SheetFloating::Size>(&floating.request))
         return sizeForm(book, *size, close, parent);
     return nullptr;
-}
-
-void SheetPopups::applySize(SheetWorkbook &book, SheetWorkbook::Axis axis, qint64 from, qint64 to, qint64 size)
-{
-    SheetMap<qint64> sizes;
-    for (qint64 index = from; index <= std::min(to, from + 500); ++index)
-        sizes.insert(QString::number(index), size);
-    MetaPatch patch;
-    if (axis == SheetWorkbook::Axis::row)
-        patch.rowHeights = sizes;
-    else
-        patch.colWidths = sizes;
-    book.setSheetMeta(book.sheet().id, patch, true);
-}
-
-qint64 SheetPopups::sizeOf(const SheetWorkbook &book, SheetWorkbook::Axis axis, qint64 index)
-{
-    const SheetMeta sheet = book.sheet();
-    const QString key = QString::number(index);
-    if (axis == SheetWorkbook::Axis::row)
-        return sheet.rowHeights.value(key, 28);
-    return sheet.colWidths.value(key, 100);
 }

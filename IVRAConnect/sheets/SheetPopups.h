@@ -18,11 +18,4 @@ namespace SheetPopups {
 QWidget *content(SheetWorkbook &book, const SheetFloating &floating, std::function<void()> close,
                  QWidget *parent = nullptr);
 
-// Sets `size` on the lines `from` to `to` of the active sheet, at most 501 of them (the rest keep
-// their size), in one metadata change recorded for undo.
-void applySize(SheetWorkbook &book, SheetWorkbook::Axis axis, qint64 from, qint64 to, qint64 size);
-
-// The stored size of a row or column of the active sheet; 28 and 100 without one.
-qint64 sizeOf(const SheetWorkbook &book, SheetWorkbook::Axis axis, qint64 index);
-
 } // namespace SheetPopups

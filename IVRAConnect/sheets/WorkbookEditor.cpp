@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 
 #include "sheets/SheetBanners.h"
+#include "sheets/SheetFormulaBar.h"
 #include "sheets/SheetGroupBox.h"
+#include "sheets/SheetPopups.h"
 #include "sheets/SheetVisibility.h"
 #include "sheets/SheetWorkbook.h"
 #include "sheets/WorkbookHeader.h"
@@ -59,8 +61,9 @@ WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent) : QWidget(
     m_toolbarPlace = new QVBoxLayout;
     m_toolbarPlace->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_toolbarPlace);
-    // The formula bar (SheetFormulaBar) and its suggestions go here; its gridRequested signal
-    // feeds requestGrid().
+    auto *formulaBar = new SheetFormulaBar(m_model, this);
+    connect(formulaBar, &SheetFormulaBar::gridRequested, this, &WorkbookEditor::requestGrid);
+    column->addWidget(formulaBar);
     column->addWidget(workArea(), 1);
     // The selection footer goes here, then the sheet tabs (a column with 6 px between lines),
     // which open and close their naming row through setNaming().
@@ -153,13 +156,12 @@ void WorkbookEditor::clearRequest()
 
 QWidget *WorkbookEditor::floating(const SheetFloating &floating, std::function<void()> close)
 {
-    Q_UNUSED(close);
     if (const auto *panel = std::get_if<SheetFloating::Panel>(&floating.request)) {
         setPanel(SheetPanels::fromRaw(panel->name));
         return nullptr;
     }
-    // The note, list and size contents, and the filter menu, come from the pop-up builders.
-    return nullptr;
+    // The filter menu comes with the panels.
+    return SheetPopups::content(m_model, floating, std::move(close));
 }
 
 void WorkbookEditor::showPanel()

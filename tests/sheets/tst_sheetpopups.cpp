@@ -143,10 +143,10 @@ private Q_SLOTS:
         QCOMPARE(rig.book->undoStack().size(), 1);
     }
 
-    void sizeOfLongRangeStopsAt501()
+    void aLongRangeStopsAt501Lines()
     {
         WorkbookRig rig;
-        SheetPopups::applySize(*rig.book, Axis::row, 10, 2000, 30);
+        rig.book->resizeLines(Axis::row, 10, 2000, 30);
         const SheetMap<qint64> heights = rig.book->sheet().rowHeights;
         QCOMPARE(heights.size(), 501);
         QVERIFY(heights.contains("510") && !heights.contains("511"));

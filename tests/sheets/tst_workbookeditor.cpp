@@ -9,6 +9,9 @@
 
 #include "WorkbookRig.h"
 #include "sheets/SheetBanners.h"
+#include "sheets/SheetFormulaBar.h"
+#include "sheets/SheetNoteEditor.h"
+#include "sheets/SheetSizeForm.h"
 #include "sheets/SheetVisibility.h"
 #include "sheets/WorkbookEditor.h"
 #include "sheets/WorkbookHeader.h"
@@ -79,6 +82,24 @@ private Q_SLOTS:
         QCOMPARE(editor.floating({SheetFloating::Panel {QStringLiteral("nope")}}, close), nullptr);
         QCOMPARE(editor.panel(), std::nullopt);
         QVERIFY(!closed);
+    }
+
+    // The cell pop-ups come from their builders; a list request without a validation shows none.
+    void cellPopUpsAreBuilt()
+    {
+        WorkbookRig rig;
+        WorkbookEditor editor(*rig.book);
+        const auto close = [] {};
+        const std::unique_ptr<QWidget> note(editor.floating({SheetFloating::Note {{2, 1}, {}}}, close));
+        QVERIFY(qobject_cast<SheetNoteEditor *>(note.get()));
+        const std::unique_ptr<QWidget> size(editor.floating({SheetFloating::Size {QStringLiteral("col"), 3, 3, {}}}, close));
+        QVERIFY(qobject_cast<SheetSizeForm *>(size.get()));
+        QCOMPARE(editor.floating({SheetFloating::List {{0, 0}, {}}}, close), nullptr);
+        // The formula bar's request to give the grid the keyboard reaches the editor.
+        QSignalSpy requested(&editor, &WorkbookEditor::requestChanged);
+        Q_EMIT editor.findChild<SheetFormulaBar *>()->gridRequested(SheetGridRequest::focus);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(editor.request(), SheetGridRequest::focus);
     }
 
     void theAccessShapesTheEditor_data()
