@@ -14,6 +14,7 @@
 #include "shell/AppCommands.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppWindows.h"
+#include "shell/FirstPaint.h"
 #include "shell/AppModel.h"
 #include "session/AppSettings.h"
 #include "session/KeychainStore.h"
@@ -98,6 +99,8 @@ int IVRAConnectApp::main(int argc, char *argv[], const std::function<void(IVRACo
     const std::jthread keychainLibrary = SecretServiceKeychain::preload();
 
     IVRAConnectApp app(AppModel::shared());
+    // The realtime link (and its TLS library) waits for the main view's first picture.
+    app.model()->stores()->setConnectionStart(FirstPaint::after);
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &IVRAConnectApp::openMainWindow);
     UnixSignals::onTermination([&app] { app.terminate(); });
     if (install)
