@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "viewkit/AppMark.h"
+#include "viewkit/AppStyle.h"
 #include "signin/RootView.h"
 #include "shell/AppCommands.h"
 #include "shell/AppDelegate.h"
@@ -90,6 +91,8 @@ void IVRAConnectApp::describe()
 int IVRAConnectApp::main(int argc, char *argv[], const std::function<void(IVRAConnectApp &)> &install)
 {
     QApplication application(argc, argv);
+    // Before the first window, which would otherwise make Fusion's own style first.
+    QApplication::setStyle(new AppStyle);
     describe();
 
     SingleInstance instance(QStringLiteral("ivra-connect"));
