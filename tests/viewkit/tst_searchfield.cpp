@@ -140,7 +140,8 @@ private Q_SLOTS:
     // The program's style draws the clear button itself: a dark disc with a white cross.
     void theClearButtonIsDrawnByTheProgramsStyle()
     {
-        QStyle *previous = QApplication::style();
+        // The application deletes the style it had.
+        const QString previous = QApplication::style()->name();
         QApplication::setStyle(new AppStyle);
         {
             SearchField field(QStringLiteral("Search"));
@@ -152,7 +153,7 @@ private Q_SLOTS:
             QCOMPARE(picture.pixelColor(16, 5), QColor(0x48, 0x48, 0x48));
             QCOMPARE(picture.pixelColor(1, 1).alpha(), 0);
         }
-        QApplication::setStyle(QStyleFactory::create(previous->name()));
+        QApplication::setStyle(QStyleFactory::create(previous));
     }
 };
 
