@@ -161,6 +161,11 @@ QCoro::Task<> AccountVault::run(std::shared_ptr<Core> core, std::shared_ptr<Call
         }
         // The caller still waits, so whatever the change refers to is alive.
         change(state);
+        // A change that leaves the stored item as it was is not written again.
+        if (result.isFound() && JSON::encode(state) == result.data) {
+            call->settle({std::move(state), true, std::nullopt});
+            co_return;
+        }
     }
     call->writing = true;
     call->outcome.state = state;

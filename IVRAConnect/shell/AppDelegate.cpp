@@ -9,6 +9,7 @@
 #include "shell/AppWindows.h"
 #include "shell/AppModel.h"
 #include "shell/AppearanceObserver.h"
+#include "shell/FirstPaint.h"
 #include "session/AppSettings.h"
 #include "viewkit/LeaveGuard.h"
 
@@ -25,8 +26,9 @@ void AppDelegate::launched()
         return;
     AppModel *app = model();
     new AppearanceObserver(app->settings(), this);
+    // The first check goes out once the main view is on the screen.
     if (m_startUpdates)
-        m_startUpdates();
+        FirstPaint::after(this, m_startUpdates);
     if (app->settings()->startInBackground()) {
         QTimer::singleShot(0, this, [this] {
             m_closingForBackground = true;

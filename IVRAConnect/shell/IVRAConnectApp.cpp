@@ -10,10 +10,12 @@
 #include <QTimer>
 
 #include "viewkit/AppMark.h"
+#include "viewkit/AppStyle.h"
 #include "signin/RootView.h"
 #include "shell/AppCommands.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppWindows.h"
+#include "shell/FirstPaint.h"
 #include "shell/AppModel.h"
 #include "session/AppSettings.h"
 #include "session/KeychainStore.h"
@@ -83,12 +85,16 @@ void IVRAConnectApp::describe()
     QApplication::setApplicationName(QStringLiteral("IVRA Connect"));
     QApplication::setOrganizationName(QStringLiteral("IVRA"));
     QApplication::setDesktopFileName(QStringLiteral("ivra-connect"));
-    QApplication::setWindowIcon(AppMark::icon());
+    // The picture is rendered at four sizes for each window; the windows made before it is set
+    // take it then.
+    FirstPaint::after(qApp, [] { QApplication::setWindowIcon(AppMark::icon()); });
 }
 
 int IVRAConnectApp::main(int argc, char *argv[], const std::function<void(IVRAConnectApp &)> &install)
 {
     QApplication application(argc, argv);
+    // Before the first window, which would otherwise make Fusion's own style first.
+    QApplication::setStyle(new AppStyle);
     describe();
 
     SingleInstance instance(QStringLiteral("ivra-connect"));
@@ -98,6 +104,15 @@ int IVRAConnectApp::main(int argc, char *argv[], const std::function<void(IVRACo
     const std::jthread keychainLibrary = SecretServiceKeychain::preload();
 
     IVRAConnectApp app(AppModel::shared());
+    // The realtime link (and its TLS library) waits for the main view's first picture. A launch
+    // that shows another screen instead lets the held work go when it shows it.
+    app.model()->stores()->setConnectionStart(FirstPaint::after);
+    SessionStore *session = app.model()->session();
+    QObject::connect(session, &SessionStore::phaseChanged, &app, [session] {
+        const SessionStore::Phase::Kind kind = session->phase().kind;
+        if (kind != SessionStore::Phase::restoring && kind != SessionStore::Phase::ready)
+            FirstPaint::painted();
+    });
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &IVRAConnectApp::openMainWindow);
     UnixSignals::onTermination([&app] { app.terminate(); });
     if (install)

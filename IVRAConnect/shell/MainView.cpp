@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "shell/AccountMenu.h"
+#include "shell/FirstPaint.h"
 #include "session/AppSettings.h"
 #include "viewkit/Icons.h"
 #include "viewkit/LeaveGuard.h"
@@ -335,8 +336,10 @@ void MainView::showEvent(QShowEvent *event)
 void MainView::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    if (!std::exchange(m_painted, true))
+    if (!std::exchange(m_painted, true)) {
         qCDebug(lcMainView, "main view painted");
+        FirstPaint::painted();
+    }
 }
 
 void MainView::resizeEvent(QResizeEvent *event)

@@ -103,8 +103,12 @@ void SessionStores::make(const User &user, const QString &organizationId)
     if (m_calls)
         loadCallConfig(m_calls);
     // Once both stores listen, so that neither misses the first connect.
-    if (m_connection)
-        m_connection->start();
+    if (SessionConnection *connection = m_connection.get()) {
+        if (m_connectionStart)
+            m_connectionStart(connection, [connection] { connection->start(); });
+        else
+            connection->start();
+    }
 }
 
 void SessionStores::end()

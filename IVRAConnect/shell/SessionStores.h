@@ -55,6 +55,9 @@ public:
     void setCallStoreFactory(CallStoreFactory factory) { m_callFactory = std::move(factory); }
     // Whether a ready session gets both stores.
     bool makesStores() const { return m_chatFactory && m_callFactory; }
+    // Starts a new connection: `start` now (without one), or later while `context` lives.
+    using ConnectionStart = std::function<void(QObject *context, std::function<void()> start)>;
+    void setConnectionStart(ConnectionStart start) { m_connectionStart = std::move(start); }
 
     // Present while a user is signed in to an organization.
     ChatStore *chat() const { return m_chat.get(); }
@@ -93,6 +96,7 @@ private:
     ConnectionFactory m_connect;
     ChatStoreFactory m_chatFactory;
     CallStoreFactory m_callFactory;
+    ConnectionStart m_connectionStart;
     std::unique_ptr<SessionConnection> m_connection;
     std::unique_ptr<ChatStore> m_chat;
     std::shared_ptr<CallStore> m_calls;

@@ -4,8 +4,9 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QStyle>
-#include <QStyleFactory>
 #include <optional>
+
+#include "viewkit/AppStyle.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ void apply(Scheme scheme)
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     const QPalette desktop = desktopPalette();
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!AppStyle::isCurrent(QApplication::style()))
+        QApplication::setStyle(new AppStyle);
     const bool dark = scheme == Scheme::system ? isDark(desktop) : scheme == Scheme::dark;
     QApplication::setPalette(dark ? darkPalette() : lightPalette());
 }

@@ -18,7 +18,7 @@ QPalette desktopPalette();
 // Whether a palette is a dark one, judged by the lightness of its window colour.
 bool isDark(const QPalette &palette);
 
-// Sets the Fusion style with the light or dark palette; `system` follows the desktop's lightness.
+// Sets the program's style (Fusion's, see AppStyle) with the light or dark palette; `system` follows the desktop's lightness.
 enum class Scheme { system, light, dark };
 void apply(Scheme scheme);
 

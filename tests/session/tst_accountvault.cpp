@@ -77,6 +77,29 @@ private Q_SLOTS:
         QCOMPARE(loaded.active(), storedAccount("u2", "org-1"));
     }
 
+    // A launch renews the stored user with the same record: the keychain is not written again.
+    void anUpdateThatChangesNothingIsNotWritten()
+    {
+        auto keychain = std::make_shared<MemoryKeychain>();
+        AccountVault vault(service, keychain);
+        const VaultState state {"u1", {storedAccount("u1", "org-1")}};
+        awaitTask(vault.save(state));
+        QCOMPARE(keychain->writes, 1);
+
+        std::function<void(VaultState &)> same = [](VaultState &stored) { stored.account("u1")->user.name = "User u1"; };
+        const AccountVault::Change unchanged = awaitTask(vault.update(std::move(same)));
+        QVERIFY(unchanged.loaded);
+        QVERIFY(!unchanged.failure);
+        QCOMPARE(unchanged.state, state);
+        QCOMPARE(keychain->writes, 1);
+
+        std::function<void(VaultState &)> rename = [](VaultState &stored) { stored.account("u1")->user.name = "Ada"; };
+        const AccountVault::Change changed = awaitTask(vault.update(std::move(rename)));
+        QVERIFY(!changed.failure);
+        QCOMPARE(keychain->writes, 2);
+        QCOMPARE(awaitTask(vault.load()).accounts.value(0).user.name, "Ada");
+    }
+
     void active_data()
     {
         QTest::addColumn<QByteArray>("json");

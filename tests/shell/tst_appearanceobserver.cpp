@@ -1,12 +1,12 @@
 #include <QApplication>
 #include <QSettings>
-#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "session/AppSettings.h"
 #include "shell/AppearanceObserver.h"
 #include "support/TestMain.h"
+#include "viewkit/AppStyle.h"
 #include "viewkit/Theme.h"
 
 class TestAppearanceObserver : public QObject {
@@ -21,7 +21,7 @@ private Q_SLOTS:
         AppSettings settings(&store, LoginItem(QStringLiteral("ivra-connect-test"), QStringLiteral("IVRA Connect"),
                                                QStringLiteral("/usr/bin/ivra-connect")));
         AppearanceObserver observer(&settings);
-        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        QVERIFY(AppStyle::isCurrent(QApplication::style()));
         QVERIFY(Theme::isDark(QApplication::palette()));
         settings.setAppearance(AppSettings::Appearance::light);
         QVERIFY(!Theme::isDark(QApplication::palette()));

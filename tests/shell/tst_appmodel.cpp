@@ -4,6 +4,7 @@
 
 #include "AppModelFixture.h"
 #include "session/AppSettings.h"
+#include "shell/FirstPaint.h"
 #include "support/Images.h"
 #include "support/TestMain.h"
 
@@ -269,6 +270,50 @@ private Q_SLOTS:
         // It ends with the stores.
         TestSupport::awaitTask(model->session()->signOut());
         QVERIFY(!connection);
+    }
+
+    // The program holds the realtime link back until the main view has painted.
+    void aConnectionHeldForTheFirstPaintStartsAfterIt()
+    {
+        FirstPaint::reset(std::chrono::hours(1));
+        Fixture fixture;
+        fixture.organizations[u1] = QStringList {o1, o2};
+        fixture.storeAccounts({storedAccount(u1, o1)});
+        AppModel *model = fixture.make();
+        model->stores()->setConnectionStart(FirstPaint::after);
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        const QPointer<FakeSessionConnection> connection = fixture.lastConnection;
+        QVERIFY(connection);
+        // The stores work over REST meanwhile.
+        QTRY_VERIFY(fixture.transport->count(QStringLiteral("/messaging/conversations")) == 1);
+        QCOMPARE(connection->starts, 0);
+        FirstPaint::painted();
+        QTRY_COMPARE(connection->starts, 1);
+
+        // Stores made after the paint connect at once.
+        TestSupport::awaitTask(model->session()->selectOrganization(o2));
+        QCOMPARE(fixture.lastConnection->objectName(), o2);
+        QCOMPARE(fixture.lastConnection->starts, 1);
+        FirstPaint::reset();
+    }
+
+    void aHeldConnectionThatEndsBeforeThePaintIsNeverStarted()
+    {
+        FirstPaint::reset(std::chrono::hours(1));
+        Fixture fixture;
+        fixture.storeAccounts({storedAccount(u1)});
+        AppModel *model = fixture.make();
+        model->stores()->setConnectionStart(FirstPaint::after);
+        QVERIFY(fixture.waitForPhase(SessionStore::Phase::ready));
+        const QPointer<FakeSessionConnection> connection = fixture.lastConnection;
+        QVERIFY(connection);
+        TestSupport::awaitTask(model->session()->signOut());
+        QVERIFY(!connection);
+        // Runs the held start of a connection that is gone: it must be skipped.
+        FirstPaint::painted();
+        QTest::qWait(10);
+        QVERIFY(!model->chat());
+        FirstPaint::reset();
     }
 
     void withoutStoreFactoriesNothingIsMade()

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 
+#include "viewkit/AppStyle.h"
 #include "viewkit/SearchField.h"
 #include "support/TestMain.h"
 
@@ -133,6 +135,25 @@ private Q_SLOTS:
         QCOMPARE(field.placeholderText(), QStringLiteral("Search people"));
         QCOMPARE(field.accessibleName(), QStringLiteral("Search people"));
         QCOMPARE(field.actions().value(0)->property("symbol").toString(), QStringLiteral("magnifyingglass"));
+    }
+
+    // The program's style draws the clear button itself: a dark disc with a white cross.
+    void theClearButtonIsDrawnByTheProgramsStyle()
+    {
+        // The application deletes the style it had.
+        const QString previous = QApplication::style()->name();
+        QApplication::setStyle(new AppStyle);
+        {
+            SearchField field(QStringLiteral("Search"));
+            auto *clear = field.findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"));
+            QVERIFY(clear);
+            const QImage picture = clear->icon().pixmap(QSize(32, 32)).toImage();
+            QCOMPARE(picture.size(), QSize(32, 32));
+            QCOMPARE(picture.pixelColor(16, 16), QColor(Qt::white));
+            QCOMPARE(picture.pixelColor(16, 5), QColor(0x48, 0x48, 0x48));
+            QCOMPARE(picture.pixelColor(1, 1).alpha(), 0);
+        }
+        QApplication::setStyle(QStyleFactory::create(previous));
     }
 };
 
