@@ -1,7 +1,9 @@
 #include "sheets/SheetCellPaint.h"
 
 #include <QPainter>
+#include <QHash>
 #include <QPainterPath>
+#include <QPixmap>
 #include <cmath>
 
 #include "sheets/SheetFonts.h"
@@ -38,6 +40,15 @@ void triangle(QPainter &painter, QPointF a, QPointF b, QPointF c, const QColor &
     path.closeSubpath();
     painter.fillPath(path, color);
 }
+
+// A symbol drawn at 10 points in one colour at one pixel ratio.
+struct SymbolKey {
+    QString symbol;
+    QRgb color = 0;
+    qreal ratio = 1;
+    friend bool operator==(const SymbolKey &, const SymbolKey &) = default;
+    friend size_t qHash(const SymbolKey &key, size_t seed = 0) { return qHashMulti(seed, key.symbol, key.color, key.ratio); }
+};
 
 } // namespace
 
@@ -270,8 +281,17 @@ bool SheetCellPaint::drawFilterButton(qint64 row, qint64 col, const QRect &rect)
 
 void SheetCellPaint::drawSymbol(const QString &symbol, const QRect &rect, const QColor &color)
 {
-    const QRect target(rect.center().x() - 4, rect.center().y() - 4, 10, 10);
-    Icons::icon(symbol, color).paint(&m_painter, target);
+    // Drawing from the icon set parses its SVG; a header row of filter buttons would do that
+    // for every button of every frame.
+    static QHash<SymbolKey, QPixmap> drawn;
+    const qreal ratio = m_painter.device() ? m_painter.device()->devicePixelRatioF() : 1.0;
+    const SymbolKey key {symbol, color.rgba(), ratio};
+    auto found = drawn.constFind(key);
+    if (found == drawn.cend()) {
+        QPixmap pixmap = Icons::icon(symbol, color).pixmap(QSize(10, 10), ratio);
+        found = drawn.insert(key, pixmap);
+    }
+    m_painter.drawPixmap(QRect(rect.center().x() - 4, rect.center().y() - 4, 10, 10), *found);
 }
 
 int SheetCellPaint::spillOf(qint64 row, qint64 col, const QList<qint64> &cols, qsizetype index,

@@ -50,6 +50,9 @@ SheetGrid::SheetGrid(SheetWorkbook &model, QWidget *parent)
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     verticalScrollBar()->setSingleStep(int(defaultHeight));
     horizontalScrollBar()->setSingleStep(40);
+    m_prefetch.setSingleShot(true);
+    m_prefetch.setInterval(0);
+    connect(&m_prefetch, &QTimer::timeout, this, &SheetGrid::prefetch);
 
     m_model.setMeasure([](const QString &text, const std::optional<SheetFormat> &format) {
         return SheetFonts::measure(text, format);
@@ -190,6 +193,8 @@ void SheetGrid::paintEvent(QPaintEvent *)
     const QRect visible = visibleRect();
     painter.translate(-visible.topLeft());
     SheetGridPaint(painter, m_model, m_layout, m_blocks, m_texts, m_colors, m_drag, visible).draw();
+    if (!m_heading.isNull())
+        m_prefetch.start();
 }
 
 void SheetGrid::resizeEvent(QResizeEvent *event)
@@ -198,9 +203,42 @@ void SheetGrid::resizeEvent(QResizeEvent *event)
     updateRanges();
 }
 
-void SheetGrid::scrollContentsBy(int, int)
+void SheetGrid::scrollContentsBy(int dx, int dy)
 {
+    m_heading = {dx < 0 ? 1 : dx > 0 ? -1 : 0, dy < 0 ? 1 : dy > 0 ? -1 : 0};
     scrolled();
+}
+
+void SheetGrid::prefetch()
+{
+    if (!m_layout.ready() || m_heading.isNull())
+        return;
+    const QRect visible = visibleRect();
+    const QRect ahead = visible.translated(m_heading.x() * visible.width(), m_heading.y() * visible.height());
+    const QList<qint64> rows = m_layout.frozenRowList() + m_layout.scrolledRows(ahead);
+    const QList<qint64> cols = m_layout.frozenColList() + m_layout.scrolledCols(ahead);
+    for (qsizetype i = 0; i < rows.size(); i += 1) {
+        if (i > 0 && rows[i] / SheetViewBlocks::side == rows[i - 1] / SheetViewBlocks::side)
+            continue;
+        for (qsizetype j = 0; j < cols.size(); ++j) {
+            if (j > 0 && cols[j] / SheetViewBlocks::side == cols[j - 1] / SheetViewBlocks::side)
+                continue;
+            if (!m_blocks.holds(rows[i], cols[j])) {
+                // One block a turn; the next turn takes the next.
+                m_blocks.view(rows[i], cols[j]);
+                m_prefetch.start();
+                return;
+            }
+        }
+    }
+    // With the views at hand, lay out the texts ahead too, painting them where nothing shows.
+    if (m_preparedAhead == ahead.topLeft())
+        return;
+    m_preparedAhead = ahead.topLeft();
+    QImage nowhere(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&nowhere);
+    painter.translate(-ahead.topLeft());
+    SheetGridPaint(painter, m_model, m_layout, m_blocks, m_texts, m_colors, m_drag, ahead).draw();
 }
 
 bool SheetGrid::viewportEvent(QEvent *event)

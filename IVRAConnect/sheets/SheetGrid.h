@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -76,6 +77,9 @@ private:
     // Shows the active cell when it or the sheet changed: another sheet from its top-left corner.
     void scrollForActive();
     void scrolled();
+    // Fetches one block of the viewport ahead in the direction of the last scroll, between
+    // frames, so that the frame that reaches it does not wait for the engine.
+    void prefetch();
     void updateRanges();
     void scrollTo(QPoint origin);
     bool toolTip(QEvent *event);
@@ -99,6 +103,9 @@ private:
     std::optional<SheetPos> m_lastActive;
     std::optional<QString> m_lastSheet;
     bool m_shown = false;
+    QPoint m_heading;
+    std::optional<QPoint> m_preparedAhead;  // the origin of the area whose texts were laid out last  // the direction of the last scroll, -1, 0 or 1 on each axis
+    QTimer m_prefetch;
     QPointer<QWidget> m_window;
     QPointer<QWindow> m_handle;
 };

@@ -8,8 +8,15 @@ SheetTextCache::Text SheetTextCache::get(const QString &text, const Style &style
     Key key {text, style};
     if (const auto found = m_texts.constFind(key); found != m_texts.cend())
         return *found;
-    if (m_texts.size() >= limit)
-        m_texts.clear();
+    if (m_texts.size() >= limit) {
+        m_older = std::move(m_texts);
+        m_texts = {};
+    }
+    if (const auto found = m_older.constFind(key); found != m_older.cend()) {
+        const Text kept = *found;
+        m_texts.insert(std::move(key), kept);
+        return kept;
+    }
 
     QFont font = style.face->font;
     if (style.underline)

@@ -27,12 +27,15 @@ public:
         double height = 0;  // the wrapped height; one line's for unwrapped text
     };
 
-    // Drops everything past this many entries, so that a long scroll does not keep every text.
-    static constexpr qsizetype limit = 20000;
+    // Texts are kept in two generations of at most this many: when the newer one is full it
+    // becomes the older one and the oldest texts go, while the texts on screen, found in the
+    // older generation, move to the newer one. A long scroll keeps only what it recently showed
+    // without laying out the whole screen again at once.
+    static constexpr qsizetype limit = 8192;
 
     // A copy: the texts are shared, and a later call may move or drop the entry.
     Text get(const QString &text, const Style &style);
-    qsizetype size() const { return m_texts.size(); }
+    qsizetype size() const { return m_texts.size() + m_older.size(); }
 
 private:
     struct Key {
@@ -46,4 +49,5 @@ private:
         }
     };
     QHash<Key, Text> m_texts;
+    QHash<Key, Text> m_older;
 };

@@ -42,3 +42,10 @@ const SheetCellView &SheetViewBlocks::view(qint64 row, qint64 col)
     const auto found = cells.constFind(SheetPos {row, col});
     return found == cells.cend() ? empty : *found;
 }
+
+bool SheetViewBlocks::holds(qint64 row, qint64 col) const
+{
+    if (row < 0 || col < 0 || row >= SheetNames::rowCount || col >= SheetNames::columnCount)
+        return true;
+    return m_blocks.contains({row / side, col / side});
+}

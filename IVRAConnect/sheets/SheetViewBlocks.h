@@ -34,6 +34,8 @@ public:
     // The cell's view, its block fetched first when it is not held; the empty view for a cell the
     // engine does not report.
     const SheetCellView &view(qint64 row, qint64 col);
+    // Whether the block holding the cell is held (a cell outside the grid counts as held).
+    bool holds(qint64 row, qint64 col) const;
     // How many blocks were fetched since the cache was made.
     qint64 fetches() const { return m_fetches; }
     qsizetype blockCount() const { return m_blocks.size(); }

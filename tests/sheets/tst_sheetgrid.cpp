@@ -222,6 +222,23 @@ private Q_SLOTS:
         QCOMPARE(screen.grid.accessibleValue(), QStringLiteral("A1, 42"));
     }
 
+    void fetchesAheadOfTheScrollBetweenFrames()
+    {
+        WorkbookRig rig;
+        GridOnScreen screen(*rig.book);
+        QVERIFY(screen.ready);
+        SheetViewBlocks &blocks = screen.grid.blocks();
+        screen.grid.verticalScrollBar()->setValue(28 * 10);
+        screen.image();
+        const qint64 shown = blocks.fetches();
+        // Rows 32 to 63 lie a screen below: fetched while the event loop is idle.
+        QTRY_VERIFY(blocks.fetches() > shown);
+        screen.grid.verticalScrollBar()->setValue(28 * 40);
+        const qint64 ahead = blocks.fetches();
+        screen.image();
+        QCOMPARE(blocks.fetches(), ahead);
+    }
+
     void accessibleValueNamesTheActiveCell()
     {
         WorkbookRig rig(workbook({cellDTO(s1, 0, 0, "", QStringLiteral("Check"))}));
