@@ -1,9 +1,10 @@
 #include "sheets/SheetCellPaint.h"
 
-#include <QPainter>
 #include <QHash>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 #include "sheets/SheetFonts.h"

@@ -2,11 +2,13 @@
 
 #include <QFrame>
 #include <QHelpEvent>
+#include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "sheets/SheetFonts.h"
 #include "sheets/SheetGeometry.h"
