@@ -195,7 +195,8 @@ QStringList SheetWorkbook::optionsOf(const SheetValidation &validation)
     const qsizetype index = active.validations.indexOf(validation);
     if (index < 0)
         return {};
-    const QString key = active.id + u'|' + QString::number(JSON::detail::hashField(active.validations));
+    // The whole rules as text: a hash alone could let another list answer for these.
+    const QString key = active.id + u'|' + QString::fromUtf8(JSON::encode(active.validations));
     const QList<QStringList> lists = derive<QList<QStringList>>(QStringLiteral("lists"), key, [this, &active] {
         return m_logic.lists(active.id, active.validations);
     });
@@ -207,7 +208,7 @@ QSet<qint64> SheetWorkbook::filtered()
     const SheetMeta active = sheet();
     if (!active.filter)
         return {};
-    const QString key = active.id + u'|' + QString::number(JSON::detail::hashField(*active.filter));
+    const QString key = active.id + u'|' + QString::fromUtf8(JSON::encode(*active.filter));
     return derive<QSet<qint64>>(QStringLiteral("filtered"), key, [this, &active] {
         const QList<qint64> rows = m_logic.filterHidden(active.id, *active.filter);
         return QSet<qint64>(rows.begin(), rows.end());

@@ -1,0 +1,111 @@
+// SheetGrid: the spreadsheet grid of an open workbook, one scroll area that paints the visible
+// part of a 10,000-row, 200-column sheet straight onto its viewport in view space (the headers,
+// then the sheet), with frozen panes pinned to the top-left corner. It follows every change of
+// the store, scrolls the active cell into view, serves the editor's one-shot requests, shows the
+// grid's pop-ups and keeps the store's `visible` in step with its window.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "sheets/SheetFloating.h"
+#include "sheets/SheetGridColors.h"
+#include "sheets/SheetGridDrag.h"
+#include "sheets/SheetGridLayout.h"
+#include "sheets/SheetGridRequest.h"
+#include "sheets/SheetTextCache.h"
+#include "sheets/SheetViewBlocks.h"
+#include "sheets/SheetWorkbook.h"
+
+class QFrame;
+
+class SheetGrid : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    // Builds a pop-up's content for a request; `close` closes the pop-up and gives the keyboard
+    // back to the grid. Null: nothing to show.
+    using MakeFloating = std::function<QWidget *(const SheetFloating &floating, std::function<void()> close)>;
+
+    // Installs the store's text measurer, then lays out the active sheet and shows its top-left
+    // corner.
+    SheetGrid(SheetWorkbook &model, QWidget *parent = nullptr);
+
+    void setMakeFloating(MakeFloating make) { m_makeFloating = std::move(make); }
+    // Serves one request of the editor: the active cell's note or list pop-up, or the keyboard focus.
+    void serve(SheetGridRequest request);
+    // Shows the pop-up for a request next to its cell, closing the one shown before.
+    void showFloating(const SheetFloating &floating);
+    QWidget *floatingWidget() const { return m_popup; }
+
+    // ---- Geometry, in view space (the viewport's coordinates plus the visible origin) ----
+    QRect visibleRect() const;
+    QRect cellRect(qint64 row, qint64 col, const std::optional<SheetRange> &merge = std::nullopt) const;
+    SheetHit locate(QPoint viewPoint) const;
+    const SheetGridLayout &gridLayout() const { return m_layout; }
+
+    // Lays out again when the sheet's shape changed, drops the cached cell views when the
+    // workbook or its rules changed, and redraws.
+    void refresh();
+    // Scrolls so that the active cell (its merge) is visible.
+    void reveal();
+
+    // The drag in progress; the mouse sets it, the layout and the painter show it.
+    const std::optional<SheetGridDrag> &drag() const { return m_drag; }
+    void setDrag(const std::optional<SheetGridDrag> &drag);
+
+    SheetViewBlocks &blocks() { return m_blocks; }
+    // "B3, 42", "A1, empty", with ", note: …" when the cell has one.
+    QString accessibleValue();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Every change of the store: refresh, scroll to a new active cell or sheet, take the focus.
+    void follow();
+    // Shows the active cell when it or the sheet changed: another sheet from its top-left corner.
+    void scrollForActive();
+    void scrolled();
+    // Fetches one block of the viewport ahead in the direction of the last scroll, between
+    // frames, so that the frame that reaches it does not wait for the engine.
+    void prefetch();
+    void updateRanges();
+    void scrollTo(QPoint origin);
+    bool toolTip(QEvent *event);
+    QRect anchorOf(const SheetFloating &floating) const;
+    // Closes the pop-up when it still shows the content of that number.
+    bool closeFloating(quint64 number);
+    void watchWindow();
+    void updateVisible();
+
+    SheetWorkbook &m_model;
+    MakeFloating m_makeFloating;
+    SheetGridLayout m_layout;
+    SheetViewBlocks m_blocks;
+    SheetTextCache m_texts;
+    SheetGridColors m_colors;
+    std::optional<SheetGridDrag> m_drag;
+    QPointer<QFrame> m_popup;
+    quint64 m_floatings = 0;  // contents made so far
+    quint64 m_floating = 0;   // the number of the content shown
+    // The active cell and sheet the grid last scrolled for.
+    std::optional<SheetPos> m_lastActive;
+    std::optional<QString> m_lastSheet;
+    bool m_shown = false;
+    QPoint m_heading;
+    std::optional<QPoint> m_preparedAhead;  // the origin of the area whose texts were laid out last  // the direction of the last scroll, -1, 0 or 1 on each axis
+    QTimer m_prefetch;
+    QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
+};
