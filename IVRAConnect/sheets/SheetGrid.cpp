@@ -14,6 +14,7 @@
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetGridPaint.h"
 #include "sheets/SheetNames.h"
+#include "sheets/SheetVisibility.h"
 #include "viewkit/PopupPlacement.h"
 
 using namespace SheetGridMetrics;
@@ -24,14 +25,6 @@ QHash<SheetPos, SheetCellView> fetchViews(SheetLogic &logic, const SheetViewStam
                                           SheetLogic::Lines cols)
 {
     return logic.view(stamp.sheetId, rows, cols, stamp.rules, stamp.validations);
-}
-
-// Shown, not minimised and exposed: the store polls for other people's changes only then.
-bool windowVisible(const QWidget *widget)
-{
-    const QWidget *top = widget->window();
-    const QWindow *handle = top->windowHandle();
-    return top->isVisible() && !(top->windowState() & Qt::WindowMinimized) && handle && handle->isExposed();
 }
 
 } // namespace
@@ -64,6 +57,8 @@ SheetGrid::SheetGrid(SheetWorkbook &model, QWidget *parent)
                               &SheetWorkbook::editingChanged, &SheetWorkbook::versionChanged})
         connect(&m_model, signal, this, &SheetGrid::follow);
     follow();
+    // The store polls for other people's changes only while the grid's window can be seen.
+    SheetVisibility::follow(this, m_model);
 }
 
 void SheetGrid::serve(SheetGridRequest request)
@@ -339,18 +334,10 @@ QRect SheetGrid::anchorOf(const SheetFloating &floating) const
 void SheetGrid::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
-    watchWindow();
-    updateVisible();
     if (!m_shown) {
         m_shown = true;
         scrollForActive();
     }
-}
-
-void SheetGrid::hideEvent(QHideEvent *event)
-{
-    QAbstractScrollArea::hideEvent(event);
-    updateVisible();
 }
 
 void SheetGrid::changeEvent(QEvent *event)
@@ -362,42 +349,3 @@ void SheetGrid::changeEvent(QEvent *event)
     }
 }
 
-void SheetGrid::watchWindow()
-{
-    QWidget *top = window();
-    if (top != m_window) {
-        if (m_window)
-            m_window->removeEventFilter(this);
-        m_window = top;
-        top->installEventFilter(this);
-    }
-    QWindow *handle = top->windowHandle();
-    if (handle != m_handle) {
-        if (m_handle)
-            m_handle->removeEventFilter(this);
-        m_handle = handle;
-        if (handle)
-            handle->installEventFilter(this);
-    }
-}
-
-bool SheetGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::Expose:
-    case QEvent::WindowStateChange:
-    case QEvent::Show:
-    case QEvent::Hide:
-        if (watched == m_window || watched == m_handle)
-            updateVisible();
-        break;
-    default:
-        break;
-    }
-    return QAbstractScrollArea::eventFilter(watched, event);
-}
-
-void SheetGrid::updateVisible()
-{
-    m_model.setVisible(windowVisible(this));
-}

@@ -67,9 +67,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Every change of the store: refresh, scroll to a new active cell or sheet, take the focus.
@@ -86,8 +84,6 @@ private:
     QRect anchorOf(const SheetFloating &floating) const;
     // Closes the pop-up when it still shows the content of that number.
     bool closeFloating(quint64 number);
-    void watchWindow();
-    void updateVisible();
 
     SheetWorkbook &m_model;
     MakeFloating m_makeFloating;
@@ -103,9 +99,7 @@ private:
     std::optional<SheetPos> m_lastActive;
     std::optional<QString> m_lastSheet;
     bool m_shown = false;
-    QPoint m_heading;
-    std::optional<QPoint> m_preparedAhead;  // the origin of the area whose texts were laid out last  // the direction of the last scroll, -1, 0 or 1 on each axis
+    QPoint m_heading;  // the direction of the last scroll, -1, 0 or 1 on each axis
+    std::optional<QPoint> m_preparedAhead;  // the origin of the area whose texts were laid out last
     QTimer m_prefetch;
-    QPointer<QWidget> m_window;
-    QPointer<QWindow> m_handle;
 };

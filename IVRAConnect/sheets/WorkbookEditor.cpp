@@ -1,7 +1,6 @@
 #include "sheets/WorkbookEditor.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,9 +8,9 @@
 
 #include "sheets/SheetBanners.h"
 #include "sheets/SheetFormulaBar.h"
+#include "sheets/SheetGrid.h"
 #include "sheets/SheetGroupBox.h"
 #include "sheets/SheetPopups.h"
-#include "sheets/SheetVisibility.h"
 #include "sheets/SheetWorkbook.h"
 #include "sheets/WorkbookHeader.h"
 #include "viewkit/Shade.h"
@@ -71,8 +70,6 @@ WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent) : QWidget(
     connect(&m_model, &SheetWorkbook::metaChanged, this, &WorkbookEditor::showAccess);
     showAccess();
     showPanel();
-    // The store polls only while its window can be seen.
-    SheetVisibility::follow(this, m_model);
 }
 
 QWidget *WorkbookEditor::panelButtons()
@@ -106,14 +103,13 @@ QWidget *WorkbookEditor::workArea()
     auto *row = new QHBoxLayout(area);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    // The grid host (SheetGrid) takes this place; it is given the store, floating() as its
-    // makeFloating, and serves requestGrid()'s requests.
-    m_gridArea = new QFrame(area);
-    m_gridArea->setObjectName(QStringLiteral("gridArea"));
-    m_gridArea->setFrameShape(QFrame::StyledPanel);
-    m_gridArea->setMinimumHeight(320);
-    m_gridArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    row->addWidget(m_gridArea, 1);
+    m_grid = new SheetGrid(m_model, area);
+    m_grid->setObjectName(QStringLiteral("grid"));
+    m_grid->setMinimumHeight(320);
+    m_grid->setMakeFloating([this](const SheetFloating &floating, std::function<void()> close) {
+        return this->floating(floating, std::move(close));
+    });
+    row->addWidget(m_grid, 1);
     // The chart editor (280 px wide) goes at the grid's right while a chart of the active sheet
     // is selected.
     return area;
@@ -143,7 +139,9 @@ void WorkbookEditor::requestGrid(SheetGridRequest request)
 {
     m_request = request;
     Q_EMIT requestChanged();
-    // The grid serves it here and clears it, a turn of the event loop later, with clearRequest().
+    m_grid->serve(request);
+    // Served once; cleared a turn of the event loop later, never while it is being served.
+    QMetaObject::invokeMethod(this, &WorkbookEditor::clearRequest, Qt::QueuedConnection);
 }
 
 void WorkbookEditor::clearRequest()

@@ -12,12 +12,12 @@
 #include "sheets/SheetGridRequest.h"
 #include "sheets/SheetPanel.h"
 
-class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SheetBanners;
+class SheetGrid;
 class SheetWorkbook;
 class WorkbookHeader;
 
@@ -51,7 +51,7 @@ public:
     QWidget *floating(const SheetFloating &floating, std::function<void()> close);
 
     // The grid's place in the work area, at least 320 high.
-    QFrame *gridArea() const { return m_gridArea; }
+    SheetGrid *grid() const { return m_grid; }
 
 Q_SIGNALS:
     void back();
@@ -79,5 +79,5 @@ private:
     QWidget *m_panelArea = nullptr;
     QLabel *m_panelTitle = nullptr;
     QVBoxLayout *m_toolbarPlace = nullptr;
-    QFrame *m_gridArea = nullptr;
+    SheetGrid *m_grid = nullptr;
 };

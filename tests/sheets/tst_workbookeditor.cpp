@@ -10,6 +10,7 @@
 #include "WorkbookRig.h"
 #include "sheets/SheetBanners.h"
 #include "sheets/SheetFormulaBar.h"
+#include "sheets/SheetGrid.h"
 #include "sheets/SheetNoteEditor.h"
 #include "sheets/SheetSizeForm.h"
 #include "sheets/SheetVisibility.h"
@@ -135,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(shownIn(&editor, "workbookTitle"), viewer);
         if (viewer)
             QCOMPARE(labelText(&editor, "workbookTitle"), QStringLiteral("Plan"));
-        QVERIFY(editor.gridArea()->minimumHeight() >= 320);
+        QVERIFY(editor.grid()->minimumHeight() >= 320);
     }
 
     void theSaveStateFollowsTheStore()
