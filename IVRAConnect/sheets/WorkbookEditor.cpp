@@ -8,9 +8,11 @@
 #include <QVBoxLayout>
 
 #include "sheets/SheetBanners.h"
+#include "sheets/SheetFooter.h"
 #include "sheets/SheetFormulaBar.h"
 #include "sheets/SheetGroupBox.h"
 #include "sheets/SheetPopups.h"
+#include "sheets/SheetTabs.h"
 #include "sheets/SheetVisibility.h"
 #include "sheets/SheetWorkbook.h"
 #include "sheets/WorkbookHeader.h"
@@ -65,8 +67,13 @@ WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent) : QWidget(
     connect(formulaBar, &SheetFormulaBar::gridRequested, this, &WorkbookEditor::requestGrid);
     column->addWidget(formulaBar);
     column->addWidget(workArea(), 1);
-    // The selection footer goes here, then the sheet tabs (a column with 6 px between lines),
-    // which open and close their naming row through setNaming().
+    column->addWidget(new SheetFooter(m_model, this));
+    m_tabs = new SheetTabs(m_model, this);
+    connect(m_tabs, &SheetTabs::namingChanged, this, [this](const std::optional<QString> &naming) {
+        m_naming = naming;
+        m_banners->setNaming(naming.has_value());
+    });
+    column->addWidget(m_tabs);
 
     connect(&m_model, &SheetWorkbook::metaChanged, this, &WorkbookEditor::showAccess);
     showAccess();
@@ -135,8 +142,8 @@ void WorkbookEditor::togglePanel(SheetPanel panel)
 
 void WorkbookEditor::setNaming(const std::optional<QString> &naming)
 {
-    m_naming = naming;
-    m_banners->setNaming(naming.has_value());
+    // The tabs own the row and report it back through namingChanged.
+    m_tabs->setNaming(naming);
 }
 
 void WorkbookEditor::requestGrid(SheetGridRequest request)

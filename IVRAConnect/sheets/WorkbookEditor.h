@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SheetBanners;
+class SheetTabs;
 class SheetWorkbook;
 class WorkbookHeader;
 
@@ -30,6 +31,7 @@ public:
 
     SheetWorkbook &model() const { return m_model; }
     WorkbookHeader *header() const { return m_header; }
+    SheetTabs *tabs() const { return m_tabs; }
 
     // The open panel; at most one is open.
     const std::optional<SheetPanel> &panel() const { return m_panel; }
@@ -80,4 +82,5 @@ private:
     QLabel *m_panelTitle = nullptr;
     QVBoxLayout *m_toolbarPlace = nullptr;
     QFrame *m_gridArea = nullptr;
+    SheetTabs *m_tabs = nullptr;
 };
