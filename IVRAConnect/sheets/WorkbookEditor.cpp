@@ -13,6 +13,7 @@
 #include "sheets/SheetGroupBox.h"
 #include "sheets/SheetPopups.h"
 #include "sheets/SheetTabs.h"
+#include "sheets/SheetToolbar.h"
 #include "sheets/SheetVisibility.h"
 #include "sheets/SheetWorkbook.h"
 #include "sheets/WorkbookHeader.h"
@@ -59,9 +60,13 @@ WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent) : QWidget(
     // setPanel(std::nullopt).
     column->addWidget(m_panelArea);
 
-    // The formatting toolbar (SheetToolbar) goes here, for everyone but viewers.
+    // The formatting toolbar, for everyone but viewers.
     m_toolbarPlace = new QVBoxLayout;
     m_toolbarPlace->setContentsMargins(0, 0, 0, 0);
+    m_toolbar = new SheetToolbar(m_model, this);
+    connect(m_toolbar, &SheetToolbar::panelRequested, this, [this](SheetPanel panel) { setPanel(panel); });
+    connect(m_toolbar, &SheetToolbar::gridRequested, this, &WorkbookEditor::requestGrid);
+    m_toolbarPlace->addWidget(m_toolbar);
     column->addLayout(m_toolbarPlace);
     auto *formulaBar = new SheetFormulaBar(m_model, this);
     connect(formulaBar, &SheetFormulaBar::gridRequested, this, &WorkbookEditor::requestGrid);
@@ -195,6 +200,7 @@ void WorkbookEditor::showAccess()
     const QString &access = m_model.meta().access;
     for (const auto &[panel, button] : std::as_const(m_panelButtons))
         button->setVisible(hasButton(panel, access));
+    m_toolbar->setVisible(!m_model.isViewer());
 }
 
 void WorkbookEditor::changeEvent(QEvent *event)

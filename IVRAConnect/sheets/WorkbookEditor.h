@@ -19,6 +19,7 @@ class QPushButton;
 class QVBoxLayout;
 class SheetBanners;
 class SheetTabs;
+class SheetToolbar;
 class SheetWorkbook;
 class WorkbookHeader;
 
@@ -32,6 +33,7 @@ public:
     SheetWorkbook &model() const { return m_model; }
     WorkbookHeader *header() const { return m_header; }
     SheetTabs *tabs() const { return m_tabs; }
+    SheetToolbar *toolbar() const { return m_toolbar; }
 
     // The open panel; at most one is open.
     const std::optional<SheetPanel> &panel() const { return m_panel; }
@@ -83,4 +85,5 @@ private:
     QVBoxLayout *m_toolbarPlace = nullptr;
     QFrame *m_gridArea = nullptr;
     SheetTabs *m_tabs = nullptr;
+    SheetToolbar *m_toolbar = nullptr;
 };

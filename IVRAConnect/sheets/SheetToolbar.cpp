@@ -1,0 +1,369 @@
+#include "sheets/SheetToolbar.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionToolButton>
+
+#include "sheets/SheetColorButton.h"
+#include "sheets/SheetGeometry.h"
+#include "sheets/SheetWorkbook.h"
+#include "viewkit/Icons.h"
+#include "viewkit/Theme.h"
+
+namespace {
+
+bool flagOn(const std::optional<bool> &flag)
+{
+    return flag.value_or(false);
+}
+
+} // namespace
+
+// ---- SheetTool ----
+
+SheetTool::SheetTool(QWidget *parent) : QToolButton(parent)
+{
+    setAutoRaise(true);
+    setMinimumSize(22, 20);
+    setIconSize(QSize(14, 14));
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void SheetTool::setOn(bool on)
+{
+    setAccessibleDescription(on ? QStringLiteral("selected") : QString());
+    if (m_on == on)
+        return;
+    m_on = on;
+    update();
+}
+
+void SheetTool::paintEvent(QPaintEvent *event)
+{
+    if (m_on) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor lit = palette().color(QPalette::Highlight);
+        lit.setAlphaF(0.2f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(lit);
+        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+    QToolButton::paintEvent(event);
+}
+
+// ---- SheetToolbar ----
+
+SheetToolbar::SheetToolbar(SheetWorkbook &model, QWidget *parent) : QFrame(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("formatToolbar"));
+    setAccessibleName(QStringLiteral("Formatting"));
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *strip = new QWidget(scroll);
+    strip->setAutoFillBackground(false);
+    m_row = new QHBoxLayout(strip);
+    m_row->setContentsMargins(4, 4, 4, 4);
+    m_row->setSpacing(2);
+    buildHistory();
+    addDivider();
+    buildFont();
+    addDivider();
+    buildStyles();
+    addDivider();
+    buildAlignment();
+    addDivider();
+    buildNumbers();
+    addDivider();
+    buildData();
+    m_row->addStretch(1);
+    scroll->setWidget(strip);
+    outer->addWidget(scroll);
+    m_scroll = scroll;
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    fitHeight();
+
+    for (const auto changed : {&SheetWorkbook::metaChanged, &SheetWorkbook::activeIdChanged, &SheetWorkbook::anchorChanged,
+                               &SheetWorkbook::rawActiveChanged, &SheetWorkbook::versionChanged,
+                               &SheetWorkbook::painterChanged, &SheetWorkbook::historyChanged})
+        connect(&model, changed, this, &SheetToolbar::refresh);
+    refresh();
+}
+
+SheetTool *SheetToolbar::addTool(const QString &name, const QString &symbol, const QString &tip,
+                                 std::function<void()> action)
+{
+    auto *tool = new SheetTool(this);
+    tool->setObjectName(name);
+    if (!symbol.isEmpty())
+        Icons::apply(tool, symbol);
+    tool->setToolTip(tip);
+    tool->setAccessibleName(tip);
+    tool->setFixedSize(22, 20);
+    connect(tool, &QToolButton::clicked, this, std::move(action));
+    m_row->addWidget(tool);
+    return tool;
+}
+
+SheetTool *SheetToolbar::addTextTool(const QString &name, const QString &text, const QString &tip,
+                                     std::function<void()> action)
+{
+    SheetTool *tool = addTool(name, QString(), tip, std::move(action));
+    tool->setText(text);
+    QFont mono = Theme::monospaced(Theme::TextStyle::body);
+    mono.setPointSizeF(mono.pointSizeF() * 11.0 / 13.0);
+    tool->setFont(mono);
+    // At least 22 wide, and never narrower than its text.
+    tool->setFixedSize(std::max(22, tool->sizeHint().width()), 20);
+    return tool;
+}
+
+void SheetToolbar::addDivider()
+{
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(18);
+    QPalette colors = line->palette();
+    colors.setColor(QPalette::WindowText, Theme::separator(colors));
+    line->setPalette(colors);
+    m_row->addSpacing(3);
+    m_row->addWidget(line);
+    m_row->addSpacing(3);
+}
+
+void SheetToolbar::buildHistory()
+{
+    // Started and left running; the store reports through its own state.
+    addTool(QStringLiteral("undo"), QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo (Ctrl+Z)"), [this] {
+        QCoro::Task<> running = m_model.history(true);
+        Q_UNUSED(running);
+    });
+    addTool(QStringLiteral("redo"), QStringLiteral("arrow.uturn.forward"), QStringLiteral("Redo (Ctrl+Shift+Z)"), [this] {
+        QCoro::Task<> running = m_model.history(false);
+        Q_UNUSED(running);
+    });
+    addTool(QStringLiteral("painter"), QStringLiteral("paintbrush"), QStringLiteral("Format painter"),
+            [this] { m_model.togglePainter(); });
+    addTool(QStringLiteral("clearFormat"), QStringLiteral("eraser"), QStringLiteral("Clear formatting (Ctrl+\\)"),
+            [this] { m_model.formatSelection(SheetWorkbook::clearing()); });
+}
+
+void SheetToolbar::buildFont()
+{
+    m_size = new QLineEdit(this);
+    m_size->setObjectName(QStringLiteral("fontSize"));
+    m_size->setFixedWidth(34);
+    m_size->setAccessibleName(QStringLiteral("Font size"));
+    m_size->setToolTip(QStringLiteral("Font size"));
+    m_size->setAlignment(Qt::AlignCenter);
+    connect(m_size, &QLineEdit::returnPressed, this, &SheetToolbar::applySize);
+    m_row->addWidget(m_size);
+}
+
+void SheetToolbar::buildStyles()
+{
+    using Style = SheetWorkbook::TextStyle;
+    const auto toggle = [this](Style style) { return [this, style] { m_model.toggle(style); }; };
+    addTool(QStringLiteral("bold"), QStringLiteral("bold"), QStringLiteral("Bold (Ctrl+B)"), toggle(Style::bold));
+    addTool(QStringLiteral("italic"), QStringLiteral("italic"), QStringLiteral("Italic (Ctrl+I)"), toggle(Style::italic));
+    addTool(QStringLiteral("underline"), QStringLiteral("underline"), QStringLiteral("Underline (Ctrl+U)"),
+            toggle(Style::underline));
+    addTool(QStringLiteral("strike"), QStringLiteral("strikethrough"), QStringLiteral("Strikethrough (Ctrl+5)"),
+            toggle(Style::strike));
+
+    m_fontColor = new SheetColorButton(QStringLiteral("Font colour"), QStringLiteral("character"),
+                                       QStringLiteral("Automatic"), this);
+    m_fontColor->setObjectName(QStringLiteral("fontColor"));
+    connect(m_fontColor, &SheetColorButton::picked, this, [this](const std::optional<QString> &color) {
+        m_model.setFormat([color](SheetFormat &format) { format.color = color; });
+    });
+    m_fillColor = new SheetColorButton(QStringLiteral("Fill colour"), QStringLiteral("drop.fill"),
+                                       QStringLiteral("No fill"), this);
+    m_fillColor->setObjectName(QStringLiteral("fillColor"));
+    connect(m_fillColor, &SheetColorButton::picked, this, [this](const std::optional<QString> &color) {
+        m_model.setFormat([color](SheetFormat &format) { format.fill = color; });
+    });
+    m_row->addWidget(m_fontColor);
+    m_row->addWidget(m_fillColor);
+}
+
+void SheetToolbar::buildAlignment()
+{
+    struct Row {
+        const char *key;
+        const char *tip;
+        const char *symbol;
+        bool vertical;
+    };
+    static constexpr Row rows[] = {
+        {"left", "Align left", "text.alignleft", false},
+        {"center", "Align centre", "text.aligncenter", false},
+        {"right", "Align right", "text.alignright", false},
+        {"top", "Align to top", "arrow.up.to.line", true},
+        {"middle", "Align to middle", "arrow.up.and.down", true},
+        {"bottom", "Align to bottom", "arrow.down.to.line", true},
+    };
+    for (const Row &row : rows) {
+        const QString key = QString::fromLatin1(row.key);
+        addTool((row.vertical ? QStringLiteral("valign-") : QStringLiteral("align-")) + key,
+                QString::fromLatin1(row.symbol), QString::fromLatin1(row.tip),
+                [this, key, vertical = row.vertical] { setAlign(key, vertical); });
+    }
+    addTool(QStringLiteral("indentLess"), QStringLiteral("decrease.indent"), QStringLiteral("Decrease indent"),
+            [this] { m_model.indent(-1); });
+    addTool(QStringLiteral("indentMore"), QStringLiteral("increase.indent"), QStringLiteral("Increase indent"),
+            [this] { m_model.indent(1); });
+}
+
+void SheetToolbar::buildNumbers()
+{
+    addTextTool(QStringLiteral("percent"), QStringLiteral("%"), QStringLiteral("Format as percent"),
+                [this] { m_model.setNumberType(QStringLiteral("percent")); });
+    addTextTool(QStringLiteral("thousands"), QStringLiteral(","), QStringLiteral("Thousands separator"),
+                [this] { m_model.toggleThousands(); });
+    addTextTool(QStringLiteral("decimalsLess"), QStringLiteral(".0←"), QStringLiteral("Fewer decimal places"),
+                [this] { m_model.stepDecimals(-1); });
+    addTextTool(QStringLiteral("decimalsMore"), QStringLiteral(".00→"), QStringLiteral("More decimal places"),
+                [this] { m_model.stepDecimals(1); });
+}
+
+void SheetToolbar::buildData()
+{
+    addTool(QStringLiteral("sortAsc"), QStringLiteral("arrow.up.arrow.down"), QStringLiteral("Sort A to Z"),
+            [this] { m_model.quickSort(false); });
+    addTool(QStringLiteral("sortDesc"), QStringLiteral("arrow.down.arrow.up"), QStringLiteral("Sort Z to A"),
+            [this] { m_model.quickSort(true); });
+    addTool(QStringLiteral("filter"), QStringLiteral("line.3.horizontal.decrease.circle"), QString(),
+            [this] { m_model.toggleFilter(); });
+    addTool(QStringLiteral("findReplace"), QStringLiteral("magnifyingglass"), QStringLiteral("Find and replace (Ctrl+H)"),
+            [this] { Q_EMIT panelRequested(SheetPanel::replace); });
+    addTool(QStringLiteral("note"), QStringLiteral("note.text"), QString(),
+            [this] { Q_EMIT gridRequested(SheetGridRequest::note); });
+}
+
+void SheetToolbar::setAlign(const QString &key, bool vertical)
+{
+    if (vertical) {
+        // "middle" is where an unset alignment sits, so it is stored as unset.
+        const std::optional<QString> value = key == QLatin1StringView("middle") ? std::nullopt : std::optional(key);
+        m_model.setFormat([value](SheetFormat &format) { format.valign = value; });
+        return;
+    }
+    // Pressing the lit alignment again goes back to the default.
+    const bool lit = activeFormat().align == key;
+    const std::optional<QString> value = lit ? std::nullopt : std::optional(key);
+    m_model.setFormat([value](SheetFormat &format) { format.align = value; });
+}
+
+void SheetToolbar::applySize()
+{
+    bool ok = false;
+    const qint64 size = m_size->text().trimmed().toLongLong(&ok);
+    // Anything that is no whole number gets the store's message on the allowed sizes.
+    m_model.setSize(ok ? size : 0);
+}
+
+SheetTool *SheetToolbar::tool(const QString &name) const
+{
+    return findChild<SheetTool *>(name);
+}
+
+SheetFormat SheetToolbar::activeFormat() const
+{
+    const SheetPos active = m_model.active();
+    const std::optional<SheetCell> cell = m_model.cell(m_model.sheet().id, active.r, active.c);
+    return cell && cell->format ? *cell->format : SheetFormat();
+}
+
+std::optional<QString> SheetToolbar::fillColor(const SheetFormat &format)
+{
+    if (!format.fill || format.fill->startsWith(u'#'))
+        return format.fill;
+    const auto found = SheetGeometry::fills().constFind(*format.fill);
+    return found == SheetGeometry::fills().cend() ? std::nullopt : std::optional<QString>(*found);
+}
+
+bool SheetToolbar::thousandsOn(const SheetFormat &format)
+{
+    static const QStringList types {QStringLiteral("number"), QStringLiteral("currency"), QStringLiteral("accounting")};
+    return format.type && types.contains(*format.type) && format.thousands.value_or(true);
+}
+
+void SheetToolbar::refresh()
+{
+    const SheetFormat format = activeFormat();
+    tool(QStringLiteral("undo"))->setEnabled(!m_model.undoStack().isEmpty());
+    tool(QStringLiteral("redo"))->setEnabled(!m_model.redoStack().isEmpty());
+    const bool armed = m_model.painter().has_value();
+    SheetTool *painter = tool(QStringLiteral("painter"));
+    painter->setOn(armed);
+    painter->setToolTip(armed ? QStringLiteral("Format painter: select cells to paint (Escape cancels)")
+                              : QStringLiteral("Format painter"));
+    painter->setAccessibleName(painter->toolTip());
+
+    const SheetPos active = m_model.active();
+    if (m_sizeFor != active || m_sizeShown != format.size) {
+        m_sizeFor = active;
+        m_sizeShown = format.size;
+        m_size->setText(QString::number(format.size.value_or(13)));
+    }
+    tool(QStringLiteral("bold"))->setOn(flagOn(format.bold));
+    tool(QStringLiteral("italic"))->setOn(flagOn(format.italic));
+    tool(QStringLiteral("underline"))->setOn(flagOn(format.underline));
+    tool(QStringLiteral("strike"))->setOn(flagOn(format.strike));
+    m_fontColor->setValue(format.color);
+    m_fillColor->setValue(fillColor(format));
+    for (const char *key : {"left", "center", "right"})
+        tool(QStringLiteral("align-") + QLatin1StringView(key))->setOn(format.align == QLatin1StringView(key));
+    const QString valign = format.valign.value_or(QStringLiteral("middle"));
+    for (const char *key : {"top", "middle", "bottom"})
+        tool(QStringLiteral("valign-") + QLatin1StringView(key))->setOn(valign == QLatin1StringView(key));
+    tool(QStringLiteral("thousands"))->setOn(thousandsOn(format));
+
+    const bool filtered = m_model.sheet().filter.has_value();
+    SheetTool *filter = tool(QStringLiteral("filter"));
+    filter->setOn(filtered);
+    filter->setToolTip(filtered ? QStringLiteral("Turn off the filter") : QStringLiteral("Create a filter"));
+    filter->setAccessibleName(filter->toolTip());
+    const std::optional<SheetCell> cell = m_model.cell(m_model.sheet().id, active.r, active.c);
+    SheetTool *note = tool(QStringLiteral("note"));
+    note->setToolTip(cell && cell->note ? QStringLiteral("Edit note (Shift+F2)") : QStringLiteral("Insert note (Shift+F2)"));
+    note->setAccessibleName(note->toolTip());
+}
+
+void SheetToolbar::fitHeight()
+{
+    // As high as the controls, and the scroll bar's height more while it shows.
+    const QWidget *strip = m_scroll->widget();
+    const int inner = width() - 2;
+    const int bar = strip->minimumSizeHint().width() > inner ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0;
+    m_scroll->setFixedHeight(strip->sizeHint().height() + bar);
+}
+
+void SheetToolbar::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitHeight();
+}
+
+void SheetToolbar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor stroke = palette().color(QPalette::WindowText);
+    stroke.setAlphaF(0.12f);
+    painter.setPen(QPen(stroke, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
