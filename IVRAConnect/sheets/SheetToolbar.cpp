@@ -1,9 +1,12 @@
 #include "sheets/SheetToolbar.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionToolButton>
@@ -15,6 +18,18 @@
 #include "viewkit/Theme.h"
 
 namespace {
+
+// Spaces and tabs off both ends.
+QString trimmedText(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
 
 bool flagOn(const std::optional<bool> &flag)
 {
@@ -168,7 +183,23 @@ void SheetToolbar::buildFont()
     m_size->setToolTip(QStringLiteral("Font size"));
     m_size->setAlignment(Qt::AlignCenter);
     connect(m_size, &QLineEdit::returnPressed, this, &SheetToolbar::applySize);
-    m_row->addWidget(m_size);
+    auto *presets = new QToolButton(this);
+    presets->setObjectName(QStringLiteral("sizeMenu"));
+    presets->setAutoRaise(true);
+    presets->setPopupMode(QToolButton::InstantPopup);
+    presets->setToolTip(QStringLiteral("Font size"));
+    presets->setAccessibleName(QStringLiteral("Font size"));
+    presets->setArrowType(Qt::DownArrow);
+    presets->setFixedSize(16, 20);
+    auto *menu = new QMenu(presets);
+    for (const int size : {6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 26, 28, 32, 36, 40, 48, 54, 60, 66, 72})
+        menu->addAction(QString::number(size), this, [this, size] { m_model.setSize(size); });
+    presets->setMenu(menu);
+    auto *pair = new QHBoxLayout;
+    pair->setSpacing(0);
+    pair->addWidget(m_size);
+    pair->addWidget(presets);
+    m_row->addLayout(pair);
 }
 
 void SheetToolbar::buildStyles()
@@ -220,6 +251,20 @@ void SheetToolbar::buildAlignment()
                 QString::fromLatin1(row.symbol), QString::fromLatin1(row.tip),
                 [this, key, vertical = row.vertical] { setAlign(key, vertical); });
     }
+    m_wrap = new QComboBox(this);
+    m_wrap->setObjectName(QStringLiteral("wrapping"));
+    m_wrap->setFixedWidth(90);
+    m_wrap->setToolTip(QStringLiteral("Text wrapping"));
+    m_wrap->setAccessibleName(QStringLiteral("Text wrapping"));
+    m_wrap->addItem(QStringLiteral("Overflow"), QString());
+    m_wrap->addItem(QStringLiteral("Wrap"), QStringLiteral("wrap"));
+    m_wrap->addItem(QStringLiteral("Clip"), QStringLiteral("clip"));
+    connect(m_wrap, &QComboBox::activated, this, [this](int index) {
+        const QString key = m_wrap->itemData(index).toString();
+        const std::optional<QString> value = key.isEmpty() ? std::nullopt : std::optional(key);
+        m_model.setFormat([value](SheetFormat &format) { format.wrap = value; });
+    });
+    m_row->addWidget(m_wrap);
     addTool(QStringLiteral("indentLess"), QStringLiteral("decrease.indent"), QStringLiteral("Decrease indent"),
             [this] { m_model.indent(-1); });
     addTool(QStringLiteral("indentMore"), QStringLiteral("increase.indent"), QStringLiteral("Increase indent"),
@@ -228,6 +273,31 @@ void SheetToolbar::buildAlignment()
 
 void SheetToolbar::buildNumbers()
 {
+    m_numberType = new QComboBox(this);
+    m_numberType->setObjectName(QStringLiteral("numberFormat"));
+    m_numberType->setFixedWidth(120);
+    m_numberType->setToolTip(QStringLiteral("Number format"));
+    m_numberType->setAccessibleName(QStringLiteral("Number format"));
+    const std::pair<const char *, const char *> types[] = {
+        {"", "General"},       {"number", "Number"},         {"currency", "Currency"}, {"accounting", "Accounting"},
+        {"percent", "Percent"}, {"scientific", "Scientific"}, {"date", "Date"},         {"time", "Time"},
+        {"datetime", "Date and time"}, {"text", "Plain text"},
+    };
+    for (const auto &[key, label] : types)
+        m_numberType->addItem(QString::fromLatin1(label), QString::fromLatin1(key));
+    connect(m_numberType, &QComboBox::activated, this, [this](int index) {
+        const QString key = m_numberType->itemData(index).toString();
+        m_model.setNumberType(key.isEmpty() ? std::nullopt : std::optional(key));
+    });
+    m_row->addWidget(m_numberType);
+    m_currency = new QLineEdit(this);
+    m_currency->setObjectName(QStringLiteral("currencyCode"));
+    m_currency->setFixedWidth(46);
+    m_currency->setFont(Theme::monospaced(Theme::TextStyle::body));
+    m_currency->setToolTip(QStringLiteral("Currency code"));
+    m_currency->setAccessibleName(QStringLiteral("Currency code"));
+    connect(m_currency, &QLineEdit::returnPressed, this, &SheetToolbar::applyCurrency);
+    m_row->addWidget(m_currency);
     addTextTool(QStringLiteral("percent"), QStringLiteral("%"), QStringLiteral("Format as percent"),
                 [this] { m_model.setNumberType(QStringLiteral("percent")); });
     addTextTool(QStringLiteral("thousands"), QStringLiteral(","), QStringLiteral("Thousands separator"),
@@ -269,9 +339,44 @@ void SheetToolbar::setAlign(const QString &key, bool vertical)
 void SheetToolbar::applySize()
 {
     bool ok = false;
-    const qint64 size = m_size->text().trimmed().toLongLong(&ok);
-    // Anything that is no whole number gets the store's message on the allowed sizes.
-    m_model.setSize(ok ? size : 0);
+    const QString typed = trimmedText(m_size->text());
+    const qint64 size = typed.toLongLong(&ok);
+    // The store reports a size out of range; what is no whole number is put back quietly.
+    if (ok && !typed.isEmpty() && !typed.contains(u' '))
+        m_model.setSize(size);
+    else
+        m_size->setText(QString::number(activeFormat().size.value_or(13)));
+}
+
+void SheetToolbar::applyCurrency()
+{
+    const QString code = m_currency->text().trimmed().toUpper();
+    const QString current = activeFormat().currency.value_or(QStringLiteral("USD"));
+    if (code == current)
+        return;
+    static const QRegularExpression threeLetters(QStringLiteral("^[A-Z]{3}$"));
+    if (!threeLetters.match(code).hasMatch() || !currencyCodes().contains(code)) {
+        m_model.setError((code.isEmpty() ? QStringLiteral("That") : code)
+                         + QStringLiteral(" is not a currency code. Use one such as USD, EUR or INR."));
+        m_currency->setText(current);
+        return;
+    }
+    m_model.setFormat([code](SheetFormat &format) { format.currency = code; });
+}
+
+const QSet<QString> &SheetToolbar::currencyCodes()
+{
+    // The codes of the currencies in use somewhere, as the locale data knows them.
+    static const QSet<QString> codes = [] {
+        QSet<QString> found;
+        for (const QLocale &locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
+            if (!code.isEmpty())
+                found.insert(code);
+        }
+        return found;
+    }();
+    return codes;
 }
 
 SheetTool *SheetToolbar::tool(const QString &name) const
@@ -330,6 +435,14 @@ void SheetToolbar::refresh()
     for (const char *key : {"top", "middle", "bottom"})
         tool(QStringLiteral("valign-") + QLatin1StringView(key))->setOn(valign == QLatin1StringView(key));
     tool(QStringLiteral("thousands"))->setOn(thousandsOn(format));
+    m_wrap->setCurrentIndex(std::max(0, m_wrap->findData(format.wrap.value_or(QString()))));
+    m_numberType->setCurrentIndex(std::max(0, m_numberType->findData(format.type.value_or(QString()))));
+    const bool money = format.type == QLatin1StringView("currency") || format.type == QLatin1StringView("accounting");
+    // Rewritten when the field comes up and when the active cell moves.
+    if (money && (m_currency->isHidden() || m_currencyFor != active))
+        m_currency->setText(format.currency.value_or(QStringLiteral("USD")));
+    m_currencyFor = active;
+    m_currency->setVisible(money);
 
     const bool filtered = m_model.sheet().filter.has_value();
     SheetTool *filter = tool(QStringLiteral("filter"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QSet>
 #include <QToolButton>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "sheets/SheetGridRequest.h"
 #include "sheets/SheetPanel.h"
 
+class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
 class QScrollArea;
@@ -48,8 +50,14 @@ public:
     // The thousands button is lit for number, currency and accounting unless switched off.
     static bool thousandsOn(const SheetFormat &format);
 
+    // The currency codes the field takes.
+    static const QSet<QString> &currencyCodes();
+
     SheetTool *tool(const QString &name) const;
     QLineEdit *sizeField() const { return m_size; }
+    QLineEdit *currencyField() const { return m_currency; }
+    QComboBox *wrapping() const { return m_wrap; }
+    QComboBox *numberFormat() const { return m_numberType; }
     SheetColorButton *fontColor() const { return m_fontColor; }
     SheetColorButton *fillColorButton() const { return m_fillColor; }
 
@@ -74,6 +82,7 @@ private:
     void buildData();
     void setAlign(const QString &key, bool vertical);
     void applySize();
+    void applyCurrency();
     void refresh();
 
     SheetWorkbook &m_model;
@@ -82,6 +91,10 @@ private:
     QLineEdit *m_size = nullptr;
     SheetColorButton *m_fontColor = nullptr;
     SheetColorButton *m_fillColor = nullptr;
+    QComboBox *m_wrap = nullptr;
+    QComboBox *m_numberType = nullptr;
+    QLineEdit *m_currency = nullptr;
+    std::optional<SheetPos> m_currencyFor;
     // What the size field last took from the store; it is overwritten only when these change.
     std::optional<SheetPos> m_sizeFor;
     std::optional<qint64> m_sizeShown;

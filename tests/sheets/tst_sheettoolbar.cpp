@@ -1,5 +1,6 @@
 // The formatting toolbar: what it shows of the active cell, the size field's rule on when it
 // is overwritten, and where its commands go.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,9 +94,69 @@ private Q_SLOTS:
         // The size and the taller row are one step, recorded after both.
         QVERIFY(toolbar.tool("undo")->isEnabled());
         QCOMPARE(field->text(), QStringLiteral("24"));
-        field->setText(QStringLiteral("big"));
+        for (const char *wrong : {"12.5", "abc", ""}) {
+            field->setText(QString::fromLatin1(wrong));
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(field->text(), QStringLiteral("24"));
+        }
+        QCOMPARE(rig.book->error(), std::nullopt);
+        field->setText(QStringLiteral(" +12\t"));
         QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(formatAt(*rig.book, 0, 1)->size, 12);
+        field->setText(QStringLiteral("100"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QStringLiteral("100"));
         QCOMPARE(rig.book->error(), QStringLiteral("Font sizes run from 6 to 72."));
+    }
+
+    // The code field is there for money types only, reads the cell's code (USD by default),
+    // and takes only known three-letter codes.
+    void theCurrencyField()
+    {
+        WorkbookRig rig(workbook({formattedDTO(s1, 0, 0, "1", format("{'type':'currency'}")),
+                                  formattedDTO(s1, 0, 1, "2", format("{'type':'accounting','currency':'EUR'}")),
+                                  formattedDTO(s1, 0, 2, "3", format("{'type':'percent'}"))}));
+        SheetToolbar toolbar(*rig.book);
+        QLineEdit *field = toolbar.currencyField();
+        QVERIFY(field->isVisibleTo(&toolbar));
+        QCOMPARE(field->text(), QStringLiteral("USD"));
+        QCOMPARE(toolbar.numberFormat()->currentText(), QStringLiteral("Currency"));
+        select(*rig.book, 0, 1, 0, 1);
+        QCOMPARE(field->text(), QStringLiteral("EUR"));
+        const auto enter = [field](const QString &text) {
+            field->setText(text);
+            QTest::keyClick(field, Qt::Key_Return);
+        };
+        enter(QStringLiteral("eur"));
+        QCOMPARE(rig.book->error(), std::nullopt);
+        enter(QStringLiteral("ABC"));
+        QCOMPARE(rig.book->error(), QStringLiteral("ABC is not a currency code. Use one such as USD, EUR or INR."));
+        QCOMPARE(field->text(), QStringLiteral("EUR"));
+        enter(QString());
+        QCOMPARE(rig.book->error(), QStringLiteral("That is not a currency code. Use one such as USD, EUR or INR."));
+        enter(QStringLiteral(" gbp "));
+        QCOMPARE(formatAt(*rig.book, 0, 1)->currency, QStringLiteral("GBP"));
+        QCOMPARE(formatAt(*rig.book, 0, 1)->type, QStringLiteral("accounting"));
+        select(*rig.book, 0, 2, 0, 2);
+        QVERIFY(!field->isVisibleTo(&toolbar));
+        QCOMPARE(toolbar.numberFormat()->currentText(), QStringLiteral("Percent"));
+    }
+
+    // The pickers write the key, or unset it for their first entry.
+    void thePickers()
+    {
+        WorkbookRig rig(workbook({formattedDTO(s1, 0, 0, "1", format("{'wrap':'clip','type':'date'}"))}));
+        SheetToolbar toolbar(*rig.book);
+        QCOMPARE(toolbar.wrapping()->currentText(), QStringLiteral("Clip"));
+        QCOMPARE(toolbar.numberFormat()->currentText(), QStringLiteral("Date"));
+        Q_EMIT toolbar.wrapping()->activated(1);
+        QCOMPARE(formatAt(*rig.book, 0, 0)->wrap, QStringLiteral("wrap"));
+        Q_EMIT toolbar.wrapping()->activated(0);
+        QCOMPARE(formatAt(*rig.book, 0, 0)->wrap, std::nullopt);
+        QCOMPARE(toolbar.wrapping()->currentText(), QStringLiteral("Overflow"));
+        Q_EMIT toolbar.numberFormat()->activated(0);
+        QCOMPARE(formatAt(*rig.book, 0, 0)->type, std::nullopt);
+        QCOMPARE(toolbar.numberFormat()->currentText(), QStringLiteral("General"));
     }
 
     void commandsReachTheStoreAndTheEditor()
