@@ -13,6 +13,7 @@
 
 #include "sheets/SheetColorButton.h"
 #include "sheets/SheetGeometry.h"
+#include "sheets/SheetToolbarMenus.h"
 #include "sheets/SheetWorkbook.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Theme.h"
@@ -100,6 +101,8 @@ SheetToolbar::SheetToolbar(SheetWorkbook &model, QWidget *parent) : QFrame(paren
     addDivider();
     buildNumbers();
     addDivider();
+    buildStructure();
+    addDivider();
     buildData();
     m_row->addStretch(1);
     scroll->setWidget(strip);
@@ -176,6 +179,8 @@ void SheetToolbar::buildHistory()
 
 void SheetToolbar::buildFont()
 {
+    m_font = SheetToolbarMenus::fontPicker(m_model, this);
+    m_row->addWidget(m_font);
     m_size = new QLineEdit(this);
     m_size->setObjectName(QStringLiteral("fontSize"));
     m_size->setFixedWidth(34);
@@ -227,6 +232,39 @@ void SheetToolbar::buildStyles()
     });
     m_row->addWidget(m_fontColor);
     m_row->addWidget(m_fillColor);
+    auto *borders = menuButton(QStringLiteral("borders"), QStringLiteral("Borders"),
+                               SheetToolbarMenus::bordersMenu(m_model, this));
+    Icons::apply(borders, QStringLiteral("squareshape.split.3x3"));
+    borders->setFixedSize(34, 20);
+}
+
+QToolButton *SheetToolbar::menuButton(const QString &name, const QString &tip, QMenu *menu)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setMenu(menu);
+    m_row->addWidget(button);
+    return button;
+}
+
+void SheetToolbar::buildStructure()
+{
+    const std::pair<const char *, const char *> menus[] = {
+        {"Merge", "Merge cells"}, {"Freeze", "Freeze rows and columns"}, {"Rows & columns", "Insert or delete rows and columns"}};
+    QMenu *contents[] = {SheetToolbarMenus::mergeMenu(m_model, this), SheetToolbarMenus::freezeMenu(m_model, this),
+                         SheetToolbarMenus::rowsAndColumnsMenu(m_model, this)};
+    const QString names[] = {QStringLiteral("mergeMenu"), QStringLiteral("freezeMenu"), QStringLiteral("rowsMenu")};
+    for (int i = 0; i < 3; ++i) {
+        QToolButton *button = menuButton(names[i], QString::fromUtf8(menus[i].second), contents[i]);
+        // "&" would mark a mnemonic.
+        button->setText(QString::fromUtf8(menus[i].first).replace(u'&', QStringLiteral("&&")));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setFixedSize(button->sizeHint());
+    }
 }
 
 void SheetToolbar::buildAlignment()
@@ -435,6 +473,7 @@ void SheetToolbar::refresh()
     for (const char *key : {"top", "middle", "bottom"})
         tool(QStringLiteral("valign-") + QLatin1StringView(key))->setOn(valign == QLatin1StringView(key));
     tool(QStringLiteral("thousands"))->setOn(thousandsOn(format));
+    m_font->setCurrentIndex(std::max(0, m_font->findData(format.font.value_or(QString()))));
     m_wrap->setCurrentIndex(std::max(0, m_wrap->findData(format.wrap.value_or(QString()))));
     m_numberType->setCurrentIndex(std::max(0, m_numberType->findData(format.type.value_or(QString()))));
     const bool money = format.type == QLatin1StringView("currency") || format.type == QLatin1StringView("accounting");

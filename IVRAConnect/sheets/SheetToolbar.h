@@ -1,7 +1,8 @@
 // SheetToolbar: the strip of small controls above the formula bar. It shows the active cell's
 // format (lit styles, colours, alignment, size) and changes the selection's format through the
 // store, with the quick commands beside: undo and redo, the format painter, sorting, the filter,
-// find and replace and the cell note. Only editors get it.
+// find and replace, the cell note, merging, frozen panes and row and column commands. Only editors
+// get it.
 #pragma once
 
 #include <QFrame>
@@ -16,6 +17,7 @@
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
+class QMenu;
 class QScrollArea;
 class SheetColorButton;
 class SheetWorkbook;
@@ -56,6 +58,7 @@ public:
     SheetTool *tool(const QString &name) const;
     QLineEdit *sizeField() const { return m_size; }
     QLineEdit *currencyField() const { return m_currency; }
+    QComboBox *fontPicker() const { return m_font; }
     QComboBox *wrapping() const { return m_wrap; }
     QComboBox *numberFormat() const { return m_numberType; }
     SheetColorButton *fontColor() const { return m_fontColor; }
@@ -79,6 +82,8 @@ private:
     void buildStyles();
     void buildAlignment();
     void buildNumbers();
+    void buildStructure();
+    QToolButton *menuButton(const QString &name, const QString &tip, QMenu *menu);
     void buildData();
     void setAlign(const QString &key, bool vertical);
     void applySize();
@@ -91,6 +96,7 @@ private:
     QLineEdit *m_size = nullptr;
     SheetColorButton *m_fontColor = nullptr;
     SheetColorButton *m_fillColor = nullptr;
+    QComboBox *m_font = nullptr;
     QComboBox *m_wrap = nullptr;
     QComboBox *m_numberType = nullptr;
     QLineEdit *m_currency = nullptr;
