@@ -10,6 +10,7 @@ void SheetHistory::record(UndoEntry entry)
         m_undo.removeFirst();
     m_undo.append(std::move(entry));
     m_redo.clear();
+    changed();
 }
 
 void SheetHistory::grouped(const std::function<void()> &work)
@@ -39,4 +40,5 @@ void SheetHistory::clear()
 {
     m_undo.clear();
     m_redo.clear();
+    changed();
 }

@@ -28,10 +28,18 @@ public:
     void grouped(const std::function<void()> &work);
     // Forgets both stacks (a reload or a restored version).
     void clear();
+    // Called after every step recorded or forgotten here; the store publishes it.
+    void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
+    void changed() const
+    {
+        if (m_changed)
+            m_changed();
+    }
 
 private:
     QList<UndoEntry> m_undo;
     QList<UndoEntry> m_redo;
     std::optional<std::vector<UndoEntry>> m_group;
     bool m_undoing = false;
+    std::function<void()> m_changed;
 };

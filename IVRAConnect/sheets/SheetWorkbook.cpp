@@ -22,6 +22,7 @@ SheetWorkbook::SheetWorkbook(APIClient &api, const WorkbookDTO &workbook, Logic 
       m_saver(std::make_unique<SheetSaver>(*this)),
       m_poll(std::make_unique<SheetPoll>(*this))
 {
+    m_history.setChanged([this] { Q_EMIT historyChanged(); });
     replace(workbook, fixed);
 }
 

@@ -313,6 +313,8 @@ Q_SIGNALS:
     void sheetErrorChanged();
     void versionChanged();
     void restructuringChanged();
+    // The undo or redo stack changed.
+    void historyChanged();
 
 private:
     friend class SheetSaver;

@@ -23,6 +23,7 @@ QCoro::Task<> SheetWorkbook::history(bool back)
     if (applied)
         (back ? m_history.redoStack() : m_history.undoStack()).append(std::move(entry));
     m_history.setUndoing(false);
+    m_history.changed();
     stepVersion();
 }
 

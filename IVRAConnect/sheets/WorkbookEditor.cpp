@@ -7,10 +7,13 @@
 #include <QVBoxLayout>
 
 #include "sheets/SheetBanners.h"
+#include "sheets/SheetFooter.h"
 #include "sheets/SheetFormulaBar.h"
 #include "sheets/SheetGrid.h"
 #include "sheets/SheetGroupBox.h"
 #include "sheets/SheetPopups.h"
+#include "sheets/SheetTabs.h"
+#include "sheets/SheetToolbar.h"
 #include "sheets/SheetWorkbook.h"
 #include "sheets/WorkbookHeader.h"
 #include "viewkit/Shade.h"
@@ -56,16 +59,25 @@ WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent) : QWidget(
     // setPanel(std::nullopt).
     column->addWidget(m_panelArea);
 
-    // The formatting toolbar (SheetToolbar) goes here, for everyone but viewers.
+    // The formatting toolbar, for everyone but viewers.
     m_toolbarPlace = new QVBoxLayout;
     m_toolbarPlace->setContentsMargins(0, 0, 0, 0);
+    m_toolbar = new SheetToolbar(m_model, this);
+    connect(m_toolbar, &SheetToolbar::panelRequested, this, [this](SheetPanel panel) { setPanel(panel); });
+    connect(m_toolbar, &SheetToolbar::gridRequested, this, &WorkbookEditor::requestGrid);
+    m_toolbarPlace->addWidget(m_toolbar);
     column->addLayout(m_toolbarPlace);
     auto *formulaBar = new SheetFormulaBar(m_model, this);
     connect(formulaBar, &SheetFormulaBar::gridRequested, this, &WorkbookEditor::requestGrid);
     column->addWidget(formulaBar);
     column->addWidget(workArea(), 1);
-    // The selection footer goes here, then the sheet tabs (a column with 6 px between lines),
-    // which open and close their naming row through setNaming().
+    column->addWidget(new SheetFooter(m_model, this));
+    m_tabs = new SheetTabs(m_model, this);
+    connect(m_tabs, &SheetTabs::namingChanged, this, [this](const std::optional<QString> &naming) {
+        m_naming = naming;
+        m_banners->setNaming(naming.has_value());
+    });
+    column->addWidget(m_tabs);
 
     connect(&m_model, &SheetWorkbook::metaChanged, this, &WorkbookEditor::showAccess);
     showAccess();
@@ -131,8 +143,8 @@ void WorkbookEditor::togglePanel(SheetPanel panel)
 
 void WorkbookEditor::setNaming(const std::optional<QString> &naming)
 {
-    m_naming = naming;
-    m_banners->setNaming(naming.has_value());
+    // The tabs own the row and report it back through namingChanged.
+    m_tabs->setNaming(naming);
 }
 
 void WorkbookEditor::requestGrid(SheetGridRequest request)
@@ -186,6 +198,7 @@ void WorkbookEditor::showAccess()
     const QString &access = m_model.meta().access;
     for (const auto &[panel, button] : std::as_const(m_panelButtons))
         button->setVisible(hasButton(panel, access));
+    m_toolbar->setVisible(!m_model.isViewer());
 }
 
 void WorkbookEditor::changeEvent(QEvent *event)

@@ -18,6 +18,8 @@ class QPushButton;
 class QVBoxLayout;
 class SheetBanners;
 class SheetGrid;
+class SheetTabs;
+class SheetToolbar;
 class SheetWorkbook;
 class WorkbookHeader;
 
@@ -30,6 +32,8 @@ public:
 
     SheetWorkbook &model() const { return m_model; }
     WorkbookHeader *header() const { return m_header; }
+    SheetTabs *tabs() const { return m_tabs; }
+    SheetToolbar *toolbar() const { return m_toolbar; }
 
     // The open panel; at most one is open.
     const std::optional<SheetPanel> &panel() const { return m_panel; }
@@ -80,4 +84,6 @@ private:
     QLabel *m_panelTitle = nullptr;
     QVBoxLayout *m_toolbarPlace = nullptr;
     SheetGrid *m_grid = nullptr;
+    SheetTabs *m_tabs = nullptr;
+    SheetToolbar *m_toolbar = nullptr;
 };
