@@ -1,6 +1,7 @@
 #include "sheets/SheetPanelView.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 
 #include "sheets/SheetFindPanel.h"
 #include "sheets/SheetSortPanel.h"
@@ -66,9 +67,19 @@ bool SheetPanelView::eventFilter(QObject *watched, QEvent *event)
 QSize SheetPanelView::sizeHint() const
 {
     // As tall as the panel wants; the editor caps the height and the rest scrolls.
-    const QSize wanted = widget() ? widget()->sizeHint() : QSize();
-    const int frame = 2 * frameWidth();
-    return {QScrollArea::sizeHint().width(), wanted.height() + frame};
+    const QWidget *panel = widget();
+    int height = panel ? panel->sizeHint().height() : 0;
+    // Wrapped texts are as tall as the width they get makes them.
+    if (panel && panel->hasHeightForWidth() && viewport()->width() > 0)
+        height = panel->heightForWidth(viewport()->width());
+    return {QScrollArea::sizeHint().width(), height + 2 * frameWidth()};
+}
+
+void SheetPanelView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
 }
 
 void SheetPanelView::selectionMoved()
