@@ -85,3 +85,21 @@ Endpoint SheetsRequests::structure(const QString &id, const QString &sheetId, co
 {
     return {Endpoint::Method::post, sheetPath(id, sheetId) + QStringLiteral("/structure"), {}, operation};
 }
+
+Endpoint SheetsRequests::versions(const QString &id)
+{
+    return {Endpoint::Method::get, workbookPath(id) + QStringLiteral("/versions"), {}, {}};
+}
+
+Endpoint SheetsRequests::saveVersion(const QString &id, const QString &label)
+{
+    const JSONValue::Object body {{QStringLiteral("label"), label}};
+    return {Endpoint::Method::post, workbookPath(id) + QStringLiteral("/versions"), {}, body};
+}
+
+Endpoint SheetsRequests::restoreVersion(const QString &id, const QString &versionId)
+{
+    return {Endpoint::Method::post,
+            workbookPath(id) + QStringLiteral("/versions/") + APIClient::segment(versionId) + QStringLiteral("/restore"),
+            {}, JSONValue::Object()};
+}

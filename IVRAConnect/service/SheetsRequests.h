@@ -1,6 +1,6 @@
 // SheetsRequests: the spreadsheet endpoints, each written once: the workbook list with creating and
 // deleting workbooks, and of an open workbook: loading the whole workbook, saving cell changes, pulling the changes made since a revision, and changing
-// the sheet list, a sheet's layout and its rows and columns.
+// the sheet list, a sheet's layout and its rows and columns, and the saved versions.
 #pragma once
 
 #include <QList>
@@ -39,5 +39,13 @@ Endpoint renameWorkbook(const QString &id, const QString &name);
 // POST /sheets/workbooks/<id>/sheets/<sheetId>/structure {"op", "at", "count"}; replies with the
 // whole workbook afterwards.
 Endpoint structure(const QString &id, const QString &sheetId, const JSONValue &operation);
+
+// ---- Versions ----
+// GET /sheets/workbooks/<id>/versions: the saved versions, newest first as the server keeps them.
+Endpoint versions(const QString &id);
+// POST /sheets/workbooks/<id>/versions {"label"}: saves the workbook as it is; replies with the list.
+Endpoint saveVersion(const QString &id, const QString &label);
+// POST /sheets/workbooks/<id>/versions/<versionId>/restore {}: replies with the whole workbook.
+Endpoint restoreVersion(const QString &id, const QString &versionId);
 
 } // namespace SheetsRequests

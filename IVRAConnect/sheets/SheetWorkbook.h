@@ -150,7 +150,8 @@ public:
     void commit(const QString &text, qint64 rowStep, qint64 colStep);
     void clear();
     // The bulk write: every change of cell content ends here. No sheet id: the active sheet.
-    void write(const QList<SheetEdit> &edits, const std::optional<QString> &sheetId, bool record);
+    // Gives how many of the edits it took; the refused ones are named in `error`.
+    qsizetype write(const QList<SheetEdit> &edits, const std::optional<QString> &sheetId, bool record);
 
     // ---- Server state ----
     // Adopts a whole workbook: engine, cells, revision, sheets; drops the pending changes.
@@ -216,6 +217,18 @@ public:
     // The empty text removes the note.
     void setNote(SheetPos pos, const QString &note);
     static const QString &mergeFailedText();
+
+    // ---- Saved versions (SheetWorkbookVersions.cpp) ----
+    // Whether a save or restore went ahead, or stopped because edits are still unsaved.
+    enum class VersionStep { unsaved, done };
+    // The saved versions, as the server lists them; none for a null answer. Throws APIError.
+    QCoro::Task<std::optional<QList<SheetVersionDTO>>> versions();
+    // Saves every pending edit, then the workbook as a new version; the list afterwards. Throws
+    // APIError when the version request fails.
+    QCoro::Task<std::pair<VersionStep, std::optional<QList<SheetVersionDTO>>>> saveVersion(QString label);
+    // Saves every pending edit, then restores the version and adopts the workbook it answers.
+    // Throws APIError when the restore request fails.
+    QCoro::Task<VersionStep> restoreVersion(QString versionId);
 
     // ---- XLSX import (SheetWorkbookImport.cpp) ----
     static constexpr qint64 importLimit = 20971520;

@@ -202,17 +202,17 @@ bool SheetWorkbook::withinLimits(const QList<SheetEdit> &edits, const QString &s
     return false;
 }
 
-void SheetWorkbook::write(const QList<SheetEdit> &edits, const std::optional<QString> &sheetId, bool record)
+qsizetype SheetWorkbook::write(const QList<SheetEdit> &edits, const std::optional<QString> &sheetId, bool record)
 {
     const QString target = sheetId ? *sheetId : sheet().id;
     if (isViewer() || edits.isEmpty())
-        return;
+        return 0;
     if (m_restructuring) {
         setError(restructuringText());
-        return;
+        return 0;
     }
     if (!withinLimits(edits, target))
-        return;
+        return 0;
     const SheetMeta *found = findSheet(target);
     const QList<SheetRange> merges = found ? found->merges : QList<SheetRange>();
     const NormalizedFormats normalized = normalizedFormats(m_logic, edits);
@@ -262,4 +262,5 @@ void SheetWorkbook::write(const QList<SheetEdit> &edits, const std::optional<QSt
     }
     if (!m_pending.isEmpty())
         m_saver->schedule();
+    return edits.size() - keptOut;
 }

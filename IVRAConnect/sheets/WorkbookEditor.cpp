@@ -11,6 +11,7 @@
 #include "sheets/SheetFormulaBar.h"
 #include "sheets/SheetGrid.h"
 #include "sheets/SheetGroupBox.h"
+#include "sheets/SheetPanelView.h"
 #include "sheets/SheetPopups.h"
 #include "sheets/SheetTabs.h"
 #include "sheets/SheetToolbar.h"
@@ -55,8 +56,6 @@ WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent) : QWidget(
     m_panelArea->setObjectName(QStringLiteral("panelArea"));
     m_panelArea->setMaximumHeight(340);
     m_panelTitle = static_cast<SheetGroupBox *>(m_panelArea)->title();
-    // The panel host (SheetPanelView) goes into the panel area's content, closing through
-    // setPanel(std::nullopt).
     column->addWidget(m_panelArea);
 
     // The formatting toolbar, for everyone but viewers.
@@ -191,6 +190,16 @@ void WorkbookEditor::showPanel()
     m_panelArea->setVisible(m_panel.has_value());
     if (m_panel)
         m_panelTitle->setText(SheetPanels::title(*m_panel == SheetPanel::replace ? SheetPanel::find : *m_panel));
+    // Another case is another panel, built afresh; closing drops it with its state.
+    if (m_panelView && (!m_panel || m_panelView->panel() != *m_panel)) {
+        m_panelView->hide();
+        m_panelView->deleteLater();
+        m_panelView = nullptr;
+    }
+    if (m_panel && !m_panelView) {
+        m_panelView = new SheetPanelView(*m_panel, m_model, m_panelArea);
+        static_cast<SheetGroupBox *>(m_panelArea)->content()->addWidget(m_panelView);
+    }
 }
 
 void WorkbookEditor::showAccess()

@@ -18,6 +18,7 @@ class QPushButton;
 class QVBoxLayout;
 class SheetBanners;
 class SheetGrid;
+class SheetPanelView;
 class SheetTabs;
 class SheetToolbar;
 class SheetWorkbook;
@@ -38,6 +39,8 @@ public:
     // The open panel; at most one is open.
     const std::optional<SheetPanel> &panel() const { return m_panel; }
     void setPanel(const std::optional<SheetPanel> &panel);
+    // The host of the open panel, null while none is open.
+    SheetPanelView *panelView() const { return m_panelView; }
     // A panel button: opens its panel, or closes it when it is the open one.
     void togglePanel(SheetPanel panel);
 
@@ -82,6 +85,7 @@ private:
     SheetBanners *m_banners;
     QWidget *m_panelArea = nullptr;
     QLabel *m_panelTitle = nullptr;
+    SheetPanelView *m_panelView = nullptr;
     QVBoxLayout *m_toolbarPlace = nullptr;
     SheetGrid *m_grid = nullptr;
     SheetTabs *m_tabs = nullptr;

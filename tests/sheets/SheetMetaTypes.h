@@ -7,8 +7,10 @@
 
 #include "sheets/SheetCell.h"
 #include "sheets/SheetFormat.h"
+#include "sheets/SheetPanel.h"
 
 Q_DECLARE_METATYPE(SheetPos)
+Q_DECLARE_METATYPE(SheetPanel)
 Q_DECLARE_METATYPE(SheetRange)
 Q_DECLARE_METATYPE(std::optional<SheetRange>)
 Q_DECLARE_METATYPE(QList<SheetRange>)
