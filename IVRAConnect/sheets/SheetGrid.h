@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "sheets/SheetCellEditor.h"
 #include "sheets/SheetFloating.h"
 #include "sheets/SheetGridColors.h"
 #include "sheets/SheetGridDrag.h"
@@ -58,6 +59,18 @@ public:
     void setDrag(const std::optional<SheetGridDrag> &drag);
 
     SheetViewBlocks &blocks() { return m_blocks; }
+    SheetCellEditor *cellEditor() const { return m_editor; }
+
+    // ---- Keyboard (SheetGridKeys.cpp) ----
+    // Runs the Ctrl shortcut of a lower-case key; false when the key is not one (or not for a viewer).
+    bool shortcut(const QString &key, bool shift);
+    // The edit actions: the selection as tab-separated text on the clipboard, and back.
+    void copy();
+    void cut();
+    void paste();
+    void selectAll();
+    void undo();
+    void redo();
     // "B3, 42", "A1, empty", with ", note: …" when the cell has one.
     QString accessibleValue();
 
@@ -68,8 +81,23 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // ---- The in-cell editor (SheetGridEdit.cpp) ----
+    // Shows the field over the cell of an open edit in the grid, else hides it.
+    void placeEditor();
+    void editorTyped(const QString &text);
+    void editorCommand(SheetCellEditor::Command command);
+    // ---- Keyboard (SheetGridKeys.cpp) ----
+    // The keys of the table: movement, Escape and the menu key; false for the others.
+    bool navigate(QKeyEvent *event);
+    // Keys without Ctrl: starting an edit, the note, clearing.
+    bool editKey(QKeyEvent *event);
+    void move(qint64 dr, qint64 dc, bool extend);
+    void goTo(SheetPos target, bool extend);
+
     // Every change of the store: refresh, scroll to a new active cell or sheet, take the focus.
     void follow();
     // Shows the active cell when it or the sheet changed: another sheet from its top-left corner.
@@ -86,6 +114,7 @@ private:
     bool closeFloating(quint64 number);
 
     SheetWorkbook &m_model;
+    SheetCellEditor *m_editor = nullptr;
     MakeFloating m_makeFloating;
     SheetGridLayout m_layout;
     SheetViewBlocks m_blocks;
