@@ -247,6 +247,139 @@ private Q_SLOTS:
         QVERIFY(rig.book->error());
         QCOMPARE(inputAt(*rig.book, 0, 0), QString());
     }
+    // Keys on the grid from B2:C3 with the active cell at C3: where the selection ends.
+    void selectionKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("mods");
+        QTest::addColumn<SheetPos>("anchor");
+        QTest::addColumn<SheetPos>("active");
+        using M = Qt::KeyboardModifiers;
+        QTest::newRow("Tab collapses to the right") << int(Qt::Key_Tab) << M() << SheetPos {2, 3} << SheetPos {2, 3};
+        QTest::newRow("Shift+Tab collapses to the left") << int(Qt::Key_Backtab) << M(Qt::ShiftModifier) << SheetPos {2, 1}
+                                                         << SheetPos {2, 1};
+        QTest::newRow("Down collapses") << int(Qt::Key_Down) << M() << SheetPos {3, 2} << SheetPos {3, 2};
+        QTest::newRow("Shift+Down extends") << int(Qt::Key_Down) << M(Qt::ShiftModifier) << SheetPos {1, 1}
+                                            << SheetPos {3, 2};
+        QTest::newRow("Alt+Down without a list moves") << int(Qt::Key_Down) << M(Qt::AltModifier) << SheetPos {3, 2}
+                                                       << SheetPos {3, 2};
+        QTest::newRow("Ctrl+Right moves one column") << int(Qt::Key_Right) << M(Qt::ControlModifier) << SheetPos {2, 3}
+                                                     << SheetPos {2, 3};
+        QTest::newRow("Shift+Left extends") << int(Qt::Key_Left) << M(Qt::ShiftModifier) << SheetPos {1, 1}
+                                            << SheetPos {2, 1};
+        QTest::newRow("Up") << int(Qt::Key_Up) << M() << SheetPos {1, 2} << SheetPos {1, 2};
+        QTest::newRow("Alt+Up does nothing") << int(Qt::Key_Up) << M(Qt::AltModifier) << SheetPos {1, 1} << SheetPos {2, 2};
+        QTest::newRow("Shift+Home extends to column A") << int(Qt::Key_Home) << M(Qt::ShiftModifier) << SheetPos {1, 1}
+                                                        << SheetPos {2, 0};
+        QTest::newRow("Ctrl+Home goes to A1") << int(Qt::Key_Home) << M(Qt::ControlModifier) << SheetPos {0, 0}
+                                              << SheetPos {0, 0};
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << M() << SheetPos {2 + 15, 2} << SheetPos {2 + 15, 2};
+        QTest::newRow("Ctrl+A selects the sheet") << int(Qt::Key_A) << M(Qt::ControlModifier) << SheetPos {0, 0}
+                                                  << SheetPos {9999, 199};
+        QTest::newRow("F5 does nothing") << int(Qt::Key_F5) << M() << SheetPos {1, 1} << SheetPos {2, 2};
+    }
+
+    void selectionKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, mods);
+        QFETCH(SheetPos, anchor);
+        QFETCH(SheetPos, active);
+        WorkbookRig rig;
+        select(*rig.book, 1, 1, 2, 2);
+        KeysGrid screen(*rig.book);
+        QVERIFY(screen.ready);
+        // Page Down in a viewport 500 high moves 15 rows.
+        screen.grid.resize(screen.grid.width(), screen.grid.height() - screen.grid.viewport()->height() + 500);
+        QCOMPARE(screen.grid.viewport()->height(), 500);
+        screen.press(Qt::Key(key), mods);
+        QCOMPARE(rig.book->anchor(), anchor);
+        QCOMPARE(rig.book->rawActive(), active);
+        QVERIFY(!rig.book->editing());
+    }
+
+    // The keys that change cells: Delete clears the selection, Ctrl+B flips bold after the
+    // active cell, Ctrl+D fills down, Ctrl+Z takes the last change back.
+    void editingKeys()
+    {
+        WorkbookRig rig(workbook({cellDTO(s1, 0, 0, "1"), cellDTO(s1, 0, 1, "2"), cellDTO(s1, 1, 1, "x")}));
+        select(*rig.book, 1, 1, 1, 1);
+        KeysGrid screen(*rig.book);
+        QVERIFY(screen.ready);
+        screen.press(Qt::Key_Delete);
+        QCOMPARE(inputAt(*rig.book, 1, 1), QString());
+        screen.press(Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(inputAt(*rig.book, 1, 1), QStringLiteral("x"));
+
+        select(*rig.book, 0, 0, 0, 1);
+        screen.press(Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(rig.book->cell(s1, 0, 0)->format.value_or(SheetFormat()).bold, std::optional<bool>(true));
+        QCOMPARE(rig.book->cell(s1, 0, 1)->format.value_or(SheetFormat()).bold, std::optional<bool>(true));
+
+        // One row: Ctrl+D is handled and fills nothing.
+        QVERIFY(screen.grid.shortcut(QStringLiteral("d"), false));
+        select(*rig.book, 0, 0, 2, 1);
+        const qsizetype steps = rig.book->undoStack().size();
+        screen.press(Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(inputAt(*rig.book, 2, 0), QStringLiteral("1"));
+        QCOMPARE(inputAt(*rig.book, 1, 1), QStringLiteral("2"));
+        QCOMPARE(rig.book->undoStack().size(), steps + 1);
+
+        // Escape puts an armed painter down.
+        rig.book->setPainter(SheetFormat());
+        screen.press(Qt::Key_Escape);
+        QVERIFY(!rig.book->painter());
+    }
+
+    // A viewer moves and copies, but typing, Delete and formatting keys do nothing; Ctrl+H finds.
+    void viewerKeys()
+    {
+        WorkbookRig rig(workbook({cellDTO(s1, 0, 0, "keep")}, QStringLiteral("view")));
+        KeysGrid screen(*rig.book);
+        QVERIFY(screen.ready);
+        QList<SheetFloating> asked;
+        screen.grid.setMakeFloating([&asked](const SheetFloating &floating, std::function<void()>) -> QWidget * {
+            asked.append(floating);
+            return nullptr;
+        });
+        screen.type(QStringLiteral("a"));
+        screen.press(Qt::Key_Return);
+        screen.press(Qt::Key_Delete);
+        QVERIFY(!rig.book->editing());
+        QCOMPARE(inputAt(*rig.book, 0, 0), QStringLiteral("keep"));
+        QVERIFY(!screen.grid.shortcut(QStringLiteral("b"), false));
+        screen.press(Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(std::get<SheetFloating::Panel>(asked[0].request).name, QStringLiteral("find"));
+        screen.press(Qt::Key_F2, Qt::ShiftModifier);
+        QCOMPARE(asked.size(), 1);
+        screen.press(Qt::Key_Down);
+        QCOMPARE(rig.book->active(), (SheetPos {1, 0}));
+    }
+
+    // Copy puts tab-separated text on the clipboard; paste takes it, else the store's own copy.
+    void clipboard()
+    {
+        WorkbookRig rig(workbook({cellDTO(s1, 0, 0, "a"), cellDTO(s1, 0, 1, "b")}));
+        select(*rig.book, 0, 0, 0, 1);
+        KeysGrid screen(*rig.book);
+        QVERIFY(screen.ready);
+        screen.press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a\tb"));
+        select(*rig.book, 3, 0, 3, 0);
+        screen.press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(inputAt(*rig.book, 3, 1), QStringLiteral("b"));
+
+        QApplication::clipboard()->clear();
+        select(*rig.book, 5, 0, 5, 0);
+        screen.press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(inputAt(*rig.book, 5, 0), QStringLiteral("a"));
+
+        select(*rig.book, 0, 0, 0, 0);
+        screen.press(Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a"));
+        QCOMPARE(inputAt(*rig.book, 0, 0), QString());
+    }
 };
 
 IVRA_TEST(TestSheetGridKeys)
