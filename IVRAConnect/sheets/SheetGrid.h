@@ -17,6 +17,7 @@
 #include "sheets/SheetGridDrag.h"
 #include "sheets/SheetGridLayout.h"
 #include "sheets/SheetGridRequest.h"
+#include "sheets/SheetMenus.h"
 #include "sheets/SheetTextCache.h"
 #include "sheets/SheetViewBlocks.h"
 #include "sheets/SheetWorkbook.h"
@@ -82,6 +83,10 @@ protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -97,6 +102,24 @@ private:
     bool editKey(QKeyEvent *event);
     void move(qint64 dr, qint64 dc, bool extend);
     void goTo(SheetPos target, bool extend);
+
+    // ---- Mouse (SheetGridMouse.cpp) ----
+    struct Edge {
+        SheetWorkbook::Axis axis;
+        qint64 index;
+    };
+    void press(QPoint point, Qt::KeyboardModifiers mods, bool twice);
+    // The cell part of a press: fill handle, filter and list buttons, edit, select.
+    void pressCell(QPoint point, qint64 row, qint64 col, bool shift, bool twice);
+    void rightPress(QPoint point);
+    // The header edge within 4 points of the point, none for a viewer.
+    std::optional<Edge> headerEdge(QPoint point) const;
+    // Shows the hidden lines left of (above) a header clicked near its edge; false when none.
+    bool unhide(QPoint point, const SheetHit &hit);
+    void dragTo(QPoint point);
+    // Shows the context menu of `m_menuKind` at a point of view space; back to "cell" after.
+    void contextMenu(QPoint point);
+    void commitOpenEdit();
 
     // Every change of the store: refresh, scroll to a new active cell or sheet, take the focus.
     void follow();
@@ -131,4 +154,5 @@ private:
     QPoint m_heading;  // the direction of the last scroll, -1, 0 or 1 on each axis
     std::optional<QPoint> m_preparedAhead;  // the origin of the area whose texts were laid out last
     QTimer m_prefetch;
+    SheetMenus::Kind m_menuKind = SheetMenus::Kind::cell;
 };

@@ -105,6 +105,11 @@ bool SheetGrid::navigate(QKeyEvent *event)
     case Qt::Key_Escape:
         m_model.setPainter(std::nullopt);
         return true;
+    case Qt::Key_Menu: {
+        const SheetPos active = m_model.active();
+        contextMenu(cellRect(active.r, active.c).topLeft());
+        return true;
+    }
     default:
         return false;
     }

@@ -1,5 +1,8 @@
 #include "sheets/SheetGridMoves.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "sheets/SheetGeometry.h"
 
 namespace SheetGridMoves {
@@ -50,6 +53,23 @@ qint64 pageRows(int visibleHeight)
 {
     const qint64 lines = (visibleHeight - 28) / 28;
     return lines - 1 < 2 ? 1 : lines - 1;
+}
+
+SheetRange fillTarget(const SheetRange &s, qint64 row, qint64 col)
+{
+    const qint64 dv = std::max(row - s.r2, s.r1 - row);
+    const qint64 dh = std::max(col - s.c2, s.c1 - col);
+    if (dv < 1 && dh < 1)
+        return s;
+    if (dv < dh)
+        return col - s.c2 < 1 ? SheetRange {s.r1, col, s.r2, s.c2} : SheetRange {s.r1, s.c1, s.r2, col};
+    return row - s.r2 < 1 ? SheetRange {row, s.c1, s.r2, s.c2} : SheetRange {s.r1, s.c1, row, s.c2};
+}
+
+qint64 resized(bool column, qint64 size, double moved)
+{
+    const qint64 grown = size + qint64(std::round(moved));
+    return column ? std::clamp<qint64>(grown, 24, 800) : std::clamp<qint64>(grown, 12, 600);
 }
 
 } // namespace SheetGridMoves

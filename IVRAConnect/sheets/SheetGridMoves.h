@@ -20,4 +20,11 @@ SheetPos home(const SheetMeta &sheet, SheetPos active, bool toOrigin);
 // The rows one Page Up or Page Down moves in a viewport of that height.
 qint64 pageRows(int visibleHeight);
 
+// The range a fill handle dragged from the selection to (row, col) covers: the selection itself
+// from inside it, else grown towards the cell along the farther axis (down or up on a tie).
+SheetRange fillTarget(const SheetRange &selection, qint64 row, qint64 col);
+// The live size of a line dragged by its header edge `moved` points: rounded half away from
+// zero, 24 to 800 for a column, 12 to 600 for a row.
+qint64 resized(bool column, qint64 size, double moved);
+
 } // namespace SheetGridMoves
