@@ -1,15 +1,17 @@
 #include "sheets/SheetCellEditor.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <algorithm>
 
 SheetCellEditor::SheetCellEditor(QWidget *parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("cellEditor"));
     setFrame(false);
-    // The accent border of an edited cell, over the text background.
-    setStyleSheet(QStringLiteral("QLineEdit#cellEditor { border: 2px solid palette(highlight);"
-                                 " background: palette(base); padding: 0 2px; }"));
+    // The text background under the accent border that paintEvent draws; both follow the palette.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    setTextMargins(3, 2, 3, 2);
     hide();
 }
 
@@ -17,6 +19,15 @@ int SheetCellEditor::widthFor(int cellWidth, qsizetype characters)
 {
     const qint64 wanted = std::min<qint64>(8 * qint64(characters) + 24, 480);
     return int(std::max<qint64>(cellWidth, wanted));
+}
+
+void SheetCellEditor::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 bool SheetCellEditor::event(QEvent *event)
