@@ -1,5 +1,6 @@
 #include "sheets/SheetGrid.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QImage>
@@ -40,6 +41,10 @@ SheetGrid::SheetGrid(SheetWorkbook &model, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFrameShape(QFrame::StyledPanel);
     setFocusPolicy(Qt::StrongFocus);
+    // Right-clicks and the menu key open the grid's own menu.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+    viewport()->setMouseTracking(true);
     // Every frame paints the whole viewport.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
@@ -48,6 +53,10 @@ SheetGrid::SheetGrid(SheetWorkbook &model, QWidget *parent)
     m_prefetch.setSingleShot(true);
     m_prefetch.setInterval(0);
     connect(&m_prefetch, &QTimer::timeout, this, &SheetGrid::prefetch);
+
+    m_editor = new SheetCellEditor(viewport());
+    connect(m_editor, &QLineEdit::textEdited, this, &SheetGrid::editorTyped);
+    connect(m_editor, &SheetCellEditor::command, this, &SheetGrid::editorCommand);
 
     m_model.setMeasure([](const QString &text, const std::optional<SheetFormat> &format) {
         return SheetFonts::measure(text, format);
@@ -102,6 +111,7 @@ void SheetGrid::refresh()
     m_blocks.restamp({m_model.version(), sheet.id, sheet.conditionalFormats, sheet.validations});
     setAccessibleName(QStringLiteral("Sheet ") + sheet.name);
     setAccessibleDescription(accessibleValue());
+    placeEditor();
     viewport()->update();
 }
 
@@ -163,6 +173,7 @@ void SheetGrid::scrollForActive()
 
 void SheetGrid::scrolled()
 {
+    placeEditor();
     viewport()->update();
 }
 

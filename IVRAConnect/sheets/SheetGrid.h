@@ -11,11 +11,13 @@
 #include <functional>
 #include <optional>
 
+#include "sheets/SheetCellEditor.h"
 #include "sheets/SheetFloating.h"
 #include "sheets/SheetGridColors.h"
 #include "sheets/SheetGridDrag.h"
 #include "sheets/SheetGridLayout.h"
 #include "sheets/SheetGridRequest.h"
+#include "sheets/SheetMenus.h"
 #include "sheets/SheetTextCache.h"
 #include "sheets/SheetViewBlocks.h"
 #include "sheets/SheetWorkbook.h"
@@ -58,6 +60,18 @@ public:
     void setDrag(const std::optional<SheetGridDrag> &drag);
 
     SheetViewBlocks &blocks() { return m_blocks; }
+    SheetCellEditor *cellEditor() const { return m_editor; }
+
+    // ---- Keyboard (SheetGridKeys.cpp) ----
+    // Runs the Ctrl shortcut of a lower-case key; false when the key is not one (or not for a viewer).
+    bool shortcut(const QString &key, bool shift);
+    // The edit actions: the selection as tab-separated text on the clipboard, and back.
+    void copy();
+    void cut();
+    void paste();
+    void selectAll();
+    void undo();
+    void redo();
     // "B3, 42", "A1, empty", with ", note: …" when the cell has one.
     QString accessibleValue();
 
@@ -68,8 +82,45 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // ---- The in-cell editor (SheetGridEdit.cpp) ----
+    // Shows the field over the cell of an open edit in the grid, else hides it.
+    void placeEditor();
+    void editorTyped(const QString &text);
+    void editorCommand(SheetCellEditor::Command command);
+    // ---- Keyboard (SheetGridKeys.cpp) ----
+    // The keys of the table: movement, Escape and the menu key; false for the others.
+    bool navigate(QKeyEvent *event);
+    // Keys without Ctrl: starting an edit, the note, clearing.
+    bool editKey(QKeyEvent *event);
+    void move(qint64 dr, qint64 dc, bool extend);
+    void goTo(SheetPos target, bool extend);
+
+    // ---- Mouse (SheetGridMouse.cpp) ----
+    struct Edge {
+        SheetWorkbook::Axis axis;
+        qint64 index;
+    };
+    void press(QPoint point, Qt::KeyboardModifiers mods, bool twice);
+    // The cell part of a press: fill handle, filter and list buttons, edit, select.
+    void pressCell(QPoint point, qint64 row, qint64 col, bool shift, bool twice);
+    void rightPress(QPoint point);
+    // The header edge within 4 points of the point, none for a viewer.
+    std::optional<Edge> headerEdge(QPoint point) const;
+    // Shows the hidden lines left of (above) a header clicked near its edge; false when none.
+    bool unhide(QPoint point, const SheetHit &hit);
+    void dragTo(QPoint point);
+    // Shows the context menu of `m_menuKind` at a point of view space; back to "cell" after.
+    void contextMenu(QPoint point);
+    void commitOpenEdit();
+
     // Every change of the store: refresh, scroll to a new active cell or sheet, take the focus.
     void follow();
     // Shows the active cell when it or the sheet changed: another sheet from its top-left corner.
@@ -86,6 +137,7 @@ private:
     bool closeFloating(quint64 number);
 
     SheetWorkbook &m_model;
+    SheetCellEditor *m_editor = nullptr;
     MakeFloating m_makeFloating;
     SheetGridLayout m_layout;
     SheetViewBlocks m_blocks;
@@ -102,4 +154,5 @@ private:
     QPoint m_heading;  // the direction of the last scroll, -1, 0 or 1 on each axis
     std::optional<QPoint> m_preparedAhead;  // the origin of the area whose texts were laid out last
     QTimer m_prefetch;
+    SheetMenus::Kind m_menuKind = SheetMenus::Kind::cell;
 };
