@@ -13,6 +13,7 @@
 
 #include "sheets/SheetFonts.h"
 #include "sheets/SheetGeometry.h"
+#include "sheets/SheetGridMoves.h"
 #include "sheets/SheetGridPaint.h"
 #include "sheets/SheetNames.h"
 #include "sheets/SheetVisibility.h"
@@ -121,7 +122,14 @@ void SheetGrid::reveal()
     const SheetRange extent = SheetGeometry::mergeAt(m_model.sheet().merges, active.r, active.c)
                                   .value_or(SheetRange {active.r, active.c, active.r, active.c});
     const QRect visible = visibleRect();
-    const QPoint origin = m_layout.reveal(extent, visible);
+    QPoint origin = m_layout.reveal(extent, visible);
+    // A selection of whole columns (or rows) ends at the grid's last row (column): the view stays
+    // where the user clicked instead of jumping there.
+    const SheetRange selected = m_model.selection();
+    if (selected.r1 == 0 && selected.r2 == SheetGridMoves::lastRow)
+        origin.setY(visible.y());
+    if (selected.c1 == 0 && selected.c2 == SheetGridMoves::lastCol)
+        origin.setX(visible.x());
     if (origin != visible.topLeft())
         scrollTo(origin);
 }

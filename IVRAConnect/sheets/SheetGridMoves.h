@@ -5,11 +5,12 @@
 #include <QSet>
 
 #include "sheets/SheetMeta.h"
+#include "sheets/SheetNames.h"
 
 namespace SheetGridMoves {
 
-inline constexpr qint64 lastRow = 9999;
-inline constexpr qint64 lastCol = 199;
+inline constexpr qint64 lastRow = SheetNames::rowCount - 1;
+inline constexpr qint64 lastCol = SheetNames::columnCount - 1;
 
 // One step of (dr, dc) from the active cell: from the far side of its merge, over hidden rows
 // (the sheet's and the filter's) and columns, onto a merge's top-left cell. Off the grid the

@@ -149,12 +149,13 @@ private Q_SLOTS:
         screen.click(QPoint(20, screen.at(3, 0).y()));
         QCOMPARE(rig.book->anchor(), (SheetPos {3, 0}));
         QCOMPARE(rig.book->rawActive(), (SheetPos {3, 199}));
-        // Selecting a whole row scrolled to its end; the store brings column B back.
         select(*rig.book, 2, 1, 2, 1);
         // Shift on column E's header: columns B to E in full.
         screen.click(QPoint(screen.at(0, 4).x(), 14), Qt::ShiftModifier);
         QCOMPARE(rig.book->anchor(), (SheetPos {0, 1}));
         QCOMPARE(rig.book->rawActive(), (SheetPos {9999, 4}));
+        // The view stays at the top: the active cell of whole columns is on the last row.
+        QCOMPARE(screen.grid.visibleRect().top(), 0);
     }
 
     // A drag over B2:C3 with the painter armed paints the four cells and puts it down.
