@@ -1,12 +1,14 @@
 // The spreadsheet screens against the stand-in server: Ada's list shows her seeded workbook,
-// opening it loads it with the organization's currency, and a value written through that
-// workbook is read back by a second one opened afterwards.
+// opening it loads it with the organization's currency, a formula typed into the grid shows its
+// value, and a second workbook opened afterwards reads the formula back.
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
 #include "service/APIClient.h"
 #include "service/AccountRecords.h"
 #include "service/URLSessionTransport.h"
+#include "sheets/SheetGrid.h"
 #include "sheets/SheetList.h"
 #include "sheets/SheetListStore.h"
 #include "sheets/SheetScreen.h"
@@ -32,7 +34,7 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.output())); }
     void cleanupTestCase() { m_server.stop(); }
 
-    void aSeededWorkbookOpensAndKeepsAnEdit()
+    void aFormulaTypedIntoTheGridIsKept()
     {
         auto transport = std::make_shared<URLSessionTransport>();
         APIClient api(m_server.apiUrl(), transport);
@@ -54,8 +56,23 @@ private Q_SLOTS:
             QCOMPARE(book.orgCurrency(), QStringLiteral("EUR"));
             QVERIFY(!book.cells().isEmpty());
 
-            book.write({SheetEdit {20, 0, QStringLiteral("written here"), std::nullopt, std::nullopt}}, std::nullopt,
-                       true);
+            // Typed into the grid as a user would: A21, "=2*21", Return.
+            screen.resize(1100, 800);
+            screen.show();
+            screen.activateWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(&screen) && QTest::qWaitForWindowActive(&screen));
+            SheetGrid *grid = screen.workbook()->editor()->grid();
+            book.setAnchor({20, 0});
+            book.setRawActive({20, 0});
+            grid->setFocus();
+            // Each key goes where the keyboard is: the first starts the edit in the cell's field.
+            for (const QChar ch : QStringLiteral("=2*21"))
+                QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(book.active(), (SheetPos {21, 0}));
+            book.setAnchor({20, 0});
+            book.setRawActive({20, 0});
+            QCOMPARE(grid->accessibleDescription(), QStringLiteral("A21, 42"));
             timers.advance(book.saveDelay());
             QVERIFY(QTest::qWaitFor(
                 [&] { return book.status() == SheetWorkbook::Status::saved && transport->running() == 0; },
@@ -69,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(second.model());
         const std::optional<SheetCell> cell = second.model()->cell(second.model()->activeId(), 20, 0);
         QVERIFY(cell);
-        QCOMPARE(cell->input, QStringLiteral("written here"));
+        QCOMPARE(cell->input, QStringLiteral("=2*21"));
     }
 
 private:
