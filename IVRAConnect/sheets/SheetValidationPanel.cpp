@@ -15,7 +15,7 @@
 #include "viewkit/ErrorText.h"
 #include "viewkit/Theme.h"
 
-using namespace SheetValidationRules;
+namespace Rules = SheetValidationRules;
 
 namespace {
 
@@ -58,7 +58,7 @@ SheetValidationPanel::SheetValidationPanel(SheetWorkbook &model, QWidget *parent
     column->addWidget(formArea());
     column->addStretch(1);
 
-    fill(formFor(m_model.sheet().validations, range()));
+    fill(Rules::formFor(m_model.sheet().validations, range()));
     setProblem(std::nullopt);
     connect(&m_model, &SheetWorkbook::metaChanged, this, &SheetValidationPanel::refresh);
     // Whole rows and columns are cut to the used cells, which edits move.
@@ -129,7 +129,7 @@ QWidget *SheetValidationPanel::conditionRow()
     m_kind = new QComboBox(row);
     m_kind->setObjectName(QStringLiteral("kind"));
     m_kind->setFixedWidth(200);
-    for (const Kind &kind : kinds())
+    for (const SheetValidationRules::Kind &kind : SheetValidationRules::kinds())
         m_kind->addItem(kind.label, kind.key);
     line->addWidget(SheetCaption::labeled(QStringLiteral("Allow"), m_kind, row), 0, Qt::AlignBottom);
     m_items = ruleField(QStringLiteral("items"), 260, row);
@@ -142,7 +142,7 @@ QWidget *SheetValidationPanel::conditionRow()
     m_op = new QComboBox(row);
     m_op->setObjectName(QStringLiteral("op"));
     m_op->setFixedWidth(190);
-    for (const QString &op : numberOps())
+    for (const QString &op : Rules::numberOps())
         m_op->addItem(SheetConditions::label(op), op);
     m_opField = SheetCaption::labeled(QStringLiteral("Condition"), m_op, row);
     line->addWidget(m_opField, 0, Qt::AlignBottom);
@@ -159,7 +159,7 @@ QWidget *SheetValidationPanel::conditionRow()
     return row;
 }
 
-void SheetValidationPanel::fill(const Form &form)
+void SheetValidationPanel::fill(const Rules::Form &form)
 {
     int kind = m_kind->findData(form.kind);
     // A kind this version does not offer still shows, under its own key.
@@ -183,9 +183,9 @@ void SheetValidationPanel::fill(const Form &form)
     showKind();
 }
 
-Form SheetValidationPanel::form() const
+Rules::Form SheetValidationPanel::form() const
 {
-    Form form;
+    Rules::Form form;
     form.kind = m_kind->currentData().toString();
     form.items = m_items->text();
     form.source = m_source->text();
@@ -228,17 +228,17 @@ void SheetValidationPanel::setProblem(const std::optional<QString> &problem)
 
 void SheetValidationPanel::save(const SheetRange &range)
 {
-    const Form typed = form();
-    const Checked checked = check(typed);
+    const Rules::Form typed = form();
+    const Rules::Checked checked = Rules::check(typed);
     if (!checked.rule) {
         setProblem(checked.problem);
         return;
     }
     setProblem(std::nullopt);
-    const QString message = trimmed(typed.message);
+    const QString message = Rules::trimmed(typed.message);
     const SheetValidation added {range, *checked.rule, typed.reject,
                                  message.isEmpty() ? std::nullopt : std::optional<QString>(message)};
-    writeRules(replaced(m_model.sheet().validations, added));
+    writeRules(Rules::replaced(m_model.sheet().validations, added));
 }
 
 void SheetValidationPanel::writeRules(const QList<SheetValidation> &validations)
@@ -262,7 +262,7 @@ void SheetValidationPanel::removeFromSelection()
     const SheetRange selected = range();
     QList<SheetValidation> kept;
     for (const SheetValidation &validation : m_model.sheet().validations)
-        if (!overlaps(validation.range, selected))
+        if (!Rules::overlaps(validation.range, selected))
             kept.append(validation);
     writeRules(kept);
 }
@@ -309,6 +309,6 @@ void SheetValidationPanel::refresh()
                          QStringLiteral(" (select other cells to change where it applies). It replaces rules that "
                                         "overlap the selection."));
     const bool covered = std::any_of(sheet.validations.cbegin(), sheet.validations.cend(),
-                                     [&selected](const SheetValidation &rule) { return overlaps(rule.range, selected); });
+                                     [&selected](const SheetValidation &rule) { return Rules::overlaps(rule.range, selected); });
     m_removeSelected->setVisible(covered);
 }

@@ -41,11 +41,6 @@ struct KeysGrid {
     bool ready = false;
 };
 
-QString inputAt(SheetWorkbook &book, qint64 row, qint64 col)
-{
-    return book.cell(book.sheet().id, row, col).value_or(SheetCell()).input;
-}
-
 // A sheet with B2:B4 merged, rows 6 and 7 hidden, column D hidden.
 SheetMeta movesSheet()
 {

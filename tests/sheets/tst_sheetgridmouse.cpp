@@ -75,11 +75,6 @@ struct MouseGrid {
     bool ready = false;
 };
 
-QString inputOf(SheetWorkbook &book, qint64 row, qint64 col)
-{
-    return book.cell(book.sheet().id, row, col).value_or(SheetCell()).input;
-}
-
 } // namespace
 
 // The grid's mouse against the store and engine.
@@ -183,8 +178,8 @@ private Q_SLOTS:
         MouseGrid screen(*rig.book);
         QVERIFY(screen.ready);
         screen.drag(screen.at(1, 0, {100, 28}), screen.at(5, 0));
-        QCOMPARE(inputOf(*rig.book, 5, 0), QStringLiteral("6"));
-        QCOMPARE(inputOf(*rig.book, 2, 0), QStringLiteral("3"));
+        QCOMPARE(inputAt(*rig.book, 5, 0), QStringLiteral("6"));
+        QCOMPARE(inputAt(*rig.book, 2, 0), QStringLiteral("3"));
         QVERIFY(!screen.grid.drag());
 
         WorkbookRig viewing(workbook({}, QStringLiteral("view")));
@@ -243,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(screen.ready);
         rig.book->beginEditing(QStringLiteral("typed"), QStringLiteral("cell"));
         screen.doubleClick(screen.at(3, 3));
-        QCOMPARE(inputOf(*rig.book, 0, 0), QStringLiteral("typed"));
+        QCOMPARE(inputAt(*rig.book, 0, 0), QStringLiteral("typed"));
         QVERIFY(rig.book->editing());
         QCOMPARE(rig.book->editing()->pos, (SheetPos {3, 3}));
         QCOMPARE(rig.book->editing()->text, QStringLiteral("there"));

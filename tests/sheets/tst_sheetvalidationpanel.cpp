@@ -15,7 +15,7 @@
 Q_DECLARE_METATYPE(SheetValidationRules::Form)
 
 using namespace SheetTests;
-using namespace SheetValidationRules;
+namespace Rules = SheetValidationRules;
 
 namespace {
 
@@ -27,9 +27,9 @@ SheetValidation validationOver(const SheetRange &range, const QString &item)
     return {range, rule, true, std::nullopt};
 }
 
-Form numberForm(const QString &kind, const QString &op, const QString &a, const QString &b = {})
+Rules::Form numberForm(const QString &kind, const QString &op, const QString &a, const QString &b = {})
 {
-    Form form;
+    Rules::Form form;
     form.kind = kind;
     form.op = op;
     form.a = a;
@@ -101,17 +101,17 @@ private Q_SLOTS:
 
     void checkingTheForm_data()
     {
-        QTest::addColumn<Form>("form");
+        QTest::addColumn<Rules::Form>("form");
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("rule");  // the rule as JSON, when there is one
-        Form list;
+        Rules::Form list;
         list.items = QStringLiteral(" a , b,, a ,c ");
         QTest::newRow("items") << list << "" << R"({"kind":"list","values":["a","b","c"]})";
         list.items = QStringLiteral("Yes, yes");
         QTest::newRow("case counts") << list << "" << R"({"kind":"list","values":["Yes","yes"]})";
         list.items = QStringLiteral(" , ,, ");
         QTest::newRow("no items") << list << "List at least one item, separated by commas." << "";
-        Form source;
+        Rules::Form source;
         source.kind = QStringLiteral("listRange");
         source.source = QStringLiteral("   ");
         QTest::newRow("no source") << source << "Name the cells holding the list, such as A1:A9 or Lists!B2:B20."
@@ -136,10 +136,10 @@ private Q_SLOTS:
     }
     void checkingTheForm()
     {
-        QFETCH(Form, form);
+        QFETCH(Rules::Form, form);
         QFETCH(QString, problem);
         QFETCH(QString, rule);
-        const Checked checked = check(form);
+        const Rules::Checked checked = Rules::check(form);
         QCOMPARE(checked.problem, problem);
         QCOMPARE(checked.rule.has_value(), !rule.isEmpty());
         if (checked.rule)
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QStringList typed;
         for (int i = 0; i < 501; ++i)
             typed.append(QString::number(i));
-        const QStringList kept = items(typed.join(u','));
+        const QStringList kept = Rules::items(typed.join(u','));
         QCOMPARE(kept.size(), 500);
         QCOMPARE(kept.last(), QStringLiteral("499"));
     }
