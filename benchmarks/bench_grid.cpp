@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextStream>
 #include <algorithm>
@@ -78,6 +79,43 @@ Frames scroll(SheetGrid &grid, QScrollBar *bar, const QList<int> &values)
     }
     frames.cpu = threadCpuMs() - cpu;
     return frames;
+}
+
+// A key as typed, sent to the widget that has the keyboard.
+void typeKey(SheetGrid &grid, int key, const QString &text)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &grid;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Typing three digits into cells of the filled area, each key to the repainted viewport, and
+// Return to the committed value repainted. Gives the keys' and the commits' times.
+std::pair<QList<double>, QList<double>> typing(SheetGrid &grid, SheetWorkbook &book)
+{
+    QList<double> keys;
+    QList<double> commits;
+    QElapsedTimer timer;
+    for (int i = 0; i < 40; ++i) {
+        book.setAnchor({3 + i, 2});
+        book.setRawActive({3 + i, 2});
+        grid.setFocus();
+        QApplication::processEvents();
+        for (const QChar digit : QString::number(100 + i)) {
+            timer.start();
+            typeKey(grid, Qt::Key_0 + digit.digitValue(), QString(digit));
+            grid.viewport()->repaint();
+            keys.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+        timer.start();
+        typeKey(grid, Qt::Key_Return, QStringLiteral("\r"));
+        grid.viewport()->repaint();
+        commits.append(double(timer.nsecsElapsed()) / 1e6);
+        QApplication::processEvents();
+    }
+    return {keys, commits};
 }
 
 void report(QTextStream &out, const char *name, const Frames &frames)
@@ -181,6 +219,20 @@ int main(int argc, char *argv[])
     all.fetchingFrames += leftward.fetchingFrames;
     all.cpu += leftward.cpu;
     report(out, "all", all);
+    down->setValue(0);
+    across->setValue(0);
+    grid.activateWindow();
+    const auto [keys, commits] = typing(grid, book);
+    // Each typed number must have reached its cell, or the times measured something else.
+    int kept = 0;
+    for (int i = 0; i < commits.size(); ++i) {
+        const std::optional<SheetCell> cell = book.cell(book.sheet().id, 3 + i, 2);
+        kept += cell && cell->input == QString::number(100 + i);
+    }
+    out << "typing into a cell, to the viewport repainted: a key p50 " << percentile(keys, 0.5) << ", p99 "
+        << percentile(keys, 0.99) << "; Return with the value committed p50 " << percentile(commits, 0.5)
+        << ", p99 " << percentile(commits, 0.99) << " (" << keys.size() << " keys, " << kept << " of "
+        << commits.size() << " typed values in their cells).\n";
     out << "book.view calls: " << before << " for the first frame, " << mid - before << " scrolling down, "
         << grid.blocks().fetches() - mid << " scrolling left; " << grid.blocks().fetches() << " in all.\n";
     return 0;
