@@ -14,25 +14,21 @@ QCoro::Task<std::pair<SheetWorkbook::VersionStep, std::optional<QList<SheetVersi
 SheetWorkbook::saveVersion(QString label)
 {
     const QPointer<SheetWorkbook> self(this);
-    APIClient &api = m_api;
-    const QString id = m_id;
     const bool flushed = co_await flush();
     // A workbook closed meanwhile has nothing left to keep a version of.
     if (!flushed || !self)
         co_return {VersionStep::unsaved, std::nullopt};
-    auto list = co_await call<std::optional<QList<SheetVersionDTO>>>(api, SheetsRequests::saveVersion(id, label));
+    auto list = co_await call<std::optional<QList<SheetVersionDTO>>>(m_api, SheetsRequests::saveVersion(m_id, label));
     co_return {VersionStep::done, std::move(list)};
 }
 
 QCoro::Task<SheetWorkbook::VersionStep> SheetWorkbook::restoreVersion(QString versionId)
 {
     const QPointer<SheetWorkbook> self(this);
-    APIClient &api = m_api;
-    const QString id = m_id;
     const bool flushed = co_await flush();
     if (!flushed || !self)
         co_return VersionStep::unsaved;
-    const WorkbookDTO workbook = co_await call<WorkbookDTO>(api, SheetsRequests::restoreVersion(id, versionId));
+    const WorkbookDTO workbook = co_await call<WorkbookDTO>(m_api, SheetsRequests::restoreVersion(m_id, versionId));
     // The server has restored it; a closed workbook has nothing to adopt it into.
     if (self)
         restored(workbook);
