@@ -10,6 +10,7 @@
 #include "sheets/SheetFonts.h"
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetGridLayout.h"
+#include "sheets/SheetHex.h"
 #include "sheets/SheetTextCache.h"
 #include "sheets/SheetViewBlocks.h"
 #include "viewkit/Icons.h"
@@ -109,7 +110,7 @@ void SheetCellPaint::drawCell(qint64 row, qint64 col, const QRect &rect, int spi
     const SheetCell *cell = stored(row, col);
     const std::optional<SheetFormat> &format = cell ? cell->format : std::nullopt;
     const std::optional<QString> fill = fillText(view.rule, format);
-    const std::optional<QColor> fillColor = SheetGridColors::parse(fill);
+    const std::optional<QColor> fillColor = SheetHex::color(fill);
     const int x = rect.x();
     const int y = rect.y();
     const int w = rect.width();
@@ -126,7 +127,7 @@ void SheetCellPaint::drawCell(qint64 row, qint64 col, const QRect &rect, int spi
     m_painter.fillRect(x + w - 1, y, 1, h, m_colors.line);
     m_painter.fillRect(x, y + h - 1, w, 1, m_colors.line);
     if (view.rule && view.rule->bar) {
-        if (std::optional<QColor> bar = SheetGridColors::parse(view.rule->bar->color)) {
+        if (std::optional<QColor> bar = SheetHex::color(view.rule->bar->color)) {
             bar->setAlphaF(0.4f);
             QPainterPath path;
             path.addRoundedRect(QRectF(x, y + 4, std::clamp(view.rule->bar->pct, 0.0, 1.0) * w, h - 8), 2, 2);
@@ -177,7 +178,7 @@ void SheetCellPaint::drawText(const SheetCellView &view, const std::optional<She
     std::optional<QString> colorText = rule && rule->color ? rule->color : format ? format->color : std::nullopt;
     if (!colorText && fill)
         colorText = SheetGeometry::textOn(*fill);
-    const QColor color = SheetGridColors::parse(colorText).value_or(view.kind == u"e" ? m_colors.red : m_colors.label);
+    const QColor color = SheetHex::color(colorText).value_or(view.kind == u"e" ? m_colors.red : m_colors.label);
 
     const bool wrap = format && format->wrap == u"wrap";
     const int steps = indentStep * int(format ? format->indent.value_or(0) : 0);
@@ -232,7 +233,7 @@ void SheetCellPaint::drawBorders(QPainter &painter, const SheetMap<SheetBorderEd
     const double right = rect.x() + rect.width();
     const double bottom = rect.y() + rect.height();
     for (auto it = borders.cbegin(); it != borders.cend(); ++it) {
-        const std::optional<QColor> color = SheetGridColors::parse(it->color);
+        const std::optional<QColor> color = SheetHex::color(it->color);
         if (!color)
             continue;
         const QString &key = it.key();

@@ -12,6 +12,7 @@
 
 #include "sheets/SheetCaption.h"
 #include "sheets/SheetGeometry.h"
+#include "sheets/SheetHex.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Theme.h"
 
@@ -62,7 +63,7 @@ void SheetSwatch::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRectF square(0, 0, side, side);
-    painter.fillRect(square, SheetColorButton::colorOf(m_entry.color).value_or(Qt::transparent));
+    painter.fillRect(square, SheetHex::color(m_entry.color).value_or(Qt::transparent));
     const auto [width, color] = border(m_marked, palette());
     painter.setPen(QPen(color, width));
     painter.setBrush(Qt::NoBrush);
@@ -163,27 +164,6 @@ const QList<SheetSwatchEntry> &SheetColorButton::standard()
     return entries;
 }
 
-std::optional<QColor> SheetColorButton::colorOf(const std::optional<QString> &text)
-{
-    if (!text || text->size() != 7 || !text->startsWith(u'#'))
-        return std::nullopt;
-    bool ok = false;
-    const uint rgb = QStringView(*text).mid(1).toUInt(&ok, 16);
-    // toUInt takes a sign; only the six digits count.
-    if (!ok || text->at(1) == u'+' || text->at(1) == u'-')
-        return std::nullopt;
-    return QColor::fromRgb(rgb);
-}
-
-QString SheetColorButton::hexOf(const QColor &color)
-{
-    const QColor rgb = color.toRgb();
-    return QStringLiteral("#%1%2%3")
-        .arg(rgb.red(), 2, 16, QLatin1Char('0'))
-        .arg(rgb.green(), 2, 16, QLatin1Char('0'))
-        .arg(rgb.blue(), 2, 16, QLatin1Char('0'));
-}
-
 QRect SheetColorButton::iconRect(const QRect &face)
 {
     // The 12-point icon over the 3-point bar, the pair centred in the face.
@@ -207,7 +187,7 @@ void SheetColorButton::paintEvent(QPaintEvent *)
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     Icons::icon(m_symbol).paint(&painter, iconRect(rect()), Qt::AlignCenter, mode);
-    painter.fillRect(barRect(rect()), colorOf(m_value).value_or(Qt::transparent));
+    painter.fillRect(barRect(rect()), SheetHex::color(m_value).value_or(Qt::transparent));
 }
 
 // ---- SheetColorPopup ----
@@ -244,7 +224,7 @@ SheetColorPopup::SheetColorPopup(SheetColorButton &button) : QFrame(&button, Qt:
     auto *use = new QPushButton(QStringLiteral("Use"), this);
     use->setObjectName(QStringLiteral("useCustom"));
     connect(use, &QPushButton::clicked, this,
-            [this] { m_button.choose(SheetColorButton::hexOf(m_button.custom())); });
+            [this] { m_button.choose(SheetHex::text(m_button.custom())); });
     m_use = use;
     custom->addWidget(well);
     custom->addWidget(use);

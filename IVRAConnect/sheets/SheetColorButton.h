@@ -68,10 +68,6 @@ public:
     static const QList<SheetSwatchEntry> &base();
     static const QList<QList<SheetSwatchEntry>> &theme();
     static const QList<SheetSwatchEntry> &standard();
-    // The colour of "#rrggbb" text (either case); none for anything else.
-    static std::optional<QColor> colorOf(const std::optional<QString> &text);
-    // "#rrggbb" in lower case.
-    static QString hexOf(const QColor &color);
 
     // What the face draws: the icon square and the colour bar under it.
     static QRect iconRect(const QRect &face);

@@ -1,6 +1,5 @@
 #include "sheets/SheetGridColors.h"
 
-#include <cctype>
 
 #include "viewkit/Theme.h"
 
@@ -22,17 +21,3 @@ SheetGridColors SheetGridColors::of(const QPalette &palette)
     return colors;
 }
 
-std::optional<QColor> SheetGridColors::parse(const std::optional<QString> &text)
-{
-    if (!text || text->size() != 7 || !text->startsWith(u'#'))
-        return std::nullopt;
-    bool ok = false;
-    // Digits only: the number reader would also take a sign or blanks.
-    for (qsizetype i = 1; i < 7; ++i)
-        if (!isxdigit(text->at(i).toLatin1()))
-            return std::nullopt;
-    const uint value = QStringView(*text).mid(1).toUInt(&ok, 16);
-    if (!ok)
-        return std::nullopt;
-    return QColor(QRgb(0xff000000u | value));
-}

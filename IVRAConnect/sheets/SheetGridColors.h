@@ -21,6 +21,4 @@ struct SheetGridColors {
     QColor separator;       // the buttons' outline
 
     static SheetGridColors of(const QPalette &palette);
-    // A stored colour text: "#" and exactly six hexadecimal digits; none for anything else.
-    static std::optional<QColor> parse(const std::optional<QString> &text);
 };

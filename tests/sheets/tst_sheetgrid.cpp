@@ -8,6 +8,7 @@
 #include "sheets/SheetCellPaint.h"
 #include "sheets/SheetFonts.h"
 #include "sheets/SheetGrid.h"
+#include "sheets/SheetHex.h"
 #include "support/TestMain.h"
 #include "viewkit/Theme.h"
 
@@ -449,6 +450,7 @@ private Q_SLOTS:
         QTest::newRow("no hash") << std::optional<QString>("a0b1c2f") << false;
         QTest::newRow("not hexadecimal") << std::optional<QString>("#a0b1cg") << false;
         QTest::newRow("a sign") << std::optional<QString>("#+0b1c2") << false;
+        QTest::newRow("eight digits") << std::optional<QString>("#ff80001") << false;
         QTest::newRow("none") << std::optional<QString>() << false;
     }
 
@@ -456,7 +458,15 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, text);
         QFETCH(bool, parsed);
-        QCOMPARE(SheetGridColors::parse(text).has_value(), parsed);
+        const std::optional<QColor> color = SheetHex::color(text);
+        QCOMPARE(color.has_value(), parsed);
+        // The text comes back in lower case; transparency is dropped.
+        if (color) {
+            QCOMPARE(SheetHex::text(*color), text->toLower());
+            QColor faint = *color;
+            faint.setAlphaF(0.5);
+            QCOMPARE(SheetHex::text(faint), text->toLower());
+        }
     }
 
     void drawsBorderEdgesInsideTheCell()
