@@ -12,6 +12,7 @@
 #include <QStyleOptionToolButton>
 
 #include "sheets/SheetColorButton.h"
+#include "sheets/SheetCurrencies.h"
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetToolbarMenus.h"
 #include "sheets/SheetWorkbook.h"
@@ -389,32 +390,18 @@ void SheetToolbar::applySize()
 void SheetToolbar::applyCurrency()
 {
     const QString code = m_currency->text().trimmed().toUpper();
-    const QString current = activeFormat().currency.value_or(QStringLiteral("USD"));
-    if (code == current)
+    const std::optional<QString> stored = activeFormat().currency;
+    // A cell without a code shows the default; typing the default stores it.
+    if (code == stored)
         return;
     static const QRegularExpression threeLetters(QStringLiteral("^[A-Z]{3}$"));
-    if (!threeLetters.match(code).hasMatch() || !currencyCodes().contains(code)) {
+    if (!threeLetters.match(code).hasMatch() || !SheetCurrencies::codes().contains(code)) {
         m_model.setError((code.isEmpty() ? QStringLiteral("That") : code)
                          + QStringLiteral(" is not a currency code. Use one such as USD, EUR or INR."));
-        m_currency->setText(current);
+        m_currency->setText(stored.value_or(m_model.orgCurrency()));
         return;
     }
     m_model.setFormat([code](SheetFormat &format) { format.currency = code; });
-}
-
-const QSet<QString> &SheetToolbar::currencyCodes()
-{
-    // The codes of the currencies in use somewhere, as the locale data knows them.
-    static const QSet<QString> codes = [] {
-        QSet<QString> found;
-        for (const QLocale &locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
-            const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
-            if (!code.isEmpty())
-                found.insert(code);
-        }
-        return found;
-    }();
-    return codes;
 }
 
 SheetTool *SheetToolbar::tool(const QString &name) const
@@ -479,7 +466,7 @@ void SheetToolbar::refresh()
     const bool money = format.type == QLatin1StringView("currency") || format.type == QLatin1StringView("accounting");
     // Rewritten when the field comes up and when the active cell moves.
     if (money && (m_currency->isHidden() || m_currencyFor != active))
-        m_currency->setText(format.currency.value_or(QStringLiteral("USD")));
+        m_currency->setText(format.currency.value_or(m_model.orgCurrency()));
     m_currencyFor = active;
     m_currency->setVisible(money);
 

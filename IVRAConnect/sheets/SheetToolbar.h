@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QFrame>
-#include <QSet>
 #include <QToolButton>
 #include <optional>
 
@@ -52,8 +51,6 @@ public:
     // The thousands button is lit for number, currency and accounting unless switched off.
     static bool thousandsOn(const SheetFormat &format);
 
-    // The currency codes the field takes.
-    static const QSet<QString> &currencyCodes();
 
     SheetTool *tool(const QString &name) const;
     QLineEdit *sizeField() const { return m_size; }

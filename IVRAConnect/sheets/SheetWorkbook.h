@@ -22,6 +22,7 @@
 #include "service/Timers.h"
 #include "sheets/SheetCell.h"
 #include "sheets/SheetChain.h"
+#include "sheets/SheetCurrencies.h"
 #include "sheets/SheetFormat.h"
 #include "sheets/SheetHistory.h"
 #include "sheets/SheetLogic.h"
@@ -400,7 +401,7 @@ private:
     std::chrono::milliseconds m_pollInterval {5000};
     bool m_visible = true;
     Measure m_measure;
-    QString m_orgCurrency = QStringLiteral("INR");
+    QString m_orgCurrency = SheetCurrencies::fallback();
     std::optional<QList<SheetLogic::Function>> m_functions;
 
     WorkbookMeta m_meta;

@@ -7,6 +7,7 @@
 
 #include "WorkbookRig.h"
 #include "sheets/SheetColorButton.h"
+#include "sheets/SheetCurrencies.h"
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetToolbar.h"
 #include "support/TestMain.h"
@@ -109,18 +110,22 @@ private Q_SLOTS:
         QCOMPARE(rig.book->error(), QStringLiteral("Font sizes run from 6 to 72."));
     }
 
-    // The code field is there for money types only, reads the cell's code (USD by default),
-    // and takes only known three-letter codes.
+    // The code field is there for money types only, reads the cell's code (the organization's
+    // by default), and takes only known three-letter codes.
     void theCurrencyField()
     {
         WorkbookRig rig(workbook({formattedDTO(s1, 0, 0, "1", format("{'type':'currency'}")),
                                   formattedDTO(s1, 0, 1, "2", format("{'type':'accounting','currency':'EUR'}")),
                                   formattedDTO(s1, 0, 2, "3", format("{'type':'percent'}"))}));
+        rig.book->setOrgCurrency(QStringLiteral("CHF"));
         SheetToolbar toolbar(*rig.book);
         QLineEdit *field = toolbar.currencyField();
         QVERIFY(field->isVisibleTo(&toolbar));
-        QCOMPARE(field->text(), QStringLiteral("USD"));
+        QCOMPARE(field->text(), QStringLiteral("CHF"));
         QCOMPARE(toolbar.numberFormat()->currentText(), QStringLiteral("Currency"));
+        // Confirming the default shown on a cell without a code stores it.
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(formatAt(*rig.book, 0, 0)->currency, QStringLiteral("CHF"));
         select(*rig.book, 0, 1, 0, 1);
         QCOMPARE(field->text(), QStringLiteral("EUR"));
         const auto enter = [field](const QString &text) {
@@ -140,6 +145,25 @@ private Q_SLOTS:
         select(*rig.book, 0, 2, 0, 2);
         QVERIFY(!field->isVisibleTo(&toolbar));
         QCOMPARE(toolbar.numberFormat()->currentText(), QStringLiteral("Percent"));
+    }
+
+    void knowsTheCommonCurrencies_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("dollar") << "USD" << true;
+        QTest::newRow("rupee") << "INR" << true;
+        QTest::newRow("franc") << "CHF" << true;
+        QTest::newRow("made up") << "ABC" << false;
+        QTest::newRow("withdrawn mark") << "DEM" << false;
+        QTest::newRow("lower case") << "usd" << false;
+    }
+
+    void knowsTheCommonCurrencies()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, known);
+        QCOMPARE(SheetCurrencies::codes().contains(code), known);
     }
 
     // The pickers write the key, or unset it for their first entry.
