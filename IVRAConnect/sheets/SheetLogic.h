@@ -131,6 +131,8 @@ public:
     // The changed cells (content without notes); no call for an empty list.
     void setCells(const QList<CellState> &cells);
     void setSheets(const QList<SheetMeta> &sheets);
+    // The currency code shown for money cells that carry none.
+    void setCurrency(const QString &code);
 
     // ---- Queries on the loaded workbook ----
 

@@ -26,6 +26,11 @@ void SheetLogic::setSheets(const QList<SheetMeta> &sheets)
     raw(QStringLiteral("book.setSheets"), {sheetsJSON(sheets)});
 }
 
+void SheetLogic::setCurrency(const QString &code)
+{
+    raw(QStringLiteral("book.currency"), {code});
+}
+
 QList<QStringList> SheetLogic::lists(const QString &sheetId, const QList<SheetValidation> &validations)
 {
     return call<QList<QStringList>>(QStringLiteral("book.lists"), {sheetId, SheetJSON::value(validations)}).value_or(QList<QStringList>());

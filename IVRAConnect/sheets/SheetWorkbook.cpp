@@ -84,6 +84,16 @@ void SheetWorkbook::setActiveId(const QString &activeId)
     assign(m_activeId, activeId, &SheetWorkbook::activeIdChanged);
 }
 
+void SheetWorkbook::setOrgCurrency(const QString &currency)
+{
+    if (currency == m_orgCurrency)
+        return;
+    m_orgCurrency = currency;
+    // Cells without a code of their own show this one.
+    m_logic.setCurrency(currency);
+    stepVersion();
+}
+
 void SheetWorkbook::stepVersion()
 {
     ++m_version;
@@ -102,6 +112,7 @@ QString SheetWorkbook::keyOf(const QList<SheetMeta> &sheets)
 void SheetWorkbook::replace(const WorkbookDTO &workbook, const JSONValue &fixed)
 {
     m_logic.load(workbook.workbook.sheets, workbook.cells, fixed);
+    m_logic.setCurrency(m_orgCurrency);
     m_cells.clear();
     m_cells.reserve(workbook.cells.size());
     for (const SheetCellDTO &dto : workbook.cells) {

@@ -106,7 +106,8 @@ public:
     const Measure &measure() const { return m_measure; }
     void setMeasure(Measure measure) { m_measure = std::move(measure); }
     const QString &orgCurrency() const { return m_orgCurrency; }
-    void setOrgCurrency(const QString &currency) { m_orgCurrency = currency; }
+    // Also the code the engine shows for money cells without one.
+    void setOrgCurrency(const QString &currency);
     std::chrono::milliseconds saveDelay() const { return m_saveDelay; }
     void setSaveDelay(std::chrono::milliseconds delay) { m_saveDelay = delay; }
     std::chrono::milliseconds pollInterval() const { return m_pollInterval; }

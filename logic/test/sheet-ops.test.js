@@ -210,3 +210,19 @@ test('sheet ids, sheet names, function names and criteria named like built-in me
   assert.deepEqual(run('book.filterHidden', '__proto__', JSON.parse('{"range":{"r1":0,"c1":0,"r2":4,"c2":1},"criteria":{"__proto__":{"hidden":["10"]}}}')), []);
   assert.equal({}.hidden, undefined);
 });
+
+test('book.currency sets the code that money cells without one show', () => {
+  const cells = [
+    { sheetId: 's1', row: 0, col: 0, input: '5', format: { type: 'currency' } },
+    { sheetId: 's1', row: 1, col: 0, input: '5', format: { type: 'currency', currency: 'USD' } },
+  ];
+  run('book.load', [{ id: 's1', name: 'S' }], JSON.stringify(cells), null);
+  try {
+    run('book.currency', 'EUR');
+    assert.deepEqual(run('book.read', 's1', [[0, 0], [1, 0]]).map(([, text]) => text), ['€5.00', '$5.00']);
+    run('book.currency', 'not a code');
+    assert.equal(run('book.read', 's1', [[0, 0]])[0][1], '€5.00');
+  } finally {
+    run('book.currency', 'USD');
+  }
+});

@@ -117,7 +117,11 @@ private Q_SLOTS:
         WorkbookRig rig(workbook({formattedDTO(s1, 0, 0, "1", format("{'type':'currency'}")),
                                   formattedDTO(s1, 0, 1, "2", format("{'type':'accounting','currency':'EUR'}")),
                                   formattedDTO(s1, 0, 2, "3", format("{'type':'percent'}"))}));
+        const qint64 version = rig.book->version();
         rig.book->setOrgCurrency(QStringLiteral("CHF"));
+        // The engine shows the same default, and views made before are stale.
+        QVERIFY(rig.book->version() > version);
+        QCOMPARE(rig.book->logic().read(s1, {{0, 0}}).value(0).text, QStringLiteral("CHF 1.00"));
         SheetToolbar toolbar(*rig.book);
         QLineEdit *field = toolbar.currencyField();
         QVERIFY(field->isVisibleTo(&toolbar));

@@ -26,11 +26,21 @@ export function generalText(n) {
 }
 
 const symbols = new Map();
+let fallbackCurrency = 'USD';
+
+// The code of money cells that carry none; the host sets the organization's.
+export function defaultCurrency() {
+  return fallbackCurrency;
+}
+
+export function setDefaultCurrency(code) {
+  if (typeof code === 'string' && /^[A-Za-z]{3}$/.test(code)) fallbackCurrency = code.toUpperCase();
+}
 
 // The symbol shown for a currency code ("$" for USD, "CHF" for CHF); the code itself when the
 // platform does not know it.
 export function currencySymbol(code) {
-  const key = typeof code === 'string' && /^[A-Za-z]{3}$/.test(code) ? code.toUpperCase() : 'USD';
+  const key = typeof code === 'string' && /^[A-Za-z]{3}$/.test(code) ? code.toUpperCase() : fallbackCurrency;
   let symbol = symbols.get(key);
   if (symbol === undefined) {
     try {

@@ -2,6 +2,7 @@
 import { currentBook, setCurrentBook } from './book.js';
 import { Workbook } from './workbook.js';
 import { valueJSON } from './values.js';
+import { setDefaultCurrency } from './format.js';
 import { cellView, totals } from './view.js';
 import { findCells, replacedInput } from './find.js';
 import { functionList } from './formula/functions.js';
@@ -27,6 +28,11 @@ export const operations = {
     const book = new Workbook();
     setCurrentBook(book);
     book.load(Array.isArray(sheets) ? sheets : [], parseCells(cellsText));
+    return null;
+  },
+
+  'book.currency': (code) => {
+    setDefaultCurrency(code);
     return null;
   },
 

@@ -1,6 +1,7 @@
 // The style part of a written file: each distinct cell format becomes one cell style (an <xf>
 // of cellXfs) with the font, fill, border and number format it needs.
 import { escapeXml } from './xml.js';
+import { defaultCurrency } from '../format.js';
 
 // Font family keys of the grid, each as a font that spreadsheet programs commonly have.
 const FONT_NAMES = new Map([
@@ -84,11 +85,11 @@ export function numberFormat(format) {
     case 'scientific':
       return '0' + decimals(2) + 'E+00';
     case 'currency': {
-      const symbol = quoted(currencySymbol(typeof format.currency === 'string' && format.currency ? format.currency : 'USD'));
+      const symbol = quoted(currencySymbol(typeof format.currency === 'string' && format.currency ? format.currency : defaultCurrency()));
       return symbol + (grouped ? '#,##0' : '0') + decimals(2);
     }
     case 'accounting': {
-      const symbol = quoted(currencySymbol(typeof format.currency === 'string' && format.currency ? format.currency : 'USD'));
+      const symbol = quoted(currencySymbol(typeof format.currency === 'string' && format.currency ? format.currency : defaultCurrency()));
       const body = (grouped ? '#,##0' : '0') + decimals(2);
       const dash = int(format.decimals, 0, 30) ?? 2;
       return `_(${symbol}* ${body}_);_(${symbol}* \\(${body}\\);_(${symbol}* "-"${'?'.repeat(dash)}_);_(@_)`;
