@@ -472,7 +472,7 @@ void EventDetails::updateTitleRow(const CalendarEvent &event)
     m_deleteConfirm->setVisible(m_deleting);
     // The destructive button reads in red.
     QPalette destructive = palette();
-    destructive.setColor(QPalette::ButtonText, Theme::color(Theme::SystemColor::red, destructive));
+    destructive.setColor(QPalette::ButtonText, Theme::destructiveText(destructive));
     m_confirmDelete->setPalette(destructive);
 }
 

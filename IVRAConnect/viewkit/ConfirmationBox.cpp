@@ -66,6 +66,6 @@ void ConfirmationBox::paintDestructive()
     if (!m_destructive)
         return;
     QPalette colors = m_destructive->palette();
-    colors.setColor(QPalette::ButtonText, Theme::color(Theme::SystemColor::red, palette()));
+    colors.setColor(QPalette::ButtonText, Theme::destructiveText(colors));
     m_destructive->setPalette(colors);
 }

@@ -11,10 +11,27 @@ ConfirmingButton::ConfirmingButton(const QString &title, QString question, QStri
     : QPushButton(title, parent), m_question(std::move(question)), m_message(std::move(message)),
       m_confirm(std::move(confirm)), m_action(std::move(action))
 {
-    QPalette colors = palette();
-    colors.setColor(QPalette::ButtonText, Theme::color(Theme::SystemColor::red, colors));
-    setPalette(colors);
+    recolor();
     connect(this, &QPushButton::clicked, this, &ConfirmingButton::ask);
+}
+
+void ConfirmingButton::recolor()
+{
+    const QColor red = Theme::destructiveText(palette());
+    if (palette().color(QPalette::ButtonText) == red)
+        return;
+    // Only the text colour is the button's own; the rest follows the window's scheme.
+    QPalette colors;
+    colors.setColor(QPalette::ButtonText, red);
+    setPalette(colors);
+}
+
+void ConfirmingButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    // A switch between light and dark keeps the red readable.
+    if (event->type() == QEvent::PaletteChange)
+        recolor();
 }
 
 void ConfirmingButton::ask()

@@ -20,8 +20,12 @@ public:
     QMessageBox *confirmation() const { return m_confirmation; }
     bool isAsking() const { return m_confirmation && m_confirmation->isVisible(); }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void ask();
+    void recolor();
 
     QString m_question;
     QString m_message;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QStyle>
+#include <cmath>
 #include <optional>
 
 #include "viewkit/AppStyle.h"
@@ -145,6 +146,34 @@ QColor quaternaryFill(const QPalette &palette)
     QColor fill = palette.color(QPalette::WindowText);
     fill.setAlphaF(isDark(palette) ? 0.16 : 0.10);
     return fill;
+}
+
+qreal contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto linear = [](qreal channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        const QColor rgb = color.toRgb();
+        return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+    };
+    const qreal first = luminance(a);
+    const qreal second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor destructiveText(const QPalette &palette)
+{
+    const QColor red = color(SystemColor::red, palette);
+    const QColor back = palette.color(QPalette::Button);
+    const QColor toward = palette.color(QPalette::WindowText);
+    // Moves toward the plain text in small steps: the hue stays as red as it can.
+    for (int step = 0; step <= 10; ++step) {
+        const QColor mixed = themeMix(toward, red, step / 10.0);
+        if (contrast(mixed, back) >= 4.5)
+            return mixed;
+    }
+    return toward;
 }
 
 QColor separator(const QPalette &palette)

@@ -30,6 +30,10 @@ QColor color(SystemColor name, const QPalette &palette);
 QColor secondaryText(const QPalette &palette);
 QColor tertiaryText(const QPalette &palette);
 QColor quaternaryFill(const QPalette &palette);
+// How far apart two colours are in lightness: 1 for the same, 21 for black on white.
+qreal contrast(const QColor &a, const QColor &b);
+// The red of destructive buttons, lightened or darkened until it reads on the button (4.5:1).
+QColor destructiveText(const QPalette &palette);
 // The hairline between the parts of a window.
 QColor separator(const QPalette &palette);
 

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -112,8 +113,31 @@ private Q_SLOTS:
         }
         QVERIFY(box->width() <= 560);
         QAbstractButton *confirm = confirmationButton(button, QStringLiteral("Delete note"));
-        QCOMPARE(confirm->palette().color(QPalette::ButtonText), Theme::color(Theme::SystemColor::red, box->palette()));
+        const QColor red = confirm->palette().color(QPalette::ButtonText);
+        QVERIFY(red.red() > red.green() && red.red() > red.blue());
+        QVERIFY(Theme::contrast(red, confirm->palette().color(QPalette::Button)) >= 4.5);
         box->close();
+    }
+
+    // The red text stays red and readable on the button in both schemes, also after a switch.
+    void theRedReadsInBothSchemes()
+    {
+        const QPalette before = QApplication::palette();
+        DeleteAction deletion;
+        ConfirmingButton button(QStringLiteral("Delete"), QString(), QString(), QStringLiteral("Delete"), deletion.action());
+        for (const QPalette &scheme : {Theme::lightPalette(), Theme::darkPalette(), Theme::lightPalette()}) {
+            QApplication::setPalette(scheme);
+            // The palette reaches widgets through posted events.
+            QCoreApplication::processEvents();
+            const QColor text = button.palette().color(QPalette::ButtonText);
+            const QColor back = button.palette().color(QPalette::Button);
+            QCOMPARE(back, scheme.color(QPalette::Button));
+            QVERIFY2(Theme::contrast(text, back) >= 4.5, qPrintable(text.name() + " on " + back.name()));
+            QVERIFY(text.red() > text.green() + 40 && text.red() > text.blue() + 40);
+        }
+        QApplication::setPalette(before);
+        QCOMPARE(Theme::contrast(Qt::black, Qt::white), 21.0);
+        QCOMPARE(Theme::contrast(Qt::red, Qt::red), 1.0);
     }
 };
 
