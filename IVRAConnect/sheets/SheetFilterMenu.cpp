@@ -213,7 +213,11 @@ QWidget *SheetFilterMenu::valuesPart()
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A list box: the values lie on the base colour, whatever they are.
+    m_list->viewport()->setBackgroundRole(QPalette::Base);
     auto *content = new QWidget(m_list);
+    content->setBackgroundRole(QPalette::Base);
+    content->setAutoFillBackground(true);
     m_listColumn = new QVBoxLayout(content);
     m_listColumn->setContentsMargins(6, 4, 6, 4);
     m_listColumn->setSpacing(2);
@@ -262,13 +266,20 @@ void SheetFilterMenu::showOperands()
     const bool any = !op.isEmpty() && !SheetConditions::noOperand().contains(op);
     m_operands->setVisible(any);
     m_b->setVisible(SheetConditions::twoOperands().contains(op));
-    // A pop-up window keeps the size it was shown at unless asked again.
-    if (QWidget *top = window(); top != this && top->isVisible()) {
-        layout()->activate();
-        if (top->layout())
-            top->layout()->activate();
-        top->adjustSize();
+    // A pop-up window keeps its size unless asked again, and the layouts on the way up learn
+    // of the change only a few turns of the event loop later: each is worked out now, inner first.
+    QWidget *top = window();
+    if (top == this || !top->isVisible())
+        return;
+    for (QWidget *widget = m_operands->parentWidget(); widget; widget = widget->parentWidget()) {
+        if (QLayout *inside = widget->layout()) {
+            inside->invalidate();
+            inside->activate();
+        }
+        if (widget == top)
+            break;
     }
+    top->adjustSize();
 }
 
 void SheetFilterMenu::setSearch(const QString &search)

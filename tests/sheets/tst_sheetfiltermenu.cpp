@@ -326,6 +326,13 @@ private Q_SLOTS:
         auto *menu = popup->findChild<SheetFilterMenu *>();
         QVERIFY(menu);
         QCOMPARE(menu->col(), qint64(1));
+        // The pop-up fits the operand fields as they come and go.
+        const int height = popup->height();
+        auto *op = menu->findChild<QComboBox *>("op");
+        op->setCurrentIndex(op->findData("between"));
+        QVERIFY(popup->height() > height);
+        op->setCurrentIndex(0);
+        QCOMPARE(popup->height(), height);
         for (QCheckBox *box : menu->findChildren<QCheckBox *>())
             if (box->accessibleName() == "red")
                 box->click();
