@@ -10,7 +10,6 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "sheets/SheetCaption.h"
 #include "sheets/SheetConditions.h"
