@@ -70,52 +70,35 @@ bool hiddenNear(const QList<qint64> &hidden, qint64 first, qint64 last)
     return std::any_of(hidden.begin(), hidden.end(), [&](qint64 i) { return i >= first - 1 && i <= last + 1; });
 }
 
-Menu rowEntries(Book book, const SheetRange &s, const SheetMeta &sheet)
+// The insert, delete, hide and show entries of the selected rows, or of its columns.
+Menu lineEntries(Book book, Axis axis, const SheetRange &s, const SheetMeta &sheet)
 {
-    const qint64 n = s.r2 - s.r1 + 1;
-    const QString rows = counted(n, QStringLiteral("row"), QStringLiteral("rows"));
-    const qint64 last = SheetNames::rowCount - 1;
-    const QString deleted = n == 1 ? QStringLiteral("Delete row %1").arg(s.r1 + 1)
-                                   : QStringLiteral("Delete rows %1–%2").arg(s.r1 + 1).arg(s.r2 + 1);
+    const bool row = axis == Axis::row;
+    const qint64 first = row ? s.r1 : s.c1;
+    const qint64 last = row ? s.r2 : s.c2;
+    const qint64 count = row ? SheetNames::rowCount : SheetNames::columnCount;
+    const QString one = row ? QStringLiteral("row") : QStringLiteral("column");
+    const QString many = one + u's';
+    const QString ops = row ? QStringLiteral("Rows") : QStringLiteral("Cols");
+    const auto name = [row](qint64 index) { return row ? QString::number(index + 1) : SheetNames::column(index); };
+    const qint64 n = last - first + 1;
+    const QString lines = counted(n, one, many);
+    const QString deleted = n == 1 ? QStringLiteral("Delete %1 %2").arg(one, name(first))
+                                   : QStringLiteral("Delete %1 %2–%3").arg(many, name(first), name(last));
     Menu menu {
-        entry(QStringLiteral("Insert %1 above").arg(rows),
-              structure(book, QStringLiteral("insertRows"), s.r1, std::min(SheetNames::rowCount - s.r1, n))),
-        entry(QStringLiteral("Insert %1 below").arg(rows),
-              structure(book, QStringLiteral("insertRows"), s.r2 + 1, std::min(last - s.r2, n)), s.r2 + 1 > last),
-        entry(deleted, structure(book, QStringLiteral("deleteRows"), s.r1, n)),
-        entry(QStringLiteral("Hide %1").arg(rows),
-              [book, s] {
+        entry(QStringLiteral("Insert %1 %2").arg(lines, row ? QStringLiteral("above") : QStringLiteral("left")),
+              structure(book, QStringLiteral("insert") + ops, first, std::min(count - first, n))),
+        entry(QStringLiteral("Insert %1 %2").arg(lines, row ? QStringLiteral("below") : QStringLiteral("right")),
+              structure(book, QStringLiteral("insert") + ops, last + 1, std::min(count - 1 - last, n)), last + 1 > count - 1),
+        entry(deleted, structure(book, QStringLiteral("delete") + ops, first, n)),
+        entry(QStringLiteral("Hide ") + lines,
+              [book, axis, first, last] {
                   if (book)
-                      book->setHidden(Axis::row, s.r1, s.r2, true);
+                      book->setHidden(axis, first, last, true);
               }),
     };
-    if (hiddenNear(sheet.hiddenRows, s.r1, s.r2))
-        menu.append(entry(QStringLiteral("Show hidden rows"), showHidden(book, Axis::row, s.r1, s.r2)));
-    return menu;
-}
-
-Menu columnEntries(Book book, const SheetRange &s, const SheetMeta &sheet)
-{
-    const qint64 m = s.c2 - s.c1 + 1;
-    const QString cols = counted(m, QStringLiteral("column"), QStringLiteral("columns"));
-    const qint64 last = SheetNames::columnCount - 1;
-    const QString deleted = m == 1 ? QStringLiteral("Delete column %1").arg(SheetNames::column(s.c1))
-                                   : QStringLiteral("Delete columns %1–%2")
-                                         .arg(SheetNames::column(s.c1), SheetNames::column(s.c2));
-    Menu menu {
-        entry(QStringLiteral("Insert %1 left").arg(cols),
-              structure(book, QStringLiteral("insertCols"), s.c1, std::min(SheetNames::columnCount - s.c1, m))),
-        entry(QStringLiteral("Insert %1 right").arg(cols),
-              structure(book, QStringLiteral("insertCols"), s.c2 + 1, std::min(last - s.c2, m)), s.c2 + 1 > last),
-        entry(deleted, structure(book, QStringLiteral("deleteCols"), s.c1, m)),
-        entry(QStringLiteral("Hide %1").arg(cols),
-              [book, s] {
-                  if (book)
-                      book->setHidden(Axis::col, s.c1, s.c2, true);
-              }),
-    };
-    if (hiddenNear(sheet.hiddenCols, s.c1, s.c2))
-        menu.append(entry(QStringLiteral("Show hidden columns"), showHidden(book, Axis::col, s.c1, s.c2)));
+    if (hiddenNear(row ? sheet.hiddenRows : sheet.hiddenCols, first, last))
+        menu.append(entry(QStringLiteral("Show hidden ") + many, showHidden(book, axis, first, last)));
     return menu;
 }
 
@@ -222,7 +205,7 @@ Menu SheetMenus::items(SheetWorkbook &store, Kind kind, Floating floating)
     switch (kind) {
     case Kind::row:
         if (rows)
-            menu.append(rowEntries(book, s, sheet));
+            menu.append(lineEntries(book, Axis::row, s, sheet));
         menu.append(entry(QStringLiteral("Row height…"), floatingSize(floating, QStringLiteral("row"), s.r1, s.r2)));
         menu.append(entry(QStringLiteral("Fit row to its contents"),
                           fitting(book, Axis::row, s.r1, std::min(s.r2, s.r1 + 200))));
@@ -231,7 +214,7 @@ Menu SheetMenus::items(SheetWorkbook &store, Kind kind, Floating floating)
         break;
     case Kind::col:
         if (cols)
-            menu.append(columnEntries(book, s, sheet));
+            menu.append(lineEntries(book, Axis::col, s, sheet));
         menu.append(entry(QStringLiteral("Column width…"), floatingSize(floating, QStringLiteral("col"), s.c1, s.c2)));
         menu.append(entry(QStringLiteral("Fit column to its contents"), fitting(book, Axis::col, s.c1, s.c2)));
         menu.append(separator);
@@ -242,9 +225,9 @@ Menu SheetMenus::items(SheetWorkbook &store, Kind kind, Floating floating)
         break;
     case Kind::cell:
         if (rows)
-            menu.append(rowEntries(book, s, sheet));
+            menu.append(lineEntries(book, Axis::row, s, sheet));
         if (cols)
-            menu.append(columnEntries(book, s, sheet));
+            menu.append(lineEntries(book, Axis::col, s, sheet));
         menu.append(separator);
         menu.append(entry(QStringLiteral("Sort A to Z"), sorting(book, false, std::nullopt)));
         menu.append(entry(QStringLiteral("Sort Z to A"), sorting(book, true, std::nullopt)));

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "sheets/SheetBanners.h"
+#include "sheets/SheetFilterMenu.h"
 #include "sheets/SheetFooter.h"
 #include "sheets/SheetFormulaBar.h"
 #include "sheets/SheetGrid.h"
@@ -169,7 +170,10 @@ QWidget *WorkbookEditor::floating(const SheetFloating &floating, std::function<v
         setPanel(SheetPanels::fromRaw(panel->name));
         return nullptr;
     }
-    // The filter menu comes with the panels.
+    if (const auto *filter = std::get_if<SheetFloating::Filter>(&floating.request)) {
+        const std::optional<SheetFilter> current = m_model.sheet().filter;
+        return current ? new SheetFilterMenu(m_model, *current, filter->col, std::move(close)) : nullptr;
+    }
     return SheetPopups::content(m_model, floating, std::move(close));
 }
 

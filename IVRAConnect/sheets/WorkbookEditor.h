@@ -54,7 +54,8 @@ public:
     void clearRequest();
 
     // What the grid's pop-up request shows: the content to show next to the cell, or none. A
-    // `panel` request opens that panel instead (closes the open one for an unknown name).
+    // `panel` request opens that panel instead (closes the open one for an unknown name). A
+    // filter request shows the column's filter menu only while the active sheet has a filter.
     QWidget *floating(const SheetFloating &floating, std::function<void()> close);
 
     // The grid's place in the work area, at least 320 high.
