@@ -103,3 +103,23 @@ Endpoint SheetsRequests::restoreVersion(const QString &id, const QString &versio
             workbookPath(id) + QStringLiteral("/versions/") + APIClient::segment(versionId) + QStringLiteral("/restore"),
             {}, JSONValue::Object()};
 }
+
+Endpoint SheetsRequests::people()
+{
+    return {Endpoint::Method::get, QStringLiteral("/sheets/people"), {}, {}};
+}
+
+Endpoint SheetsRequests::setSharing(const QString &id, const QList<std::pair<QString, QString>> &shares)
+{
+    JSONValue::Array list;
+    for (const auto &[userId, role] : shares)
+        list.append(JSONValue::Object {{QStringLiteral("userId"), userId}, {QStringLiteral("role"), role}});
+    const JSONValue::Object body {{QStringLiteral("shares"), JSONValue(list)}};
+    return {Endpoint::Method::put, workbookPath(id) + QStringLiteral("/sharing"), {}, body};
+}
+
+Endpoint SheetsRequests::setPublicLink(const QString &id, bool enabled, bool regenerate)
+{
+    const JSONValue::Object body {{QStringLiteral("enabled"), enabled}, {QStringLiteral("regenerate"), regenerate}};
+    return {Endpoint::Method::put, workbookPath(id) + QStringLiteral("/public"), {}, body};
+}

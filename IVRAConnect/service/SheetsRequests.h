@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <utility>
 
 #include "service/Endpoint.h"
 #include "service/JSONValue.h"
@@ -47,5 +48,14 @@ Endpoint versions(const QString &id);
 Endpoint saveVersion(const QString &id, const QString &label);
 // POST /sheets/workbooks/<id>/versions/<versionId>/restore {}: replies with the whole workbook.
 Endpoint restoreVersion(const QString &id, const QString &versionId);
+
+// ---- Sharing and the public link ----
+// GET /sheets/people: the staff a workbook can be shared with.
+Endpoint people();
+// PUT /sheets/workbooks/<id>/sharing {"shares": [{"userId", "role"}, ...]} in the order given;
+// replies with the workbook's metadata.
+Endpoint setSharing(const QString &id, const QList<std::pair<QString, QString>> &shares);
+// PUT /sheets/workbooks/<id>/public {"enabled", "regenerate"}; replies with the workbook's metadata.
+Endpoint setPublicLink(const QString &id, bool enabled, bool regenerate);
 
 } // namespace SheetsRequests

@@ -6,7 +6,7 @@
 #include "service/Blanks.h"
 #include "service/Endpoint.h"
 #include "service/SheetsRequests.h"
-#include "viewkit/FailureText.h"
+#include "viewkit/ActionOutcome.h"
 
 SheetListStore::SheetListStore(APIClient &api, QObject *parent) : QObject(parent), m_api(api)
 {
@@ -15,17 +15,16 @@ SheetListStore::SheetListStore(APIClient &api, QObject *parent) : QObject(parent
 QCoro::Task<> SheetListStore::load()
 {
     const QPointer<SheetListStore> self(this);
-    try {
-        QList<WorkbookSummary> books = co_await call<QList<WorkbookSummary>>(m_api, SheetsRequests::workbooks());
-        if (!self)
-            co_return;
-        m_books = std::move(books);
+    ActionResult<QList<WorkbookSummary>> loaded =
+        co_await resultOf(call<QList<WorkbookSummary>>(m_api, SheetsRequests::workbooks()));
+    // A cancelled load ended with the session; nobody is waiting for this list.
+    if (!self)
+        co_return;
+    if (loaded.value) {
+        m_books = std::move(loaded.value);
         Q_EMIT booksChanged();
-    } catch (const RequestCancelled &) {
-        // Ended with the session; nobody is waiting for this list.
-    } catch (const std::exception &failure) {
-        if (self)
-            setProblem(failureText(failure));
+    } else if (loaded.failure) {
+        setProblem(*loaded.failure);
     }
 }
 
@@ -38,45 +37,39 @@ QCoro::Task<> SheetListStore::create(QString name)
     const QPointer<SheetListStore> self(this);
     setCreating(true);
     setCreateError(std::nullopt);
-    std::optional<QString> failure;
-    try {
-        const WorkbookDTO made = co_await call<WorkbookDTO>(m_api, SheetsRequests::createWorkbook(trimmed));
-        if (!self)
-            co_return;
-        Q_EMIT created(made.workbook.id);
-    } catch (const RequestCancelled &) {
-    } catch (const APIError &error) {
-        failure = error.fieldErrors.contains(QStringLiteral("name")) ? error.fieldErrors.value(QStringLiteral("name"))
-                                                                     : error.message;
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    // Opening the new workbook may have ended the screen and this store with it.
+    const ActionResult<WorkbookDTO> made =
+        co_await resultOf(call<WorkbookDTO>(m_api, SheetsRequests::createWorkbook(trimmed)));
     if (!self)
         co_return;
-    if (failure)
-        setCreateError(failure);
+    if (made.value) {
+        Q_EMIT created(made.value->workbook.id);
+        // Opening the new workbook may have ended the screen and this store with it.
+        if (!self)
+            co_return;
+    } else if (made.failure) {
+        const QString field = QStringLiteral("name");
+        setCreateError(made.error && made.error->fieldErrors.contains(field) ? made.error->fieldErrors.value(field)
+                                                                             : *made.failure);
+    }
     setCreating(false);
 }
 
 QCoro::Task<> SheetListStore::remove(QString id, QString name)
 {
     const QPointer<SheetListStore> self(this);
-    try {
-        co_await call<JSONValue>(m_api, SheetsRequests::deleteWorkbook(id));
-        if (!self)
-            co_return;
-        if (m_books) {
-            m_books->removeIf([&id](const WorkbookSummary &book) { return book.id == id; });
-            Q_EMIT booksChanged();
-        }
-        m_done = QStringLiteral("Deleted “") + name + QStringLiteral("”.");
-        Q_EMIT doneChanged();
-    } catch (const RequestCancelled &) {
-    } catch (const std::exception &failure) {
-        if (self)
-            setProblem(failureText(failure));
+    const ActionResult<JSONValue> removed = co_await resultOf(call<JSONValue>(m_api, SheetsRequests::deleteWorkbook(id)));
+    if (!self)
+        co_return;
+    if (removed.failure)
+        setProblem(*removed.failure);
+    if (!removed.done)
+        co_return;
+    if (m_books) {
+        m_books->removeIf([&id](const WorkbookSummary &book) { return book.id == id; });
+        Q_EMIT booksChanged();
     }
+    m_done = QStringLiteral("Deleted “") + name + QStringLiteral("”.");
+    Q_EMIT doneChanged();
 }
 
 std::optional<QString> SheetListStore::accessText(const QString &access)

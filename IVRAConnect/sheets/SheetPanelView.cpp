@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 
 #include "sheets/SheetFindPanel.h"
+#include "sheets/SheetSharePanel.h"
 #include "sheets/SheetSortPanel.h"
 #include "sheets/SheetValidationPanel.h"
 #include "sheets/SheetVersionsPanel.h"
@@ -91,6 +92,8 @@ void SheetPanelView::selectionMoved()
 QWidget *SheetPanelView::make()
 {
     switch (m_panel) {
+    case SheetPanel::share:
+        return new SheetSharePanel(m_model);
     case SheetPanel::versions:
         return new SheetVersionsPanel(m_model);
     case SheetPanel::find:
@@ -101,7 +104,6 @@ QWidget *SheetPanelView::make()
         return new SheetSortPanel(m_model);
     case SheetPanel::validation:
         return new SheetValidationPanel(m_model);
-    case SheetPanel::share:
     case SheetPanel::csv:
     case SheetPanel::conditional:
         break;

@@ -10,13 +10,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "service/APIError.h"
 #include "sheets/SheetCaption.h"
 #include "sheets/SheetWorkbook.h"
+#include "viewkit/ActionOutcome.h"
 #include "viewkit/CapsuleLabel.h"
 #include "viewkit/ConfirmingButton.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/FailureText.h"
 #include "viewkit/Format.h"
 #include "viewkit/Icons.h"
 #include "viewkit/ProgressSpinner.h"
@@ -200,21 +199,14 @@ const QString &SheetVersionsPanel::unsavedRestoreText()
 QCoro::Task<> SheetVersionsPanel::load()
 {
     const QPointer<SheetVersionsPanel> self(this);
-    std::optional<QString> failure;
-    std::optional<QList<SheetVersionDTO>> list;
-    try {
-        list = co_await m_model.versions();
-    } catch (const RequestCancelled &) {
-        co_return;
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
+    const ActionResult<std::optional<QList<SheetVersionDTO>>> loaded =
+        co_await resultOf(QPointer<SheetWorkbook>(&m_model), &SheetWorkbook::versions);
     if (!self)
         co_return;
-    if (failure)
-        setProblem(failure);
-    else
-        setVersions(list);
+    if (loaded.failure)
+        setProblem(loaded.failure);
+    else if (loaded.done)
+        setVersions(*loaded.value);
 }
 
 QCoro::Task<> SheetVersionsPanel::save()
@@ -225,24 +217,18 @@ QCoro::Task<> SheetVersionsPanel::save()
     setBusy(true);
     setProblem(std::nullopt);
     setDone(std::nullopt);
-    std::optional<QString> failure;
-    std::pair<SheetWorkbook::VersionStep, std::optional<QList<SheetVersionDTO>>> saved;
-    try {
-        saved = co_await m_model.saveVersion(trimVersionName(m_label->text()));
-    } catch (const RequestCancelled &) {
-        saved.first = SheetWorkbook::VersionStep::unsaved;
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
+    const auto saved = co_await resultOf(QPointer<SheetWorkbook>(&m_model), &SheetWorkbook::saveVersion,
+                                         trimVersionName(m_label->text()));
     if (!self)
         co_return;
     setBusy(false);
-    if (failure) {
-        setProblem(failure);
-    } else if (saved.first == SheetWorkbook::VersionStep::unsaved) {
+    if (saved.failure) {
+        setProblem(saved.failure);
+    } else if (!saved.done || saved.value->first == SheetWorkbook::VersionStep::unsaved) {
+        // A cancelled save counts as one that could not go ahead.
         setProblem(unsavedSaveText());
     } else {
-        setVersions(saved.second);
+        setVersions(saved.value->second);
         m_label->clear();
         setDone(QStringLiteral("Version saved."));
     }
@@ -252,20 +238,14 @@ QCoro::Task<> SheetVersionsPanel::restore(QString versionId)
 {
     const QPointer<SheetVersionsPanel> self(this);
     setProblem(std::nullopt);
-    std::optional<QString> failure;
-    SheetWorkbook::VersionStep step = SheetWorkbook::VersionStep::unsaved;
-    try {
-        step = co_await m_model.restoreVersion(std::move(versionId));
-    } catch (const RequestCancelled &) {
+    const ActionResult<SheetWorkbook::VersionStep> step =
+        co_await resultOf(QPointer<SheetWorkbook>(&m_model), &SheetWorkbook::restoreVersion, std::move(versionId));
+    // A cancelled restore ends without a word.
+    if (!self || (!step.done && !step.failure))
         co_return;
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        setProblem(failure);
-    else if (step == SheetWorkbook::VersionStep::unsaved)
+    if (step.failure)
+        setProblem(step.failure);
+    else if (*step.value == SheetWorkbook::VersionStep::unsaved)
         setProblem(unsavedRestoreText());
     else
         co_await load();

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <any>
 #include <chrono>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <optional>
 
 #include "service/JSONValue.h"
+#include "service/SuitePerson.h"
 #include "service/Timers.h"
 #include "sheets/SheetCell.h"
 #include "sheets/SheetChain.h"
@@ -232,6 +234,17 @@ public:
     // Throws APIError when the restore request fails.
     QCoro::Task<VersionStep> restoreVersion(QString versionId);
 
+    // ---- Sharing and the public link (SheetWorkbookSharing.cpp) ----
+    // None of these waits for the pending edits. Each save adopts the `shares` and `publicPath`
+    // of the metadata the server answers; a failed one throws APIError and changes nothing.
+    // The staff the workbook can be shared with.
+    QCoro::Task<QList<SuitePerson>> people();
+    // Gives the workbook to exactly these (user id, role) pairs, in this order.
+    QCoro::Task<> saveSharing(QList<std::pair<QString, QString>> shares);
+    QCoro::Task<> savePublicLink(bool enabled, bool regenerate);
+    // The absolute address of a path on the server, such as the public link's.
+    QUrl webURL(const QString &path) const;
+
     // ---- XLSX import (SheetWorkbookImport.cpp) ----
     static constexpr qint64 importLimit = 20971520;
     // Adds the file's sheets with their values; the summary to show. Throws APIError.
@@ -359,6 +372,8 @@ private:
     void takeRemote(const SheetCellDTO &cell, const CellKey &key, QList<CellState> &engine);
     // The reload's request and adoption; throws what the request throws.
     QCoro::Task<> fetchAndReplace();
+    // The sharing fields of a save's answer, each its own change of `meta`.
+    void adoptSharing(const WorkbookMeta &answer);
 
     // ---- Helpers of the commands on the selection ----
     // "<verb> at most 20,000 cells at a time." in the user's digit grouping.

@@ -10,7 +10,7 @@
 #include "service/Logic.h"
 #include "service/SheetsRequests.h"
 #include "sheets/SheetWorkbook.h"
-#include "viewkit/FailureText.h"
+#include "viewkit/ActionOutcome.h"
 
 namespace {
 
@@ -62,24 +62,19 @@ QCoro::Task<> WorkbookScreenStore::load()
         co_return;
     m_started = true;
     const QPointer<WorkbookScreenStore> self(this);
-    std::optional<WorkbookDTO> loaded;
-    try {
-        loaded = co_await call<WorkbookDTO>(m_api, SheetsRequests::workbook(m_id));
-    } catch (const RequestCancelled &) {
-        co_return;
-    } catch (const std::exception &failure) {
-        if (self) {
-            m_problem = failureText(failure);
-            Q_EMIT problemChanged();
-        }
-        co_return;
-    }
+    const ActionResult<WorkbookDTO> loaded = co_await resultOf(call<WorkbookDTO>(m_api, SheetsRequests::workbook(m_id)));
     if (!self)
+        co_return;
+    if (loaded.failure) {
+        m_problem = loaded.failure;
+        Q_EMIT problemChanged();
+    }
+    if (!loaded.done)
         co_return;
     co_await untilClosed();
     if (!self)
         co_return;
-    auto model = std::make_unique<SheetWorkbook>(m_api, *loaded, Logic::shared(), JSONValue(), m_timers);
+    auto model = std::make_unique<SheetWorkbook>(m_api, *loaded.value, Logic::shared(), JSONValue(), m_timers);
     const std::optional<QString> code = co_await currency();
     if (!self)
         co_return;
