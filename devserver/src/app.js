@@ -13,6 +13,7 @@ import { registerDownloads } from './downloads.js';
 import { rawUploadPath } from './routes/documents.js';
 import { rawUploadPath as rawNoteFilePath, registerPublicPage } from './routes/notebook.js';
 import { rawUploadPath as rawCsvPath, registerPublicPage as registerPublicWorkbook } from './routes/sheets.js';
+import { rawBody as rawSlidesBody } from './routes/slides.js';
 
 // accessTtl: lifetime of access tokens in seconds (default 15 minutes). refreshGrace: seconds in
 // which a refresh token just rotated is answered once more (default 30; 0 turns that off).
@@ -30,7 +31,8 @@ export function createServer({
   // An uploaded file keeps its bytes, whatever content type it has.
   const rawUpload = (req) => req.method === 'POST'
     && (/^\/api\/v1\/messaging\/conversations\/[^/]+\/attachments$/.test(req.path) || rawUploadPath.test(req.path) || rawNoteFilePath.test(req.path)
-      || rawCsvPath.test(req.path));
+      || rawCsvPath.test(req.path))
+    || rawSlidesBody(req);
   app.use(express.json({ limit: '20mb', type: (req) => !rawUpload(req) && Boolean(req.is('application/json')) }));
 
   const httpServer = http.createServer(app);

@@ -5,6 +5,7 @@ import { seedCalendar } from './calendarSeed.js';
 import { seedDocuments } from './documentsSeed.js';
 import { seedNotebook } from './notebookSeed.js';
 import { seedSheets } from './sheetsSeed.js';
+import { seedSlides } from './slidesSeed.js';
 
 export function createState(data = seed) {
   const now = Date.now();
@@ -22,5 +23,6 @@ export function createState(data = seed) {
     documents: seedDocuments(now), // folders and files by id (documents.js)
     notebook: seedNotebook(now), // notes and notebooks by id (notebook.js)
     sheets: seedSheets(now), // workbooks by id (sheets.js)
+    slides: seedSlides(now), // presentations by id (slides.js)
   };
 }

@@ -12,5 +12,6 @@ import * as calendar from './calendar.js';
 import * as documents from './documents.js';
 import * as notebook from './notebook.js';
 import * as sheets from './sheets.js';
+import * as slides from './slides.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents, notebook, sheets];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents, notebook, sheets, slides];
