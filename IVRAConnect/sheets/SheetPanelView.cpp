@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include "sheets/SheetConditionalPanel.h"
 #include "sheets/SheetFindPanel.h"
 #include "sheets/SheetSortPanel.h"
 #include "sheets/SheetValidationPanel.h"
@@ -101,9 +102,10 @@ QWidget *SheetPanelView::make()
         return new SheetSortPanel(m_model);
     case SheetPanel::validation:
         return new SheetValidationPanel(m_model);
+    case SheetPanel::conditional:
+        return new SheetConditionalPanel(m_model);
     case SheetPanel::share:
     case SheetPanel::csv:
-    case SheetPanel::conditional:
         break;
     }
     // Panels still to come show only the title the editor gives them.
