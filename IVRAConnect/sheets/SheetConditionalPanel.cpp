@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "sheets/SheetCaption.h"
@@ -108,12 +109,14 @@ QLineEdit *operandField(const QString &name, int width, QWidget *parent)
     return made;
 }
 
-QPushButton *rowButton(const QString &title, const QString &name, QWidget *parent)
+// A borderless button as wide as its title.
+QToolButton *rowButton(const QString &title, const QString &name, QWidget *parent)
 {
-    auto *button = new QPushButton(title, parent);
+    auto *button = new QToolButton(parent);
+    button->setText(title);
     button->setObjectName(name);
-    button->setFlat(true);
-    button->setAutoDefault(false);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return button;
 }
 
@@ -427,17 +430,17 @@ QWidget *SheetConditionalPanel::ruleRow(qsizetype index, qsizetype count, const 
     line->addWidget(text, 1, Qt::AlignVCenter);
     if (!editor)
         return row;
-    QPushButton *up = rowButton(QStringLiteral("Up"), QStringLiteral("up"), row);
-    QPushButton *down = rowButton(QStringLiteral("Down"), QStringLiteral("down"), row);
-    QPushButton *remove = rowButton(QStringLiteral("Remove"), QStringLiteral("remove"), row);
+    QToolButton *up = rowButton(QStringLiteral("Up"), QStringLiteral("up"), row);
+    QToolButton *down = rowButton(QStringLiteral("Down"), QStringLiteral("down"), row);
+    QToolButton *remove = rowButton(QStringLiteral("Remove"), QStringLiteral("remove"), row);
     up->setEnabled(index > 0);
     down->setEnabled(index + 1 < count);
-    for (QPushButton *button : {up, down, remove})
+    for (QToolButton *button : {up, down, remove})
         line->addWidget(button, 0, Qt::AlignVCenter);
     // Queued: the row goes with the list it redraws.
-    connect(up, &QPushButton::clicked, this, [this, index] { move(index, -1); }, Qt::QueuedConnection);
-    connect(down, &QPushButton::clicked, this, [this, index] { move(index, 1); }, Qt::QueuedConnection);
-    connect(remove, &QPushButton::clicked, this, [this, index] { this->remove(index); }, Qt::QueuedConnection);
+    connect(up, &QToolButton::clicked, this, [this, index] { move(index, -1); }, Qt::QueuedConnection);
+    connect(down, &QToolButton::clicked, this, [this, index] { move(index, 1); }, Qt::QueuedConnection);
+    connect(remove, &QToolButton::clicked, this, [this, index] { this->remove(index); }, Qt::QueuedConnection);
     return row;
 }
 

@@ -68,11 +68,11 @@ bool condShown(const QWidget &panel, const QString &name)
 }
 
 // The buttons of the rule rows, in list order.
-QList<QPushButton *> condButtons(const QWidget &panel, const QString &name)
+QList<QAbstractButton *> condButtons(const QWidget &panel, const QString &name)
 {
-    QList<QPushButton *> buttons;
+    QList<QAbstractButton *> buttons;
     for (QWidget *row : panel.findChildren<QWidget *>(QStringLiteral("rule")))
-        buttons.append(row->findChild<QPushButton *>(name));
+        buttons.append(row->findChild<QAbstractButton *>(name));
     return buttons;
 }
 
@@ -288,8 +288,8 @@ private Q_SLOTS:
         SheetsServer server;
         server.serve(rig);
         SheetConditionalPanel panel(*rig.book);
-        QList<QPushButton *> ups = condButtons(panel, QStringLiteral("up"));
-        QList<QPushButton *> downs = condButtons(panel, QStringLiteral("down"));
+        QList<QAbstractButton *> ups = condButtons(panel, QStringLiteral("up"));
+        QList<QAbstractButton *> downs = condButtons(panel, QStringLiteral("down"));
         QCOMPARE(ups.size(), 3);
         QVERIFY(!ups[0]->isEnabled() && ups[1]->isEnabled() && ups[2]->isEnabled());
         QVERIFY(downs[0]->isEnabled() && downs[1]->isEnabled() && !downs[2]->isEnabled());
