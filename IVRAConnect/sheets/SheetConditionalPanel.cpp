@@ -270,9 +270,8 @@ QWidget *SheetConditionalPanel::cellControls()
     m_italic = check(QStringLiteral("Italic"), QStringLiteral("italic"), m_cell);
     m_strike = check(QStringLiteral("Strikethrough"), QStringLiteral("strike"), m_cell);
     m_preview = new StylePreview(m_cell);
-    for (QWidget *item : {static_cast<QWidget *>(m_useFill), m_fillPicker, static_cast<QWidget *>(m_useColor),
-                          static_cast<QWidget *>(m_color), static_cast<QWidget *>(m_bold),
-                          static_cast<QWidget *>(m_italic), static_cast<QWidget *>(m_strike), m_preview})
+    const QList<QWidget *> items {m_useFill, m_fillPicker, m_useColor, m_color, m_bold, m_italic, m_strike, m_preview};
+    for (QWidget *item : items)
         line->addWidget(item, 0, Qt::AlignVCenter);
     line->addStretch(1);
     for (QCheckBox *box : {m_useFill, m_useColor, m_bold, m_italic, m_strike})
