@@ -61,6 +61,13 @@ const QSet<QString> &twoOperands()
     return keys;
 }
 
+Operands operands(const QString &key)
+{
+    if (noOperand().contains(key))
+        return Operands::none;
+    return twoOperands().contains(key) ? Operands::two : Operands::one;
+}
+
 } // namespace SheetConditions
 
 namespace SerialDate {

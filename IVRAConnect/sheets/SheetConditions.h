@@ -19,6 +19,12 @@ QString label(const QString &key);
 const QSet<QString> &noOperand();
 const QSet<QString> &twoOperands();
 
+// ---- Operand counts ----
+// How many operands an operator takes: none, a lower and an upper one, or else one.
+enum class Operands { none, one, two };
+Operands operands(const QString &key);
+// ---- end of the operand counts ----
+
 } // namespace SheetConditions
 
 // Days since 1899-12-30 (day 0) in UTC; a fraction is a time of day.

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include "sheets/SheetConditionalPanel.h"
 #include "sheets/SheetFindPanel.h"
 #include "sheets/SheetSharePanel.h"
 #include "sheets/SheetSortPanel.h"
@@ -104,8 +105,9 @@ QWidget *SheetPanelView::make()
         return new SheetSortPanel(m_model);
     case SheetPanel::validation:
         return new SheetValidationPanel(m_model);
-    case SheetPanel::csv:
     case SheetPanel::conditional:
+        return new SheetConditionalPanel(m_model);
+    case SheetPanel::csv:
         break;
     }
     // Panels still to come show only the title the editor gives them.
