@@ -103,3 +103,15 @@ Endpoint SheetsRequests::restoreVersion(const QString &id, const QString &versio
             workbookPath(id) + QStringLiteral("/versions/") + APIClient::segment(versionId) + QStringLiteral("/restore"),
             {}, JSONValue::Object()};
 }
+
+// ---- CSV of one sheet ----
+Endpoint SheetsRequests::exportCsv(const QString &id, const QString &sheetId, const QString &timeZone)
+{
+    return {Endpoint::Method::get, csvPath(id, sheetId), {{QStringLiteral("timeZone"), timeZone}}, {}};
+}
+
+QString SheetsRequests::csvPath(const QString &id, const QString &sheetId)
+{
+    return sheetPath(id, sheetId) + QStringLiteral("/csv");
+}
+// ---- end of CSV ----

@@ -48,4 +48,14 @@ Endpoint saveVersion(const QString &id, const QString &label);
 // POST /sheets/workbooks/<id>/versions/<versionId>/restore {}: replies with the whole workbook.
 Endpoint restoreVersion(const QString &id, const QString &versionId);
 
+// ---- CSV of one sheet ----
+// GET /sheets/workbooks/<id>/sheets/<sheetId>/csv with "timeZone" (an IANA name): the sheet's
+// computed values as {"filename", "csv"}.
+Endpoint exportCsv(const QString &id, const QString &sheetId, const QString &timeZone);
+// The sheet's CSV path. A POST of a file's raw bytes there (never multipart), as `csvType` and
+// without query items, replaces the sheet's cells; it replies with {"cells"}.
+QString csvPath(const QString &id, const QString &sheetId);
+inline constexpr char csvType[] = "text/csv";
+// ---- end of CSV ----
+
 } // namespace SheetsRequests

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include "sheets/SheetFilesPanel.h"
 #include "sheets/SheetFindPanel.h"
 #include "sheets/SheetSortPanel.h"
 #include "sheets/SheetValidationPanel.h"
@@ -101,8 +102,9 @@ QWidget *SheetPanelView::make()
         return new SheetSortPanel(m_model);
     case SheetPanel::validation:
         return new SheetValidationPanel(m_model);
-    case SheetPanel::share:
     case SheetPanel::csv:
+        return new SheetFilesPanel(m_model);
+    case SheetPanel::share:
     case SheetPanel::conditional:
         break;
     }
