@@ -136,7 +136,8 @@ QWidget *SheetFilesPanel::exportSection()
         section, m_exportTitle,
         QStringLiteral("Downloads the computed values of this sheet. Dates are written as YYYY-MM-DD; text that starts "
                        "with = + - or @ gets a leading apostrophe so other programs do not run it."));
-    m_downloadCsv = filesButton(QStringLiteral("Download CSV"), "downloadCsv", QStringLiteral("arrow.down.doc"), section);
+    m_downloadCsv =
+        filesButton(QStringLiteral("Download CSV"), "downloadCsv", QStringLiteral("arrow.down.doc"), section);
     column->addWidget(m_downloadCsv, 0, Qt::AlignLeft);
     m_csvProblemText = filesError("csvProblem", section);
     column->addWidget(m_csvProblemText);
@@ -177,13 +178,15 @@ QWidget *SheetFilesPanel::importSection()
 QWidget *SheetFilesPanel::xlsxSection()
 {
     auto *section = new QWidget(this);
-    QLabel *title = filesLabel(QStringLiteral("Spreadsheet files (.xlsx)"), section, Theme::TextStyle::subheadline, QFont::Bold);
+    QLabel *title =
+        filesLabel(QStringLiteral("Spreadsheet files (.xlsx)"), section, Theme::TextStyle::subheadline, QFont::Bold);
     QVBoxLayout *column = filesSection(
         section, title,
         QStringLiteral("Download every sheet with formulas, formatting, merged cells and frozen panes. Importing adds "
                        "each sheet of the file as a new sheet here, with its values."));
     QHBoxLayout *row = filesRow();
-    m_downloadXlsx = filesButton(QStringLiteral("Download .xlsx"), "downloadXlsx", QStringLiteral("arrow.down.doc"), section);
+    m_downloadXlsx =
+        filesButton(QStringLiteral("Download .xlsx"), "downloadXlsx", QStringLiteral("arrow.down.doc"), section);
     row->addWidget(m_downloadXlsx, 0, Qt::AlignVCenter);
     m_importXlsx = filesButton(QStringLiteral("Import .xlsx as new sheets…"), "importXlsx", QString(), section);
     row->addWidget(m_importXlsx, 0, Qt::AlignVCenter);
@@ -272,7 +275,8 @@ void SheetFilesPanel::showChosen()
     const QString fileName = m_file->fileName();
     auto *button = new ConfirmingButton(
         QStringLiteral("Import"), QStringLiteral("Replace %1 with %2?").arg(sheetName, fileName),
-        QStringLiteral("Every cell on %1 is replaced, for everyone. Formatting on this sheet is cleared.").arg(sheetName),
+        QStringLiteral("Every cell on %1 is replaced, for everyone. Formatting on this sheet is cleared.")
+            .arg(sheetName),
         QStringLiteral("Replace sheet"), [this, url = *m_file] { return importCsv(url); }, m_importSection);
     button->setObjectName(QStringLiteral("importCsv"));
     button->setAutoDefault(false);

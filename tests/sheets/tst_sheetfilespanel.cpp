@@ -28,13 +28,13 @@ namespace {
 
 // Answers the file dialogs: the open dialog gives `open`, the save dialog `save`; both record
 // what they were asked.
-struct AnsweredDialogs {
+struct FilesDialogs {
     std::optional<QString> open;
     std::optional<QString> save;
     QList<QStringList> openFilters;
     QStringList proposedNames;
 
-    AnsweredDialogs() : m_before(SuiteFiles::dialogs())
+    FilesDialogs() : m_before(SuiteFiles::dialogs())
     {
         SuiteFiles::Dialogs dialogs;
         dialogs.chooseFileToOpen = [this](QWidget *, const QStringList &filters) {
@@ -47,19 +47,19 @@ struct AnsweredDialogs {
         };
         SuiteFiles::setDialogs(dialogs);
     }
-    ~AnsweredDialogs() { SuiteFiles::setDialogs(m_before); }
-    AnsweredDialogs(const AnsweredDialogs &) = delete;
+    ~FilesDialogs() { SuiteFiles::setDialogs(m_before); }
+    FilesDialogs(const FilesDialogs &) = delete;
 
 private:
     SuiteFiles::Dialogs m_before;
 };
 
-bool isCsv(const HTTPRequest &request)
+bool filesIsCsv(const HTTPRequest &request)
 {
     return request.url.path().endsWith(QStringLiteral("/csv"));
 }
 
-HTTPReply csvReply(const QString &filename, const QString &csv)
+HTTPReply filesCsvReply(const QString &filename, const QString &csv)
 {
     return FakeTransport::data(QJsonDocument(QJsonObject {{"filename", filename}, {"csv", csv}}).toJson());
 }
@@ -70,13 +70,13 @@ bool filesShown(const QWidget &panel, const char *name)
     return widget && widget->isVisibleTo(&panel);
 }
 
-QByteArray fileBytes(const QString &path)
+QByteArray filesBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-QString makeFile(const QTemporaryDir &dir, const QString &name, qint64 size, const QByteArray &bytes = {})
+QString filesMake(const QTemporaryDir &dir, const QString &name, qint64 size, const QByteArray &bytes = {})
 {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -86,7 +86,7 @@ QString makeFile(const QTemporaryDir &dir, const QString &name, qint64 size, con
 }
 
 // Confirms the Import button's question.
-void confirmImport(SheetFilesPanel &panel)
+void filesConfirmImport(SheetFilesPanel &panel)
 {
     auto *button = panel.findChild<ConfirmingButton *>(QStringLiteral("importCsv"));
     QVERIFY(button && button->isVisibleTo(&panel));
@@ -101,7 +101,7 @@ void confirmImport(SheetFilesPanel &panel)
     QFAIL("no Replace sheet button");
 }
 
-const QByteArray bom("\xEF\xBB\xBF");
+const QByteArray filesBom("\xEF\xBB\xBF");
 
 } // namespace
 
@@ -127,9 +127,10 @@ private Q_SLOTS:
         QFETCH(qint64, size);
         QFETCH(bool, offered);
         QTemporaryDir dir;
-        const QString path = size >= 0 ? makeFile(dir, QStringLiteral("rates.csv"), size) : dir.filePath(QStringLiteral("gone.csv"));
+        const QString path =
+            size >= 0 ? filesMake(dir, QStringLiteral("rates.csv"), size) : dir.filePath(QStringLiteral("gone.csv"));
         WorkbookRig rig;
-        AnsweredDialogs dialogs;
+        FilesDialogs dialogs;
         dialogs.open = path;
         SheetFilesPanel panel(*rig.book);
         QVERIFY(!filesShown(panel, "importCsv") && !filesShown(panel, "tooLarge"));
@@ -141,14 +142,13 @@ private Q_SLOTS:
         QCOMPARE(filesShown(panel, "importCsv"), offered);
         QCOMPARE(filesShown(panel, "tooLarge"), !offered);
         if (offered) {
-            QMessageBox *asked = nullptr;
             auto *button = panel.findChild<ConfirmingButton *>(QStringLiteral("importCsv"));
             button->click();
-            asked = button->confirmation();
+            QMessageBox *asked = button->confirmation();
             QVERIFY(asked);
             QCOMPARE(asked->text(), QStringLiteral("Replace Budget with %1?").arg(QFileInfo(path).fileName()));
-            QCOMPARE(asked->informativeText(),
-                     QStringLiteral("Every cell on Budget is replaced, for everyone. Formatting on this sheet is cleared."));
+            QCOMPARE(asked->informativeText(), QStringLiteral("Every cell on Budget is replaced, for everyone. "
+                                                              "Formatting on this sheet is cleared."));
             asked->reject();
         }
 
@@ -179,14 +179,14 @@ private Q_SLOTS:
         QFETCH(QString, proposed);
         QTemporaryDir dir;
         WorkbookRig rig;
-        rig.transport->handler = [&](const HTTPRequest &) { return csvReply(filename, csv); };
-        AnsweredDialogs dialogs;
+        rig.transport->handler = [&](const HTTPRequest &) { return filesCsvReply(filename, csv); };
+        FilesDialogs dialogs;
         dialogs.save = dir.filePath(QStringLiteral("out.csv"));
         SheetFilesPanel panel(*rig.book);
         panel.findChild<QPushButton *>(QStringLiteral("downloadCsv"))->click();
         QVERIFY(QTest::qWaitFor([&] { return !dialogs.proposedNames.isEmpty(); }));
         QCOMPARE(dialogs.proposedNames, QStringList {proposed});
-        QCOMPARE(fileBytes(*dialogs.save), bom + csv.toUtf8());
+        QCOMPARE(filesBytes(*dialogs.save), filesBom + csv.toUtf8());
         QCOMPARE(panel.csvProblem(), std::nullopt);
         const QList<HTTPRequest> asked = rig.sent("GET", "/sheets/s1/csv");
         QCOMPARE(asked.size(), 1);
@@ -201,8 +201,10 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         WorkbookRig rig;
-        rig.transport->handler = [](const HTTPRequest &) { return failure(404, QStringLiteral("The sheet was not found.")); };
-        AnsweredDialogs dialogs;
+        rig.transport->handler = [](const HTTPRequest &) {
+            return failure(404, QStringLiteral("The sheet was not found."));
+        };
+        FilesDialogs dialogs;
         SheetFilesPanel panel(*rig.book);
         QCoro::Task<> refused = panel.exportCsv();
         QVERIFY(QTest::qWaitFor([&] { return panel.csvProblem().has_value(); }));
@@ -210,7 +212,9 @@ private Q_SLOTS:
         QVERIFY(filesShown(panel, "csvProblem"));
         QVERIFY(dialogs.proposedNames.isEmpty());
 
-        rig.transport->handler = [](const HTTPRequest &) { return csvReply(QStringLiteral("a.csv"), QStringLiteral("1")); };
+        rig.transport->handler = [](const HTTPRequest &) {
+            return filesCsvReply(QStringLiteral("a.csv"), QStringLiteral("1"));
+        };
         QCoro::Task<> cancelled = panel.exportCsv();
         QVERIFY(QTest::qWaitFor([&] { return dialogs.proposedNames.size() == 1; }));
         QCOMPARE(panel.csvProblem(), std::nullopt);
@@ -240,19 +244,19 @@ private Q_SLOTS:
         QFETCH(qint64, cells);
         QFETCH(QString, notice);
         QTemporaryDir dir;
-        const QByteArray bytes = bom + "Name,Amount\r\nTea,\"1,5\"\n";
-        const QString path = makeFile(dir, QStringLiteral("rates.csv"), -1, bytes);
+        const QByteArray bytes = filesBom + "Name,Amount\r\nTea,\"1,5\"\n";
+        const QString path = filesMake(dir, QStringLiteral("rates.csv"), -1, bytes);
         WorkbookRig rig;
         rig.transport->handler = [&](const HTTPRequest &request) {
-            if (isCsv(request))
+            if (filesIsCsv(request))
                 return FakeTransport::data(QByteArray(R"({"cells":)") + QByteArray::number(cells) + '}');
             return workbookReply(workbook({cellDTO(s1, 0, 0, QStringLiteral("Name"))}));
         };
-        AnsweredDialogs dialogs;
+        FilesDialogs dialogs;
         dialogs.open = path;
         SheetFilesPanel panel(*rig.book);
         panel.chooseCsv();
-        confirmImport(panel);
+        filesConfirmImport(panel);
         QVERIFY(QTest::qWaitFor([&] { return rig.book->notice().has_value(); }));
         QCOMPARE(rig.book->notice(), notice);
         const QList<HTTPRequest> posted = rig.sent("POST", "/sheets/s1/csv");
@@ -272,21 +276,22 @@ private Q_SLOTS:
     void importFailures()
     {
         QTemporaryDir dir;
-        const QString path = makeFile(dir, QStringLiteral("latin1.csv"), -1, "caf\xe9\n");
+        const QString path = filesMake(dir, QStringLiteral("latin1.csv"), -1, "caf\xe9\n");
         WorkbookRig rig;
-        rig.transport->handler = [](const HTTPRequest &) { return failure(400, QStringLiteral("The file is not UTF-8 text.")); };
+        const QString refusal = QStringLiteral("The file is not UTF-8 text.");
+        rig.transport->handler = [&refusal](const HTTPRequest &) { return failure(400, refusal); };
         SheetFilesPanel panel(*rig.book);
         QCoro::Task<> refused = panel.importCsv(QUrl::fromLocalFile(path));
         QVERIFY(QTest::qWaitFor([&] { return panel.importProblem().has_value(); }));
-        QCOMPARE(panel.importProblem(), QStringLiteral("The file is not UTF-8 text."));
+        QCOMPARE(panel.importProblem(), refusal);
         QVERIFY(filesShown(panel, "importProblem"));
 
-        AnsweredDialogs dialogs;
+        FilesDialogs dialogs;
         dialogs.open = path;
         panel.chooseCsv();
         QFile::remove(path);
-        confirmImport(panel);
-        QVERIFY(QTest::qWaitFor([&] { return panel.importProblem() != QStringLiteral("The file is not UTF-8 text."); }));
+        filesConfirmImport(panel);
+        QVERIFY(QTest::qWaitFor([&] { return panel.importProblem() != refusal; }));
         QVERIFY(panel.importProblem().has_value());
         QVERIFY2(panel.importProblem()->startsWith(QStringLiteral("The file could not be read")),
                  qPrintable(*panel.importProblem()));
@@ -322,13 +327,13 @@ private Q_SLOTS:
         WorkbookRig rig(workbook({cellDTO(s1, 0, 0, QStringLiteral("7")), cellDTO(s1, 0, 1, QStringLiteral("=A1*6"))},
                                  QStringLiteral("view")),
                         scriptedEngine());
-        AnsweredDialogs dialogs;
+        FilesDialogs dialogs;
         dialogs.save = dir.filePath(QStringLiteral("Plan.xlsx"));
         SheetFilesPanel panel(*rig.book);
         panel.findChild<QPushButton *>(QStringLiteral("downloadXlsx"))->click();
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(*dialogs.save); }));
         QCOMPARE(dialogs.proposedNames, QStringList {QStringLiteral("Plan.xlsx")});
-        QVERIFY(fileBytes(*dialogs.save).startsWith("PK"));
+        QVERIFY(filesBytes(*dialogs.save).startsWith("PK"));
         QCOMPARE(panel.xlsxProblem(), std::nullopt);
 
         answerEngine(QStringLiteral("book.xlsx"), QStringLiteral("throw"));
@@ -351,18 +356,23 @@ private Q_SLOTS:
     void importingAnXlsxFile()
     {
         QTemporaryDir dir;
-        const QString good = makeFile(dir, QStringLiteral("in.xlsx"), -1,
+        const QString good = filesMake(dir, QStringLiteral("in.xlsx"), -1,
                                       R"({"sheets":[{"name":"Costs","rows":[["Tea",2],[null,true]]}]})");
         WorkbookRig rig(workbook(), scriptedEngine());
         SheetsServer server;
         server.serve(rig);
-        AnsweredDialogs dialogs;
+        FilesDialogs dialogs;
         dialogs.open = good;
         SheetFilesPanel panel(*rig.book);
-        rig.transport->hold = [](const HTTPRequest &request) { return request.url.path().endsWith(QStringLiteral("/sheets")); };
+        rig.transport->hold = [](const HTTPRequest &request) {
+            return request.url.path().endsWith(QStringLiteral("/sheets"));
+        };
         panel.findChild<QPushButton *>(QStringLiteral("importXlsx"))->click();
         QVERIFY(QTest::qWaitFor([&] { return rig.transport->held() == 1; }));
         QVERIFY(panel.busy());
+        // The .xlsx type where the system knows it, else any file.
+        const QStringList filters = dialogs.openFilters.value(0);
+        QVERIFY(filters.isEmpty() || filters.join(u' ').contains(QStringLiteral("*.xlsx")));
         QVERIFY(filesShown(panel, "spinner"));
         for (const char *name : {"downloadCsv", "downloadXlsx", "importXlsx"})
             QVERIFY2(!panel.findChild<QPushButton *>(QString::fromLatin1(name))->isEnabled(), name);
@@ -382,7 +392,7 @@ private Q_SLOTS:
         QCOMPARE(panel.xlsxMessage(), std::nullopt);
         QVERIFY(!panel.busy());
 
-        dialogs.open = makeFile(dir, QStringLiteral("huge.xlsx"), SheetWorkbook::importLimit + 1);
+        dialogs.open = filesMake(dir, QStringLiteral("huge.xlsx"), SheetWorkbook::importLimit + 1);
         QCoro::Task<> huge = panel.uploadXlsx();
         QVERIFY(QTest::qWaitFor([&] { return !panel.busy(); }));
         QCOMPARE(panel.xlsxProblem(), QStringLiteral("Files can be at most 20 MB"));
@@ -421,14 +431,14 @@ private Q_SLOTS:
     void unsavedEditsStopEveryOperation()
     {
         QTemporaryDir dir;
-        const QString path = makeFile(dir, QStringLiteral("rates.csv"), -1, "a,b\n");
+        const QString path = filesMake(dir, QStringLiteral("rates.csv"), -1, "a,b\n");
         WorkbookRig rig;
         rig.transport->handler = [](const HTTPRequest &request) -> HTTPReply {
             if (isSave(request))
                 throw TransportError("down");
             return failure(500, QStringLiteral("The server is down."));
         };
-        AnsweredDialogs dialogs;
+        FilesDialogs dialogs;
         dialogs.save = dir.filePath(QStringLiteral("out"));
         SheetFilesPanel panel(*rig.book);
         QCoro::Task<> earlier = panel.exportCsv();

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int filesWait = 30000;  // ms; generous for a loaded machine
 
-QMap<QString, QString> inputsOn(const QHash<CellKey, SheetCell> &cells, const QString &sheetId)
+QMap<QString, QString> filesInputsOn(const QHash<CellKey, SheetCell> &cells, const QString &sheetId)
 {
     QMap<QString, QString> inputs;
     for (auto it = cells.cbegin(); it != cells.cend(); ++it)
@@ -33,7 +33,7 @@ QMap<QString, QString> inputsOn(const QHash<CellKey, SheetCell> &cells, const QS
     return inputs;
 }
 
-QMap<QString, QString> inputsOn(const WorkbookDTO &workbook, const QString &sheetId)
+QMap<QString, QString> filesInputsOn(const WorkbookDTO &workbook, const QString &sheetId)
 {
     QMap<QString, QString> inputs;
     for (const SheetCellDTO &cell : workbook.cells)
@@ -43,9 +43,9 @@ QMap<QString, QString> inputsOn(const WorkbookDTO &workbook, const QString &shee
 }
 
 // The file dialogs as they were, put back when the test ends.
-struct KeptDialogs {
+struct FilesKeptDialogs {
     SuiteFiles::Dialogs before = SuiteFiles::dialogs();
-    ~KeptDialogs() { SuiteFiles::setDialogs(before); }
+    ~FilesKeptDialogs() { SuiteFiles::setDialogs(before); }
 };
 
 } // namespace
@@ -61,17 +61,18 @@ private Q_SLOTS:
     {
         auto transport = std::make_shared<URLSessionTransport>();
         APIClient api(m_server.apiUrl(), transport);
-        const JSONValue credentials =
-            JSONValue::Object {{"email", QStringLiteral("ada@example.com")}, {"password", QStringLiteral("demo-pass-1")}};
+        const JSONValue credentials = JSONValue::Object {{"email", QStringLiteral("ada@example.com")},
+                                                         {"password", QStringLiteral("demo-pass-1")}};
         api.use(awaitTask(api.post<AuthResult>(QStringLiteral("/auth/login"), credentials, true)).tokens,
                 QStringLiteral("org-demo"));
-        const WorkbookDTO made = awaitTask(call<WorkbookDTO>(api, SheetsRequests::createWorkbook(QStringLiteral("Round trip"))));
+        const WorkbookDTO made =
+            awaitTask(call<WorkbookDTO>(api, SheetsRequests::createWorkbook(QStringLiteral("Round trip"))));
         const QString id = made.workbook.id;
         Logic logic(Logic::shared().script());
         ManualTimers timers;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("round.xlsx"));
-        const KeptDialogs kept;
+        const FilesKeptDialogs kept;
         SuiteFiles::Dialogs answered;
         answered.chooseSaveLocation = [&file](QWidget *, const QString &) { return std::optional<QString>(file); };
         answered.chooseFileToOpen = [&file](QWidget *, const QStringList &) { return std::optional<QString>(file); };
@@ -100,11 +101,11 @@ private Q_SLOTS:
             const QString added = book.meta().sheets.last().id;
             const QMap<QString, QString> expected {
                 {"0:0", "Tea"}, {"0:1", "2.5"}, {"1:0", "7"}, {"1:1", "42"}, {"2:0", "TRUE"}};
-            QCOMPARE(inputsOn(book.cells(), added), expected);
-            QCOMPARE(inputsOn(book.cells(), first).value(QStringLiteral("1:1")), QStringLiteral("=A2*6"));
+            QCOMPARE(filesInputsOn(book.cells(), added), expected);
+            QCOMPARE(filesInputsOn(book.cells(), first).value(QStringLiteral("1:1")), QStringLiteral("=A2*6"));
 
             const WorkbookDTO stored = awaitTask(call<WorkbookDTO>(api, SheetsRequests::workbook(id)));
-            QCOMPARE(inputsOn(stored, added), expected);
+            QCOMPARE(filesInputsOn(stored, added), expected);
         }
         QVERIFY(QTest::qWaitFor([&] { return transport->running() == 0; }, filesWait));
     }
