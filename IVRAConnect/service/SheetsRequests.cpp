@@ -123,3 +123,14 @@ Endpoint SheetsRequests::setPublicLink(const QString &id, bool enabled, bool reg
     const JSONValue::Object body {{QStringLiteral("enabled"), enabled}, {QStringLiteral("regenerate"), regenerate}};
     return {Endpoint::Method::put, workbookPath(id) + QStringLiteral("/public"), {}, body};
 }
+
+// ---- CSV of one sheet ----
+Endpoint SheetsRequests::exportCsv(const QString &id, const QString &sheetId, const QString &timeZone)
+{
+    return {Endpoint::Method::get, csvPath(id, sheetId), {{QStringLiteral("timeZone"), timeZone}}, {}};
+}
+
+QString SheetsRequests::csvPath(const QString &id, const QString &sheetId)
+{
+    return sheetPath(id, sheetId) + QStringLiteral("/csv");
+}

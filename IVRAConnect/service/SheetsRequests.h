@@ -58,4 +58,13 @@ Endpoint setSharing(const QString &id, const QList<std::pair<QString, QString>> 
 // PUT /sheets/workbooks/<id>/public {"enabled", "regenerate"}; replies with the workbook's metadata.
 Endpoint setPublicLink(const QString &id, bool enabled, bool regenerate);
 
+// ---- CSV of one sheet ----
+// GET /sheets/workbooks/<id>/sheets/<sheetId>/csv with "timeZone" (an IANA name): the sheet's
+// computed values as {"filename", "csv"}.
+Endpoint exportCsv(const QString &id, const QString &sheetId, const QString &timeZone);
+// The sheet's CSV path. A POST of a file's raw bytes there (never multipart), as `csvType` and
+// without query items, replaces the sheet's cells; it replies with {"cells"}.
+QString csvPath(const QString &id, const QString &sheetId);
+inline constexpr char csvType[] = "text/csv";
+
 } // namespace SheetsRequests

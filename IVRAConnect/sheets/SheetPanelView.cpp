@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 
 #include "sheets/SheetConditionalPanel.h"
+#include "sheets/SheetFilesPanel.h"
 #include "sheets/SheetFindPanel.h"
 #include "sheets/SheetSharePanel.h"
 #include "sheets/SheetSortPanel.h"
@@ -105,13 +106,11 @@ QWidget *SheetPanelView::make()
         return new SheetSortPanel(m_model);
     case SheetPanel::validation:
         return new SheetValidationPanel(m_model);
+    case SheetPanel::csv:
+        return new SheetFilesPanel(m_model);
     case SheetPanel::conditional:
         return new SheetConditionalPanel(m_model);
-    case SheetPanel::csv:
-        break;
     }
-    // Panels still to come show only the title the editor gives them.
-    auto *empty = new QWidget;
-    empty->setObjectName(QStringLiteral("emptyPanel"));
-    return empty;
+    Q_UNREACHABLE();
+    return nullptr;
 }

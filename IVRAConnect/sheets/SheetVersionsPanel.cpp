@@ -184,15 +184,13 @@ QString SheetVersionsPanel::detail(const SheetVersionDTO &version)
 
 const QString &SheetVersionsPanel::unsavedSaveText()
 {
-    static const QString text = QStringLiteral(
-        "No version was saved: your latest changes could not be saved first. Try again once they are saved.");
+    static const QString text = SheetWorkbook::unsavedFirstText(QStringLiteral("No version was saved"));
     return text;
 }
 
 const QString &SheetVersionsPanel::unsavedRestoreText()
 {
-    static const QString text = QStringLiteral(
-        "The version was not restored: your latest changes could not be saved first. Try again once they are saved.");
+    static const QString text = SheetWorkbook::unsavedFirstText(QStringLiteral("The version was not restored"));
     return text;
 }
 

@@ -245,6 +245,23 @@ public:
     // The absolute address of a path on the server, such as the public link's.
     QUrl webURL(const QString &path) const;
 
+    // ---- CSV and XLSX files (SheetWorkbookFiles.cpp) ----
+    // Whether a file operation went ahead, or stopped because edits are still unsaved.
+    enum class FileStep { unsaved, done };
+    // Saves every pending edit, then asks for the sheet's CSV in the system's time zone. Throws
+    // APIError when the request fails.
+    QCoro::Task<std::pair<FileStep, SheetCsvDTO>> exportCsv(QString sheetId);
+    // Saves every pending edit, then replaces the sheet's cells with the CSV file at `filePath`;
+    // how many cells the server wrote. Throws APIError when the file cannot be read or the
+    // request fails.
+    QCoro::Task<std::pair<FileStep, qint64>> importCsv(QString sheetId, QString filePath);
+    // Saves every pending edit, then writes the workbook as an XLSX file; no bytes when the
+    // engine gives none.
+    QCoro::Task<std::pair<FileStep, std::optional<QByteArray>>> xlsxFile();
+    // Why an operation that saves the pending edits first stopped: "<stopped>: your latest
+    // changes could not be saved first. …".
+    static QString unsavedFirstText(const QString &stopped);
+
     // ---- XLSX import (SheetWorkbookImport.cpp) ----
     static constexpr qint64 importLimit = 20971520;
     // Adds the file's sheets with their values; the summary to show. Throws APIError.

@@ -9,6 +9,7 @@
 
 #include "SheetMetaTypes.h"
 #include "WorkbookRig.h"
+#include "sheets/SheetFilesPanel.h"
 #include "sheets/SheetFindPanel.h"
 #include "sheets/SheetPanelView.h"
 #include "sheets/SheetSortPanel.h"
@@ -102,6 +103,7 @@ private Q_SLOTS:
         rig.book->switchSheet(s2);
         QCOMPARE(shownPanel(editor), shown);
         QCOMPARE(qobject_cast<SheetVersionsPanel *>(shown) != nullptr, panel == SheetPanel::versions);
+        QCOMPARE(qobject_cast<SheetFilesPanel *>(shown) != nullptr, panel == SheetPanel::csv);
     }
 
     // A panel taller than the room it gets scrolls inside the host.
