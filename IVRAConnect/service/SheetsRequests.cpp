@@ -103,3 +103,34 @@ Endpoint SheetsRequests::restoreVersion(const QString &id, const QString &versio
             workbookPath(id) + QStringLiteral("/versions/") + APIClient::segment(versionId) + QStringLiteral("/restore"),
             {}, JSONValue::Object()};
 }
+
+// ---- Charts ----
+namespace {
+
+QString chartsPath(const QString &id)
+{
+    return workbookPath(id) + QStringLiteral("/charts");
+}
+
+} // namespace
+
+Endpoint SheetsRequests::charts(const QString &id)
+{
+    return {Endpoint::Method::get, chartsPath(id), {}, {}};
+}
+
+Endpoint SheetsRequests::createChart(const QString &id, const JSONValue &body)
+{
+    return {Endpoint::Method::post, chartsPath(id), {}, body};
+}
+
+Endpoint SheetsRequests::patchChart(const QString &id, const QString &chartId, const JSONValue &patch)
+{
+    return {Endpoint::Method::patch, chartsPath(id) + u'/' + APIClient::segment(chartId), {}, patch};
+}
+
+Endpoint SheetsRequests::deleteChart(const QString &id, const QString &chartId)
+{
+    return {Endpoint::Method::del, chartsPath(id) + u'/' + APIClient::segment(chartId), {}, {}};
+}
+// ---- end of charts ----

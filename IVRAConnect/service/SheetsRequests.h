@@ -48,4 +48,15 @@ Endpoint saveVersion(const QString &id, const QString &label);
 // POST /sheets/workbooks/<id>/versions/<versionId>/restore {}: replies with the whole workbook.
 Endpoint restoreVersion(const QString &id, const QString &versionId);
 
+// ---- Charts ----
+// GET /sheets/workbooks/<id>/charts: every chart of the workbook.
+Endpoint charts(const QString &id);
+// POST /sheets/workbooks/<id>/charts with the create body; replies with the new chart.
+Endpoint createChart(const QString &id, const JSONValue &body);
+// PATCH /sheets/workbooks/<id>/charts/<chartId> with the changed members; replies with the chart.
+Endpoint patchChart(const QString &id, const QString &chartId, const JSONValue &patch);
+// DELETE /sheets/workbooks/<id>/charts/<chartId>.
+Endpoint deleteChart(const QString &id, const QString &chartId);
+// ---- end of charts ----
+
 } // namespace SheetsRequests
