@@ -93,10 +93,7 @@ QCoro::Task<> SheetChartStore::load()
             if (track == m_tracks.end())
                 continue;
             track->confirmed = chart;
-            SheetChart shown = chart;
-            for (const Flight &flight : std::as_const(track->flights))
-                flight.local(shown);
-            chart = shown;
+            chart = shownOf(*track);
         }
         setList(std::move(list));
     } catch (const RequestCancelled &) {
@@ -186,22 +183,28 @@ void SheetChartStore::refuse(const QString &id, quint64 ticket)
         settle(id, track);
 }
 
+SheetChart SheetChartStore::shownOf(const Track &track)
+{
+    SheetChart shown = track.confirmed;
+    for (const Flight &flight : track.flights) {
+        SheetChart changed = shown;
+        flight.local(changed);
+        // A member that a later change has had confirmed keeps the confirmed value.
+        QStringList own;
+        for (const QString &key : flight.keys)
+            if (track.confirmedBy.value(key) < flight.ticket)
+                own.append(key);
+        shown = own.size() == flight.keys.size() ? changed : chartWithMembers(shown, changed, own);
+    }
+    return shown;
+}
+
 void SheetChartStore::settle(const QString &id, Track &track)
 {
     const qsizetype index = indexOf(id);
     // A chart removed meanwhile stays removed, whatever its answers say.
     if (index >= 0) {
-        SheetChart shown = track.confirmed;
-        for (const Flight &flight : std::as_const(track.flights)) {
-            SheetChart changed = shown;
-            flight.local(changed);
-            // A member that a later change has had confirmed keeps the confirmed value.
-            QStringList own;
-            for (const QString &key : flight.keys)
-                if (track.confirmedBy.value(key) < flight.ticket)
-                    own.append(key);
-            shown = own.size() == flight.keys.size() ? changed : chartWithMembers(shown, changed, own);
-        }
+        const SheetChart shown = shownOf(track);
         if (!(m_list[index] == shown)) {
             m_list[index] = shown;
             Q_EMIT listChanged();

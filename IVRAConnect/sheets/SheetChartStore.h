@@ -92,7 +92,9 @@ private:
 
     qsizetype indexOf(const QString &id) const;
     void setList(QList<SheetChart> list);
-    // The confirmed record with every change still in flight applied in the order sent.
+    // The confirmed record with the changes still in flight applied in the order sent.
+    static SheetChart shownOf(const Track &track);
+    // Shows the chart as shownOf gives it; forgets the track once nothing is in flight.
     void settle(const QString &id, Track &track);
     void confirm(const QString &id, quint64 ticket, const SheetChart &reply);
     void refuse(const QString &id, quint64 ticket);
