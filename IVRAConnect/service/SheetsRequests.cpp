@@ -134,3 +134,33 @@ QString SheetsRequests::csvPath(const QString &id, const QString &sheetId)
 {
     return sheetPath(id, sheetId) + QStringLiteral("/csv");
 }
+
+// ---- Charts ----
+namespace {
+
+QString chartsPath(const QString &id)
+{
+    return workbookPath(id) + QStringLiteral("/charts");
+}
+
+} // namespace
+
+Endpoint SheetsRequests::charts(const QString &id)
+{
+    return {Endpoint::Method::get, chartsPath(id), {}, {}};
+}
+
+Endpoint SheetsRequests::createChart(const QString &id, const JSONValue &body)
+{
+    return {Endpoint::Method::post, chartsPath(id), {}, body};
+}
+
+Endpoint SheetsRequests::patchChart(const QString &id, const QString &chartId, const JSONValue &patch)
+{
+    return {Endpoint::Method::patch, chartsPath(id) + u'/' + APIClient::segment(chartId), {}, patch};
+}
+
+Endpoint SheetsRequests::deleteChart(const QString &id, const QString &chartId)
+{
+    return {Endpoint::Method::del, chartsPath(id) + u'/' + APIClient::segment(chartId), {}, {}};
+}

@@ -67,4 +67,14 @@ Endpoint exportCsv(const QString &id, const QString &sheetId, const QString &tim
 QString csvPath(const QString &id, const QString &sheetId);
 inline constexpr char csvType[] = "text/csv";
 
+// ---- Charts ----
+// GET /sheets/workbooks/<id>/charts: every chart of the workbook.
+Endpoint charts(const QString &id);
+// POST /sheets/workbooks/<id>/charts with the create body; replies with the new chart.
+Endpoint createChart(const QString &id, const JSONValue &body);
+// PATCH /sheets/workbooks/<id>/charts/<chartId> with the changed members; replies with the chart.
+Endpoint patchChart(const QString &id, const QString &chartId, const JSONValue &patch);
+// DELETE /sheets/workbooks/<id>/charts/<chartId>.
+Endpoint deleteChart(const QString &id, const QString &chartId);
+
 } // namespace SheetsRequests

@@ -122,11 +122,20 @@ JSONValue SheetLogic::chartGuess(const QString &sheetId, const SheetRange &selec
     const JSONValue::Object guess = found ? *found : JSONValue::Object();
 
     SheetRange range = selection;
-    if (const auto sel = guess.find(QStringLiteral("sel")); sel != guess.end())
-        range = SheetJSON::decode<SheetRange>(*sel).value_or(selection);
+    // A proposed range outside the grid or with its corners swapped would name cells that do not
+    // exist and put the chart off the sheet; the selection stays then.
+    const auto sound = [](const SheetRange &r) {
+        return r.r1 >= 0 && r.c1 >= 0 && r.r1 <= r.r2 && r.c1 <= r.c2 && r.r2 < 10000 && r.c2 < 200;
+    };
+    if (const auto sel = guess.find(QStringLiteral("sel")); sel != guess.end()) {
+        const std::optional<SheetRange> proposed = SheetJSON::decode<SheetRange>(*sel);
+        if (proposed && sound(*proposed))
+            range = *proposed;
+    }
+    // A null member counts as absent: the server would take it for a missing range.
     const auto member = [&guess](const QString &key, const JSONValue &otherwise) {
         const auto it = guess.find(key);
-        return it != guess.end() ? *it : otherwise;
+        return it != guess.end() && !it->isNull() ? *it : otherwise;
     };
     const QString a1 = SheetNames::column(range.c1) + QString::number(range.r1 + 1) + QLatin1Char(':')
         + SheetNames::column(range.c2) + QString::number(range.r2 + 1);

@@ -320,6 +320,14 @@ void operationRows()
     QTest::newRow("chart guess with its own range") << "chartGuess" << QByteArray(R"({"range": "B2:C3", "sel": "A1"})") << QByteArray()
                                                     << QByteArray(guessDefaults).replace("B2:D5", "B2:C3");
     QTest::newRow("chart guess of {}") << "chartGuess" << QByteArray("{}") << QByteArray() << guessDefaults;
+    // A proposed range that is not a range of the grid, and null members, leave the defaults.
+    QTest::newRow("chart guess off the grid")
+        << "chartGuess" << QByteArray(R"({"sel": {"r1": 0, "c1": -1, "r2": 3, "c2": 2}, "range": null, "type": null})")
+        << QByteArray() << guessDefaults;
+    QTest::newRow("chart guess past the last column") << "chartGuess" << QByteArray(R"({"sel": {"r1": 0, "c1": 0, "r2": 3, "c2": 200}})")
+                                                      << QByteArray() << guessDefaults;
+    QTest::newRow("chart guess with swapped corners") << "chartGuess" << QByteArray(R"({"sel": {"r1": 5, "c1": 0, "r2": 1, "c2": 2}})")
+                                                      << QByteArray() << guessDefaults;
     QTest::newRow("chart guess of an array") << "chartGuess" << QByteArray("[1]") << QByteArray() << guessDefaults;
     QTest::newRow("chart guess at the last columns") << "chartGuessAtTheEdge" << QByteArray("{}") << QByteArray()
                                                      << QByteArray(R"({"sheetId": "s1", "range": "GI1:GQ1", "type": "column",
