@@ -25,7 +25,7 @@
 Q_DECLARE_METATYPE(SheetConditionalRules::Form)
 
 using namespace SheetTests;
-namespace Rules = SheetConditionalRules;
+namespace ConditionalRules = SheetConditionalRules;
 
 namespace {
 
@@ -76,10 +76,10 @@ QList<QAbstractButton *> condButtons(const QWidget &panel, const QString &name)
     return buttons;
 }
 
-Rules::Form condForm(const QString &kind, const QString &op = QStringLiteral("gt"), const QString &a = {},
+ConditionalRules::Form condForm(const QString &kind, const QString &op = QStringLiteral("gt"), const QString &a = {},
                      const QString &b = {})
 {
-    Rules::Form form = Rules::Form::initial();
+    ConditionalRules::Form form = ConditionalRules::Form::initial();
     form.kind = kind;
     form.op = op;
     form.a = a;
@@ -116,7 +116,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, rule);
         QFETCH(QString, text);
-        QCOMPARE(Rules::describe(JSON::decode<SheetConditionalRule>(rule.toUtf8())), text);
+        QCOMPARE(ConditionalRules::describe(JSON::decode<SheetConditionalRule>(rule.toUtf8())), text);
     }
 
     void swatches_data()
@@ -134,7 +134,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, rule);
         QFETCH(QString, color);
-        const std::optional<QColor> shown = Rules::swatch(JSON::decode<SheetConditionalRule>(rule.toUtf8()));
+        const std::optional<QColor> shown = ConditionalRules::swatch(JSON::decode<SheetConditionalRule>(rule.toUtf8()));
         QCOMPARE(shown.has_value(), !color.isEmpty());
         if (shown)
             QCOMPARE(shown->name(), color);
@@ -142,9 +142,9 @@ private Q_SLOTS:
 
     void buildingRules_data()
     {
-        QTest::addColumn<Rules::Form>("form");
+        QTest::addColumn<ConditionalRules::Form>("form");
         QTest::addColumn<QString>("rule");
-        QTest::newRow("as the panel opens") << Rules::Form::initial()
+        QTest::newRow("as the panel opens") << ConditionalRules::Form::initial()
                                             << R"({"a":"","kind":"cell","op":"gt","style":{"color":"#9c0006","fill":"#ffe3e3"}})";
         QTest::newRow("no operand") << condForm("cell", "empty", "5", "6")
                                     << R"({"kind":"cell","op":"empty","style":{"color":"#9c0006","fill":"#ffe3e3"}})";
@@ -154,11 +154,11 @@ private Q_SLOTS:
                                                 << R"({"a":"10%","kind":"cell","op":"top","style":{"color":"#9c0006","fill":"#ffe3e3"}})";
         QTest::newRow("date operand as typed") << condForm("cell", "gte", "2024-01-01")
                                                << R"({"a":"2024-01-01","kind":"cell","op":"gte","style":{"color":"#9c0006","fill":"#ffe3e3"}})";
-        Rules::Form plain = condForm("cell", "notEmpty");
+        ConditionalRules::Form plain = condForm("cell", "notEmpty");
         plain.useFill = false;
         plain.useColor = false;
         QTest::newRow("empty style") << plain << R"({"kind":"cell","op":"notEmpty","style":{}})";
-        Rules::Form fonts = plain;
+        ConditionalRules::Form fonts = plain;
         fonts.bold = true;
         fonts.strike = true;
         fonts.useColor = true;
@@ -167,16 +167,16 @@ private Q_SLOTS:
             << fonts << R"({"kind":"cell","op":"notEmpty","style":{"bold":true,"color":"#abcdef","strike":true}})";
         QTest::newRow("scale") << condForm("scale", "between", "1", "2")
                                << R"({"kind":"scale","max":"#63be7b","mid":"#ffeb84","min":"#f8696b"})";
-        Rules::Form twoColours = condForm("scale");
+        ConditionalRules::Form twoColours = condForm("scale");
         twoColours.useMid = false;
         QTest::newRow("scale without middle") << twoColours << R"({"kind":"scale","max":"#63be7b","min":"#f8696b"})";
         QTest::newRow("bars") << condForm("bar", "gt", "1") << R"({"color":"#638ec6","kind":"bar"})";
     }
     void buildingRules()
     {
-        QFETCH(Rules::Form, form);
+        QFETCH(ConditionalRules::Form, form);
         QFETCH(QString, rule);
-        QCOMPARE(jsonText(Rules::rule(form)), rule.toUtf8());
+        QCOMPARE(jsonText(ConditionalRules::rule(form)), rule.toUtf8());
     }
 
     void listChanges_data()
@@ -200,8 +200,8 @@ private Q_SLOTS:
         QFETCH(int, step);
         QFETCH(QList<qint64>, rows);
         const QList<SheetConditionalFormat> formats = condRulesAt({0, 1, 2});
-        const auto changed = change == QLatin1StringView("move") ? Rules::moved(formats, index, step)
-                                                                 : Rules::removed(formats, index);
+        const auto changed = change == QLatin1StringView("move") ? ConditionalRules::moved(formats, index, step)
+                                                                 : ConditionalRules::removed(formats, index);
         QCOMPARE(changed.has_value(), !rows.isEmpty());
         if (changed)
             QCOMPARE(condRows(*changed), rows);
@@ -343,14 +343,14 @@ private Q_SLOTS:
     // Which controls each kind and operator shows; switching kinds keeps what the others hold.
     void formFollowsKindAndOperator_data()
     {
-        QTest::addColumn<Rules::Form>("form");
+        QTest::addColumn<ConditionalRules::Form>("form");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("caption");
         QTest::newRow("cell, one operand") << condForm("cell", "gt")
                                            << QStringList {"op", "a", "useFill", "fill", "color", "preview"} << "Value";
         QTest::newRow("cell, count") << condForm("cell", "bottom")
                                      << QStringList {"op", "a", "useFill", "fill", "color", "preview"} << "How many";
-        Rules::Form bare = condForm("cell", "between");
+        ConditionalRules::Form bare = condForm("cell", "between");
         bare.useFill = false;
         bare.useColor = false;
         QTest::newRow("cell, two operands, no colours") << bare << QStringList {"op", "a", "b", "useFill", "preview"}
@@ -358,14 +358,14 @@ private Q_SLOTS:
         QTest::newRow("cell, no operand") << condForm("cell", "unique")
                                           << QStringList {"op", "useFill", "fill", "color", "preview"} << "Value";
         QTest::newRow("scale") << condForm("scale", "between") << QStringList {"minC", "midC", "maxC"} << "Value";
-        Rules::Form twoColours = condForm("scale");
+        ConditionalRules::Form twoColours = condForm("scale");
         twoColours.useMid = false;
         QTest::newRow("scale without middle") << twoColours << QStringList {"minC", "maxC"} << "Value";
         QTest::newRow("bars") << condForm("bar", "top") << QStringList {"bar"} << "How many";
     }
     void formFollowsKindAndOperator()
     {
-        QFETCH(Rules::Form, form);
+        QFETCH(ConditionalRules::Form, form);
         QFETCH(QStringList, shown);
         QFETCH(QString, caption);
         WorkbookRig rig;
@@ -439,7 +439,7 @@ private Q_SLOTS:
         rig.book->switchSheet(s2);
         auto *second = qobject_cast<SheetConditionalPanel *>(editor.panelView()->content());
         QVERIFY(second && second != first);
-        QCOMPARE(second->form(), Rules::Form::initial());
+        QCOMPARE(second->form(), ConditionalRules::Form::initial());
     }
 
     // Operands go to the engine as typed: a date text compares with the serial day numbers of
@@ -485,7 +485,7 @@ private Q_SLOTS:
         server.serve(rig);
         select(*rig.book, 1, 1, 2, 1);
         SheetConditionalPanel panel(*rig.book);
-        Rules::Form form = condForm("cell", "gt", "5");
+        ConditionalRules::Form form = condForm("cell", "gt", "5");
         form.fill = QColor(0x20, 0xc0, 0x40);
         form.useColor = false;
         panel.setForm(form);
