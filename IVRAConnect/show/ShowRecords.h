@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,11 @@ struct ShowTheme {
         JSON::required("id", &ShowTheme::id),
         JSON::optional("brandColor", &ShowTheme::brandColor));
     friend bool operator==(const ShowTheme &, const ShowTheme &) = default;
+    // No brand colour hashes apart from an empty one, as the two compare apart.
+    friend size_t qHash(const ShowTheme &theme, size_t seed = 0)
+    {
+        return qHashMulti(seed, theme.id, theme.brandColor.has_value(), theme.brandColor.value_or(QString()));
+    }
 };
 
 // A theme's colours as hex texts, as the logic script resolves them.

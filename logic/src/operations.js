@@ -2,6 +2,7 @@
 import { operations as book } from './sheet/ops-book.js';
 import { operations as values } from './sheet/ops-values.js';
 import { operations as xlsx, byteOperations as xlsxBytes } from './sheet/ops-xlsx.js';
+import { operations as show } from './show/ops-show.js';
 
 export const operations = {
   // Answers its own argument list; lets the host check the bridge end to end.
@@ -9,6 +10,7 @@ export const operations = {
   ...book,
   ...values,
   ...xlsx,
+  ...show,
 };
 
 export const byteOperations = {

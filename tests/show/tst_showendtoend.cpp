@@ -1,12 +1,15 @@
 // The presentation records, save body and list store against the stand-in server: Ada's seeded
 // decks read, a deck written by the save body is stored and read back the same, a stale revision
-// is a conflict, a seeded picture downloads, and a created deck can be deleted.
+// is a conflict, a seeded picture downloads, a created deck can be deleted, and two editors of one
+// deck meet a conflict that a reload resolves.
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "service/APIClient.h"
 #include "service/AccountRecords.h"
 #include "service/ShowRequests.h"
 #include "service/URLSessionTransport.h"
+#include "show/ShowEditor.h"
 #include "show/ShowJSON.h"
 #include "show/ShowStore.h"
 #include "support/DevServer.h"
@@ -108,6 +111,48 @@ private Q_SLOTS:
         QVERIFY(!store.problem());
         awaitTask(store.load());
         QCOMPARE(store.decks()->size(), 3);
+    }
+
+    // One editor uploads a picture and saves; the other, still on the old revision, meets the
+    // conflict, reloads, and has the first one's deck.
+    void twoEditorsOfOneDeckMeetAConflict()
+    {
+        ShowStore store(*m_api);
+        const ShowPresentation made = awaitTask(store.create(QStringLiteral("Shared"), QStringLiteral("aurora")));
+        // Saves only when asked: the debounce never runs out within the test.
+        ShowEditor first(*m_api, made, std::chrono::minutes(10));
+        ShowEditor second(*m_api, made, std::chrono::minutes(10));
+
+        QTemporaryDir folder;
+        const QString picture = folder.filePath(QStringLiteral("dot.PNG"));
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, '\0'));
+        file.close();
+        awaitTask(first.upload(picture));
+        QVERIFY2(!first.uploadError(), qPrintable(first.uploadError().value_or(QString())));
+        first.editDeck([](ShowEditor::Deck &deck) { deck.title = QStringLiteral("Shared, first"); });
+        QVERIFY(awaitTask(first.saveNow()));
+        QCOMPARE(first.status(), ShowEditor::Status::saved);
+        QCOMPARE(first.revision(), made.revision + 1);
+
+        second.editDeck([](ShowEditor::Deck &deck) { deck.title = QStringLiteral("Shared, second"); });
+        QVERIFY(!awaitTask(second.saveNow()));
+        QCOMPARE(second.status(), ShowEditor::Status::conflict);
+        awaitTask(second.reload());
+        QCOMPARE(second.status(), ShowEditor::Status::saved);
+        QCOMPARE(second.deck(), first.deck());
+        QCOMPARE(second.revision(), first.revision());
+        const ShowElement image = second.deck().slides[0].elements.last();
+        QCOMPARE(image.type, QStringLiteral("image"));
+        const QByteArray stored = awaitTask(m_api->download(ShowRequests::imageURL(m_api->baseURL(), made.id, *image.imageId)));
+        QVERIFY(stored.startsWith("\x89PNG"));
+
+        awaitTask(store.load());
+        const auto found = std::find_if(store.decks()->cbegin(), store.decks()->cend(),
+                                        [&made](const ShowSummary &deck) { return deck.id == made.id; });
+        QVERIFY(found != store.decks()->cend());
+        awaitTask(store.remove(*found));
     }
 
 private:

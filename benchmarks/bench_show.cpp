@@ -1,0 +1,146 @@
+// The presentation editor on a deck of 100 slides with 50 elements each: decoding the deck as the
+// server sends it, writing its save body, and one edit reaching the debounced save (the debounce
+// itself runs on hand-moved time, so only the work counts). Each step runs several times after a
+// warm-up; checksums over the outputs make sure every run did the same work.
+//   cmake --build build-rel --target bench_show && build-rel/benchmarks/bench_show [--runs N]
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <algorithm>
+
+#include "service/APIClient.h"
+#include "service/JSON.h"
+#include "show/ShowEditor.h"
+#include "show/ShowJSON.h"
+#include "show/ShowLogic.h"
+#include "support/FakeTransport.h"
+#include "support/ManualTimers.h"
+#include "support/Wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int slideCount = 100;
+constexpr int elementsPerSlide = 50;
+
+// Every fifth element a short text box, the others shapes, on a grid across the slide.
+ShowElement element(int slide, int index)
+{
+    ShowElement e;
+    e.id = QStringLiteral("%1%2").arg(slide, 8, 16, QLatin1Char('0')).arg(index, 8, 16, QLatin1Char('0'));
+    e.x = (index % 10) * 150;
+    e.y = (index / 10) * 170;
+    e.w = 140;
+    e.h = 160;
+    if (index % 5 == 0) {
+        e.type = QStringLiteral("text");
+        e.paragraphs = {ShowParagraph {{ShowRun {QStringLiteral("Point %1.%2").arg(slide).arg(index), {"bold"}}}, false}};
+    } else {
+        e.type = QStringLiteral("shape");
+        e.shape = index % 2 ? QStringLiteral("rect") : QStringLiteral("ellipse");
+    }
+    return e;
+}
+
+QByteArray deckJson()
+{
+    QList<ShowSlide> slides;
+    for (int s = 0; s < slideCount; ++s) {
+        ShowSlide slide {QStringLiteral("slide%1").arg(s), QStringLiteral("blank"), QStringLiteral("background"), {}, {}};
+        for (int e = 0; e < elementsPerSlide; ++e)
+            slide.elements.append(element(s, e));
+        slides.append(slide);
+    }
+    QByteArray out = R"({"id":"d1","title":"Bench","owner":{"id":"u1","name":"Ada"},"access":"owner",)"
+                     R"("theme":{"id":"aurora","brandColor":null},"revision":1,"sharedWith":[],)"
+                     R"("updatedAt":"2026-03-01T09:00:00Z","slides":)";
+    ShowJSON::write(ShowJSON::V::a([&] {
+        ShowJSON::V::Array list;
+        for (const ShowSlide &slide : slides)
+            list.append(ShowJSON::slide(slide));
+        return list;
+    }()), out);
+    out.append('}');
+    return out;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QByteArray digest(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int runs = 7;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0 && at + 1 < args.size())
+        runs = std::max(1, args[at + 1].toInt());
+    QTextStream out(stdout);
+
+    const QByteArray json = deckJson();
+    QList<double> decodeMs, writeMs, editMs;
+    QByteArray decodeSum, bodySum, sentSum;
+    qint64 bodySize = 0;
+    for (int run = 0; run <= runs; ++run) {  // run 0 warms up
+        QElapsedTimer clock;
+        clock.start();
+        const ShowPresentation deck = JSON::decode<ShowPresentation>(json);
+        const double decoded = clock.nsecsElapsed() / 1e6;
+        qint64 xs = 0;
+        for (const ShowSlide &slide : deck.slides)
+            for (const ShowElement &e : slide.elements)
+                xs += e.x + e.w;
+        decodeSum = QByteArray::number(xs);
+
+        auto transport = std::make_shared<FakeTransport>();
+        transport->handler = [](const HTTPRequest &) {
+            return FakeTransport::data(R"({"revision":2,"updatedAt":"2026-03-01T09:01:00Z"})");
+        };
+        APIClient api(QUrl(QStringLiteral("https://api.test/api/v1")), transport);
+        ManualTimers timers;
+        ShowEditor editor(api, deck, 1200ms, {}, &ShowLogic::shared(), &timers);
+
+        clock.restart();
+        const QByteArray body = editor.saveBody();
+        const double written = clock.nsecsElapsed() / 1e6;
+        bodySum = digest(body);
+        bodySize = body.size();
+
+        // One edit, through the debounce, until the request carrying it is sent.
+        editor.setCurrent(57);
+        ShowElement moved = editor.deck().slides[57].elements[23];
+        moved.x += 10;
+        clock.restart();
+        editor.setElement(moved);
+        timers.advance(1200ms);
+        const double edited = clock.nsecsElapsed() / 1e6;
+        if (transport->requests.size() != 1) {
+            out << "the edit did not reach the save: " << editor.error().value_or(QStringLiteral("no request")) << Qt::endl;
+            return 1;
+        }
+        sentSum = digest(*transport->requests[0].body);
+        transport->settle();
+        if (run == 0)
+            continue;
+        decodeMs.append(decoded);
+        writeMs.append(written);
+        editMs.append(edited);
+    }
+    out << "deck: " << slideCount << " slides x " << elementsPerSlide << " elements, reply " << json.size()
+        << " bytes, save body " << bodySize << " bytes\n";
+    out << "median of " << runs << " runs (ms): decode " << median(decodeMs) << ", write save body " << median(writeMs)
+        << ", edit to save request " << median(editMs) << "\n";
+    out << "checksums: decode " << decodeSum << ", body " << bodySum << ", sent " << sentSum << Qt::endl;
+    return 0;
+}
