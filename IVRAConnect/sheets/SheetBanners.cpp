@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "sheets/SheetChartStore.h"
 #include "sheets/SheetWorkbook.h"
 #include "viewkit/Theme.h"
 
@@ -72,7 +73,14 @@ SheetBanners::SheetBanners(SheetWorkbook &model, QWidget *parent) : QWidget(pare
     m_sheetError = banner(QStringLiteral("sheetErrorBanner"), Theme::SystemColor::red, m_sheetErrorText, {dismissSheet});
     connect(dismissSheet, &QPushButton::clicked, this, [this] { m_model.setSheetError(std::nullopt); });
 
-    for (QWidget *row : {m_notice, m_error, m_merge, m_sheetError})
+    QPushButton *dismissChart = plainButton(QStringLiteral("Dismiss"), QStringLiteral("dismiss"), this);
+    m_chartError = banner(QStringLiteral("chartErrorBanner"), Theme::SystemColor::red, m_chartErrorText, {dismissChart});
+    connect(dismissChart, &QPushButton::clicked, this, [this] {
+        if (m_charts)
+            m_charts->setError(std::nullopt);
+    });
+
+    for (QWidget *row : {m_notice, m_error, m_merge, m_sheetError, m_chartError})
         column->addWidget(row);
     for (auto changed : {&SheetWorkbook::noticeChanged, &SheetWorkbook::errorChanged, &SheetWorkbook::mergeAskChanged,
                          &SheetWorkbook::sheetErrorChanged})
@@ -103,6 +111,18 @@ QWidget *SheetBanners::banner(const QString &name, Theme::SystemColor tint, QLab
     return row;
 }
 
+void SheetBanners::setCharts(SheetChartStore *charts)
+{
+    if (m_charts)
+        disconnect(m_charts, nullptr, this, nullptr);
+    m_charts = charts;
+    if (charts) {
+        connect(charts, &SheetChartStore::errorChanged, this, &SheetBanners::refresh);
+        connect(charts, &SheetChartStore::selectedIdChanged, this, &SheetBanners::refresh);
+    }
+    refresh();
+}
+
 void SheetBanners::setNaming(bool open)
 {
     m_naming = open;
@@ -120,8 +140,12 @@ void SheetBanners::refresh()
     const std::optional<SheetWorkbook::MergeAsk> &ask = m_model.mergeAsk();
     put(m_merge, m_mergeText, ask ? std::optional<QString>(mergeText(ask->lost)) : std::nullopt);
     put(m_sheetError, m_sheetErrorText, m_naming ? std::nullopt : m_model.sheetError());
+    // While a chart is selected its editor shows the chart error.
+    put(m_chartError, m_chartErrorText,
+        m_charts && !m_charts->selectedId() ? m_charts->error() : std::optional<QString>());
     // Nothing to show: no gap in the editor's column either.
-    setVisible(!m_notice->isHidden() || !m_error->isHidden() || !m_merge->isHidden() || !m_sheetError->isHidden());
+    setVisible(!m_notice->isHidden() || !m_error->isHidden() || !m_merge->isHidden() || !m_sheetError->isHidden()
+               || !m_chartError->isHidden());
 }
 
 QString SheetBanners::mergeText(qint64 lost)

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "sheets/SheetChartLayer.h"
 #include "sheets/SheetFonts.h"
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetGridMoves.h"
@@ -55,6 +56,8 @@ SheetGrid::SheetGrid(SheetWorkbook &model, QWidget *parent)
     m_prefetch.setInterval(0);
     connect(&m_prefetch, &QTimer::timeout, this, &SheetGrid::prefetch);
 
+    m_chartLayer = new SheetChartLayer(this, viewport());
+    m_chartLayer->setModel(&m_model);
     m_editor = new SheetCellEditor(viewport());
     connect(m_editor, &QLineEdit::textEdited, this, &SheetGrid::editorTyped);
     connect(m_editor, &SheetCellEditor::command, this, &SheetGrid::editorCommand);
@@ -113,6 +116,9 @@ void SheetGrid::refresh()
     setAccessibleName(QStringLiteral("Sheet ") + sheet.name);
     setAccessibleDescription(accessibleValue());
     placeEditor();
+    placeCharts();
+    m_chartLayer->setOffsets(m_layout.co(), m_layout.ro());
+    m_chartLayer->reload();
     viewport()->update();
 }
 
@@ -182,7 +188,16 @@ void SheetGrid::scrollForActive()
 void SheetGrid::scrolled()
 {
     placeEditor();
+    placeCharts();
     viewport()->update();
+}
+
+void SheetGrid::placeCharts()
+{
+    const QRect visible = visibleRect();
+    m_chartLayer->place(QRect(rowHeader, colHeader, std::max(0, visible.width() - rowHeader),
+                              std::max(0, visible.height() - colHeader)),
+                        visible.topLeft());
 }
 
 void SheetGrid::updateRanges()
@@ -217,6 +232,7 @@ void SheetGrid::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateRanges();
+    placeCharts();
 }
 
 void SheetGrid::scrollContentsBy(int dx, int dy)

@@ -23,6 +23,7 @@
 #include "sheets/SheetWorkbook.h"
 
 class QFrame;
+class SheetChartLayer;
 
 class SheetGrid : public QAbstractScrollArea {
     Q_OBJECT
@@ -61,6 +62,8 @@ public:
 
     SheetViewBlocks &blocks() { return m_blocks; }
     SheetCellEditor *cellEditor() const { return m_editor; }
+    // The charts of the active sheet, over the cells and under the cell editor.
+    SheetChartLayer *chartLayer() const { return m_chartLayer; }
 
     // ---- Keyboard (SheetGridKeys.cpp) ----
     // Runs the Ctrl shortcut of a lower-case key; false when the key is not one (or not for a viewer).
@@ -126,6 +129,8 @@ private:
     // Shows the active cell when it or the sheet changed: another sheet from its top-left corner.
     void scrollForActive();
     void scrolled();
+    // Frames the chart layer over the visible cell area, scrolled with the cells.
+    void placeCharts();
     // Fetches one block of the viewport ahead in the direction of the last scroll, between
     // frames, so that the frame that reaches it does not wait for the engine.
     void prefetch();
@@ -138,6 +143,7 @@ private:
 
     SheetWorkbook &m_model;
     SheetCellEditor *m_editor = nullptr;
+    SheetChartLayer *m_chartLayer = nullptr;
     MakeFloating m_makeFloating;
     SheetGridLayout m_layout;
     SheetViewBlocks m_blocks;

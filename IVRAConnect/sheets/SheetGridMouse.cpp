@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "sheets/SheetChartLayer.h"
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetGridMoves.h"
 
@@ -61,6 +62,7 @@ void SheetGrid::commitOpenEdit()
 void SheetGrid::press(QPoint point, Qt::KeyboardModifiers mods, bool twice)
 {
     setFocus(Qt::MouseFocusReason);
+    m_chartLayer->deselect();
     commitOpenEdit();
     if (const std::optional<Edge> edge = headerEdge(point)) {
         if (twice) {

@@ -5,12 +5,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPushButton>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionToolButton>
 
+#include "sheets/SheetChartStore.h"
 #include "sheets/SheetColorButton.h"
 #include "sheets/SheetCurrencies.h"
 #include "sheets/SheetGeometry.h"
@@ -359,6 +361,32 @@ void SheetToolbar::buildData()
             [this] { Q_EMIT panelRequested(SheetPanel::replace); });
     addTool(QStringLiteral("note"), QStringLiteral("note.text"), QString(),
             [this] { Q_EMIT gridRequested(SheetGridRequest::note); });
+    addDivider();
+    m_insertChart = new QPushButton(QStringLiteral("Insert chart"), this);
+    m_insertChart->setObjectName(QStringLiteral("insertChart"));
+    Icons::apply(m_insertChart, QStringLiteral("chart.bar"));
+    // The small control size: the toolbar's height and a smaller text.
+    m_insertChart->setFont(Theme::font(Theme::TextStyle::subheadline));
+    m_insertChart->setIconSize(QSize(14, 14));
+    m_insertChart->setFixedHeight(22);
+    // Like the tools, a click leaves the keyboard with the grid.
+    m_insertChart->setFocusPolicy(Qt::TabFocus);
+    m_insertChart->hide();
+    connect(m_insertChart, &QPushButton::clicked, this, [this] {
+        if (!m_charts)
+            return;
+        // Started and left running; a failure shows as the chart store's error.
+        QCoro::Task<> inserting = m_charts->insert();
+        Q_UNUSED(inserting);
+    });
+    m_row->addWidget(m_insertChart);
+}
+
+void SheetToolbar::setCharts(SheetChartStore *charts)
+{
+    m_charts = charts;
+    m_insertChart->setVisible(charts != nullptr);
+    fitHeight();
 }
 
 void SheetToolbar::setAlign(const QString &key, bool vertical)

@@ -1,11 +1,12 @@
 // SheetToolbar: the strip of small controls above the formula bar. It shows the active cell's
 // format (lit styles, colours, alignment, size) and changes the selection's format through the
 // store, with the quick commands beside: undo and redo, the format painter, sorting, the filter,
-// find and replace, the cell note, merging, frozen panes and row and column commands. Only editors
-// get it.
+// find and replace, the cell note, merging, frozen panes and row and column commands, and the
+// command that inserts a chart. Only editors get it.
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QToolButton>
 #include <optional>
 
@@ -18,6 +19,8 @@ class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
+class QPushButton;
+class SheetChartStore;
 class SheetColorButton;
 class SheetWorkbook;
 
@@ -51,6 +54,10 @@ public:
     // The thousands button is lit for number, currency and accounting unless switched off.
     static bool thousandsOn(const SheetFormat &format);
 
+
+    // The charts that "Insert chart" adds to, held weakly; the button shows once they are set.
+    void setCharts(SheetChartStore *charts);
+    QPushButton *insertChartButton() const { return m_insertChart; }
 
     SheetTool *tool(const QString &name) const;
     QLineEdit *sizeField() const { return m_size; }
@@ -88,6 +95,8 @@ private:
     void refresh();
 
     SheetWorkbook &m_model;
+    QPointer<SheetChartStore> m_charts;
+    QPushButton *m_insertChart = nullptr;
     QScrollArea *m_scroll = nullptr;
     QHBoxLayout *m_row = nullptr;
     QLineEdit *m_size = nullptr;

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "sheets/SheetBanners.h"
+#include "sheets/SheetChartLayer.h"
+#include "sheets/SheetChartStore.h"
 #include "sheets/SheetFilterMenu.h"
 #include "sheets/SheetFooter.h"
 #include "sheets/SheetFormulaBar.h"
@@ -39,7 +41,14 @@ bool hasButton(SheetPanel panel, const QString &access)
 
 } // namespace
 
-WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent) : QWidget(parent), m_model(model)
+WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent)
+    : WorkbookEditor(model, *new SheetChartStore(model), parent)
+{
+    m_charts.setParent(this);
+}
+
+WorkbookEditor::WorkbookEditor(SheetWorkbook &model, SheetChartStore &charts, QWidget *parent)
+    : QWidget(parent), m_model(model), m_charts(charts)
 {
     setObjectName(QStringLiteral("workbookEditor"));
     auto *column = new QVBoxLayout(this);
@@ -51,6 +60,7 @@ WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent) : QWidget(
     column->addWidget(m_header);
     column->addWidget(panelButtons());
     m_banners = new SheetBanners(m_model, this);
+    m_banners->setCharts(&m_charts);
     column->addWidget(m_banners);
 
     m_panelArea = new SheetGroupBox(QString(), 0, 6, this);
@@ -63,6 +73,7 @@ WorkbookEditor::WorkbookEditor(SheetWorkbook &model, QWidget *parent) : QWidget(
     m_toolbarPlace = new QVBoxLayout;
     m_toolbarPlace->setContentsMargins(0, 0, 0, 0);
     m_toolbar = new SheetToolbar(m_model, this);
+    m_toolbar->setCharts(&m_charts);
     connect(m_toolbar, &SheetToolbar::panelRequested, this, [this](SheetPanel panel) { setPanel(panel); });
     connect(m_toolbar, &SheetToolbar::gridRequested, this, &WorkbookEditor::requestGrid);
     m_toolbarPlace->addWidget(m_toolbar);
@@ -121,6 +132,7 @@ QWidget *WorkbookEditor::workArea()
     m_grid->setMakeFloating([this](const SheetFloating &floating, std::function<void()> close) {
         return this->floating(floating, std::move(close));
     });
+    m_grid->chartLayer()->setStore(&m_charts);
     row->addWidget(m_grid, 1);
     // The chart editor (280 px wide) goes at the grid's right while a chart of the active sheet
     // is selected.
@@ -212,6 +224,17 @@ void WorkbookEditor::showAccess()
     for (const auto &[panel, button] : std::as_const(m_panelButtons))
         button->setVisible(hasButton(panel, access));
     m_toolbar->setVisible(!m_model.isViewer());
+}
+
+void WorkbookEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_chartsLoaded)
+        return;
+    m_chartsLoaded = true;
+    // Started and left running; a failure shows in the chart error banner.
+    QCoro::Task<> loading = m_charts.load();
+    Q_UNUSED(loading);
 }
 
 void WorkbookEditor::changeEvent(QEvent *event)

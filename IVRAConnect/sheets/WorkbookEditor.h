@@ -1,7 +1,8 @@
 // WorkbookEditor: the screen of one open workbook, a column of regions: the header with the name
 // and save state, the panel buttons, the banners, the open panel, the formatting toolbar, the
 // formula bar, the grid, the selection footer and the sheet tabs. It owns the open panel and the
-// one-shot request to the grid, and decides what each pop-up the grid asks for shows.
+// one-shot request to the grid, decides what each pop-up the grid asks for shows, and loads the
+// workbook's charts when it is first shown.
 #pragma once
 
 #include <QWidget>
@@ -17,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SheetBanners;
+class SheetChartStore;
 class SheetGrid;
 class SheetPanelView;
 class SheetTabs;
@@ -28,10 +30,13 @@ class WorkbookEditor : public QWidget {
     Q_OBJECT
 
 public:
-    // `model` outlives the editor.
+    // `model` and `charts` (the same workbook's charts) outlive the editor.
+    WorkbookEditor(SheetWorkbook &model, SheetChartStore &charts, QWidget *parent = nullptr);
+    // With a chart store of its own.
     explicit WorkbookEditor(SheetWorkbook &model, QWidget *parent = nullptr);
 
     SheetWorkbook &model() const { return m_model; }
+    SheetChartStore &charts() const { return m_charts; }
     WorkbookHeader *header() const { return m_header; }
     SheetTabs *tabs() const { return m_tabs; }
     SheetToolbar *toolbar() const { return m_toolbar; }
@@ -68,6 +73,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *panelButtons();
@@ -76,6 +82,8 @@ private:
     void showAccess();
 
     SheetWorkbook &m_model;
+    SheetChartStore &m_charts;
+    bool m_chartsLoaded = false;
     std::optional<SheetPanel> m_panel;
     std::optional<QString> m_naming;
     std::optional<SheetGridRequest> m_request;

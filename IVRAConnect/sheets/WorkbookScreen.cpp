@@ -56,7 +56,7 @@ QWidget *WorkbookScreen::failed()
 void WorkbookScreen::showState()
 {
     if (m_store->model() && !m_editor) {
-        m_editor = new WorkbookEditor(*m_store->model(), this);
+        m_editor = new WorkbookEditor(*m_store->model(), *m_store->charts(), this);
         connect(m_editor, &WorkbookEditor::back, this, &WorkbookScreen::back);
         m_pages->addWidget(m_editor);
         m_pages->setCurrentWidget(m_editor);

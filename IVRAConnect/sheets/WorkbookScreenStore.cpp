@@ -9,6 +9,7 @@
 #include "service/Endpoint.h"
 #include "service/Logic.h"
 #include "service/SheetsRequests.h"
+#include "sheets/SheetChartStore.h"
 #include "sheets/SheetWorkbook.h"
 #include "viewkit/ActionOutcome.h"
 
@@ -81,6 +82,7 @@ QCoro::Task<> WorkbookScreenStore::load()
     if (code)
         model->setOrgCurrency(*code);
     model->startPolling();
+    m_charts = std::make_unique<SheetChartStore>(*model);
     m_model = std::move(model);
     Q_EMIT modelChanged();
 }

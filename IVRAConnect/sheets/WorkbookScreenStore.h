@@ -1,7 +1,7 @@
 // WorkbookScreenStore: one workbook being opened: loads it, builds its SheetWorkbook on the shared
-// engine host, reads the organization's currency and starts the poll; or keeps the text of the
-// failed load. Ending the store stops the workbook, whose last save then runs to its end on its
-// own.
+// engine host with the chart store beside it, reads the organization's currency and starts the
+// poll; or keeps the text of the failed load. Ending the store stops the workbook, whose last
+// save then runs to its end on its own.
 #pragma once
 
 #include <QCoroTask>
@@ -14,6 +14,7 @@
 
 class APIClient;
 class Logic;
+class SheetChartStore;
 class SheetWorkbook;
 class Timers;
 
@@ -28,6 +29,8 @@ public:
     const QString &id() const { return m_id; }
     // The open workbook; set once, at the end of a successful load.
     SheetWorkbook *model() const { return m_model.get(); }
+    // The open workbook's charts, made with it and not loaded yet.
+    SheetChartStore *charts() const { return m_charts.get(); }
     // The text of a failed load.
     const std::optional<QString> &problem() const { return m_problem; }
 
@@ -52,5 +55,6 @@ private:
     Timers *const m_timers;
     bool m_started = false;
     std::unique_ptr<SheetWorkbook> m_model;
+    std::unique_ptr<SheetChartStore> m_charts;
     std::optional<QString> m_problem;
 };

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "WorkbookRig.h"
+#include "sheets/SheetChartStore.h"
 #include "sheets/SheetList.h"
 #include "sheets/SheetScreen.h"
 #include "sheets/WorkbookEditor.h"
@@ -90,6 +91,9 @@ private Q_SLOTS:
         WorkbookScreen screen(rig.api, QStringLiteral("w1"), &rig.timers);
         QVERIFY(QTest::qWaitFor([&] { return screen.editor() != nullptr; }));
         QCOMPARE(screen.store().model()->orgCurrency(), QStringLiteral("INR"));
+        // The editor works with the chart store made beside the workbook.
+        QCOMPARE(&screen.editor()->charts(), screen.store().charts());
+        QCOMPARE(screen.store().charts()->workbookId(), QStringLiteral("w1"));
     }
 
     // A failed load shows the server's message and the way back; nothing is built or polled.
@@ -102,6 +106,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return screen.store().problem().has_value(); }));
         QCOMPARE(screen.findChild<ErrorText *>()->text(), QStringLiteral("This workbook does not exist."));
         QVERIFY(!screen.store().model());
+        QVERIFY(!screen.store().charts());
         QVERIFY(!screen.editor());
         QCOMPARE(rig.count("/organizations/current"), 0);
         QVERIFY(rig.timers.pending().isEmpty());
