@@ -47,10 +47,12 @@ QWidget *captioned(SheetCaption *caption, QWidget *control, QWidget *parent)
     return box;
 }
 
+// A wrapping text in the secondary colour; the panel colours it as its palette changes.
 QLabel *secondaryText(const QString &text, Theme::TextStyle style, const QString &name, QWidget *parent)
 {
-    auto *label = new SheetCaption(text, parent);
+    auto *label = new QLabel(text, parent);
     label->setObjectName(name);
+    label->setProperty("secondaryText", true);
     label->setFont(Theme::font(style));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
@@ -146,7 +148,6 @@ SheetChartEditor::SheetChartEditor(SheetChartStore &charts, const SheetChart &ch
         m_delete = new QPushButton(QStringLiteral("Delete chart"), content);
         m_delete->setObjectName(QStringLiteral("delete"));
         m_delete->setAutoDefault(false);
-        recolorDelete();
         m_column->addWidget(m_delete, 0, Qt::AlignLeft);
         // Asks nothing first; a failure leaves the panel open with the store's error.
         connect(m_delete, &QPushButton::clicked, this, [this] {
@@ -156,6 +157,7 @@ SheetChartEditor::SheetChartEditor(SheetChartStore &charts, const SheetChart &ch
     }
     m_column->addStretch(1);
     setWidget(content);
+    recolor();
 
     connect(&m_store, &SheetChartStore::listChanged, this, &SheetChartEditor::follow);
     connect(&m_store, &SheetChartStore::errorChanged, this, &SheetChartEditor::refresh);
@@ -291,20 +293,26 @@ QWidget *SheetChartEditor::tableArea()
     return area;
 }
 
-void SheetChartEditor::recolorDelete()
+void SheetChartEditor::recolor()
 {
-    if (!m_delete)
-        return;
-    QPalette colors = m_delete->palette();
-    colors.setColor(QPalette::ButtonText, Theme::destructiveText(palette()));
-    m_delete->setPalette(colors);
+    for (QLabel *label : findChildren<QLabel *>())
+        if (label->property("secondaryText").toBool()) {
+            QPalette colors = label->palette();
+            colors.setColor(QPalette::WindowText, Theme::secondaryText(palette()));
+            label->setPalette(colors);
+        }
+    if (m_delete) {
+        QPalette colors = m_delete->palette();
+        colors.setColor(QPalette::ButtonText, Theme::destructiveText(palette()));
+        m_delete->setPalette(colors);
+    }
 }
 
 void SheetChartEditor::changeEvent(QEvent *event)
 {
     QScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        recolorDelete();
+        recolor();
 }
 
 void SheetChartEditor::setData(const SheetChartData &data)

@@ -64,7 +64,8 @@ private:
     QWidget *colorArea();
     QWidget *tableArea();
     void buildColorRow();
-    void recolorDelete();
+    // The secondary texts and the red of the delete button, for the palette in use.
+    void recolor();
 
     // Starts the store's update and returns at once.
     void send(const SheetChartEditing::Patch &patch);

@@ -422,9 +422,9 @@ private Q_SLOTS:
                 t.editor->setAutoFillBackground(true);
                 t.editor->resize(SheetChartEditor::panelWidth, 1100);
                 t.find<QCheckBox>("tableToggle")->click();
-                t.editor->widget()->adjustSize();
-                t.editor->resize(SheetChartEditor::panelWidth, t.editor->widget()->sizeHint().height());
                 t.editor->show();
+                QLayout *content = t.editor->widget()->layout();
+                t.editor->resize(SheetChartEditor::panelWidth, content->heightForWidth(SheetChartEditor::panelWidth) + 8);
                 QTest::qWait(30);
                 QVERIFY(t.editor->grab().save(folder + "/chart-" + type + suffix));
             }
