@@ -88,7 +88,6 @@ SheetChartEditor::SheetChartEditor(SheetChartStore &charts, const SheetChart &ch
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(12, 12, 12, 12);
     m_column->setSpacing(10);
-    using Pairs = QList<std::pair<QString, QString>>;
 
     m_column->addWidget(header());
     m_storeError = new ErrorText(QString(), content);
@@ -97,6 +96,20 @@ SheetChartEditor::SheetChartEditor(SheetChartStore &charts, const SheetChart &ch
     if (!m_canEdit)
         m_column->addWidget(secondaryText(QStringLiteral("You can view this chart but not change it."),
                                           Theme::TextStyle::callout, QStringLiteral("viewerNote"), content));
+    addSettings(content);
+    addActions(content);
+    m_column->addStretch(1);
+    setWidget(content);
+    recolor();
+
+    connect(&m_store, &SheetChartStore::listChanged, this, &SheetChartEditor::follow);
+    connect(&m_store, &SheetChartStore::errorChanged, this, &SheetChartEditor::refresh);
+    refresh();
+}
+
+void SheetChartEditor::addSettings(QWidget *content)
+{
+    using Pairs = QList<std::pair<QString, QString>>;
     m_type = picker(QStringLiteral("type"), SheetChartText::types(), QStringLiteral("type"));
     m_column->addWidget(captioned(new SheetCaption(QStringLiteral("Type")), m_type, content));
     m_rangeError = new ErrorText(QString());
@@ -129,7 +142,10 @@ SheetChartEditor::SheetChartEditor(SheetChartStore &charts, const SheetChart &ch
     m_palette = picker(QStringLiteral("palette"), SheetChartText::palettes(), QStringLiteral("palette"));
     m_column->addWidget(captioned(new SheetCaption(QStringLiteral("Colours")), m_palette, content));
     m_column->addWidget(colorArea());
+}
 
+void SheetChartEditor::addActions(QWidget *content)
+{
     m_placement = secondaryText(QString(), Theme::TextStyle::caption, QStringLiteral("placement"), content);
     m_column->addWidget(m_placement);
     auto *download = new QPushButton(QStringLiteral("Download PNG…"), content);
@@ -155,13 +171,6 @@ SheetChartEditor::SheetChartEditor(SheetChartStore &charts, const SheetChart &ch
             Q_UNUSED(removing);
         });
     }
-    m_column->addStretch(1);
-    setWidget(content);
-    recolor();
-
-    connect(&m_store, &SheetChartStore::listChanged, this, &SheetChartEditor::follow);
-    connect(&m_store, &SheetChartStore::errorChanged, this, &SheetChartEditor::refresh);
-    refresh();
 }
 
 QWidget *SheetChartEditor::header()

@@ -56,6 +56,10 @@ protected:
 
 private:
     QWidget *header();
+    // The controls of the chart's settings, type to colours.
+    void addSettings(QWidget *content);
+    // The placement text, the download, the data table and the deletion.
+    void addActions(QWidget *content);
     // A captioned line edit that commits on Return, with the error line under it when given.
     QWidget *field(const QString &label, QLineEdit *&edit, const QString &name, const QString &text, ErrorText *error,
                    SheetCaption **caption = nullptr);
