@@ -43,6 +43,7 @@ public:
 
     const SheetChart &chart() const { return m_chart; }
     const SheetChartData &data() const { return m_data; }
+    bool canEdit() const { return m_canEdit; }
     // The engine's data again, after the workbook changed.
     void setData(const SheetChartData &data);
     // The message under the data range field.

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "sheets/SheetBanners.h"
+#include "sheets/SheetChartEditor.h"
 #include "sheets/SheetChartLayer.h"
 #include "sheets/SheetChartStore.h"
 #include "sheets/SheetFilterMenu.h"
@@ -134,9 +135,44 @@ QWidget *WorkbookEditor::workArea()
     });
     m_grid->chartLayer()->setStore(&m_charts);
     row->addWidget(m_grid, 1);
-    // The chart editor (280 px wide) goes at the grid's right while a chart of the active sheet
-    // is selected.
+    m_workRow = row;
+    for (const auto changed : {&SheetChartStore::selectedIdChanged, &SheetChartStore::listChanged})
+        connect(&m_charts, changed, this, &WorkbookEditor::showChartEditor);
+    for (const auto changed : {&SheetWorkbook::activeIdChanged, &SheetWorkbook::metaChanged})
+        connect(&m_model, changed, this, &WorkbookEditor::showChartEditor);
+    // New cell values change what the open chart editor shows.
+    connect(&m_model, &SheetWorkbook::versionChanged, this, [this] {
+        if (m_chartEditor)
+            m_chartEditor->setData(m_charts.data(m_chartEditor->chart()));
+    });
+    showChartEditor();
     return area;
+}
+
+void WorkbookEditor::showChartEditor()
+{
+    const SheetChart *chart = nullptr;
+    if (const std::optional<QString> &selected = m_charts.selectedId()) {
+        for (const SheetChart &candidate : m_charts.list())
+            if (candidate.id == *selected && candidate.sheetId == m_model.sheet().id) {
+                chart = &candidate;
+                break;
+            }
+    }
+    const bool canEdit = !m_model.isViewer();
+    if (m_chartEditor && chart && m_chartEditor->chart().id == chart->id && m_chartEditor->canEdit() == canEdit)
+        return;
+    if (m_chartEditor) {
+        // The old editor may be the sender of the change that replaces it.
+        m_chartEditor->hide();
+        m_chartEditor->deleteLater();
+        m_chartEditor = nullptr;
+    }
+    if (!chart)
+        return;
+    m_chartEditor = new SheetChartEditor(m_charts, *chart, canEdit, m_charts.data(*chart), sheetChartTicks(m_model), this);
+    m_chartEditor->setObjectName(QStringLiteral("chartEditor"));
+    m_workRow->addWidget(m_chartEditor);
 }
 
 void WorkbookEditor::setPanel(const std::optional<SheetPanel> &panel)

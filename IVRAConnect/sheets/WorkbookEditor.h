@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SheetBanners;
+class SheetChartEditor;
 class SheetChartStore;
 class SheetGrid;
 class SheetPanelView;
@@ -78,6 +79,8 @@ protected:
 private:
     QWidget *panelButtons();
     QWidget *workArea();
+    // Shows the chart editor while a chart of the active sheet is selected, fresh for each chart.
+    void showChartEditor();
     void showPanel();
     void showAccess();
 
@@ -97,6 +100,8 @@ private:
     SheetPanelView *m_panelView = nullptr;
     QVBoxLayout *m_toolbarPlace = nullptr;
     SheetGrid *m_grid = nullptr;
+    QHBoxLayout *m_workRow = nullptr;
+    SheetChartEditor *m_chartEditor = nullptr;
     SheetTabs *m_tabs = nullptr;
     SheetToolbar *m_toolbar = nullptr;
 };

@@ -7,8 +7,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ChartRig.h"
 #include "WorkbookRig.h"
 #include "sheets/SheetBanners.h"
+#include "sheets/SheetChartEditor.h"
 #include "sheets/SheetFormulaBar.h"
 #include "sheets/SheetGrid.h"
 #include "sheets/SheetNoteEditor.h"
@@ -53,6 +55,38 @@ class TestWorkbookEditor : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The chart editor shows at the grid's right while a chart of the active sheet is selected,
+    // goes with a switch of sheet, comes back with it, and is made afresh for another chart;
+    // a viewer's cannot change the chart.
+    void theChartEditorFollowsTheSelection()
+    {
+        ChartRig t;
+        t.load();
+        WorkbookEditor editor(*t.rig.book, t.store);
+        const auto shown = [&editor]() -> SheetChartEditor * {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            auto *panel = editor.findChild<SheetChartEditor *>(QStringLiteral("chartEditor"));
+            return panel && !panel->isHidden() ? panel : nullptr;
+        };
+        QVERIFY(!shown());
+        t.store.setSelectedId(QStringLiteral("c1"));
+        QPointer<SheetChartEditor> first = shown();
+        QVERIFY(first);
+        QCOMPARE(first->chart().id, QStringLiteral("c1"));
+        QCOMPARE(first->width(), 280);
+        QVERIFY(first->canEdit());
+        // c2 lies on the other sheet.
+        t.store.setSelectedId(QStringLiteral("c2"));
+        QVERIFY(!shown());
+        t.rig.book->switchSheet(s2);
+        QCOMPARE(shown()->chart().id, QStringLiteral("c2"));
+        QVERIFY(!first);
+        t.rig.book->switchSheet(s1);
+        QVERIFY(!shown());
+        t.store.setSelectedId(std::nullopt);
+        QVERIFY(!shown());
+    }
+
     // One press opens, a second closes, another button switches; the grid's panel request opens
     // a panel by name and shows no pop-up, and an unknown name closes the open panel.
     void onePanelIsOpenAtATime()
