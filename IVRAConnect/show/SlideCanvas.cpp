@@ -106,7 +106,7 @@ QSize SlideCanvas::sizeHint() const
 QRectF SlideCanvas::fitted(const QRectF &room)
 {
     if (room.width() <= 0 || room.height() <= 0)
-        return {room.center(), QSizeF()};
+        return {room.center(), QSizeF(0, 0)};
     const QSizeF size = room.width() * 9 <= room.height() * 16 ? QSizeF(room.width(), room.width() * 9 / 16)
                                                                 : QSizeF(room.height() * 16 / 9, room.height());
     return {room.center().x() - size.width() / 2, room.center().y() - size.height() / 2, size.width(), size.height()};
