@@ -71,6 +71,7 @@ PresenterStage::PresenterStage(ShowPresenter &presenter, QWidget *parent)
 {
     setObjectName(QStringLiteral("presenterStage"));
     setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleDescription(QStringLiteral("Next slide"));
     m_canvas->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_canvas->setTheme(presenter.theme());

@@ -217,7 +217,7 @@ bool ShowPresenter::eventFilter(QObject *watched, QEvent *event)
     const QWidget *window = widget->window();
     if (window != m_stage && window != m_notes)
         return false;
-    if (isTextView(QApplication::focusWidget()))
+    if (isTextView(window->focusWidget()))
         return false;
     return handle(*static_cast<QKeyEvent *>(event));
 }
