@@ -58,12 +58,15 @@ Paragraph layOut(const QList<Piece> &pieces, const Setting &setting, qreal width
     QList<QTextLayout::FormatRange> formats;
     for (const Piece &piece : pieces) {
         const QString part = lineBreaks(piece.text);
-        QTextCharFormat format;
-        format.setFont(piece.font, QTextCharFormat::FontPropertiesAll);
-        format.setForeground(setting.color);
-        format.setFontUnderline(piece.underline);
-        format.setFontStrikeOut(piece.strike);
-        formats.append({int(text.size()), int(part.size()), format});
+        // Plain pieces take the layout's font and the painter's pen, which spares the formats.
+        if (piece.font != setting.plain || piece.underline || piece.strike) {
+            QTextCharFormat format;
+            format.setFont(piece.font, QTextCharFormat::FontPropertiesAll);
+            format.setForeground(setting.color);
+            format.setFontUnderline(piece.underline);
+            format.setFontStrikeOut(piece.strike);
+            formats.append({int(text.size()), int(part.size()), format});
+        }
         text += part;
     }
     Paragraph paragraph;
@@ -72,7 +75,8 @@ Paragraph layOut(const QList<Piece> &pieces, const Setting &setting, qreal width
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
     paragraph.layout->setTextOption(option);
-    paragraph.layout->setFormats(formats);
+    if (!formats.isEmpty())
+        paragraph.layout->setFormats(formats);
     paragraph.layout->setCacheEnabled(true);
     paragraph.layout->beginLayout();
     for (QTextLine line = paragraph.layout->createLine(); line.isValid(); line = paragraph.layout->createLine()) {
@@ -89,12 +93,12 @@ Paragraph layOut(const QList<Piece> &pieces, const Setting &setting, qreal width
 // Paragraphs one under the other from `top`; each takes its lines' height.
 void drawParagraphs(QPainter &painter, const std::vector<Paragraph> &paragraphs, const Setting &setting, QPointF top)
 {
+    painter.setPen(setting.color);
+    painter.setFont(setting.plain);
     for (const Paragraph &paragraph : paragraphs) {
         paragraph.layout->draw(&painter, top);
         if (paragraph.bulletX) {
             const QFontMetricsF metrics(setting.plain);
-            painter.setFont(setting.plain);
-            painter.setPen(setting.color);
             painter.drawText(QPointF(top.x() + *paragraph.bulletX,
                                      top.y() + baseline(setting.lineHeight, metrics.ascent(), metrics.descent())),
                              QString(bulletChar));
@@ -237,16 +241,13 @@ void drawShape(QPainter &painter, const ShowElement &element, const QRectF &box,
         painter.restore();
         return;
     }
-    QPainterPath path;
     const QRectF rect = SlideRenderer::strokeRect(box, lineWidth);
+    painter.setPen(pen);
+    painter.setBrush(fill ? QBrush(ShowHex::color(*fill)) : QBrush());
     if (element.shape == QLatin1String("ellipse"))
-        path.addEllipse(rect);
+        painter.drawEllipse(rect);
     else
-        path.addRect(rect);
-    if (fill)
-        painter.fillPath(path, ShowHex::color(*fill));
-    if (pen.style() != Qt::NoPen)
-        painter.strokePath(path, pen);
+        painter.drawRect(rect);
     painter.restore();
 }
 
