@@ -71,7 +71,8 @@ Paragraph layOut(const QList<Piece> &pieces, const Setting &setting, qreal width
     }
     Paragraph paragraph;
     paragraph.layout = std::make_unique<QTextLayout>(text, setting.plain);
-    QTextOption option(setting.align);
+    // Left and right mean the edges, whichever way the text runs.
+    QTextOption option(setting.align | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
     paragraph.layout->setTextOption(option);
