@@ -1,7 +1,8 @@
 // The slide renderer on one busy slide of 50 elements (text boxes with bullets and marks, tables,
 // rectangles and ellipses with outlines, lines, and pictures contained and covering), drawn into
 // an image at full size (1600×900) and at the size of a rail thumbnail (170 wide). Prints the
-// time per render (p50, p99, max; the aim is a p99 under 8 ms) and a checksum of the pixels of
+// time per render (p50, p99, max; the aim is a p99 under 8 ms), the p50 and p99 of the rendering
+// thread's CPU time per render (Qt may hand parts of a picture's scaling to its pool threads), and a checksum of the pixels of
 // the last render of each size, so that runs of different builds can be seen to do equal work.
 //   cmake --build build-rel --target bench_show_render && build-rel/benchmarks/bench_show_render [renders]
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 
 #include "show/ShowLogic.h"
 #include "show/SlideRenderer.h"
@@ -84,6 +86,14 @@ QImage photo()
     return image;
 }
 
+// This thread's CPU time in milliseconds: the render's own work, whatever else the machine runs.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double percentile(QList<double> times, double p)
 {
     std::sort(times.begin(), times.end());
@@ -109,27 +119,32 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     out << "one slide of " << elementCount << " elements, " << renders << " renders each (after 20 to warm up)\n";
     out << qSetFieldWidth(12) << Qt::left << "size" << qSetFieldWidth(9) << Qt::right << "p50 ms" << "p99 ms"
-        << "max ms" << qSetFieldWidth(0) << "  checksum\n";
+        << "max ms" << "cpu p50" << "cpu p99" << qSetFieldWidth(0) << "  checksum\n";
     for (const int width : {1600, 170}) {
         const QSize size(width, (width * 9 + 15) / 16);
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         QList<double> times;
+        QList<double> cpu;
         for (int i = -20; i < renders; ++i) {
             image.fill(Qt::transparent);
             QElapsedTimer timer;
+            const double cpuStart = threadCpuMs();
             timer.start();
             {
                 QPainter painter(&image);
                 SlideRenderer::draw(painter, slide, colors, false, lookup, QRectF(0, 0, width, width * 9.0 / 16.0));
             }
             const double ms = double(timer.nsecsElapsed()) / 1e6;
-            if (i >= 0)
+            if (i >= 0) {
                 times.append(ms);
+                cpu.append(threadCpuMs() - cpuStart);
+            }
         }
         const quint16 checksum = qChecksum(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
         out << qSetFieldWidth(12) << Qt::left << QStringLiteral("%1x%2").arg(size.width()).arg(size.height())
             << qSetFieldWidth(9) << Qt::right << qSetRealNumberPrecision(3) << Qt::fixed << percentile(times, 0.5)
-            << percentile(times, 0.99) << *std::max_element(times.cbegin(), times.cend()) << qSetFieldWidth(0) << "  "
+            << percentile(times, 0.99) << *std::max_element(times.cbegin(), times.cend()) << percentile(cpu, 0.5)
+            << percentile(cpu, 0.99) << qSetFieldWidth(0) << "  "
             << QString::number(checksum, 16) << "\n";
     }
     return 0;
