@@ -303,6 +303,11 @@ void ShowTextArea::setPlaceholder(const QString &placeholder)
     m_editor->setPlaceholderText(placeholder);
 }
 
+QSize ShowTextArea::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), minimumHeight()};
+}
+
 void ShowTextArea::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

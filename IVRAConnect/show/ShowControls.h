@@ -153,6 +153,9 @@ public:
     void setText(const QString &text);
     void setPlaceholder(const QString &placeholder);
 
+    // As tall as its minimum; a layout with room to spare may make it taller.
+    QSize sizeHint() const override;
+
 Q_SIGNALS:
     // The user changed the text.
     void edited(const QString &text);

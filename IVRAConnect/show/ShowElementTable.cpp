@@ -80,6 +80,8 @@ void ShowElementPanel::buildTable(QVBoxLayout *column)
 {
     auto *scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("cells"));
+    // The cells take the focus; the scroller follows it to the focused one.
+    scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -92,6 +94,8 @@ void ShowElementPanel::buildTable(QVBoxLayout *column)
     m_cells->setSpacing(cellGap);
     m_cells->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroller->setWidget(m_cellsBox);
+    // The cells lie on the inspector's plate.
+    m_cellsBox->setAutoFillBackground(false);
     scroller->viewport()->setAutoFillBackground(false);
     column->addWidget(scroller);
 
@@ -148,6 +152,14 @@ void ShowElementPanel::buildCells()
             row.append(field);
         }
         m_cellFields.append(row);
+    }
+    // New cells take their place in the focus chain, row by row, before the buttons below them.
+    QWidget *previous = m_cellsBox;
+    for (const QList<QLineEdit *> &row : std::as_const(m_cellFields)) {
+        for (QLineEdit *field : row) {
+            setTabOrder(previous, field);
+            previous = field;
+        }
     }
 }
 

@@ -27,10 +27,7 @@ ShowSharePanel::ShowSharePanel(ShowEditor &editor, QWidget *parent) : QWidget(pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    m_switch = new ToggleSwitch(QStringLiteral("Anyone in the organization with the link can view"), this);
-    m_switch->setObjectName(QStringLiteral("linkSwitch"));
-    connect(m_switch, &QAbstractButton::clicked, this, &ShowSharePanel::toggleLink);
-    column->addWidget(m_switch, 0, Qt::AlignLeft);
+    column->addLayout(buildSwitchRow());
 
     m_offHint = new Hint(QStringLiteral("Saving turns the link off; it will stop working."), this);
     m_offHint->setObjectName(QStringLiteral("offHint"));
@@ -66,6 +63,27 @@ ShowSharePanel::ShowSharePanel(ShowEditor &editor, QWidget *parent) : QWidget(pa
 
     connect(&m_editor, &ShowEditor::metaChanged, this, &ShowSharePanel::refresh);
     refresh();
+}
+
+QLayout *ShowSharePanel::buildSwitchRow()
+{
+    // The label wraps beside the switch: the column is narrower than the label's one line.
+    const QString text = QStringLiteral("Anyone in the organization with the link can view");
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("linkSwitchLabel"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    m_switch = new ToggleSwitch(QString(), this);
+    m_switch->setObjectName(QStringLiteral("linkSwitch"));
+    m_switch->setAccessibleName(text);
+    label->setBuddy(m_switch);
+    connect(m_switch, &QAbstractButton::clicked, this, &ShowSharePanel::toggleLink);
+    row->addWidget(label, 1, Qt::AlignVCenter);
+    row->addWidget(m_switch, 0, Qt::AlignVCenter);
+    return row;
 }
 
 QWidget *ShowSharePanel::buildLinkRow()

@@ -16,6 +16,7 @@ class Hint;
 class LinkField;
 class PublicLinkControl;
 class QLabel;
+class QLayout;
 class QPushButton;
 class ShowEditor;
 class ToggleSwitch;
@@ -49,6 +50,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QLayout *buildSwitchRow();
     QWidget *buildLinkRow();
     QCoro::Task<> saveSharing(QList<std::pair<QString, QString>> shares);
     void refresh();

@@ -300,6 +300,16 @@ private Q_SLOTS:
         PanelRig t({table});
         t.find<QPushButton>("addRow")->click();
         QCOMPARE(t.held().rows.last(), (QStringList {"", "", ""}));
+        // Tab goes through the new cells in order, then on to the buttons.
+        const auto nextStop = [](QWidget *from) {
+            QWidget *next = from->nextInFocusChain();
+            while (!(next->focusPolicy() & Qt::TabFocus))
+                next = next->nextInFocusChain();
+            return next;
+        };
+        QVERIFY(t.find<QLineEdit>("cell-1-0") && t.find<QLineEdit>("cell-3-2"));
+        QCOMPARE(nextStop(t.find<QLineEdit>("cell-1-0")), t.find<QLineEdit>("cell-3-0"));
+        QCOMPARE(nextStop(t.find<QLineEdit>("cell-3-2")), t.find<QPushButton>("addRow"));
         t.find<QPushButton>("addColumn")->click();
         QCOMPARE(t.held().rows, (QList<QStringList> {{"a", "b", "c", ""}, {"d", ""}, {""}, {"", "", "", ""}}));
         t.find<QPushButton>("removeColumn")->click();
