@@ -170,10 +170,14 @@ void ShowInspector::build()
 {
     m_built = true;
     // The old panel may be the sender of this change (its "Delete" button): it goes once the
-    // change is over, and hears no more of the editor meanwhile.
-    if (QWidget *old = m_scroll->takeWidget()) {
-        for (QObject *listener : old->findChildren<QObject *>())
-            disconnect(&m_editor, nullptr, listener, nullptr);
+    // change is over, hearing no more of the editor meanwhile and telling it nothing more (a
+    // number field left with unfinished typing drops it rather than commit it as it hides).
+    if (QWidget *old = m_scroll->widget()) {
+        for (QObject *part : old->findChildren<QObject *>()) {
+            disconnect(&m_editor, nullptr, part, nullptr);
+            part->blockSignals(true);
+        }
+        m_scroll->takeWidget();
         old->hide();
         old->deleteLater();
     }

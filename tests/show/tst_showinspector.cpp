@@ -3,6 +3,7 @@
 // draft and contrast line.
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -124,6 +125,24 @@ private Q_SLOTS:
         QVERIFY(!t.rig->selected());
         QCOMPARE(t.inspector.panel(), ShowInspector::Panel::slide);
         QCOMPARE(t.inspector.segments().first(), QStringLiteral("Slide"));
+    }
+
+    // Typing left unfinished in a field of one element is dropped when another is selected.
+    void unfinishedTypingStaysWithItsPanel()
+    {
+        InspectorRig t(inspectedDeck(QStringLiteral("owner")));
+        t.inspector.resize(310, 900);
+        t.inspector.show();
+        t.inspector.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&t.inspector));
+        t.rig->setSelected(QStringLiteral("a"));
+        QLineEdit *left = t.find<ShowNumberField>("x")->field();
+        left->setFocus();
+        left->selectAll();
+        QTest::keyClicks(left, QStringLiteral("999"));
+        t.rig->setSelected(QStringLiteral("b"));
+        QCOMPARE(t.rig->deck().slides[0].elements[0].x, qint64(100));
+        QCOMPARE(t.rig->status(), ShowEditor::Status::saved);
     }
 
     // Deleting from the element panel leaves the slide panel, the old panel going afterwards.
