@@ -203,11 +203,16 @@ void VaultStore::lock()
         setPhase(Phase::locked);
 }
 
+// Every co_await below stands in a statement of its own, its work or request made beforehand and its
+// result taken after: g++ 12 may destroy an argument passed by value within an awaiting
+// full-expression twice (a request moved into `call` is empty by then, which survives it).
+
 QCoro::Task<> VaultStore::start()
 {
     const QPointer<VaultStore> self(this);
     try {
-        const auto profile = co_await call<std::optional<VaultCrypto::Profile>>(m_api, VaultRequests::profile());
+        Endpoint request = VaultRequests::profile();
+        const auto profile = co_await call<std::optional<VaultCrypto::Profile>>(m_api, std::move(request));
         if (!self)
             co_return;
         // A vault that was open when the profile came back is locked with it: a locked phase
@@ -227,14 +232,15 @@ QCoro::Task<> VaultStore::setup(QString password)
     const QPointer<VaultStore> self(this);
     const quint64 locks = m_locks;
     const qint64 iterations = m_options.iterations;
-    VaultCrypto::NewKeys made = co_await VaultWork::offThread(
-        [password, iterations] { return VaultCrypto::createKeys(password, iterations); });
+    auto work = VaultWork::start([password, iterations] { return VaultCrypto::createKeys(password, iterations); });
+    auto outcome = co_await work;
     if (!self)
         throw RequestCancelled();
+    const VaultCrypto::NewKeys made = VaultWork::take(std::move(outcome));
     const VaultCrypto::SetupKeys &keys = made.keys;
-    const auto profile = co_await call<VaultCrypto::Profile>(
-        m_api, VaultRequests::setup(keys.salt, keys.iterations, keys.publicKey, keys.encryptedPrivateKey,
-                                    keys.privateKeyIv, keys.verifier));
+    Endpoint request = VaultRequests::setup(keys.salt, keys.iterations, keys.publicKey, keys.encryptedPrivateKey,
+                                            keys.privateKeyIv, keys.verifier);
+    const auto profile = co_await call<VaultCrypto::Profile>(m_api, std::move(request));
     if (!self)
         throw RequestCancelled();
     setProfile(profile);
@@ -257,14 +263,16 @@ QCoro::Task<> VaultStore::unlock(QString password)
     const QPointer<VaultStore> self(this);
     const quint64 locks = m_locks;
     const VaultCrypto::Profile profile = *m_profile;
-    VaultCrypto::PrivateKey key = co_await VaultWork::offThread([profile, password] {
+    auto work = VaultWork::start([profile, password] {
         VaultCrypto::OpenedKey opened = VaultCrypto::openPrivateKeyBytes(profile, password);
         VaultCrypto::PrivateKey privateKey = VaultCrypto::privateKey(opened.pkcs8);
         opened.pkcs8.fill('\0');
         return privateKey;
     });
+    auto outcome = co_await work;
     if (!self)
         throw RequestCancelled();
+    VaultCrypto::PrivateKey key = VaultWork::take(std::move(outcome));
     // The screen locked while the key was being opened: it stays locked.
     if (locks != m_locks)
         co_return;
@@ -280,18 +288,20 @@ QCoro::Task<> VaultStore::changePassword(QString oldPassword, QString newPasswor
         co_return;
     const QPointer<VaultStore> self(this);
     const VaultCrypto::Profile profile = *m_profile;
-    const VaultCrypto::PasswordChange change = co_await VaultWork::offThread([profile, oldPassword, newPassword] {
+    auto work = VaultWork::start([profile, oldPassword, newPassword] {
         VaultCrypto::OpenedKey opened = VaultCrypto::openPrivateKeyBytes(profile, oldPassword);
         const VaultCrypto::SealedKey sealed = VaultCrypto::seal(opened.pkcs8, newPassword, profile.iterations);
         opened.pkcs8.fill('\0');
         return VaultCrypto::PasswordChange {sealed.keys.salt, sealed.keys.iterations, sealed.keys.encryptedPrivateKey,
                                             sealed.keys.privateKeyIv, sealed.verifier, opened.verifier};
     });
+    auto outcome = co_await work;
     if (!self)
         throw RequestCancelled();
-    const auto reply = co_await call<std::optional<VaultCrypto::Profile>>(
-        m_api, VaultRequests::changePassword(change.salt, change.iterations, change.encryptedPrivateKey,
-                                             change.privateKeyIv, change.verifier, change.currentVerifier));
+    const VaultCrypto::PasswordChange change = VaultWork::take(std::move(outcome));
+    Endpoint request = VaultRequests::changePassword(change.salt, change.iterations, change.encryptedPrivateKey,
+                                                     change.privateKeyIv, change.verifier, change.currentVerifier);
+    const auto reply = co_await call<std::optional<VaultCrypto::Profile>>(m_api, std::move(request));
     if (!self)
         throw RequestCancelled();
     // A null reply still means the server took the change: what it holds now is what was sent.

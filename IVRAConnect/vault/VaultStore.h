@@ -36,6 +36,7 @@ public:
         locked,   // a profile exists and the private key is not open
         open,     // the private key is open; the items are loaded, or being loaded
     };
+    Q_ENUM(Phase)
 
     // A pending share that this user can finish now, with the opened item it is for.
     struct ReadyShare {

@@ -54,6 +54,9 @@ QCoro::Task<> report(APIClient &api, Endpoint endpoint)
 
 } // namespace
 
+// As in the lifecycle, each co_await stands in a statement of its own with its request made
+// beforehand (see VaultStore.cpp).
+
 QCoro::Task<> VaultStore::load()
 {
     if (m_privateKey.isNull())
@@ -64,10 +67,12 @@ QCoro::Task<> VaultStore::load()
     QList<VaultItemDTO> records;
     QList<VaultPending> shares;
     try {
-        records = co_await call<QList<VaultItemDTO>>(m_api, VaultRequests::items());
+        Endpoint itemsRequest = VaultRequests::items();
+        records = co_await call<QList<VaultItemDTO>>(m_api, std::move(itemsRequest));
         if (!self)
             co_return;
-        shares = co_await call<QList<VaultPending>>(m_api, VaultRequests::pending());
+        Endpoint pendingRequest = VaultRequests::pending();
+        shares = co_await call<QList<VaultPending>>(m_api, std::move(pendingRequest));
     } catch (const RequestCancelled &) {
         co_return;
     } catch (const std::exception &failure) {
@@ -77,7 +82,7 @@ QCoro::Task<> VaultStore::load()
     }
     if (!self)
         co_return;
-    Opened opened = co_await VaultWork::offThread([key, records] {
+    auto work = VaultWork::start([key, records] {
         Opened result;
         for (const VaultItemDTO &record : records) {
             try {
@@ -88,10 +93,11 @@ QCoro::Task<> VaultStore::load()
         }
         return result;
     });
+    auto outcome = co_await work;
     // Locked while the requests ran, or overtaken by a newer load: nothing is published.
     if (!self || m_privateKey.isNull() || run != m_loads)
         co_return;
-    publish(std::move(opened), shares);
+    publish(VaultWork::take(std::move(outcome)), shares);
 }
 
 void VaultStore::publish(Opened opened, const QList<VaultPending> &shares)
@@ -160,8 +166,9 @@ QCoro::Task<> VaultStore::create(VaultSecret secret)
     VaultCrypto::EncryptedItem encrypted = VaultCrypto::encryptItem(secret.json(), {{m_me, m_profile->publicKey}});
     // The next load opens the item from the server's record; the new key is not kept.
     encrypted.rawKey.fill('\0');
-    co_await call<QList<VaultItemDTO>>(
-        m_api, VaultRequests::create(encrypted.sealed.ciphertext, encrypted.sealed.iv, encrypted.keys.first().wrappedKey));
+    Endpoint request = VaultRequests::create(encrypted.sealed.ciphertext, encrypted.sealed.iv,
+                                             encrypted.keys.first().wrappedKey);
+    co_await call<QList<VaultItemDTO>>(m_api, std::move(request));
     if (!self)
         throw RequestCancelled();
     co_await load();
@@ -172,10 +179,10 @@ QCoro::Task<> VaultStore::save(OpenVaultItem item, VaultSecret secret)
     const QPointer<VaultStore> self(this);
     const QByteArray iv = VaultCrypto::random(12);
     const QByteArray sealed = VaultCrypto::aesSeal(secret.json(), item.rawKey, iv);
+    Endpoint request = VaultRequests::save(item.id(), VaultCrypto::base64(sealed), VaultCrypto::base64(iv), item.dto.version);
     bool stale = false;
     try {
-        co_await call<QList<VaultItemDTO>>(m_api, VaultRequests::save(item.id(), VaultCrypto::base64(sealed),
-                                                                      VaultCrypto::base64(iv), item.dto.version));
+        co_await call<QList<VaultItemDTO>>(m_api, std::move(request));
     } catch (const APIError &error) {
         if (error.status != 409)
             throw;
@@ -191,7 +198,8 @@ QCoro::Task<> VaultStore::save(OpenVaultItem item, VaultSecret secret)
 QCoro::Task<> VaultStore::remove(QString id)
 {
     const QPointer<VaultStore> self(this);
-    co_await call<QList<VaultItemDTO>>(m_api, VaultRequests::remove(id));
+    Endpoint request = VaultRequests::remove(id);
+    co_await call<QList<VaultItemDTO>>(m_api, std::move(request));
     if (!self)
         throw RequestCancelled();
     co_await load();
@@ -200,7 +208,8 @@ QCoro::Task<> VaultStore::remove(QString id)
 QCoro::Task<> VaultStore::leave(QString id)
 {
     const QPointer<VaultStore> self(this);
-    co_await call<QList<VaultItemDTO>>(m_api, VaultRequests::leave(id));
+    Endpoint request = VaultRequests::leave(id);
+    co_await call<QList<VaultItemDTO>>(m_api, std::move(request));
     if (!self)
         throw RequestCancelled();
     co_await load();
@@ -222,8 +231,9 @@ QCoro::Task<int> VaultStore::finishSharing()
     const QList<ReadyShare> run = m_ready;
     for (const ReadyShare &entry : run) {
         const QString wrapped = VaultCrypto::wrap(entry.item.rawKey, entry.pending.publicKey.value_or(QString()));
-        co_await call<QList<VaultAccess>>(m_api, VaultRequests::share(entry.item.id(), entry.pending.recipient.id, wrapped,
-                                                                      entry.pending.permission, entry.item.dto.version));
+        Endpoint request = VaultRequests::share(entry.item.id(), entry.pending.recipient.id, wrapped,
+                                                entry.pending.permission, entry.item.dto.version);
+        co_await call<QList<VaultAccess>>(m_api, std::move(request));
         if (!self)
             throw RequestCancelled();
     }
@@ -239,6 +249,8 @@ QCoro::Task<QList<VaultAccess>> VaultStore::rekey(OpenVaultItem item, QList<Vaul
     QList<VaultRequests::WrappedKey> keys;
     for (const VaultCrypto::WrappedKey &key : encrypted.keys)
         keys.append({key.userId, key.wrappedKey});
-    co_return co_await call<QList<VaultAccess>>(
-        m_api, VaultRequests::rekey(item.id(), encrypted.sealed.ciphertext, encrypted.sealed.iv, item.dto.version, keys));
+    Endpoint request = VaultRequests::rekey(item.id(), encrypted.sealed.ciphertext, encrypted.sealed.iv,
+                                            item.dto.version, keys);
+    QList<VaultAccess> access = co_await call<QList<VaultAccess>>(m_api, std::move(request));
+    co_return access;
 }

@@ -1,9 +1,10 @@
-// VaultWork: runs slow key work on the thread pool and hands its result, or its failure unchanged,
-// back to the awaiting coroutine on the GUI thread.
+// VaultWork: runs slow key work on the thread pool; the GUI thread awaits its future and takes the
+// result, or the work's failure unchanged:
+//   PrivateKey key = VaultWork::take(co_await VaultWork::start([profile, password] { ... }));
 #pragma once
 
 #include <QCoroFuture>
-#include <QCoroTask>
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <type_traits>
@@ -12,23 +13,33 @@
 
 namespace VaultWork {
 
+// What the work gave: its failure, or its result.
+template <typename Result>
+using Outcome = std::variant<std::exception_ptr, Result>;
+
 // `work` runs on the global thread pool with the values it holds; nothing of the caller is shared.
+// (A plain function, not a coroutine: the closure is handed on by value.)
 template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> offThread(Work work)
+QFuture<Outcome<std::invoke_result_t<Work>>> start(Work work)
 {
     using Result = std::invoke_result_t<Work>;
-    using Outcome = std::variant<std::exception_ptr, Result>;
     // QtConcurrent would wrap a thrown failure; it is carried back as it is instead.
-    Outcome outcome = co_await QtConcurrent::run([work = std::move(work)]() mutable -> Outcome {
+    return QtConcurrent::run([work = std::move(work)]() mutable -> Outcome<Result> {
         try {
-            return Outcome(std::in_place_index<1>, work());
+            return Outcome<Result>(std::in_place_index<1>, work());
         } catch (...) {
-            return Outcome(std::in_place_index<0>, std::current_exception());
+            return Outcome<Result>(std::in_place_index<0>, std::current_exception());
         }
     });
+}
+
+// The result, or the work's failure thrown again.
+template <typename Result>
+Result take(Outcome<Result> outcome)
+{
     if (outcome.index() == 0)
         std::rethrow_exception(std::get<0>(outcome));
-    co_return std::get<1>(std::move(outcome));
+    return std::get<1>(std::move(outcome));
 }
 
 } // namespace VaultWork
