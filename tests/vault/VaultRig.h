@@ -163,7 +163,7 @@ struct StoreRig {
     {
         QList<HTTPRequest> found;
         for (const HTTPRequest &request : transport->requests)
-            if (request.method == method && request.url.path().endsWith(suffix))
+            if (request.method == method && request.url.path(QUrl::FullyEncoded).endsWith(suffix))
                 found.append(request);
         return found;
     }
