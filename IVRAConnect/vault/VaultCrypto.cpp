@@ -1,5 +1,6 @@
 #include "vault/VaultCrypto.h"
 
+#include <limits>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -208,6 +209,8 @@ QByteArray VaultCrypto::random(qsizetype count)
 {
     if (count <= 0)
         return {};
+    if (count > std::numeric_limits<int>::max())
+        fail(Failure::Kind::random);
     QByteArray bytes(count, Qt::Uninitialized);
     if (RAND_bytes(bytesOf(bytes), int(count)) != 1)
         fail(Failure::Kind::random);
