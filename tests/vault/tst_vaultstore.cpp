@@ -10,8 +10,10 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include "support/TestMain.h"
@@ -201,9 +203,17 @@ private Q_SLOTS:
         StoreRig rig;
         rig.server.profile = VaultTests::profileJson(VaultTests::userKeys().profile());
         awaitTask(rig->start());
+        // The pool's only thread is busy until the lock has come, so the key work waits behind it.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore held;
+        pool->start([&held] { held.acquire(); });
         auto unlocking = rig->unlock(VaultTests::rigPassword);
         rig->lock();
+        held.release();
         awaitTask(unlocking);
+        pool->setMaxThreadCount(threads);
         QCOMPARE(rig->phase(), Phase::locked);
         QCOMPARE(rig.transport->count("/vault/items"), 0);
     }
