@@ -24,5 +24,7 @@ export function createState(data = seed) {
     notebook: seedNotebook(now), // notes and notebooks by id (notebook.js)
     sheets: seedSheets(now), // workbooks by id (sheets.js)
     slides: seedSlides(now), // presentations by id (slides.js)
+    // Nobody has a vault at the start: a vault holds only keys that a client made (vault.js).
+    vault: { profiles: new Map(), items: new Map(), pending: new Map() },
   };
 }

@@ -13,5 +13,6 @@ import * as documents from './documents.js';
 import * as notebook from './notebook.js';
 import * as sheets from './sheets.js';
 import * as slides from './slides.js';
+import * as vault from './vault.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents, notebook, sheets, slides];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents, notebook, sheets, slides, vault];
