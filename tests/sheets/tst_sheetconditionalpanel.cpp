@@ -406,10 +406,11 @@ private Q_SLOTS:
         QCOMPARE(rig.book->sheet().conditionalFormats.first().rule.style->fill, QStringLiteral("#123456"));
 
         // A dialog still open goes with its panel.
-        panel.findChild<ColorWell *>(QStringLiteral("bar"))->click();
-        dialog = panel.findChild<ColorWell *>(QStringLiteral("bar"))->dialog();
+        auto *other = new SheetConditionalPanel(*rig.book);
+        other->findChild<ColorWell *>(QStringLiteral("bar"))->click();
+        dialog = other->findChild<ColorWell *>(QStringLiteral("bar"))->dialog();
         QVERIFY(dialog);
-        delete panel.findChild<ColorWell *>(QStringLiteral("bar"));
+        delete other;
         QTRY_VERIFY(dialog.isNull());
     }
 
