@@ -123,7 +123,13 @@ void ShowRailColumn::placeDelete()
     const qsizetype at = m_editor.at();
     if (m_delete && usable == m_deleteUsable && (!usable || at == m_deleteAt))
         return;
-    delete m_delete;
+    // The old item may be the one whose confirmation is answering now: it goes once that is done.
+    if (m_delete) {
+        m_actions->removeWidget(m_delete);
+        m_delete->hide();
+        m_delete->setObjectName(QString());
+        m_delete->deleteLater();
+    }
     m_deleteUsable = usable;
     m_deleteAt = at;
     if (usable) {

@@ -78,6 +78,12 @@ bool waitForWorkspaceSave(QCoro::Task<bool> saving)
     return wait->saved.value_or(false);
 }
 
+QCoro::Task<> finishWorkspaceEditor(ShowEditor *editor)
+{
+    co_await editor->saveNow();
+    editor->deleteLater();
+}
+
 // The canvas over the help text: the canvas as large as the width and the height left allow.
 class WorkspaceStageArea : public QWidget {
 public:
@@ -171,10 +177,14 @@ ShowWorkspace::ShowWorkspace(ShowEditor *editor, ShowImages &images, QWidget *pa
 
 ShowWorkspace::~ShowWorkspace()
 {
-    saveInPassing();
-    // The views go before the editor they show.
+    // The views go before the editor they show, and nothing here hears from it any more.
+    disconnect(m_editor, nullptr, this, nullptr);
     const QList<QWidget *> views = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     qDeleteAll(views);
+    // The last save keeps the editor until it ends, also one that waits for a save under way.
+    m_editor->setParent(nullptr);
+    QCoro::Task<> finishing = finishWorkspaceEditor(m_editor);
+    Q_UNUSED(finishing);
 }
 
 QWidget *ShowWorkspace::buildTopBar()
