@@ -77,6 +77,7 @@ QWidget *ShowBanners::buildConflict()
     });
     buttons->addWidget(m_keepMine);
     buttons->addStretch(1);
+    load->setMinimumHeight(m_keepMine->sizeHint().height());
     column->addLayout(buttons);
     paintHeading();
     return m_conflict;
@@ -124,8 +125,13 @@ void ShowBanners::paintHeading()
     const int side = QFontMetrics(m_heading->font()).height();
     m_headingSymbol->setPixmap(Icons::icon(QStringLiteral("exclamationmark.triangle.fill"), orange)
                                    .pixmap(QSize(side, side), devicePixelRatioF()));
+    // The heading's orange is darkened where it would not read on the light window.
+    QColor text = orange;
+    const QColor window = palette().color(QPalette::Window);
+    while (Theme::contrast(text, window) < 3.0 && text.lightness() > 60)
+        text = text.darker(110);
     QPalette colors = m_heading->palette();
-    colors.setColor(QPalette::WindowText, orange);
+    colors.setColor(QPalette::WindowText, text);
     m_heading->setPalette(colors);
 }
 

@@ -263,6 +263,7 @@ QWidget *ShowWorkspace::buildAddRow()
     }
     QPushButton *image = addButton(QStringLiteral("Image"), QStringLiteral("add-image"), m_addRow);
     Icons::apply(image, QStringLiteral("square.and.arrow.up"));
+    image->setIconSize(QSize(14, 14));
     connect(image, &QPushButton::clicked, this, [this] {
         // The upload goes on by itself; the editor reports how it went.
         QCoro::Task<> picking = pickImage(*m_editor, std::nullopt, this);
