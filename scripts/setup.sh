@@ -32,7 +32,7 @@ if ((${#missing[@]})); then
 fi
 
 # npm packages from the committed lock files; skipped while node_modules matches its lock.
-for dir in logic devserver resources/icons; do
+for dir in logic devserver resources/icons resources/fonts; do
   lock="$root/$dir/package-lock.json"
   stamp="$root/$dir/node_modules/.installed-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$lock" "$stamp"; then

@@ -17,9 +17,9 @@
 #include "sheets/SheetChartStore.h"
 #include "sheets/SheetChartTable.h"
 #include "sheets/SheetChartText.h"
-#include "sheets/SheetColorWell.h"
 #include "sheets/SheetHex.h"
 #include "sheets/SheetWorkbook.h"
+#include "viewkit/ColorWell.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Theme.h"
@@ -262,7 +262,7 @@ void SheetChartEditor::buildColorRow()
     line->setSpacing(8);
     auto *label = new QLabel(row);
     label->setMinimumWidth(60);
-    auto *well = new SheetColorWell(QString(), Qt::black, row);
+    auto *well = new ColorWell(QString(), Qt::black, row);
     well->setObjectName(QStringLiteral("color%1").arg(position));
     auto *reset = new QPushButton(QStringLiteral("Reset"), row);
     reset->setObjectName(QStringLiteral("reset%1").arg(position));
@@ -272,7 +272,7 @@ void SheetChartEditor::buildColorRow()
     line->addWidget(reset, 0, Qt::AlignVCenter);
     line->addStretch(1);
     row->setEnabled(m_canEdit);
-    connect(well, &SheetColorWell::colorChosen, this,
+    connect(well, &ColorWell::colorChosen, this,
             [this, position](const QColor &color) { setColor(position, SheetHex::text(color)); });
     connect(reset, &QPushButton::clicked, this, [this, position] { setColor(position, std::nullopt); });
     m_colorRows->addWidget(row);

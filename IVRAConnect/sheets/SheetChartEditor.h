@@ -23,7 +23,7 @@ class ErrorText;
 class SheetCaption;
 class SheetChartStore;
 class SheetChartTable;
-class SheetColorWell;
+class ColorWell;
 class SheetWorkbook;
 
 // The value scale of `workbook`'s engine ("sheetChartTicks"), 0 … 1 with ticks 0 and 1 when the
@@ -111,7 +111,7 @@ private:
     struct ColorRow {
         QWidget *row;
         QLabel *label;
-        SheetColorWell *well;
+        ColorWell *well;
         QPushButton *reset;
     };
     QList<ColorRow> m_colors;

@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 
 #include "sheets/SheetCaption.h"
-#include "sheets/SheetColorWell.h"
 #include "sheets/SheetConditions.h"
 #include "sheets/SheetNames.h"
 #include "sheets/SheetWorkbook.h"
+#include "viewkit/ColorWell.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -297,11 +297,11 @@ QWidget *SheetConditionalPanel::scaleControls()
     return m_scale;
 }
 
-SheetColorWell *SheetConditionalPanel::well(const QString &label, const QString &name, QWidget *parent)
+ColorWell *SheetConditionalPanel::well(const QString &label, const QString &name, QWidget *parent)
 {
-    auto *made = new SheetColorWell(label, QColor(), parent);
+    auto *made = new ColorWell(label, QColor(), parent);
     made->setObjectName(name);
-    connect(made, &SheetColorWell::colorChosen, this, &SheetConditionalPanel::showForm);
+    connect(made, &ColorWell::colorChosen, this, &SheetConditionalPanel::showForm);
     return made;
 }
 

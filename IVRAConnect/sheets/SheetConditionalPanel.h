@@ -16,7 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class ErrorText;
-class SheetColorWell;
+class ColorWell;
 class SheetWorkbook;
 
 class SheetConditionalPanel : public QWidget {
@@ -48,7 +48,7 @@ private:
     QWidget *cellControls();
     QWidget *scaleControls();
     QWidget *ruleRow(qsizetype index, qsizetype count, const SheetConditionalFormat &format, bool editor);
-    SheetColorWell *well(const QString &label, const QString &name, QWidget *parent);
+    ColorWell *well(const QString &label, const QString &name, QWidget *parent);
     void write(const QList<SheetConditionalFormat> &formats);
     // The list from the store as it is now.
     void refresh();
@@ -73,21 +73,21 @@ private:
     QWidget *m_cell = nullptr;
     QCheckBox *m_useFill = nullptr;
     QWidget *m_fillPicker = nullptr;
-    SheetColorWell *m_fill = nullptr;
+    ColorWell *m_fill = nullptr;
     QCheckBox *m_useColor = nullptr;
-    SheetColorWell *m_color = nullptr;
+    ColorWell *m_color = nullptr;
     QCheckBox *m_bold = nullptr;
     QCheckBox *m_italic = nullptr;
     QCheckBox *m_strike = nullptr;
     QWidget *m_preview = nullptr;
     QWidget *m_scale = nullptr;
-    SheetColorWell *m_minC = nullptr;
+    ColorWell *m_minC = nullptr;
     QCheckBox *m_useMid = nullptr;
     QWidget *m_midPicker = nullptr;
-    SheetColorWell *m_midC = nullptr;
-    SheetColorWell *m_maxC = nullptr;
+    ColorWell *m_midC = nullptr;
+    ColorWell *m_maxC = nullptr;
     QWidget *m_barRow = nullptr;
-    SheetColorWell *m_bar = nullptr;
+    ColorWell *m_bar = nullptr;
     ErrorText *m_rangeProblem = nullptr;
     QPushButton *m_addButton = nullptr;
 };

@@ -10,12 +10,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "service/APIError.h"
+#include "service/SuitePerson.h"
 #include "service/Timers.h"
 #include "show/ShowRecords.h"
 
@@ -49,8 +51,6 @@ public:
     static QString makeId();
     // A fresh id from this editor's id maker, for the elements and slides that screens make.
     QString newId() const { return m_newId(); }
-    // The logic operations this editor works with (box fitting, layouts, colours).
-    ShowLogic &logic() const { return m_logic; }
 
     // ---- State ----
     const ShowPresentation &meta() const { return m_meta; }
@@ -134,6 +134,22 @@ public:
     QCoro::Task<> upload(QString filePath, std::optional<QString> target = std::nullopt);
     // Puts an uploaded image into the target image element of the slide, else into a new one.
     void placeImage(const QString &imageId, const QString &slideId, const std::optional<QString> &target);
+
+    // ---- Sharing (the owner's; sent at once, apart from the deck's saves) ----
+    // The colleagues the presentation can be shared with.
+    QCoro::Task<QList<SuitePerson>> people();
+    // The whole sharing list as (user id, access) and whether the organization link is on; the
+    // returned presentation becomes `meta`. Throws the request's failure, changing nothing.
+    QCoro::Task<> saveSharing(QList<std::pair<QString, QString>> shares, bool link);
+    // Turns the public link on or off, or makes a new one; the returned presentation becomes `meta`.
+    QCoro::Task<> savePublicLink(bool enabled, bool regenerate);
+    // A path (the public one, say) made absolute against the REST host.
+    QUrl webURL(const QString &path) const;
+    // The organization link while the presentation has one: "/suite/slides/l/<token>" on the REST host.
+    std::optional<QUrl> linkURL() const;
+
+    // The logic operations the editor works with, for the panels' fitting and colours.
+    ShowLogic &logic() const { return m_logic; }
 
 Q_SIGNALS:
     void metaChanged();

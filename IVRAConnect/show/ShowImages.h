@@ -8,11 +8,15 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <QCoroTask>
 
 #include "show/ShowRecords.h"
 
 class APIClient;
+class Timers;
 
 class ShowImages : public QObject {
     Q_OBJECT
@@ -24,7 +28,13 @@ public:
         QImage image; // set when ready
     };
 
+    // How long a failed picture is kept before a later want() fetches it again.
+    static constexpr std::chrono::seconds failureKept {30};
+
     explicit ShowImages(APIClient &api, QObject *parent = nullptr);
+    // With the timers that forget failed pictures (tests move their time by hand).
+    ShowImages(APIClient &api, Timers &timers, QObject *parent = nullptr);
+    ~ShowImages() override;
 
     // Starts a download for each picture of `slides` that has no entry yet; returns at once.
     void want(const QString &deck, const QList<ShowSlide> &slides);
@@ -36,6 +46,11 @@ Q_SIGNALS:
     void statesChanged();
 
 private:
+    QCoro::Task<> fetch(QString deck, QString image, QString key);
+    void settle(const QString &key, const QImage &image);
+
     APIClient &m_api;
+    std::unique_ptr<Timers> m_ownTimers;
+    Timers &m_timers;
     QHash<QString, State> m_states;
 };

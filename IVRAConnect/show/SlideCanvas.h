@@ -1,10 +1,11 @@
 // SlideCanvas: one slide, read only, at 16:9 fitted inside the room its parent gives, with the
 // theme's colours and the pictures of the shared loader. The rail, the viewer, presenter mode and
-// the list's cards show slides through it.
+// the list's cards show slides through it. Assistive technology skips it: hosts label the slide.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "show/ShowRecords.h"
 
@@ -32,10 +33,21 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+    // The largest 16:9 rectangle inside `room`, centred in it.
+    static QRectF fitted(const QRectF &room);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void wantPictures();
+    void picturesChanged();
+
     ShowImages &m_images;
     SlideView *m_view;
     ShowSlide m_slide;
-    ShowTheme m_theme;
+    std::optional<ShowTheme> m_theme;  // none until set: no colours, nothing drawn
     QString m_deck;
+    bool m_hasPictures = false;
 };

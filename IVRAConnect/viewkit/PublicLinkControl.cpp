@@ -7,100 +7,15 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 
 #include "viewkit/ActionOutcome.h"
 #include "viewkit/ErrorText.h"
+#include "viewkit/LinkField.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 #include "viewkit/ToggleSwitch.h"
-
-namespace {
-
-// The link on a faint rounded plate: one line, shortened in the middle while it does not fit and
-// is not being read; focused, it holds the whole link so that selecting and copying take all of it.
-class LinkField final : public QLineEdit {
-public:
-    static constexpr qreal radius = 6;
-
-    explicit LinkField(QWidget *parent) : QLineEdit(parent)
-    {
-        setReadOnly(true);
-        setFrame(false);
-        setTextMargins(3, 3, 3, 3);  // with the line edit's own 2, the plate's padding of 5
-        setAccessibleName(QStringLiteral("Public link"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        clearBase();
-    }
-
-    QString link() const { return m_link; }
-    void setLink(const QString &link)
-    {
-        m_link = link;
-        setToolTip(link);
-        setAccessibleDescription(link);
-        display(hasFocus());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QColor plate = palette().color(QPalette::WindowText);
-            plate.setAlphaF(0.05);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(plate);
-            painter.drawRoundedRect(QRectF(rect()), radius, radius);
-        }
-        QLineEdit::paintEvent(event);
-    }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        display(true);
-        QLineEdit::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        QLineEdit::focusOutEvent(event);
-        display(false);
-    }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLineEdit::resizeEvent(event);
-        display(hasFocus());
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QLineEdit::changeEvent(event);
-        if (Shade::isPaletteChange(event) && palette().color(QPalette::Base) != Qt::transparent)
-            clearBase();
-    }
-
-private:
-    void clearBase()
-    {
-        QPalette colors = palette();
-        colors.setColor(QPalette::Base, Qt::transparent);
-        setPalette(colors);
-    }
-    void display(bool whole)
-    {
-        const int room = contentsRect().width() - textMargins().left() - textMargins().right() - 4;
-        const QString text = whole ? m_link : fontMetrics().elidedText(m_link, Qt::ElideMiddle, std::max(room, 0));
-        if (QLineEdit::text() != text) {
-            setText(text);
-            setCursorPosition(0);
-        }
-    }
-
-    QString m_link;
-};
-
-} // namespace
 
 PublicLinkControl::PublicLinkControl(std::optional<QString> path, const QString &what, WebURL webURL, Save onSave,
                                      QWidget *parent)
@@ -148,7 +63,7 @@ QWidget *PublicLinkControl::buildLinkRow()
     auto *row = new QHBoxLayout(m_linkRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *field = new LinkField(m_linkRow);
+    auto *field = new LinkField(QStringLiteral("Public link"), m_linkRow);
     field->setObjectName(QStringLiteral("link"));
     m_link = field;
     m_copy = new QPushButton(QStringLiteral("Copy"), m_linkRow);

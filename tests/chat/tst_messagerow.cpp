@@ -204,7 +204,7 @@ private Q_SLOTS:
         // The explanation keeps the box's readable width, not the short question's, and Delete is red.
         QCOMPARE(box->findChild<QLabel *>("qt_msgbox_informativelabel")->width(), ConfirmationBox::textWidth);
         QCOMPARE(box->findChild<QPushButton *>("confirmDelete")->palette().color(QPalette::ButtonText),
-                 Theme::color(Theme::SystemColor::red, box->palette()));
+                 Theme::destructiveText(box->palette()));
         box->button(QMessageBox::Cancel)->click();
         QVERIFY(rig.h.link->requests.isEmpty());
 

@@ -19,9 +19,9 @@
 #include "sheets/SheetChartLayout.h"
 #include "sheets/SheetChartStore.h"
 #include "sheets/SheetChartTable.h"
-#include "sheets/SheetColorWell.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
+#include "viewkit/ColorWell.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/SuiteFiles.h"
 #include "viewkit/Theme.h"
@@ -172,7 +172,7 @@ private Q_SLOTS:
         } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
             edit->setText(value);
             QTest::keyClick(edit, Qt::Key_Return);
-        } else if (auto *well = qobject_cast<SheetColorWell *>(widget)) {
+        } else if (auto *well = qobject_cast<ColorWell *>(widget)) {
             Q_EMIT well->colorChosen(QColor(value));
         } else {
             qobject_cast<QAbstractButton *>(widget)->click();
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(t.find<QWidget>("colorsCaption")->property("text").toString(), QStringLiteral("Slice colours"));
         // Three categories under the names row: three slices.
         QVERIFY(t.find<QWidget>("color2") && !t.editor->findChild<QWidget *>("color3"));
-        QCOMPARE(t.find<SheetColorWell>("color1")->accessibleName(), QStringLiteral("Slice 2"));
+        QCOMPARE(t.find<ColorWell>("color1")->accessibleName(), QStringLiteral("Slice 2"));
     }
 
     void refusedChangeShowsTheStoresError()
@@ -264,21 +264,21 @@ private Q_SLOTS:
     {
         EditorRig t;
         // Palette colour for the first series, its own for the second, with a reset only there.
-        QCOMPARE(t.find<SheetColorWell>("color0")->color(), QColor("#6366f1"));
-        QCOMPARE(t.find<SheetColorWell>("color1")->color(), QColor("#ff0000"));
+        QCOMPARE(t.find<ColorWell>("color0")->color(), QColor("#6366f1"));
+        QCOMPARE(t.find<ColorWell>("color1")->color(), QColor("#ff0000"));
         QVERIFY(!visibleIn(t.find<QWidget>("reset0"), t.editor.get()));
         QVERIFY(visibleIn(t.find<QWidget>("reset1"), t.editor.get()));
         QCOMPARE(t.find<QWidget>("reset1")->accessibleName(), QStringLiteral("Use the palette colour for series 2"));
         // A colour text that is not one shows indigo.
         awaitTask(t.store.update("c1", JSONValue::Object {{"seriesColors", JSONValue::Array {"#zzzzzz"}}},
                                  [](SheetChart &chart) { chart.seriesColors = {QStringLiteral("#zzzzzz")}; }));
-        QCOMPARE(t.find<SheetColorWell>("color0")->color(),
+        QCOMPARE(t.find<ColorWell>("color0")->color(),
                  Theme::color(Theme::SystemColor::indigo, t.editor->palette()));
         // In the dark the palette's light colour still shows.
         t.editor->setPalette(Theme::darkPalette());
         awaitTask(t.store.update("c1", JSONValue::Object {{"seriesColors", JSONValue::Array {}}},
                                  [](SheetChart &chart) { chart.seriesColors = {}; }));
-        QCOMPARE(t.find<SheetColorWell>("color0")->color(), QColor("#6366f1"));
+        QCOMPARE(t.find<ColorWell>("color0")->color(), QColor("#6366f1"));
     }
 
     void viewerOnlyLooks()

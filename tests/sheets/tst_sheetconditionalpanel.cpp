@@ -12,7 +12,6 @@
 #include "SheetMetaTypes.h"
 #include "SheetsServer.h"
 #include "WorkbookRig.h"
-#include "sheets/SheetColorWell.h"
 #include "sheets/SheetConditionalPanel.h"
 #include "sheets/SheetConditions.h"
 #include "sheets/SheetGrid.h"
@@ -20,6 +19,7 @@
 #include "sheets/WorkbookEditor.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
+#include "viewkit/ColorWell.h"
 #include "viewkit/Theme.h"
 
 Q_DECLARE_METATYPE(SheetConditionalRules::Form)
@@ -391,7 +391,7 @@ private Q_SLOTS:
         WorkbookRig rig;
         SheetConditionalPanel panel(*rig.book);
         panel.findChild<QLineEdit *>(QStringLiteral("range"))->setText(QStringLiteral("A1"));
-        auto *fill = panel.findChild<SheetColorWell *>(QStringLiteral("fill"));
+        auto *fill = panel.findChild<ColorWell *>(QStringLiteral("fill"));
         QCOMPARE(fill->color(), QColor(0xff, 0xe3, 0xe3));
         fill->click();
         QPointer<QColorDialog> dialog = fill->dialog();
@@ -406,10 +406,10 @@ private Q_SLOTS:
         QCOMPARE(rig.book->sheet().conditionalFormats.first().rule.style->fill, QStringLiteral("#123456"));
 
         // A dialog still open goes with its panel.
-        panel.findChild<SheetColorWell *>(QStringLiteral("bar"))->click();
-        dialog = panel.findChild<SheetColorWell *>(QStringLiteral("bar"))->dialog();
+        panel.findChild<ColorWell *>(QStringLiteral("bar"))->click();
+        dialog = panel.findChild<ColorWell *>(QStringLiteral("bar"))->dialog();
         QVERIFY(dialog);
-        delete panel.findChild<SheetColorWell *>(QStringLiteral("bar"));
+        delete panel.findChild<ColorWell *>(QStringLiteral("bar"));
         QTRY_VERIFY(dialog.isNull());
     }
 

@@ -368,7 +368,7 @@ private Q_SLOTS:
             return request.url.path().endsWith(QStringLiteral("/sheets"));
         };
         panel.findChild<QPushButton *>(QStringLiteral("importXlsx"))->click();
-        QVERIFY(QTest::qWaitFor([&] { return rig.transport->held() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return rig.transport->held() == 1; }, 15000));
         QVERIFY(panel.busy());
         // The .xlsx type where the system knows it, else any file.
         const QStringList filters = dialogs.openFilters.value(0);

@@ -1,45 +1,45 @@
-#include "sheets/SheetColorWell.h"
+#include "viewkit/ColorWell.h"
 
 #include <QColorDialog>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-SheetColorWell::SheetColorWell(const QString &label, const QColor &color, QWidget *parent)
+ColorWell::ColorWell(const QString &label, const QColor &color, QWidget *parent)
     : QPushButton(parent)
 {
     setAutoDefault(false);
     setToolTip(label);
     setAccessibleName(label);
     setColor(color);
-    connect(this, &QPushButton::clicked, this, &SheetColorWell::choose);
+    connect(this, &QPushButton::clicked, this, &ColorWell::choose);
 }
 
-SheetColorWell::~SheetColorWell()
+ColorWell::~ColorWell()
 {
     // The dialog belongs to the window; it goes with the well it would report to.
     if (m_dialog)
         m_dialog->close();
 }
 
-void SheetColorWell::setColor(const QColor &color)
+void ColorWell::setColor(const QColor &color)
 {
     m_color = color.toRgb();
     m_color.setAlpha(255);
     update();
 }
 
-QColorDialog *SheetColorWell::dialog() const
+QColorDialog *ColorWell::dialog() const
 {
     return m_dialog;
 }
 
-QSize SheetColorWell::sizeHint() const
+QSize ColorWell::sizeHint() const
 {
     return {44, 24};
 }
 
-void SheetColorWell::choose()
+void ColorWell::choose()
 {
     if (m_dialog) {
         m_dialog->raise();
@@ -57,7 +57,7 @@ void SheetColorWell::choose()
     dialog->open();
 }
 
-void SheetColorWell::paintEvent(QPaintEvent *)
+void ColorWell::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
     QStyleOptionButton option;

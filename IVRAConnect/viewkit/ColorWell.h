@@ -1,4 +1,4 @@
-// SheetColorWell: a button that shows one opaque colour and lets the user choose another in the
+// ColorWell: a button that shows one opaque colour and lets the user choose another in the
 // colour dialog, without opacity.
 #pragma once
 
@@ -8,13 +8,13 @@
 
 class QColorDialog;
 
-class SheetColorWell : public QPushButton {
+class ColorWell : public QPushButton {
     Q_OBJECT
 
 public:
     // `label` names the colour to assistive tools and titles the dialog.
-    SheetColorWell(const QString &label, const QColor &color, QWidget *parent = nullptr);
-    ~SheetColorWell() override;
+    ColorWell(const QString &label, const QColor &color, QWidget *parent = nullptr);
+    ~ColorWell() override;
 
     const QColor &color() const { return m_color; }
     // Sets the colour without reporting it; its alpha is dropped.
