@@ -49,6 +49,8 @@ public:
 
     // 16 lower-case hexadecimal digits from a random UUID.
     static QString makeId();
+    // A fresh id from this editor's id maker, for the elements and slides that screens make.
+    QString newId() const { return m_newId(); }
 
     // ---- State ----
     const ShowPresentation &meta() const { return m_meta; }
@@ -125,6 +127,8 @@ public:
     bool uploading() const { return m_uploading; }
     const std::optional<QString> &uploadTarget() const { return m_uploadTarget; }
     const std::optional<QString> &uploadError() const { return m_uploadError; }
+    // Screens clear the message, or show a failure of their own there.
+    void setUploadError(const std::optional<QString> &error);
     // Uploads a PNG, JPEG or WebP file of at most 10 MB into the image element `target` of the
     // current slide, else into a new image element there. Reports through the upload state.
     QCoro::Task<> upload(QString filePath, std::optional<QString> target = std::nullopt);

@@ -31,6 +31,11 @@ void ShowEditor::setUpload(bool uploading, const std::optional<QString> &target,
     Q_EMIT uploadChanged();
 }
 
+void ShowEditor::setUploadError(const std::optional<QString> &error)
+{
+    setUpload(m_uploading, m_uploadTarget, error);
+}
+
 QCoro::Task<> ShowEditor::upload(QString filePath, std::optional<QString> target)
 {
     const QFileInfo info(filePath);
