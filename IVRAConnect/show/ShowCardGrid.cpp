@@ -70,9 +70,8 @@ int ShowCardGrid::arrange(const QRect &rect, bool apply) const
             rowHeight = qMax(rowHeight, height(m_items[i]));
         if (apply)
             for (qsizetype i = first; i < end; ++i) {
-                const int h = height(m_items[i]);
                 const int x = rect.x() + int(i - first) * (cell + m_spacing);
-                m_items[i]->setGeometry(QRect(x, y + (rowHeight - h) / 2, cell, h));
+                m_items[i]->setGeometry(QRect(x, y, cell, rowHeight));
             }
         y += rowHeight + m_spacing;
     }

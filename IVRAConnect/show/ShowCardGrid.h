@@ -1,5 +1,5 @@
 // ShowCardGrid: a layout of cards in as many equal columns as fit at a minimum width, rows
-// filled left to right, each card as wide as its column and centred in its row's height.
+// filled left to right, each card as wide as its column and as tall as the tallest of its row.
 #pragma once
 
 #include <QLayout>

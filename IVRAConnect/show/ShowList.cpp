@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -39,7 +40,7 @@ QLabel *listLabel(const QString &text, QWidget *parent, Theme::TextStyle style =
     return label;
 }
 
-QLabel *shaded(QLabel *label, Shade::Kind kind = Shade::secondary)
+QLabel *listShaded(QLabel *label, Shade::Kind kind = Shade::secondary)
 {
     Shade::set(label, kind);
     return label;
@@ -53,19 +54,39 @@ QLabel *listSymbol(const QString &symbol, int size, QWidget *parent)
     return label;
 }
 
-// A caption above a field, as the form's fields are labelled.
-QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent)
+// A caption above a field, as the form's fields are listLabelled.
+QWidget *listLabelled(const QString &caption, QWidget *field, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    QLabel *label = shaded(listLabel(caption, box, Theme::TextStyle::caption));
+    QLabel *label = listShaded(listLabel(caption, box, Theme::TextStyle::caption));
     label->setBuddy(field);
     column->addWidget(label);
     field->setParent(box);
     column->addWidget(field);
     return box;
+}
+
+// The screen's page, on the text background. (A background role of Base would turn its labels'
+// text role to Text, past the shades they are drawn in.)
+class ListPage : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), palette().color(QPalette::Base)); }
+};
+
+// On the dark page a field's own fill would match the page and its frame vanish; the window's
+// colour keeps it visible.
+void fitSearchToPage(QLineEdit *field, const QPalette &page)
+{
+    QPalette colours = page;
+    if (Theme::isDark(page))
+        colours.setColor(QPalette::Base, page.color(QPalette::Window));
+    field->setPalette(colours);
 }
 
 } // namespace
@@ -77,10 +98,7 @@ ShowList::ShowList(ShowStore &store, ShowImages &images, QWidget *parent, ShowLo
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // The whole screen on the text background.
-    viewport()->setBackgroundRole(QPalette::Base);
-    auto *page = new QWidget(this);
-    page->setBackgroundRole(QPalette::Base);
+    auto *page = new ListPage(this);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(20);
@@ -106,7 +124,7 @@ QWidget *ShowList::header()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(listLabel(QStringLiteral("Show"), box, Theme::TextStyle::title2, QFont::DemiBold));
-    QLabel *about = shaded(listLabel(
+    QLabel *about = listShaded(listLabel(
         QStringLiteral("Make presentations, share them with colleagues and present them full screen."), box));
     about->setWordWrap(true);
     column->addWidget(about);
@@ -125,8 +143,8 @@ QWidget *ShowList::createForm(ShowLogic &logic)
     m_title->setPlaceholderText(QStringLiteral("For example: Quarterly review"));
     m_title->setAccessibleName(QStringLiteral("Title"));
     m_title->setMaximumWidth(420);
-    m_title->setMinimumWidth(200);
-    QWidget *title = labelled(QStringLiteral("Title"), m_title, box);
+    m_title->setMinimumWidth(140);
+    QWidget *title = listLabelled(QStringLiteral("Title"), m_title, box);
     title->setMaximumWidth(420);
     row->addWidget(title, 1, Qt::AlignBottom);
 
@@ -135,9 +153,9 @@ QWidget *ShowList::createForm(ShowLogic &logic)
     m_theme->setAccessibleName(QStringLiteral("Theme"));
     for (const QString &key : ShowRules::themeIds())
         m_theme->addItem(logic.colors(ShowTheme {key, std::nullopt}).name, key);
-    m_theme->setMinimumWidth(140);
+    m_theme->setMinimumWidth(110);
     m_theme->setMaximumWidth(220);
-    row->addWidget(labelled(QStringLiteral("Theme"), m_theme, box), 0, Qt::AlignBottom);
+    row->addWidget(listLabelled(QStringLiteral("Theme"), m_theme, box), 0, Qt::AlignBottom);
 
     auto *create = new ProminentButton(QStringLiteral("Create presentation"), box);
     create->setObjectName(QStringLiteral("createPresentation"));
@@ -168,7 +186,7 @@ QWidget *ShowList::decksSection()
     headingColumn->setContentsMargins(0, 0, 0, 0);
     headingColumn->setSpacing(2);
     headingColumn->addWidget(listLabel(QStringLiteral("Presentations"), heading, Theme::TextStyle::headline, QFont::DemiBold));
-    headingColumn->addWidget(shaded(listLabel(QStringLiteral("Presentations you own and ones shared with you."),
+    headingColumn->addWidget(listShaded(listLabel(QStringLiteral("Presentations you own and ones shared with you."),
                                               heading, Theme::TextStyle::callout)));
     column->addWidget(heading);
 
@@ -183,7 +201,7 @@ QWidget *ShowList::decksSection()
     done->setSpacing(6);
     QLabel *check = listSymbol(QStringLiteral("checkmark.circle"), 14, m_done);
     done->addWidget(check);
-    m_doneText = shaded(listLabel(QString(), m_done, Theme::TextStyle::callout), Shade::green);
+    m_doneText = listShaded(listLabel(QString(), m_done, Theme::TextStyle::callout), Shade::green);
     m_doneText->setObjectName(QStringLiteral("deletedText"));
     done->addWidget(m_doneText);
     done->addStretch(1);
@@ -198,9 +216,10 @@ QWidget *ShowList::decksSection()
     m_search->setAccessibleName(QStringLiteral("Search by title or owner"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(320);
+    fitSearchToPage(m_search, palette());
     column->addWidget(m_search);
 
-    m_noMatch = shaded(listLabel(QString(), box));
+    m_noMatch = listShaded(listLabel(QString(), box));
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
     m_noMatch->setWordWrap(true);
     column->addWidget(m_noMatch);
@@ -227,7 +246,7 @@ QWidget *ShowList::emptyState()
     column->addWidget(listSymbol(QStringLiteral("display"), 28, empty), 0, Qt::AlignHCenter);
     column->addWidget(listLabel(QStringLiteral("No presentations yet"), empty, Theme::TextStyle::headline, QFont::DemiBold),
                       0, Qt::AlignHCenter);
-    QLabel *hint = shaded(listLabel(
+    QLabel *hint = listShaded(listLabel(
         QStringLiteral("Create one above. Presentations others share with you show up here too."), empty));
     hint->setAlignment(Qt::AlignHCenter);
     hint->setWordWrap(true);
@@ -267,6 +286,8 @@ QWidget *ShowList::card(const ShowSummary &summary)
     opener->add(title);
     connect(opener, &QAbstractButton::clicked, this, [this, id = summary.id] { Q_EMIT open(id); });
     column->addWidget(opener);
+    // The facts line up at the bottom of cards that a longer title in their row makes taller.
+    column->addStretch(1);
 
     auto *facts = new QHBoxLayout;
     facts->setSpacing(8);
@@ -274,11 +295,11 @@ QWidget *ShowList::card(const ShowSummary &summary)
     badge->setObjectName(QStringLiteral("access"));
     facts->addWidget(badge, 0, Qt::AlignVCenter);
     if (!owner) {
-        QLabel *name = shaded(listLabel(summary.owner.name, card, Theme::TextStyle::callout));
+        QLabel *name = listShaded(listLabel(summary.owner.name, card, Theme::TextStyle::callout));
         name->setObjectName(QStringLiteral("owner"));
         facts->addWidget(name, 0, Qt::AlignVCenter);
     }
-    QLabel *count = shaded(listLabel(slideCount(summary.slideCount), card, Theme::TextStyle::callout));
+    QLabel *count = listShaded(listLabel(slideCount(summary.slideCount), card, Theme::TextStyle::callout));
     count->setObjectName(QStringLiteral("slideCount"));
     facts->addWidget(count, 0, Qt::AlignVCenter);
     facts->addStretch(1);
@@ -286,10 +307,11 @@ QWidget *ShowList::card(const ShowSummary &summary)
 
     auto *foot = new QHBoxLayout;
     foot->setSpacing(8);
-    QLabel *when = shaded(listLabel(edited(summary.updatedAt), card, Theme::TextStyle::callout));
+    QLabel *when = listShaded(listLabel(edited(summary.updatedAt), card, Theme::TextStyle::callout));
     when->setObjectName(QStringLiteral("edited"));
-    foot->addWidget(when, 0, Qt::AlignVCenter);
-    foot->addStretch(1);
+    // Beside the delete button in a narrow column the date and time take two lines.
+    when->setWordWrap(true);
+    foot->addWidget(when, 1, Qt::AlignVCenter);
     if (owner) {
         // The store outlives the question: it belongs to the app's screen, not to this list.
         auto *remove = new ConfirmingButton(
@@ -412,6 +434,8 @@ QString ShowList::slideCount(qint64 count)
 void ShowList::changeEvent(QEvent *event)
 {
     QScrollArea::changeEvent(event);
-    if (Shade::isPaletteChange(event))
+    if (Shade::isPaletteChange(event)) {
+        fitSearchToPage(m_search, palette());
         Shade::refresh(this);
+    }
 }

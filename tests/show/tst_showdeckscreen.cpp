@@ -42,12 +42,12 @@ struct DeckRig {
     }
 };
 
-bool settledOn(const ShowDeckScreen &screen)
+bool deckSettled(const ShowDeckScreen &screen)
 {
     return QTest::qWaitFor([&] { return screen.deck() || screen.problem(); });
 }
 
-QString labelText(const QWidget *in, const QString &name)
+QString viewerText(const QWidget *in, const QString &name)
 {
     auto *label = in->findChild<QLabel *>(name);
     return label && label->isVisibleTo(in) ? label->text() : QString();
@@ -74,7 +74,7 @@ private Q_SLOTS:
         DeckRig rig;
         auto screen = rig.open(id);
         QVERIFY(screen->findChild<QWidget *>(QStringLiteral("loadingPresentation"))->isVisibleTo(screen.get()));
-        QVERIFY(settledOn(*screen));
+        QVERIFY(deckSettled(*screen));
         QCOMPARE(rig.server.transport->requests.first().url.path(), QStringLiteral("/api/v1/slides/presentations/") + id);
         QCOMPARE(screen->viewer() != nullptr, viewer);
         QCOMPARE(screen->workspace() != nullptr, !viewer);
@@ -108,7 +108,7 @@ private Q_SLOTS:
         if (!nullReply)
             rig.server.loadFailure = ShowTests::refusal(403, QStringLiteral("You cannot open this presentation."));
         auto screen = rig.open(QStringLiteral("d1"));
-        QVERIFY(settledOn(*screen));
+        QVERIFY(deckSettled(*screen));
         QVERIFY(!screen->deck());
         QVERIFY(!screen->viewer() && !screen->workspace());
         QCOMPARE(screen->findChild<ErrorText *>(QStringLiteral("loadProblem"))->text(), problem);
@@ -176,13 +176,13 @@ private Q_SLOTS:
         ShowPresentation deck = deckOf("d3", "Team headcount", "view", "Alan Turing", 3);
         deck.updatedBy = QStringLiteral("Grace");
         ShowViewer viewer(deck, rig.images);
-        QCOMPARE(labelText(&viewer, "deckTitle"), QStringLiteral("Team headcount"));
+        QCOMPARE(viewerText(&viewer, "deckTitle"), QStringLiteral("Team headcount"));
         auto *badge = viewer.findChild<ShowBadge *>(QStringLiteral("access"));
         QCOMPARE(badge->text(), QStringLiteral("Can view"));
         QVERIFY(!badge->accent());
-        QCOMPARE(labelText(&viewer, "owner"), QStringLiteral("Owner: Alan Turing"));
-        QCOMPARE(labelText(&viewer, "lastEdited"), ShowViewer::lastEdited(deck.updatedAt, QStringLiteral("Grace")));
-        QVERIFY(labelText(&viewer, "lastEdited").endsWith(QStringLiteral(" by Grace")));
+        QCOMPARE(viewerText(&viewer, "owner"), QStringLiteral("Owner: Alan Turing"));
+        QCOMPARE(viewerText(&viewer, "lastEdited"), ShowViewer::lastEdited(deck.updatedAt, QStringLiteral("Grace")));
+        QVERIFY(viewerText(&viewer, "lastEdited").endsWith(QStringLiteral(" by Grace")));
         QVERIFY(viewer.findChild<QPushButton *>(QStringLiteral("present")));
 
         auto *canvas = viewer.findChild<ShowSlideFrame *>(QStringLiteral("slide"))->canvas();
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(viewer.current(), 1);
         QCOMPARE(canvas->slide().id, QStringLiteral("s1"));
         QVERIFY(notes->isVisibleTo(&viewer));
-        QCOMPARE(labelText(&viewer, "notes"), QStringLiteral("Mention the numbers."));
+        QCOMPARE(viewerText(&viewer, "notes"), QStringLiteral("Mention the numbers."));
         // A position past the end shows the last slide.
         viewer.setCurrent(7);
         QCOMPARE(viewer.current(), 2);

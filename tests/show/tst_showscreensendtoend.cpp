@@ -28,7 +28,7 @@
 
 namespace {
 
-std::unique_ptr<APIClient> signedIn(const DevServer &server, const QString &email, const QString &password)
+std::unique_ptr<APIClient> signInToShow(const DevServer &server, const QString &email, const QString &password)
 {
     auto api = std::make_unique<APIClient>(server.apiUrl(), std::make_shared<URLSessionTransport>());
     const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
@@ -38,7 +38,7 @@ std::unique_ptr<APIClient> signedIn(const DevServer &server, const QString &emai
 }
 
 // Every text of the deck's text boxes, slide by slide.
-QStringList texts(const QList<ShowSlide> &slides)
+QStringList deckTexts(const QList<ShowSlide> &slides)
 {
     QStringList found;
     for (const ShowSlide &slide : slides)
@@ -59,7 +59,7 @@ private Q_SLOTS:
 
     void aNewDeckIsEditedAndSaved()
     {
-        const auto api = signedIn(m_server, QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1"));
+        const auto api = signInToShow(m_server, QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1"));
         ShowScreen screen(api.get());
         screen.resize(1200, 800);
         screen.show();
@@ -88,7 +88,7 @@ private Q_SLOTS:
 
         const std::optional<ShowPresentation> stored = TestSupport::awaitTask(ShowStore::fetch(*api, id));
         QVERIFY(stored);
-        QVERIFY2(texts(stored->slides).contains(QStringLiteral("Book the venue")), qPrintable(texts(stored->slides).join('|')));
+        QVERIFY2(deckTexts(stored->slides).contains(QStringLiteral("Book the venue")), qPrintable(deckTexts(stored->slides).join('|')));
 
         // Back through the list, which now holds it, and in again.
         QPointer<ShowWorkspace> workspace = home.deckScreen()->workspace();
@@ -99,13 +99,13 @@ private Q_SLOTS:
         QTRY_VERIFY((card = home.list()->findChild<ShowCardButton *>(QStringLiteral("open-") + id)));
         card->click();
         QTRY_VERIFY_WITH_TIMEOUT(home.deckScreen() && home.deckScreen()->workspace(), 10000);
-        QVERIFY(texts(home.deckScreen()->workspace()->editor().deck().slides).contains(QStringLiteral("Book the venue")));
+        QVERIFY(deckTexts(home.deckScreen()->workspace()->editor().deck().slides).contains(QStringLiteral("Book the venue")));
     }
 
     // Grace may only view Ada's "Quarterly review".
     void aDeckSharedToViewOpensInTheViewer()
     {
-        const auto api = signedIn(m_server, QStringLiteral("grace@example.com"), QStringLiteral("demo-pass-2"));
+        const auto api = signInToShow(m_server, QStringLiteral("grace@example.com"), QStringLiteral("demo-pass-2"));
         ShowScreen screen(api.get());
         ShowHome &home = *screen.home();
         QTRY_VERIFY(home.store().decks().has_value());
