@@ -16,6 +16,13 @@ ShowHome::ShowHome(APIClient &api, QWidget *parent)
     showOpen();
 }
 
+ShowHome::~ShowHome()
+{
+    // The screens, those on their way out included, use the store and the picture cache to their
+    // end; as children made first, those would go first.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+}
+
 ShowList *ShowHome::list() const
 {
     return m_list;

@@ -21,6 +21,7 @@ class ShowHome : public QWidget {
 public:
     // `api` outlives the home.
     explicit ShowHome(APIClient &api, QWidget *parent = nullptr);
+    ~ShowHome() override;
 
     ShowStore &store() const { return *m_store; }
     ShowImages &images() const { return *m_images; }

@@ -111,6 +111,7 @@ ShowList::ShowList(ShowStore &store, ShowImages &images, QWidget *parent, ShowLo
     for (auto changed : {&ShowStore::decksChanged, &ShowStore::problemChanged, &ShowStore::messageChanged})
         connect(&m_store, changed, this, &ShowList::showDecks);
     connect(m_search, &QLineEdit::textChanged, this, &ShowList::showDecks);
+    paintDoneSymbol();
     showCreate();
     showDecks();
     QCoro::Task<> loading = m_store.load();
@@ -199,8 +200,8 @@ QWidget *ShowList::decksSection()
     auto *done = new QHBoxLayout(m_done);
     done->setContentsMargins(0, 0, 0, 0);
     done->setSpacing(6);
-    QLabel *check = listSymbol(QStringLiteral("checkmark.circle"), 14, m_done);
-    done->addWidget(check);
+    m_doneSymbol = listSymbol(QStringLiteral("checkmark.circle"), 14, m_done);
+    done->addWidget(m_doneSymbol);
     m_doneText = listShaded(listLabel(QString(), m_done, Theme::TextStyle::callout), Shade::green);
     m_doneText->setObjectName(QStringLiteral("deletedText"));
     done->addWidget(m_doneText);
@@ -421,6 +422,13 @@ void ShowList::showDecks()
     Shade::refresh(this);
 }
 
+void ShowList::paintDoneSymbol()
+{
+    // In the green of the text beside it, in either scheme.
+    const QColor green = Theme::color(Theme::SystemColor::green, palette());
+    m_doneSymbol->setPixmap(Icons::icon(QStringLiteral("checkmark.circle"), green).pixmap(14, 14));
+}
+
 QString ShowList::edited(const QDateTime &updatedAt)
 {
     return QStringLiteral("Edited ") + Format::skeleton(updatedAt.toLocalTime(), "yMMMdjmm");
@@ -434,8 +442,9 @@ QString ShowList::slideCount(qint64 count)
 void ShowList::changeEvent(QEvent *event)
 {
     QScrollArea::changeEvent(event);
-    if (Shade::isPaletteChange(event)) {
+    if (Shade::isPaletteChange(event) && m_search) {
         fitSearchToPage(m_search, palette());
+        paintDoneSymbol();
         Shade::refresh(this);
     }
 }

@@ -63,6 +63,7 @@ private:
     void setCreating(bool creating, const std::optional<QString> &error);
     void showCreate();
     void showDecks();
+    void paintDoneSymbol();
 
     ShowStore &m_store;
     ShowImages &m_images;
@@ -75,6 +76,7 @@ private:
     ErrorText *m_createProblem = nullptr;
     ErrorText *m_problem = nullptr;
     QWidget *m_done = nullptr;
+    QLabel *m_doneSymbol = nullptr;
     QLabel *m_doneText = nullptr;
     QLineEdit *m_search = nullptr;
     QWidget *m_cards = nullptr;

@@ -168,6 +168,8 @@ void ShowViewer::showCurrent()
     }
     const ShowSlide &slide = m_deck.slides.at(current());
     m_canvas->setSlide(slide);
+    // The canvas leaves the slide's description to its host.
+    m_frame->setAccessibleName(ShowRules::slideLabel(slide, current()));
     m_notes->setText(slide.notes);
     m_notesBox->setVisible(!slide.notes.isEmpty());
 }

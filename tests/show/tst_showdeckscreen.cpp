@@ -192,6 +192,8 @@ private Q_SLOTS:
         Q_EMIT viewer.findChild<ShowRail *>(QStringLiteral("rail"))->picked(1);
         QCOMPARE(viewer.current(), 1);
         QCOMPARE(canvas->slide().id, QStringLiteral("s1"));
+        QCOMPARE(viewer.findChild<ShowSlideFrame *>(QStringLiteral("slide"))->accessibleName(),
+                 QStringLiteral("Slide 2: Point 2"));
         QVERIFY(notes->isVisibleTo(&viewer));
         QCOMPARE(viewerText(&viewer, "notes"), QStringLiteral("Mention the numbers."));
         // A position past the end shows the last slide.
