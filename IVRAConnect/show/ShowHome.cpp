@@ -1,5 +1,6 @@
 #include "show/ShowHome.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "show/ShowDeckScreen.h"
@@ -11,6 +12,8 @@ ShowHome::ShowHome(APIClient &api, QWidget *parent)
     : QWidget(parent), m_store(new ShowStore(api, this)), m_images(new ShowImages(api, this))
 {
     setObjectName(QStringLiteral("showHome"));
+    // Holds the keyboard focus while one screen gives way to the next, so that it stays in the app.
+    setFocusPolicy(Qt::ClickFocus);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     showOpen();
@@ -51,6 +54,8 @@ void ShowHome::close()
 
 void ShowHome::showOpen()
 {
+    if (isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     // The screen that asked for the switch may be in the middle of a signal: it goes a turn later.
     for (QWidget *old : {static_cast<QWidget *>(m_list.data()), static_cast<QWidget *>(m_deck.data())}) {
         if (!old)

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include "service/APIError.h"
@@ -406,18 +407,22 @@ void ShowList::showDecks()
             kept.insert(summary.id, {summary, fresh});
         }
     }
-    for (const auto &[summary, widget] : std::as_const(m_made))
-        widget->deleteLater();
-    m_made = kept;
-    for (const auto &[summary, widget] : std::as_const(m_made))
+    for (const auto &[summary, widget] : std::as_const(m_made)) {
         widget->hide();
+        widget->deleteLater();
+    }
+    m_made = kept;
+    QSet<QWidget *> showing;
     for (const ShowSummary &summary : shown) {
         QWidget *widget = m_made.value(summary.id).second;
-        if (!widget || m_grid->indexOf(widget) >= 0)
+        if (!widget || showing.contains(widget))
             continue;
+        showing.insert(widget);
         m_grid->addWidget(widget);
-        widget->show();
     }
+    // Only the cards that come or go change, so the keyboard focus stays on a card that stays.
+    for (const auto &[summary, widget] : std::as_const(m_made))
+        widget->setVisible(showing.contains(widget));
     m_cards->setVisible(!shown.isEmpty());
     Shade::refresh(this);
 }

@@ -2,6 +2,7 @@
 // access, the workspace with its editor otherwise, the failure with its way back), a screen that
 // goes while its load runs, the home switching between the list and a deck screen and reloading
 // on the way back, and the viewer's header, slides and notes.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,7 +145,15 @@ private Q_SLOTS:
         QPointer<ShowList> list = home->list();
         list->findChild<QLineEdit *>(QStringLiteral("presentationTitle"))->setText(QStringLiteral("Draft"));
         list->findChild<QLineEdit *>(QStringLiteral("presentationSearch"))->setText(QStringLiteral("design"));
-        list->findChild<ShowCardButton *>(QStringLiteral("open-d2"))->click();
+        // The focus stays in the app while the list gives way.
+        auto *card = list->findChild<ShowCardButton *>(QStringLiteral("open-d2"));
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        card->setFocus();
+        QVERIFY(card->hasFocus());
+        card->click();
+        QVERIFY(home->hasFocus());
         QCOMPARE(home->openId(), std::optional<QString>("d2"));
         QVERIFY(home->deckScreen());
         QCOMPARE(home->deckScreen()->id(), QStringLiteral("d2"));
