@@ -9,6 +9,7 @@
 #include "notebook/NotebookScreen.h"
 #include "settings/IVRAApps.h"
 #include "sheets/SheetScreen.h"
+#include "show/ShowScreen.h"
 #include "viewkit/Theme.h"
 
 namespace {
@@ -51,7 +52,8 @@ const QList<Row> &table()
          [](SessionStore *session, QWidget *parent) -> QWidget * { return new DocumentsScreen(session, parent); }},
         {QStringLiteral("vault"), titleOnly("vault")},
         {QStringLiteral("writer"), titleOnly("writer")},
-        {QStringLiteral("slides"), titleOnly("slides")},
+        {QStringLiteral("slides"),
+         [](SessionStore *session, QWidget *parent) -> QWidget * { return new ShowScreen(session, parent); }},
         {QStringLiteral("sheets"),
          [](SessionStore *session, QWidget *parent) -> QWidget * { return new SheetScreen(session, parent); }},
     };

@@ -66,6 +66,11 @@ QCoro::Task<> ShowStore::remove(ShowSummary summary)
     }
 }
 
+QCoro::Task<std::optional<ShowPresentation>> ShowStore::fetch(APIClient &api, QString id)
+{
+    co_return co_await call<std::optional<ShowPresentation>>(api, ShowRequests::presentation(id));
+}
+
 QList<ShowSummary> ShowStore::filter(const QList<ShowSummary> &decks, const QString &search)
 {
     const QString needle = search.trimmed().toLower();

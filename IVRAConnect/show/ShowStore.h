@@ -36,6 +36,10 @@ public:
     // Deletes the presentation, then drops it from the list; a failure sets `problem`. Never fails.
     QCoro::Task<> remove(ShowSummary summary);
 
+    // One whole presentation, for the deck screen; none when the server answers null. Throws the
+    // request's failure.
+    static QCoro::Task<std::optional<ShowPresentation>> fetch(APIClient &api, QString id);
+
     // The summaries whose title, else whose owner's name, holds the search text trimmed of white
     // space and line breaks, in any case; all of them for an empty search.
     static QList<ShowSummary> filter(const QList<ShowSummary> &decks, const QString &search);

@@ -12,6 +12,12 @@ QList<LeaveGuard *> &guards()
     return all;
 }
 
+std::function<bool(const QWidget *)> &testAnswer()
+{
+    static std::function<bool(const QWidget *)> answer;
+    return answer;
+}
+
 } // namespace
 
 LeaveGuard::LeaveGuard(QWidget *owner, Ask ask) : QObject(owner), m_owner(owner), m_ask(std::move(ask))
@@ -28,8 +34,16 @@ bool LeaveGuard::confirm(const QWidget *scope)
     for (LeaveGuard *guard : guards())
         if (!scope || guard->m_owner == scope || scope->isAncestorOf(guard->m_owner))
             asked.append(guard);
-    for (const QPointer<LeaveGuard> &guard : asked)
-        if (guard && !guard->m_ask())
+    for (const QPointer<LeaveGuard> &guard : asked) {
+        if (!guard)
+            continue;
+        if (testAnswer() ? !testAnswer()(guard->m_owner) : !guard->m_ask())
             return false;
+    }
     return true;
+}
+
+void LeaveGuard::setTestAnswer(std::function<bool(const QWidget *owner)> answer)
+{
+    testAnswer() = std::move(answer);
 }

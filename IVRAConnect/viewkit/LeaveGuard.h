@@ -23,6 +23,10 @@ public:
     // stops at the first that answers no.
     static bool confirm(const QWidget *scope = nullptr);
 
+    // Tests: answers in place of each guard's question, given the guarded widget, so that a test
+    // sees which guards a route asks without their dialogs; an empty one lets the guards ask.
+    static void setTestAnswer(std::function<bool(const QWidget *owner)> answer);
+
 private:
     QWidget *const m_owner;
     Ask m_ask;

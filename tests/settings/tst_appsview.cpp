@@ -96,10 +96,13 @@ AppTile *tile(QWidget *view, const QString &key)
     return found;
 }
 
+// The title of an app's title page; for an app with a screen of its own, that screen's name.
 QString screenTitle(const AppsView &view)
 {
-    const QLabel *title = view.screen() ? view.screen()->findChild<QLabel *>(QStringLiteral("appTitle")) : nullptr;
-    return title ? title->text() : QString();
+    if (!view.screen())
+        return QString();
+    const QLabel *title = view.screen()->findChild<QLabel *>(QStringLiteral("appTitle"));
+    return title ? title->text() : view.screen()->objectName();
 }
 
 bool listShown(const AppsView &view)
@@ -259,7 +262,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("object");
         QTest::addColumn<QString>("title");  // empty: the tiles show
         QTest::newRow("vault, not among the tiles") << QVariant(QStringLiteral("vault")) << "Vault";
-        QTest::newRow("show") << QVariant(QStringLiteral("slides")) << "Show";
+        QTest::newRow("show") << QVariant(QStringLiteral("slides")) << "showScreen";
         QTest::newRow("no object") << QVariant() << QString();
         QTest::newRow("not a text") << QVariant(42) << QString();
         QTest::newRow("unknown key") << QVariant(QStringLiteral("mail")) << QString();
