@@ -82,9 +82,6 @@ struct OpenDeck {
         if (!QTest::qWaitFor([screen] { return screen->home()->deckScreen()->workspace(); }))
             return false;
         workspace = screen->home()->deckScreen()->workspace();
-        // The workspace's own guard; this one stands beside it so that the routes are checked
-        // whatever else the workspace holds.
-        new LeaveGuard(workspace, [] { return true; });
         workspace->editor().editDeck([](ShowEditor::Deck &edited) { edited.title = QStringLiteral("Plan, revised"); });
         return workspace->editor().status() == ShowEditor::Status::pending;
     }
