@@ -149,9 +149,14 @@ void categoryLabels(Axes &axes, const SheetChartData &data, const Place &place)
     for (qsizetype k = 0; k < n; k += axes.step) {
         if (axes.horizontal)
             axes.categoryLabels.append({clip(data.categories[k], 116), {p.left() - 6, p.top() + place.centre(k)}, Anchor::end});
-        else
-            axes.categoryLabels.append({clip(data.categories[k], double(axes.step) * place.slot - 4),
-                                        {p.left() + place.centre(k), p.bottom() + 9}, Anchor::middle});
+        else {
+            // A label wider than its slot stays within 4 of the plot's sides, clear of the scale's
+            // labels at the left.
+            const double edge = std::min(place.centre(k), p.width() - place.centre(k));
+            const double room = std::min(double(axes.step) * place.slot - 4, 2 * edge + 8);
+            axes.categoryLabels.append({clip(data.categories[k], room), {p.left() + place.centre(k), p.bottom() + 9},
+                                        Anchor::middle});
+        }
     }
 }
 
