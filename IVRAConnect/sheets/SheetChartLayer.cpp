@@ -2,6 +2,7 @@
 
 #include <QRegion>
 #include <QSet>
+#include <QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +110,27 @@ void SheetChartLayer::reload()
         view->update();
     }
     arrange();
+    drawCharts();
+}
+
+void SheetChartLayer::drawCharts()
+{
+    QList<SheetChartView *> owners;
+    QList<SheetChartView::Drawing> drawings;
+    for (SheetChartView *view : views()) {
+        if (!isVisible() || !rect().intersects(view->geometry()))
+            continue;
+        if (std::optional<SheetChartView::Drawing> drawing = view->drawing()) {
+            owners.append(view);
+            drawings.append(std::move(*drawing));
+        }
+    }
+    // A single chart is drawn by its paint event.
+    if (drawings.size() < 2)
+        return;
+    const QList<QImage> images = QtConcurrent::blockingMapped(drawings, &SheetChartView::Drawing::paint);
+    for (qsizetype i = 0; i < owners.size(); ++i)
+        owners[i]->setDrawn(images[i]);
 }
 
 void SheetChartLayer::arrange()

@@ -56,6 +56,8 @@ public:
 
     // Puts the chart views at their frames and the mask around them.
     void arrange();
+    // Draws the images of the charts in view that changed, side by side on the thread pool.
+    void drawCharts();
 
 private:
     QPointer<QWidget> m_home;
