@@ -2,7 +2,7 @@
 
 #include <QRegion>
 #include <QSet>
-#include <QtConcurrentMap>
+#include <QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -93,6 +93,9 @@ void SheetChartLayer::reload()
     }
     const std::optional<QString> &selected = m_store->selectedId();
     const bool canEdit = !m_model->isViewer();
+    // The charts in view that changed are drawn on the thread pool while the next ones' data is
+    // worked out; their paint events then show the pictures.
+    QList<std::pair<SheetChartView *, QFuture<QImage>>> drawings;
     for (const SheetChart &chart : shown) {
         SheetChartView *view = this->view(chart.id);
         if (!view) {
@@ -107,30 +110,16 @@ void SheetChartLayer::reload()
         // A drag in progress keeps its own frame until the mouse is released.
         if (!view->isDragging())
             view->setFrame(QRect(origin(chart), QSize(int(chart.width), int(chart.height))));
+        view->setGeometry(view->frame().translated(-m_origin));
+        if (window()->isVisible() && QRect(QPoint(), size()).intersects(view->geometry())) {
+            if (std::optional<SheetChartView::Drawing> drawing = view->drawing())
+                drawings.append({view, QtConcurrent::run([drawing = std::move(*drawing)] { return drawing.paint(); })});
+        }
         view->update();
     }
     arrange();
-    drawCharts();
-}
-
-void SheetChartLayer::drawCharts()
-{
-    QList<SheetChartView *> owners;
-    QList<SheetChartView::Drawing> drawings;
-    for (SheetChartView *view : views()) {
-        if (!isVisible() || !rect().intersects(view->geometry()))
-            continue;
-        if (std::optional<SheetChartView::Drawing> drawing = view->drawing()) {
-            owners.append(view);
-            drawings.append(std::move(*drawing));
-        }
-    }
-    // A single chart is drawn by its paint event.
-    if (drawings.size() < 2)
-        return;
-    const QList<QImage> images = QtConcurrent::blockingMapped(drawings, &SheetChartView::Drawing::paint);
-    for (qsizetype i = 0; i < owners.size(); ++i)
-        owners[i]->setDrawn(images[i]);
+    for (auto &[view, picture] : drawings)
+        view->setDrawn(picture.result());
 }
 
 void SheetChartLayer::arrange()
