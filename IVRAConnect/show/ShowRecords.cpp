@@ -1,7 +1,7 @@
 #include "show/ShowRecords.h"
 
-#include <QHash>
 #include <array>
+#include <span>
 
 const QList<ShowParagraph> &showOneEmptyParagraph()
 {
@@ -51,29 +51,55 @@ constexpr std::array<QLatin1StringView, std::size_t(ElementKey::count)> elementK
     QLatin1StringView("rows"),       QLatin1StringView("header"),
 };
 
-std::optional<ElementKey> elementKey(const QString &key)
+// The keys of an element's own kind beside the six every element has; a type that names no other
+// kind is a table.
+std::span<const ElementKey> kindKeys(QStringView kind)
 {
-    static const QHash<QString, ElementKey> byName = [] {
-        QHash<QString, ElementKey> names;
-        for (std::size_t i = 0; i < elementKeys.size(); ++i)
-            names.insert(QString(elementKeys[i]), ElementKey(i));
-        return names;
-    }();
-    const auto found = byName.constFind(key);
-    return found == byName.cend() ? std::nullopt : std::optional<ElementKey>(*found);
+    using enum ElementKey;
+    static constexpr ElementKey text[] {paragraphs, fontSize, color, align, valign, font, placeholder};
+    static constexpr ElementKey image[] {imageId, alt, fit};
+    static constexpr ElementKey shapes[] {shape, fill, stroke, strokeWidth, flip};
+    static constexpr ElementKey table[] {rows, header, fontSize};
+    if (kind == u"text")
+        return text;
+    if (kind == u"image")
+        return image;
+    if (kind == u"shape")
+        return shapes;
+    return table;
 }
 
-// The members of one element object found in one pass over it; each is read as JsonObject reads
-// a key, with the same failures. (Looking up two dozen keys one by one cost most of a deck's
-// reading.)
+// The members of one element object, each read as JsonObject reads a key, with the same
+// failures. The six keys every element has are looked up first, then those of its kind; when
+// that is every key the object has, the others are known to be missing without looking (looking
+// up two dozen keys one by one cost most of a deck's reading).
 class ElementMembers {
 public:
     explicit ElementMembers(const QJsonObject &object) : m_end(object.constEnd())
     {
         m_found.fill(m_end);
-        for (auto it = object.constBegin(); it != m_end; ++it)
-            if (const std::optional<ElementKey> key = elementKey(it.key()))
-                m_found[std::size_t(*key)] = it;
+        std::array<bool, std::size_t(ElementKey::count)> looked {};
+        qsizetype present = 0;
+        const auto look = [&](ElementKey key) {
+            const std::size_t at = std::size_t(key);
+            if (looked[at])
+                return;
+            looked[at] = true;
+            m_found[at] = object.constFind(elementKeys[at]);
+            present += m_found[at] != m_end;
+        };
+        using enum ElementKey;
+        for (const ElementKey key : {id, type, x, y, w, h})
+            look(key);
+        const QJsonObject::const_iterator kind = m_found[std::size_t(type)];
+        if (kind != m_end && kind->isString()) {
+            for (const ElementKey key : kindKeys(kind->toString()))
+                look(key);
+        }
+        if (present == object.size())
+            return;
+        for (std::size_t at = 0; at < elementKeys.size(); ++at)
+            look(ElementKey(at));
     }
 
     template <typename T>
