@@ -150,10 +150,11 @@ void categoryLabels(Axes &axes, const SheetChartData &data, const Place &place)
         if (axes.horizontal)
             axes.categoryLabels.append({clip(data.categories[k], 116), {p.left() - 6, p.top() + place.centre(k)}, Anchor::end});
         else {
-            // A label wider than its slot stays within 4 of the plot's sides, clear of the scale's
-            // labels at the left.
-            const double edge = std::min(place.centre(k), p.width() - place.centre(k));
-            const double room = std::min(double(axes.step) * place.slot - 4, 2 * edge + 8);
+            // A label wider than its slot reaches at most 4 past the plot's left side, clear of the
+            // scale's labels there, while that leaves it a few characters.
+            const double slots = double(axes.step) * place.slot - 4;
+            const double kept = std::min(slots, 2 * place.centre(k) + 8);
+            const double room = kept >= 4 * charWidth ? kept : slots;
             axes.categoryLabels.append({clip(data.categories[k], room), {p.left() + place.centre(k), p.bottom() + 9},
                                         Anchor::middle});
         }

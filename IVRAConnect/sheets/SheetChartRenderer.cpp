@@ -150,14 +150,15 @@ void SheetChartRenderer::drawText(QPainter &painter, const SheetChartLayout::Tex
     else if (text.style == Style::percent)
         color = Qt::white;
     const QFontMetricsF metrics(font);
-    // The layout's widths are estimates; the drawn text keeps 4 from the chart's sides.
+    // The layout's widths are estimates; the drawn text stays inside the chart's frame.
+    const double margin = 2;
     const double along = text.rotated ? text.at.y() : text.at.x();
     const double extent = text.rotated ? m_size.height() : m_size.width();
-    double room = extent - along - 4;
+    double room = extent - along - margin;
     if (text.rotated || text.anchor == Anchor::middle)
-        room = 2 * std::min(along - 4, extent - along - 4);
+        room = 2 * std::min(along - margin, extent - along - margin);
     else if (text.anchor == Anchor::end)
-        room = along - 4;
+        room = along - margin;
     QString shown = text.text;
     if (metrics.horizontalAdvance(shown) > room)
         shown = metrics.elidedText(shown, Qt::ElideRight, std::max(room, 0.0));

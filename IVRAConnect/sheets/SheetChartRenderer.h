@@ -40,7 +40,7 @@ public:
 
 private:
     // In the text's style; `ink` instead of the style's colour when given. A text that would reach
-    // past the chart's sides is cut short with "…".
+    // past the chart's frame is cut short with "…".
     void drawText(QPainter &painter, const SheetChartLayout::Text &text, const std::optional<QColor> &ink = {}) const;
     void drawPie(QPainter &painter, const SheetChartLayout::Pie &pie) const;
     void drawAxes(QPainter &painter, const SheetChartLayout::Axes &axes) const;
