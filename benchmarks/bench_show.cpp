@@ -1,13 +1,15 @@
 // The presentation editor on a deck of 100 slides with 50 elements each: decoding the deck as the
 // server sends it, writing its save body, and one edit reaching the debounced save (the debounce
 // itself runs on hand-moved time, so only the work counts). Each step runs several times after a
-// warm-up; checksums over the outputs make sure every run did the same work.
+// warm-up; checksums over the outputs make sure every run did the same work. Besides the wall
+// time it gives this thread's CPU time, which on a busy machine shows the work without the waits.
 //   cmake --build build-rel --target bench_show && build-rel/benchmarks/bench_show [--runs N]
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 
 #include "ShowBench.h"
 #include "service/APIClient.h"
@@ -26,6 +28,34 @@ using namespace std::chrono_literals;
 using ShowBench::deckJson;
 using ShowBench::elementsPerSlide;
 using ShowBench::slideCount;
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall and CPU time in ms since the start or the last lap; starts over.
+class Stopwatch {
+public:
+    Stopwatch() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_cpu = threadCpuMs();
+    }
+    std::pair<double, double> lap()
+    {
+        const std::pair<double, double> time {double(m_wall.nsecsElapsed()) / 1e6, threadCpuMs() - m_cpu};
+        restart();
+        return time;
+    }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
 
 double median(QList<double> values)
 {
@@ -50,14 +80,13 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     const QByteArray json = deckJson();
-    QList<double> decodeMs, writeMs, editMs;
+    QList<double> decodeMs, writeMs, editMs, decodeCpu, writeCpu, editCpu;
     QByteArray decodeSum, bodySum, sentSum;
     qint64 bodySize = 0;
     for (int run = 0; run <= runs; ++run) {  // run 0 warms up
-        QElapsedTimer clock;
-        clock.start();
+        Stopwatch clock;
         const ShowPresentation deck = JSON::decode<ShowPresentation>(json);
-        const double decoded = clock.nsecsElapsed() / 1e6;
+        const auto [decoded, decodedCpu] = clock.lap();
         qint64 xs = 0;
         for (const ShowSlide &slide : deck.slides)
             for (const ShowElement &e : slide.elements)
@@ -74,7 +103,7 @@ int main(int argc, char **argv)
 
         clock.restart();
         const QByteArray body = editor.saveBody();
-        const double written = clock.nsecsElapsed() / 1e6;
+        const auto [written, writtenCpu] = clock.lap();
         bodySum = digest(body);
         bodySize = body.size();
 
@@ -85,7 +114,7 @@ int main(int argc, char **argv)
         clock.restart();
         editor.setElement(moved);
         timers.advance(1200ms);
-        const double edited = clock.nsecsElapsed() / 1e6;
+        const auto [edited, editedCpu] = clock.lap();
         if (transport->requests.size() != 1) {
             out << "the edit did not reach the save: " << editor.error().value_or(QStringLiteral("no request")) << Qt::endl;
             return 1;
@@ -97,11 +126,16 @@ int main(int argc, char **argv)
         decodeMs.append(decoded);
         writeMs.append(written);
         editMs.append(edited);
+        decodeCpu.append(decodedCpu);
+        writeCpu.append(writtenCpu);
+        editCpu.append(editedCpu);
     }
     out << "deck: " << slideCount << " slides x " << elementsPerSlide << " elements, reply " << json.size()
         << " bytes, save body " << bodySize << " bytes\n";
     out << "median of " << runs << " runs (ms): decode " << median(decodeMs) << ", write save body " << median(writeMs)
         << ", edit to save request " << median(editMs) << "\n";
+    out << "CPU time, median (ms): decode " << median(decodeCpu) << ", write save body " << median(writeCpu)
+        << ", edit to save request " << median(editCpu) << "\n";
     out << "checksums: decode " << decodeSum << ", body " << bodySum << ", sent " << sentSum << Qt::endl;
     return 0;
 }

@@ -7,6 +7,16 @@ namespace Graphemes {
 
 qsizetype count(const QString &text)
 {
+    // ASCII text, by far the most common, is one cluster per character but for CR LF, which is one.
+    qsizetype pairs = 0;
+    bool ascii = true;
+    for (qsizetype i = 0; i < text.size() && ascii; ++i) {
+        const char16_t c = text[i].unicode();
+        ascii = c < 0x80;
+        pairs += c == u'\n' && i > 0 && text[i - 1] == u'\r';
+    }
+    if (ascii)
+        return text.size() - pairs;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype clusters = 0;
     while (finder.toNextBoundary() > 0)

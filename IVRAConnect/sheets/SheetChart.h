@@ -65,6 +65,7 @@ struct SheetChartData {
 
         static Series fromJson(const JsonObject &json);
         QJsonObject toJson() const;
+        friend bool operator==(const Series &, const Series &) = default;
     };
 
     QStringList categories;
@@ -73,4 +74,5 @@ struct SheetChartData {
     static constexpr auto fields = JSON::fields(
         JSON::required("categories", &SheetChartData::categories),
         JSON::required("series", &SheetChartData::series));
+    friend bool operator==(const SheetChartData &, const SheetChartData &) = default;
 };

@@ -149,9 +149,15 @@ void categoryLabels(Axes &axes, const SheetChartData &data, const Place &place)
     for (qsizetype k = 0; k < n; k += axes.step) {
         if (axes.horizontal)
             axes.categoryLabels.append({clip(data.categories[k], 116), {p.left() - 6, p.top() + place.centre(k)}, Anchor::end});
-        else
-            axes.categoryLabels.append({clip(data.categories[k], double(axes.step) * place.slot - 4),
-                                        {p.left() + place.centre(k), p.bottom() + 9}, Anchor::middle});
+        else {
+            // A label wider than its slot reaches at most 4 past the plot's left side, clear of the
+            // scale's labels there, while that leaves it a few characters.
+            const double slots = double(axes.step) * place.slot - 4;
+            const double kept = std::min(slots, 2 * place.centre(k) + 8);
+            const double room = kept >= 4 * charWidth ? kept : slots;
+            axes.categoryLabels.append({clip(data.categories[k], room), {p.left() + place.centre(k), p.bottom() + 9},
+                                        Anchor::middle});
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QRegion>
 #include <QSet>
+#include <QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -92,6 +93,9 @@ void SheetChartLayer::reload()
     }
     const std::optional<QString> &selected = m_store->selectedId();
     const bool canEdit = !m_model->isViewer();
+    // The charts in view that changed are drawn on the thread pool while the next ones' data is
+    // worked out; their paint events then show the pictures.
+    QList<std::pair<SheetChartView *, QFuture<QImage>>> drawings;
     for (const SheetChart &chart : shown) {
         SheetChartView *view = this->view(chart.id);
         if (!view) {
@@ -106,9 +110,16 @@ void SheetChartLayer::reload()
         // A drag in progress keeps its own frame until the mouse is released.
         if (!view->isDragging())
             view->setFrame(QRect(origin(chart), QSize(int(chart.width), int(chart.height))));
+        view->setGeometry(view->frame().translated(-m_origin));
+        if (window()->isVisible() && QRect(QPoint(), size()).intersects(view->geometry())) {
+            if (std::optional<SheetChartView::Drawing> drawing = view->drawing())
+                drawings.append({view, QtConcurrent::run([drawing = std::move(*drawing)] { return drawing.paint(); })});
+        }
         view->update();
     }
     arrange();
+    for (auto &[view, picture] : drawings)
+        view->setDrawn(picture.result());
 }
 
 void SheetChartLayer::arrange()

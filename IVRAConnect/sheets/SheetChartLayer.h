@@ -39,7 +39,8 @@ public:
     void place(const QRect &area, QPoint origin);
     QPoint origin() const { return m_origin; }
 
-    // Makes the chart views match the store's charts of the active sheet.
+    // Makes the chart views match the store's charts of the active sheet; the charts in view that
+    // changed are drawn side by side on the thread pool.
     void reload();
     // Clears the store's selected chart.
     void deselect();

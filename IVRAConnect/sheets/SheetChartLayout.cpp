@@ -224,6 +224,12 @@ QPolygonF outline(const Pie &pie, const Slice &slice)
 
 double scatterX(const QString &label, qsizetype position)
 {
+    // Digits alone, the common case, read without the expression.
+    if (!label.isEmpty() && std::all_of(label.cbegin(), label.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        bool ok = false;
+        const double value = label.toDouble(&ok);
+        return ok && std::isfinite(value) ? value : double(position + 1);
+    }
     // A plain decimal number in the locale-independent form; no blanks, names or hexadecimal.
     static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
     const QString text = QString(label).remove(u',');

@@ -262,5 +262,11 @@ SheetLogic::Ticks SheetChartStore::ticks(double low, double high, qint64 count)
 {
     if (!m_workbook)
         return {0, 1, {0, 1}};
-    return m_workbook->logic().chartTicks(low, high, count);
+    const TicksKey key {low, high, count};
+    if (const auto found = m_ticks.constFind(key); found != m_ticks.cend())
+        return *found;
+    // Scales of ranges long gone would only take room.
+    if (m_ticks.size() >= 256)
+        m_ticks.clear();
+    return *m_ticks.insert(key, m_workbook->logic().chartTicks(low, high, count));
 }

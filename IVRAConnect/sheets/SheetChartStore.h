@@ -56,6 +56,7 @@ public:
     // source (sheet, range and reading options) changed. Empty once the workbook has gone.
     SheetChartData data(const SheetChart &chart);
     // The value scale for the renderer; 0 … 1 when the engine fails or the workbook has gone.
+    // Kept for the next paint: the scale depends on its arguments alone.
     SheetLogic::Ticks ticks(double low, double high, qint64 count);
 
 Q_SIGNALS:
@@ -90,6 +91,14 @@ private:
         SheetChartData data;
     };
 
+    struct TicksKey {
+        double low = 0;
+        double high = 0;
+        qint64 count = 0;
+        friend bool operator==(const TicksKey &, const TicksKey &) = default;
+        friend size_t qHash(const TicksKey &key, size_t seed = 0) { return qHashMulti(seed, key.low, key.high, key.count); }
+    };
+
     qsizetype indexOf(const QString &id) const;
     void setList(QList<SheetChart> list);
     // The confirmed record with the changes still in flight applied in the order sent.
@@ -108,4 +117,5 @@ private:
     QHash<QString, Track> m_tracks;
     quint64 m_tickets = 0;
     QHash<QString, DataEntry> m_data;
+    QHash<TicksKey, SheetLogic::Ticks> m_ticks;
 };

@@ -4,10 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QtMath>
 #include <algorithm>
 
 #include "sheets/SheetChartLayer.h"
-#include "sheets/SheetChartRenderer.h"
 #include "sheets/SheetChartStore.h"
 #include "sheets/SheetChartText.h"
 #include "viewkit/Theme.h"
@@ -79,18 +79,56 @@ bool SheetChartView::event(QEvent *event)
     return QWidget::event(event);
 }
 
+SheetChartView::Drawn SheetChartView::current() const
+{
+    return {m_chart, m_data, size(), devicePixelRatioF(), SheetChartColors::of(palette())};
+}
+
+bool SheetChartView::canDraw() const
+{
+    return m_layer.model() && m_layer.store();
+}
+
+std::optional<SheetChartView::Drawing> SheetChartView::drawing() const
+{
+    if (!canDraw() || (m_drawn && *m_drawn == current() && !m_image.isNull()))
+        return std::nullopt;
+    const QPointer<SheetChartStore> store = m_layer.store();
+    const auto ticks = [store](double low, double high, qint64 count) {
+        return store ? store->ticks(low, high, count) : SheetLogic::Ticks {0, 1, {0, 1}};
+    };
+    const SheetChartColors colors = SheetChartColors::of(palette());
+    return Drawing {SheetChartRenderer(m_chart, m_data, QSizeF(size()), Theme::isDark(palette()), ticks, colors),
+                    size(), devicePixelRatioF(), colors.background, font()};
+}
+
+QImage SheetChartView::Drawing::paint() const
+{
+    QImage image(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setFont(font);
+    renderer.draw(painter);
+    return image;
+}
+
+void SheetChartView::setDrawn(const QImage &image)
+{
+    m_image = image;
+    m_drawn = current();
+}
+
 void SheetChartView::paintEvent(QPaintEvent *)
 {
+    if (const std::optional<Drawing> redraw = drawing())
+        setDrawn(redraw->paint());
     QPainter painter(this);
     const SheetChartColors colors = SheetChartColors::of(palette());
-    painter.fillRect(rect(), colors.background);
-    if (m_layer.model() && m_layer.store()) {
-        const QPointer<SheetChartStore> store = m_layer.store();
-        const auto ticks = [store](double low, double high, qint64 count) {
-            return store ? store->ticks(low, high, count) : SheetLogic::Ticks {0, 1, {0, 1}};
-        };
-        SheetChartRenderer(m_chart, m_data, QSizeF(size()), Theme::isDark(palette()), ticks, colors).draw(painter);
-    }
+    if (canDraw())
+        painter.drawImage(QPointF(0, 0), m_image);
+    else
+        painter.fillRect(rect(), colors.background);
     painter.setRenderHint(QPainter::Antialiasing);
     const double inset = m_selected ? 1 : 0.5;
     painter.setPen(m_selected ? QPen(colors.accent, 2) : QPen(colors.separator, 1));

@@ -4,7 +4,9 @@
 #include <QJsonArray>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "service/APIError.h"
 #include "service/Logic.h"
@@ -17,6 +19,50 @@ namespace {
 JSONValue formatOrNull(const std::optional<SheetFormat> &format)
 {
     return format ? format->json() : JSONValue();
+}
+
+// The texts of the chart data on bytes; the values come apart.
+struct ChartDataTexts {
+    QStringList categories;
+    QStringList names;
+
+    static constexpr auto fields = JSON::fields(
+        JSON::required("categories", &ChartDataTexts::categories),
+        JSON::required("names", &ChartDataTexts::names));
+};
+
+// The chart data from the engine's two parts: every series' values one after the other as
+// doubles (NaN for a gap), and the JSON text of the categories and the names. Nothing for a reply
+// of another shape.
+std::optional<SheetChartData> chartDataOf(const QList<Logic::Part> &parts)
+{
+    const QByteArray *values = parts.size() == 2 ? std::get_if<QByteArray>(&parts[0]) : nullptr;
+    const QString *texts = parts.size() == 2 ? std::get_if<QString>(&parts[1]) : nullptr;
+    if (!values || !texts)
+        return std::nullopt;
+    ChartDataTexts read;
+    try {
+        read = JSON::decode<ChartDataTexts>(texts->toUtf8());
+    } catch (const DecodeError &) {
+        return std::nullopt;
+    }
+    const qsizetype n = read.categories.size();
+    if (values->size() != qsizetype(sizeof(double)) * n * read.names.size())
+        return std::nullopt;
+    SheetChartData data;
+    data.categories = read.categories;
+    data.series.reserve(read.names.size());
+    for (qsizetype j = 0; j < read.names.size(); ++j) {
+        SheetChartData::Series series {read.names[j], {}};
+        series.values.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            double value = 0;
+            std::memcpy(&value, values->constData() + (j * n + i) * qsizetype(sizeof(double)), sizeof(double));
+            series.values.append(std::isnan(value) ? std::nullopt : std::optional<double>(value));
+        }
+        data.series.append(std::move(series));
+    }
+    return data;
 }
 
 } // namespace
@@ -111,7 +157,15 @@ SheetChartData SheetLogic::chartData(const QString &sheetId, const SheetChart &c
         {QStringLiteral("seriesNames"), chart.seriesNames},
         {QStringLiteral("categoryLabels"), chart.categoryLabels},
     };
-    return call<SheetChartData>(QStringLiteral("book.chartData"), {sheetId, source}).value_or(SheetChartData());
+    // The numbers come as doubles: as JSON text, writing and reading them would take most of the
+    // call on a long range.
+    const QString operation = QStringLiteral("book.chartData");
+    QList<Logic::Part> parts;
+    const bool answered = guarded(operation, [&] {
+        parts = m_logic.binary(operation, JSONValue(JSONValue::Array {sheetId, source}).serialized());
+        return QByteArray();
+    }).has_value();
+    return answered ? chartDataOf(parts).value_or(SheetChartData()) : SheetChartData();
 }
 
 JSONValue SheetLogic::chartGuess(const QString &sheetId, const SheetRange &selection)

@@ -102,6 +102,11 @@ struct ShowParagraph {
     friend bool operator==(const ShowParagraph &, const ShowParagraph &) = default;
 };
 
+// The initial text and table of an element: one empty paragraph, one empty cell. Shared copies, so
+// that making an element allocates nothing for them.
+const QList<ShowParagraph> &showOneEmptyParagraph();
+const QList<QStringList> &showOneEmptyCell();
+
 // One element of a slide: a text box, an image spot, a shape or a table, as `type` says. Geometry
 // is in whole units of the 1600 by 900 slide. The members' initial values are the defaults that a
 // missing or null key reads as (`fontSize` is 28 instead for a table).
@@ -113,7 +118,7 @@ struct ShowElement {
     qint64 h = 0;
     QString type;
     // text
-    QList<ShowParagraph> paragraphs {ShowParagraph()};
+    QList<ShowParagraph> paragraphs = showOneEmptyParagraph();
     qint64 fontSize = 36;  // text and table
     QString color = QStringLiteral("text");
     QString align = QStringLiteral("left");
@@ -131,7 +136,7 @@ struct ShowElement {
     qint64 strokeWidth = 0;
     bool flip = false;
     // table
-    QList<QStringList> rows {QStringList {QString()}};
+    QList<QStringList> rows = showOneEmptyCell();
     bool header = true;
 
     // Required: id, type, x, y, w, h. Every other key may be missing or null; a present value of

@@ -1,6 +1,6 @@
 // The tables of operations the host may call by name: on JSON arguments, and on bytes.
 import { operations as book } from './sheet/ops-book.js';
-import { operations as values } from './sheet/ops-values.js';
+import { operations as values, byteOperations as valuesBytes } from './sheet/ops-values.js';
 import { operations as xlsx, byteOperations as xlsxBytes } from './sheet/ops-xlsx.js';
 import { operations as show } from './show/ops-show.js';
 
@@ -14,5 +14,6 @@ export const operations = {
 };
 
 export const byteOperations = {
+  ...valuesBytes,
   ...xlsxBytes,
 };

@@ -1,6 +1,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { call } from '../src/index.js';
+import { call, binary } from '../src/index.js';
+import { strToU8 } from 'fflate';
 import { loadFakeBook } from './values-fake-book.js';
 import { setCurrentBook } from '../src/sheet/book.js';
 
@@ -121,6 +122,19 @@ test('chart data by columns and by rows, with names and labels', () => {
   // A range past the data ends with the data.
   assert.equal(ask('book.chartData', 's3', { ...chart, range: 'A1:C50' }).categories.length, 3);
   assert.deepEqual(ask('book.chartData', 's3', { ...chart, range: 'bogus' }), { categories: [], series: [] });
+});
+
+test('chart data on bytes: the values as doubles, NaN for a gap, and the texts as JSON', () => {
+  const parts = (sheetId, chart) => binary('book.chartData', strToU8(JSON.stringify([sheetId, chart])));
+  const chart = { range: 'A1:C4', seriesIn: 'columns', seriesNames: true, categoryLabels: true };
+  const [values, texts] = parts('s3', chart);
+  assert.ok(values instanceof Float64Array);
+  assert.deepEqual([...values], [10, 12, 15, 4, NaN, 9]);
+  assert.deepEqual(JSON.parse(texts), { categories: ['Jan', 'Feb', 'Mar'], names: ['North', 'South'] });
+  const [none, nothing] = parts('s3', { ...chart, range: 'bogus' });
+  assert.equal(none.length, 0);
+  assert.deepEqual(JSON.parse(nothing), { categories: [], names: [] });
+  assert.throws(() => parts('nope', chart));
 });
 
 test('chart guess from a selection or the block around one cell', () => {

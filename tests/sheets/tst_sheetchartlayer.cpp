@@ -158,6 +158,33 @@ private Q_SLOTS:
         QCOMPARE(r.t.rig.sent("GET", "/charts").size(), 1);
     }
 
+    // A chart's picture is drawn again only when its record, data, size or colours change; the
+    // charts in view that changed are drawn side by side as the grid refreshes.
+    void chartsAreDrawnAgainOnlyForAChange()
+    {
+        LayerRig r(chartTable(), [](ChartServer &server) {
+            QJsonObject second = chartJson(QStringLiteral("c3"));
+            second["anchor"] = QJsonObject {{"row", 12}, {"col", 0}};
+            server.charts.append(second);
+        });
+        QVERIFY(r.ready);
+        QCOMPARE(r.layer()->views().size(), 2);
+        QVERIFY(QTest::qWaitFor([&r] { return !r.view()->drawing() && !r.view(QStringLiteral("c3"))->drawing(); }, 5000));
+        const QImage before = r.view()->grab().toImage();
+
+        // Scrolled: moved, not drawn again.
+        r.grid()->verticalScrollBar()->setValue(28);
+        QVERIFY(!r.view()->drawing());
+        // Both charts read B3.
+        r.t.rig.type(2, 1, QStringLiteral("9"));
+        QCOMPARE(r.view()->data().series.value(0).values.value(1), 9.0);
+        QVERIFY(!r.view()->drawing() && !r.view(QStringLiteral("c3"))->drawing());
+        QVERIFY(r.view()->grab().toImage() != before);
+
+        r.editor.setPalette(Theme::darkPalette());
+        QVERIFY(r.view()->drawing());
+    }
+
     // A click beside the charts reaches the grid, which moves its active cell and clears the
     // chart selection; a click on a chart selects it and gives it the keyboard, sending nothing.
     void clicksBesideChartsReachTheGrid()

@@ -1,9 +1,13 @@
 // Charts against the stand-in server, through the workbook editor: a chart inserted with the
-// toolbar, dragged to another cell and deleted with the key is read back each time by a second
-// chart store of its own.
+// toolbar, given another type and a title in the chart editor, dragged to another cell and deleted
+// with the key is read back each time by a second chart store of its own.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
 
 #include "WorkbookRig.h"
 #include "service/APIClient.h"
@@ -11,6 +15,7 @@
 #include "service/Logic.h"
 #include "service/SheetsRequests.h"
 #include "service/URLSessionTransport.h"
+#include "sheets/SheetChartEditor.h"
 #include "sheets/SheetChartLayer.h"
 #include "sheets/SheetChartStore.h"
 #include "sheets/SheetChartView.h"
@@ -96,7 +101,7 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.output())); }
     void cleanupTestCase() { m_server.stop(); }
 
-    void insertMoveAndDeleteReadBack()
+    void insertEditMoveAndDeleteReadBack()
     {
         ChartsEndToEnd ada(m_server);
         QSignalSpy loaded(ada.charts.get(), &SheetChartStore::listChanged);
@@ -113,6 +118,37 @@ private Q_SLOTS:
         const QString id = ada.charts->selectedId().value_or(QString());
         const SheetChart made = *ada.charts->chart(id);
         QCOMPARE(chartIn(ada.readBack(), id), made);
+
+        // Another type picked from the chart editor's list and a title typed into it.
+        auto *panel = ada.editor->findChild<SheetChartEditor *>(QStringLiteral("chartEditor"));
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->chart().id, id);
+        auto *type = panel->findChild<QComboBox *>(QStringLiteral("type"));
+        const QString wanted = made.type == u"line" ? QStringLiteral("area") : QStringLiteral("line");
+        const int shown = type->currentIndex(), pick = type->findData(wanted);
+        QVERIFY(shown >= 0 && pick >= 0);
+        QTest::mouseClick(type, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([type] { return type->view()->isVisible(); }, chartsEndWait));
+        for (int step = 0; step < std::abs(pick - shown); ++step)
+            QTest::keyClick(type->view(), pick > shown ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(type->view(), Qt::Key_Return);
+        auto *title = panel->findChild<QLineEdit *>(QStringLiteral("title"));
+        QTest::mouseClick(title, Qt::LeftButton);
+        QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(title, QStringLiteral("Costs by quarter"));
+        QTest::keyClick(title, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return ada.charts->chart(id)->title == u"Costs by quarter"; }, chartsEndWait));
+        QVERIFY(ada.idle());
+        QCOMPARE(ada.charts->error(), std::nullopt);
+        const std::optional<SheetChart> edited = chartIn(ada.readBack(), id);
+        QVERIFY(edited);
+        QCOMPARE(edited->type, wanted);
+        QCOMPARE(edited->title, QStringLiteral("Costs by quarter"));
+        QCOMPARE(*edited, *ada.charts->chart(id));
+        QCOMPARE(ada.layer()->view(id)->chart(), *edited);
+        // The list's popup may have taken the window's activation with it.
+        ada.editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ada.editor.get()));
 
         // Dragged by (130, 70) from inside its top-left corner.
         SheetChartView *view = ada.layer()->view(id);

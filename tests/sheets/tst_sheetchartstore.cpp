@@ -16,17 +16,26 @@ using TestSupport::awaitTask;
 
 namespace {
 
-// The bundled engine, counting its "book.chartData" calls ("test.chartCalls" answers the count).
+// The bundled engine, counting its "book.chartData" calls, on JSON or on bytes, and its
+// "sheetChartTicks" calls ("test.chartCalls" and "test.ticksCalls" answer the counts).
 Logic &chartCountingEngine()
 {
     static Logic logic(Logic::shared().script() + QStringLiteral(R"(
 (function () {
     var realCall = IVRALogic.call;
+    var realBinary = IVRALogic.binary;
     var calls = 0;
+    var ticks = 0;
     IVRALogic.call = function (name, args) {
         if (name === "test.chartCalls") return JSON.stringify(calls);
+        if (name === "test.ticksCalls") return JSON.stringify(ticks);
         if (name === "book.chartData") calls++;
+        if (name === "sheetChartTicks") ticks++;
         return realCall(name, args);
+    };
+    IVRALogic.binary = function (name, bytes) {
+        if (name === "book.chartData") calls++;
+        return realBinary(name, bytes);
     };
 })();)"));
     return logic;
@@ -35,6 +44,11 @@ Logic &chartCountingEngine()
 qint64 chartDataCalls()
 {
     return chartCountingEngine().raw(QStringLiteral("test.chartCalls"), {}).toLongLong();
+}
+
+qint64 ticksCalls()
+{
+    return chartCountingEngine().raw(QStringLiteral("test.ticksCalls"), {}).toLongLong();
 }
 
 JSONValue chartPatch(const char *json)
@@ -226,7 +240,7 @@ private Q_SLOTS:
     }
 
     // The engine computes a chart's data again only when the workbook or the chart's source
-    // changed.
+    // changed, and a value scale only once.
     void dataIsCachedPerChartAndVersion()
     {
         ChartRig t(workbook({cellDTO(s1, 0, 0, "x"), cellDTO(s1, 0, 1, "Qty"), cellDTO(s1, 1, 0, "a"),
@@ -256,6 +270,15 @@ private Q_SLOTS:
         narrower.title = QStringLiteral("Title");
         t.store.data(narrower);
         QCOMPARE(chartDataCalls(), before + 4);
+
+        // The value scale depends on its arguments alone: each asked of the engine once.
+        const qint64 scales = ticksCalls();
+        const SheetLogic::Ticks scale = t.store.ticks(0, 97, 5);
+        QCOMPARE(scale.max, 100.0);
+        QCOMPARE(t.store.ticks(0, 97, 5), scale);
+        QCOMPARE(ticksCalls(), scales + 1);
+        QVERIFY(t.store.ticks(0, 97, 3) != scale);
+        QCOMPARE(ticksCalls(), scales + 2);
 
         t.rig.book.reset();
         QCOMPARE(t.store.data(t.chart("c1")).series.size(), 0);

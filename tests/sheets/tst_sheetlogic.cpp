@@ -23,17 +23,26 @@ using SheetTests::capturedOutput;
 
 // A stand-in engine: answers each operation with the reply text set for it through
 // "test.answer" (any other value than a text is answered as it is), throws for an operation
-// without one, and lists the calls it received through "test.calls".
+// without one, and lists the calls it received through "test.calls". On bytes (the arguments'
+// JSON text, ASCII here) it answers a reply {"values": [...], "texts": {...}} as the two parts
+// of the chart data, a Float64Array (NaN for null) and the texts' JSON, and any other as it is.
 const QString scriptedEngineSource = QStringLiteral(R"(
 var IVRALogic = (function () {
     var replies = {};
     var calls = [];
+    function reply(name, args) {
+        calls.push([name, args]);
+        if (!Object.prototype.hasOwnProperty.call(replies, name)) throw new Error("no reply for " + name);
+        return replies[name];
+    }
     return { call: function (name, args) {
         if (name === "test.answer") { var set = JSON.parse(args); replies[set[0]] = set[1]; return "null"; }
         if (name === "test.calls") { var list = JSON.stringify(calls); calls = []; return list; }
-        calls.push([name, JSON.parse(args)]);
-        if (!Object.prototype.hasOwnProperty.call(replies, name)) throw new Error("no reply for " + name);
-        return replies[name];
+        return reply(name, JSON.parse(args));
+    }, binary: function (name, bytes) {
+        var parts = JSON.parse(reply(name, JSON.parse(String.fromCharCode.apply(null, bytes))));
+        if (!parts || !Array.isArray(parts.values)) return parts;
+        return [new Float64Array(parts.values.map(function (v) { return v === null ? NaN : v; })), JSON.stringify(parts.texts)];
     } };
 })();)");
 
@@ -305,13 +314,20 @@ void operationRows()
                               << QByteArray(R"([["book.replaced", ["=A1", "A", "B", false, false, true]]])") << QByteArray(R"("=B1")");
     QTest::newRow("replaced by null") << "replaced" << QByteArray("null") << QByteArray() << QByteArray("null");
 
-    QTest::newRow("chart data") << "chartData" << QByteArray(R"({"categories": ["a", "b"], "series": [{"name": "S", "values": [1, null]}]})")
-                                << QByteArray(R"([["book.chartData", ["s1", {"range": "A1:B4", "seriesIn": "columns",
-                                                "seriesNames": true, "categoryLabels": false}]]])")
-                                << QByteArray(R"({"categories": ["a", "b"], "series": [{"name": "S", "values": [1, null]}]})");
-    QTest::newRow("chart data with a text value")
-        << "chartData" << QByteArray(R"({"categories": ["a"], "series": [{"name": "S", "values": ["1"]}]})") << QByteArray()
+    // The chart data comes on bytes: the values as doubles, the texts as JSON.
+    QTest::newRow("chart data")
+        << "chartData" << QByteArray(R"({"values": [1, null, 2.5, -4], "texts": {"categories": ["a", "b"], "names": ["S", "T"]}})")
+        << QByteArray(R"([["book.chartData", ["s1", {"range": "A1:B4", "seriesIn": "columns",
+                        "seriesNames": true, "categoryLabels": false}]]])")
+        << QByteArray(R"({"categories": ["a", "b"], "series": [{"name": "S", "values": [1, null]}, {"name": "T", "values": [2.5, -4]}]})");
+    QTest::newRow("chart data with values missing")
+        << "chartData" << QByteArray(R"({"values": [1], "texts": {"categories": ["a", "b"], "names": ["S"]}})") << QByteArray()
         << QByteArray(R"({"categories": [], "series": []})");
+    QTest::newRow("chart data with a number for a name")
+        << "chartData" << QByteArray(R"({"values": [1], "texts": {"categories": ["a"], "names": [1]}})") << QByteArray()
+        << QByteArray(R"({"categories": [], "series": []})");
+    QTest::newRow("chart data of another shape") << "chartData" << QByteArray(R"(["none"])") << QByteArray()
+                                                  << QByteArray(R"({"categories": [], "series": []})");
     QTest::newRow("chart guess") << "chartGuess"
                                  << QByteArray(R"({"sel": {"r1": 0, "c1": 0, "r2": 9, "c2": 2}, "type": "line", "seriesNames": false, "other": 1})")
                                  << QByteArray(R"([["book.chartGuess", ["s1", {"r1": 1, "c1": 1, "r2": 4, "c2": 3}]]])")

@@ -46,6 +46,19 @@ export function chartData(book, sheetId, chart) {
   return { categories, series };
 }
 
+// The chart data for the host without JSON for the numbers, which would cost most of the call on
+// a long range: every series' values one after the other as doubles, NaN for a gap, and a JSON
+// text of the categories and the series names.
+export function chartDataParts(book, sheetId, chart) {
+  const { categories, series } = chartData(book, sheetId, chart);
+  const n = categories.length;
+  const values = new Float64Array(series.length * n);
+  series.forEach((s, j) => {
+    for (let i = 0; i < n; i++) values[j * n + i] = s.values[i] === null ? NaN : s.values[i];
+  });
+  return [values, JSON.stringify({ categories, names: series.map((s) => s.name) })];
+}
+
 // The block of filled cells around a cell: grown one line at a time while a filled cell
 // touches it, diagonally included.
 function currentRegion(book, sheetId, row, col) {

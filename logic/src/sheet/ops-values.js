@@ -7,12 +7,13 @@ import { validationPasses } from './rules.js';
 import { listOptions } from './lists.js';
 import { filterHidden, filterValues } from './filter.js';
 import { sortOrder } from './sort.js';
-import { chartData, chartGuess, chartTicks } from './chart.js';
+import { chartData, chartDataParts, chartGuess, chartTicks } from './chart.js';
 import { fillSeries } from './fill.js';
 import { applyMerges, mergeProblem } from './merges.js';
 import { parseDelimited, stringifyDelimited } from './delimited.js';
 import { requireBook, requireSheet } from './sheet-data.js';
 import { shiftFormula } from './formula/shift.js';
+import { strFromU8 } from 'fflate';
 
 function text(input, what) {
   if (typeof input !== 'string') throw new TypeError(`${what} must be a text`);
@@ -73,4 +74,12 @@ export const operations = {
   sheetMergeProblem: (merges, frozenRows, frozenCols) => mergeProblem(merges, frozenRows, frozenCols),
   sheetParseDelimited: (textIn, delimiter) => parseDelimited(textIn, delimiter),
   sheetStringifyDelimited: (rows, delimiter) => stringifyDelimited(rows, delimiter),
+};
+
+// On bytes: the arguments as the UTF-8 JSON text of a list.
+export const byteOperations = {
+  'book.chartData': (bytes) => {
+    const [sheetId, chart] = JSON.parse(strFromU8(bytes));
+    return chartDataParts(...sheetOf(sheetId), chart);
+  },
 };
