@@ -234,7 +234,6 @@ QWidget *VaultSharing::activityPart()
     m_activityToggle = new QToolButton(m_activityPart);
     m_activityToggle->setObjectName(QStringLiteral("activityToggle"));
     m_activityToggle->setText(QStringLiteral("Activity"));
-    m_activityToggle->setCheckable(true);
     m_activityToggle->setAutoRaise(true);
     m_activityToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_activityToggle->setFocusPolicy(Qt::StrongFocus);
@@ -253,7 +252,8 @@ QWidget *VaultSharing::activityPart()
     body->addWidget(m_showOlder, 0, Qt::AlignLeft);
     column->addWidget(m_activityBody);
 
-    connect(m_activityToggle, &QToolButton::toggled, this, &VaultSharing::setActivityOpen);
+    // Not a checkable button: its pressed look would stay on while the group is open.
+    connect(m_activityToggle, &QToolButton::clicked, this, [this] { setActivityOpen(m_activityBody->isHidden()); });
     connect(m_showOlder, &QPushButton::clicked, this, [this] {
         QCoro::Task<> paging = m_model->older();
         Q_UNUSED(paging);

@@ -196,6 +196,7 @@ private Q_SLOTS:
             const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
             const auto save = [&](PanelRig &t, const char *name) {
                 t.panel->setAutoFillBackground(true);
+                t.panel->setContentsMargins(16, 16, 16, 16);
                 t.panel->resize(520, t.panel->heightForWidth(520) > 0 ? t.panel->heightForWidth(520)
                                                                       : t.panel->sizeHint().height());
                 QTest::qWait(50);
@@ -209,6 +210,8 @@ private Q_SLOTS:
                 save(t, "loading");
                 t.rig.transport().hold = {};
                 t.rig.transport().release();
+                // A second release before the first is taken would wake the same request twice.
+                QTRY_COMPARE(t.rig.transport().held(), 0);
             }
             {
                 PanelRig t;
