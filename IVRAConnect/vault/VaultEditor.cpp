@@ -255,7 +255,7 @@ QWidget *VaultEditor::buildGenerator()
     m_lengthSlider->setSingleStep(1);
     m_lengthSlider->setPageStep(4);
     m_lengthSlider->setValue(m_length);
-    m_lengthSlider->setMinimumWidth(120);
+    m_lengthSlider->setMinimumWidth(80);
     connect(m_lengthSlider, &QSlider::valueChanged, this, [this](int value) {
         m_length = value;
         m_lengthLabel->setText(QStringLiteral("Length %1").arg(value));
