@@ -196,8 +196,12 @@ QWidget *VaultEditor::buildFields()
     bind(m_password, &VaultSecret::password);
     bind(m_totp, &VaultSecret::totp);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loading)
-            m_secret.notes = m_notes->toPlainText();
+        if (m_loading)
+            return;
+        // The raw text keeps no-break spaces, which the plain text would turn into spaces.
+        QString text = m_notes->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+        m_secret.notes = text;
     });
     return group;
 }

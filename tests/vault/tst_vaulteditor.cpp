@@ -130,6 +130,7 @@ private Q_SLOTS:
         initial.extra.insert(QStringLiteral("tags"), JSONValue::Array {QStringLiteral("money")});
         EditorRig rig(initial);
         rig.find<QLineEdit>("username")->setText(QStringLiteral("  grace "));
+        rig.find<QPlainTextEdit>("notes")->setPlainText(QStringLiteral("PIN\u00a01234\nin the safe"));
 
         // A refused key is refused on every attempt, and nothing leaves the form.
         for (int attempt = 0; attempt < (refused ? 2 : 1); ++attempt)
@@ -145,6 +146,7 @@ private Q_SLOTS:
         QCOMPARE(rig.saver.saved.size(), 1);
         VaultSecret expected = initial;
         expected.username = QStringLiteral("  grace ");
+        expected.notes = QStringLiteral("PIN\u00a01234\nin the safe");
         expected.totp = saved;
         QCOMPARE(rig.saver.saved.first(), expected);
         QVERIFY(!rig.editor->problem());
