@@ -123,7 +123,10 @@ void FinishSharing::refresh()
 void FinishSharing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     QColor wash = palette().color(QPalette::Highlight);
     wash.setAlphaF(0.08);
-    painter.fillRect(rect(), wash);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(wash);
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }

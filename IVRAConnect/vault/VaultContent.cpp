@@ -39,12 +39,12 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::separator(palette())); }
 };
 
-// Lays `inner` out inside a plain widget, `left` and `right` in from its sides.
-QWidget *vaultInset(QWidget *inner, int left, int right, QWidget *parent)
+// Lays `inner` out inside a plain widget, 12 in from its sides, with a gap below.
+QWidget *vaultInset(QWidget *inner, QWidget *parent)
 {
     auto *frame = new QWidget(parent);
     auto *row = new QHBoxLayout(frame);
-    row->setContentsMargins(left, 0, right, 0);
+    row->setContentsMargins(12, 0, 12, 8);
     row->addWidget(inner);
     return frame;
 }
@@ -200,7 +200,7 @@ QWidget *VaultContent::buildOpen()
     column->addWidget(buildHeader(open));
     column->addWidget(buildNoticeBar(open));
     m_bannerSlot = new QVBoxLayout();
-    m_bannerSlot->setContentsMargins(12, 0, 12, 0);
+    m_bannerSlot->setContentsMargins(12, 0, 12, 8);
     column->addLayout(m_bannerSlot);
     column->addWidget(new VaultRule(Qt::Horizontal, open));
 
@@ -292,7 +292,7 @@ QWidget *VaultContent::buildNoticeBar(QWidget *open)
     connect(dismiss, &QPushButton::clicked, m_store, [store = m_store] { store->setNotice(std::nullopt); });
     row->addWidget(m_noticeText, 1);
     row->addWidget(dismiss);
-    m_noticeBar = vaultInset(panel, 12, 12, open);
+    m_noticeBar = vaultInset(panel, open);
     m_noticeBar->setObjectName(QStringLiteral("noticeBar"));
     return m_noticeBar;
 }

@@ -6,7 +6,7 @@
 #include "vault/VaultEditor.h"
 #include "vault/VaultItemView.h"
 #include "vault/VaultStore.h"
-#include "viewkit/Icons.h"
+#include "vault/VaultSymbol.h"
 #include "viewkit/ProgressSpinner.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -24,32 +24,6 @@ std::optional<OpenVaultItem> paneItemWithId(const VaultStore &store, const std::
             return item;
     return std::nullopt;
 }
-
-// A symbol drawn as a picture in the tertiary shade, kept up to date with the palette.
-class PaneSymbol : public QLabel {
-public:
-    PaneSymbol(const QString &symbol, int size, QWidget *parent) : QLabel(parent), m_size(size)
-    {
-        setProperty("symbol", symbol);
-        setAlignment(Qt::AlignCenter);
-        paint();
-    }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange)
-            paint();
-    }
-
-private:
-    void paint()
-    {
-        setPixmap(Icons::icon(property("symbol").toString(), Theme::tertiaryText(palette())).pixmap(m_size, m_size));
-    }
-    int m_size;
-};
 
 } // namespace
 
@@ -163,7 +137,7 @@ QWidget *VaultItemPane::buildPlaceholder(bool empty)
     placeholder->setObjectName(QStringLiteral("placeholder"));
     auto *stack = new QVBoxLayout(placeholder);
     stack->setSpacing(6);
-    auto *symbol = new PaneSymbol(QStringLiteral("lock.rectangle"), 40, placeholder);
+    auto *symbol = new VaultSymbol(QStringLiteral("lock.rectangle"), 40, VaultSymbol::Shade::tertiary, placeholder);
     symbol->setObjectName(QStringLiteral("symbol"));
     auto *title = new QLabel(empty ? QStringLiteral("Your vault is empty") : QStringLiteral("Choose an item"), placeholder);
     title->setObjectName(QStringLiteral("title"));

@@ -42,9 +42,13 @@ VaultSetup::VaultSetup(VaultStore &store, QWidget *parent) : QWidget(parent), m_
     setObjectName(QStringLiteral("vaultSetup"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
+    // The form grows up to its width and no further; no alignment, so wrapped texts get their height.
     auto *form = new QWidget(this);
     form->setMaximumWidth(formWidth);
-    outer->addWidget(form, 0, Qt::AlignLeft | Qt::AlignTop);
+    auto *row = new QHBoxLayout();
+    row->addWidget(form, 1);
+    row->addStretch(0);
+    outer->addLayout(row);
     outer->addStretch(1);
 
     auto *stack = new QVBoxLayout(form);

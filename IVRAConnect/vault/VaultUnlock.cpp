@@ -5,9 +5,9 @@
 #include <QLineEdit>
 
 #include "vault/VaultStore.h"
+#include "vault/VaultSymbol.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/Icons.h"
 #include "viewkit/ProgressSpinner.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -19,10 +19,8 @@ VaultUnlock::VaultUnlock(VaultStore &store, QWidget *parent) : QWidget(parent), 
     outer->setContentsMargins(24, 24, 24, 24);
     outer->setSpacing(12);
 
-    auto *symbol = new QLabel(this);
+    auto *symbol = new VaultSymbol(QStringLiteral("lock.fill"), 36, VaultSymbol::Shade::secondary, this);
     symbol->setObjectName(QStringLiteral("symbol"));
-    symbol->setProperty("symbol", QStringLiteral("lock.fill"));
-    symbol->setPixmap(Icons::icon(QStringLiteral("lock.fill"), Theme::secondaryText(palette())).pixmap(36, 36));
     auto *title = new QLabel(QStringLiteral("Your vault is locked"), this);
     title->setFont(Theme::font(Theme::TextStyle::title3, QFont::DemiBold));
 
@@ -31,10 +29,8 @@ VaultUnlock::VaultUnlock(VaultStore &store, QWidget *parent) : QWidget(parent), 
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(QStringLiteral("Master password"));
     m_password->setAccessibleName(QStringLiteral("Master password"));
-    m_password->setFixedWidth(300);
     m_problemText = new ErrorText(QString(), this);
     m_problemText->setObjectName(QStringLiteral("problem"));
-    m_problemText->setMaximumWidth(300);
     m_unlock = new ProminentButton(QStringLiteral("Unlock"), this);
     m_unlock->setObjectName(QStringLiteral("unlock"));
     m_unlock->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -45,8 +41,19 @@ VaultUnlock::VaultUnlock(VaultStore &store, QWidget *parent) : QWidget(parent), 
     outer->addStretch(1);
     outer->addWidget(symbol, 0, Qt::AlignHCenter);
     outer->addWidget(title, 0, Qt::AlignHCenter);
-    outer->addWidget(m_password, 0, Qt::AlignHCenter);
-    outer->addWidget(m_problemText, 0, Qt::AlignHCenter);
+    // Centred by stretches, not alignment, so that a wrapped problem gets its height.
+    auto *middle = new QWidget(this);
+    middle->setFixedWidth(300);
+    auto *fields = new QVBoxLayout(middle);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(12);
+    fields->addWidget(m_password);
+    fields->addWidget(m_problemText);
+    auto *centred = new QHBoxLayout();
+    centred->addStretch(1);
+    centred->addWidget(middle);
+    centred->addStretch(1);
+    outer->addLayout(centred);
     outer->addWidget(m_unlock, 0, Qt::AlignHCenter);
     outer->addWidget(m_spinner, 0, Qt::AlignHCenter);
     outer->addStretch(1);

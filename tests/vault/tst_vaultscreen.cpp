@@ -607,6 +607,7 @@ void TestVaultScreen::screenshots()
             save(rig.content.get(), QStringLiteral("vault-loading"));
             rig.rig.transport->hold = {};
             rig.rig.transport->release();
+            QTest::qWait(5);
         }
         {
             ContentRig rig;
@@ -642,6 +643,7 @@ void TestVaultScreen::screenshots()
             save(rig.content.get(), QStringLiteral("vault-open"));
             rig.click("vit-2");
             QTRY_VERIFY(rig.content->selected());
+            save(rig.content.get(), QStringLiteral("vault-selected"));
             rig.content->setQuery(QStringLiteral("zebra"));
             save(rig.content.get(), QStringLiteral("vault-nothing-matches"));
             rig.content->setChanging(true);
