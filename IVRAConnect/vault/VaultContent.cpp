@@ -342,13 +342,13 @@ void VaultContent::showSheet()
 void VaultContent::showList()
 {
     if (m_sidebar)
-        m_sidebar->show(m_query, m_folder, m_selected);
+        m_sidebar->display(m_query, m_folder, m_selected);
 }
 
 void VaultContent::showPane()
 {
     if (m_pane)
-        m_pane->show(m_selected, m_mode);
+        m_pane->display(m_selected, m_mode);
 }
 
 // ---- View state ----

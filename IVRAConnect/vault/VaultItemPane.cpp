@@ -37,7 +37,7 @@ VaultItemPane::VaultItemPane(VaultStore &store, std::function<void(const QString
     column->setSpacing(0);
 }
 
-void VaultItemPane::show(const std::optional<QString> &selected, const QString &mode)
+void VaultItemPane::display(const std::optional<QString> &selected, const QString &mode)
 {
     if (mode == u"new") {
         if (m_shows != Shows::newEditor)

@@ -25,7 +25,7 @@ public:
                   QWidget *parent = nullptr);
 
     // Decides what to show for the selection and mode, keeping a view that still fits.
-    void show(const std::optional<QString> &selected, const QString &mode);
+    void display(const std::optional<QString> &selected, const QString &mode);
 
     Shows shows() const { return m_shows; }
     // The editor, item view, placeholder or progress shown.

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include "service/APIError.h"
 #include "service/Graphemes.h"
@@ -75,11 +76,11 @@ VaultSetup::VaultSetup(VaultStore &store, QWidget *parent) : QWidget(parent), m_
     const QString agreement = QStringLiteral("I understand that if I forget my master password, nobody, including IVRA "
                                              "and my administrators, can recover what I keep here.");
     m_agree->setAccessibleName(agreement);
-    QLabel *agreeText = setupLabel(agreement, Theme::TextStyle::body, form);
-    agreeText->setObjectName(QStringLiteral("agreeText"));
-    agreeText->setBuddy(m_agree);
+    m_agreeText = setupLabel(agreement, Theme::TextStyle::body, form);
+    m_agreeText->setObjectName(QStringLiteral("agreeText"));
+    m_agreeText->installEventFilter(this);
     agreeRow->addWidget(m_agree, 0, Qt::AlignTop);
-    agreeRow->addWidget(agreeText, 1);
+    agreeRow->addWidget(m_agreeText, 1);
 
     m_problemText = new ErrorText(QString(), form);
     m_problemText->setObjectName(QStringLiteral("problem"));
@@ -103,6 +104,14 @@ VaultSetup::VaultSetup(VaultStore &store, QWidget *parent) : QWidget(parent), m_
     connect(m_agree, &QCheckBox::toggled, this, &VaultSetup::refresh);
     connect(m_create, &QPushButton::clicked, this, &VaultSetup::create);
     refresh();
+}
+
+bool VaultSetup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_agreeText && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        m_agree->toggle();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool VaultSetup::mayCreate(const QString &password, bool agree, bool busy)

@@ -10,6 +10,7 @@ class ErrorText;
 class ProgressSpinner;
 class ProminentButton;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class VaultStore;
 
@@ -30,6 +31,10 @@ public:
     // "Create my vault": refuses two different passwords, else sets the vault up.
     void create();
 
+protected:
+    // A click on the acknowledgement's text toggles its check box.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     static QCoro::Task<> createTask(QPointer<VaultSetup> self, QPointer<VaultStore> store, QString password);
     void refresh();
@@ -41,6 +46,7 @@ private:
     QLineEdit *m_password;
     QLineEdit *m_confirm;
     QCheckBox *m_agree;
+    QLabel *m_agreeText;
     ErrorText *m_problemText;
     ProminentButton *m_create;
     ProgressSpinner *m_spinner;

@@ -177,7 +177,7 @@ VaultSidebar::VaultSidebar(VaultStore &store, QWidget *parent) : QWidget(parent)
     paintList();
     showBroken();
     showProblem();
-    show(QString(), QString(), std::nullopt);
+    display(QString(), QString(), std::nullopt);
 }
 
 QWidget *VaultSidebar::buildFolderRow()
@@ -220,7 +220,7 @@ QWidget *VaultSidebar::buildBrokenSection()
     return m_broken;
 }
 
-void VaultSidebar::show(const QString &query, const QString &folder, const std::optional<QString> &selected)
+void VaultSidebar::display(const QString &query, const QString &folder, const std::optional<QString> &selected)
 {
     m_search->showText(query);
     showFolders(folder);

@@ -51,7 +51,7 @@ public:
     explicit VaultSidebar(VaultStore &store, QWidget *parent = nullptr);
 
     // Shows the store's items for the query and folder, and marks the selected row.
-    void show(const QString &query, const QString &folder, const std::optional<QString> &selected);
+    void display(const QString &query, const QString &folder, const std::optional<QString> &selected);
 
     SearchField *search() const { return m_search; }
     QComboBox *folderPicker() const { return m_folders; }

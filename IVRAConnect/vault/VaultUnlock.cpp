@@ -9,7 +9,6 @@
 #include "viewkit/Buttons.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/ProgressSpinner.h"
-#include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 
 VaultUnlock::VaultUnlock(VaultStore &store, QWidget *parent) : QWidget(parent), m_store(store)

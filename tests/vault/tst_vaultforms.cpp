@@ -81,7 +81,10 @@ private Q_SLOTS:
         VaultSetup form(*rig);
         QVERIFY(!formsEnabled(&form, "create"));
         formsType(&form, "password", password);
-        form.findChild<QCheckBox *>("agree")->setChecked(agree);
+        // The acknowledgement's text toggles it as well as its box.
+        if (agree)
+            QTest::mouseClick(form.findChild<QLabel *>("agreeText"), Qt::LeftButton);
+        QCOMPARE(form.findChild<QCheckBox *>("agree")->isChecked(), agree);
         // The second field plays no part.
         QCOMPARE(formsEnabled(&form, "create"), enabled);
         QCOMPARE(VaultSetup::mayCreate(password, agree, true), false);
