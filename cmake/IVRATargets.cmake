@@ -235,18 +235,21 @@ endfunction()
 
 # A part of the program built as a shared module of its own, opened on first use
 # (service/LazyModule.h), so that the libraries it needs load only then:
-#   ivra_add_module(<name> LIBRARY <lib> HOST <program library> ENTRY <source> SOURCES ... LINK ...)
+#   ivra_add_module(<name> LIBRARY <lib> HOST <program library>... ENTRY <source> SOURCES ... LINK ...)
 # The sources make the static library <lib>, which tests link directly (with HOST after it); the
 # module <name>.so next to the executable is the entry and <lib>. The module leaves the program's
 # own symbols (those of HOST and below) undefined: the executables export them (ENABLE_EXPORTS).
 function(ivra_add_module name)
-  cmake_parse_arguments(ARG "" "LIBRARY;HOST;ENTRY" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "LIBRARY;ENTRY" "HOST;SOURCES;LINK" ${ARGN})
   add_library(${ARG_LIBRARY} STATIC ${ARG_SOURCES})
   target_include_directories(${ARG_LIBRARY} PUBLIC ${PROJECT_SOURCE_DIR}/IVRAConnect)
-  target_link_libraries(${ARG_LIBRARY} PUBLIC ${ARG_LINK}
-    INTERFACE $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>:${ARG_HOST}>)
-  # Its headers include the host's.
-  target_include_directories(${ARG_LIBRARY} PRIVATE $<TARGET_PROPERTY:${ARG_HOST},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(${ARG_LIBRARY} PUBLIC ${ARG_LINK})
+  foreach(host IN LISTS ARG_HOST)
+    target_link_libraries(${ARG_LIBRARY}
+      INTERFACE $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>:${host}>)
+    # Its headers include the host's.
+    target_include_directories(${ARG_LIBRARY} PRIVATE $<TARGET_PROPERTY:${host},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
   set_target_properties(${ARG_LIBRARY} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   ivra_target_defaults(${ARG_LIBRARY})
   ivra_check_standalone(${ARG_LIBRARY} BASE ${PROJECT_SOURCE_DIR}/IVRAConnect)
@@ -254,7 +257,9 @@ function(ivra_add_module name)
   add_library(${name} MODULE ${ARG_ENTRY})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARY})
   ivra_target_defaults(${name})
-  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${ARG_HOST},INTERFACE_INCLUDE_DIRECTORIES>)
+  foreach(host IN LISTS ARG_HOST)
+    target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${host},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/IVRAConnect)
   if(NOT TARGET ivra_modules)

@@ -1,5 +1,7 @@
 #include "calendar/CalendarText.h"
 
+#include "viewkit/ExternalLinks.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <memory>
@@ -154,7 +156,7 @@ std::optional<QUrl> linkIn(const QString &text)
     QString found = match.captured();
     while (!found.isEmpty() && QStringLiteral(".,;:!?").contains(found.back()))
         found.chop(1);
-    return CalendarText::httpURL(found);
+    return ExternalLinks::httpURL(found);
 }
 
 } // namespace
@@ -211,22 +213,9 @@ QString reminder(int minutes)
     return QString::number(minutes) + QStringLiteral(" minutes before");
 }
 
-std::optional<QUrl> httpURL(const QString &text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return std::nullopt;
-    if (url.host().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
 std::optional<QUrl> joinURL(const CalendarEvent &event)
 {
-    if (auto url = httpURL(event.meetingUrl))
+    if (auto url = ExternalLinks::httpURL(event.meetingUrl))
         return url;
     if (auto url = linkIn(event.description))
         return url;
@@ -306,7 +295,7 @@ QString details(const CalendarItem &item, const CalendarMath &math)
         lines.append(repeats(item.event, math));
     if (!item.event.location.isEmpty())
         lines.append(QStringLiteral("Location: ") + item.event.location);
-    if (httpURL(item.event.meetingUrl))
+    if (ExternalLinks::httpURL(item.event.meetingUrl))
         lines.append(QStringLiteral("Video call: ") + item.event.meetingUrl);
     return lines.join(QLatin1Char('\n'));
 }

@@ -32,8 +32,6 @@ const QStringList &colors();
 
 // "When it starts", "1 hour before", …; any other number "<n> minutes before".
 QString reminder(int minutes);
-// The text as an http or https URL with a host, untrimmed; none otherwise.
-std::optional<QUrl> httpURL(const QString &text);
 // The meeting link field, else the first link in the description, else in the location.
 std::optional<QUrl> joinURL(const CalendarEvent &event);
 // A call or a meeting link, from ten minutes before the start until the end.

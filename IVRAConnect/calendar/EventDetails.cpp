@@ -20,6 +20,7 @@
 #include "viewkit/OneLineLabel.h"
 #include "service/APIError.h"
 #include "viewkit/ErrorText.h"
+#include "viewkit/ExternalLinks.h"
 #include "viewkit/Icons.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -155,7 +156,7 @@ private:
 // Opens a link from the sheet: web links only, whatever the text claimed.
 void openWeb(const QString &link)
 {
-    if (const std::optional<QUrl> url = CalendarText::httpURL(link); url && isWeb(*url))
+    if (const std::optional<QUrl> url = ExternalLinks::httpURL(link); url && isWeb(*url))
         QDesktopServices::openUrl(*url);
 }
 
@@ -241,7 +242,7 @@ QString EventDetails::linked(const QString &text)
         QString found = match.captured();
         while (!found.isEmpty() && trailing.contains(found.back()))
             found.chop(1);
-        const std::optional<QUrl> url = CalendarText::httpURL(found);
+        const std::optional<QUrl> url = ExternalLinks::httpURL(found);
         if (!url || !isWeb(*url))
             continue;
         const qsizetype start = match.capturedStart();

@@ -9,6 +9,7 @@
 #include "session/SessionStore.h"
 #include "viewkit/ActionOutcome.h"
 #include "viewkit/Avatar.h"
+#include "viewkit/LeaveGuard.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 
@@ -102,7 +103,10 @@ void AccountSettings::buildSignedIn(const User &user)
             auto *switchTo = new QPushButton(QStringLiteral("Switch"), m_content);
             switchTo->setObjectName(QStringLiteral("switch.") + id);
             switchTo->setAccessibleName(QStringLiteral("Switch to ") + accounts[i].name);
-            connect(switchTo, &QPushButton::clicked, m_session, [this, id] { settle(m_session->switchAccount(id)); });
+            connect(switchTo, &QPushButton::clicked, m_session, [this, id] {
+                if (LeaveGuard::confirm())
+                    settle(m_session->switchAccount(id));
+            });
             others->addRow(accounts[i].name, switchTo);
         }
     }
@@ -115,7 +119,10 @@ void AccountSettings::buildSignedIn(const User &user)
     connect(add, &QPushButton::clicked, m_session, [this] { m_session->setAddingAccount(true); });
     auto *signOut = new QPushButton(QStringLiteral("Sign out"), buttons);
     signOut->setObjectName(QStringLiteral("signOut"));
-    connect(signOut, &QPushButton::clicked, m_session, [this] { settle(m_session->signOut()); });
+    connect(signOut, &QPushButton::clicked, m_session, [this] {
+        if (LeaveGuard::confirm())
+            settle(m_session->signOut());
+    });
     row->addWidget(add);
     row->addStretch(1);
     row->addWidget(signOut);
@@ -163,6 +170,10 @@ QWidget *AccountSettings::buildOrganizationPicker(const QList<Organization> &act
         const std::optional<OrganizationContext> &context = m_session->context();
         if (context && context->organization.id == id)
             return;
+        if (!LeaveGuard::confirm()) {
+            picker->setCurrentIndex(picker->findData(context ? context->organization.id : QString()));
+            return;
+        }
         settle(m_session->selectOrganization(id));
     });
     return picker;

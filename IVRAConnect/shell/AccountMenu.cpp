@@ -12,6 +12,7 @@
 #include "shell/AccountAvatar.h"
 #include "viewkit/ActionOutcome.h"
 #include "viewkit/Icons.h"
+#include "viewkit/LeaveGuard.h"
 #include "shell/SettingsButton.h"
 #include "viewkit/Theme.h"
 
@@ -218,7 +219,10 @@ void AccountMenu::rebuild()
         for (const Organization &organization : organizations) {
             const QString id = organization.id;
             connect(submenu->addAction(organization.name), &QAction::triggered, m_session,
-                    [this, id] { settle(m_session->selectOrganization(id)); });
+                    [this, id] {
+                        if (LeaveGuard::confirm())
+                            settle(m_session->selectOrganization(id));
+                    });
         }
     }
     m_menu->addSeparator();
@@ -227,7 +231,10 @@ void AccountMenu::rebuild()
     for (qsizetype i = 1; i < accounts.size(); ++i) {
         const QString id = accounts[i].id;
         connect(m_menu->addAction(QStringLiteral("Switch to ") + accounts[i].name), &QAction::triggered, m_session,
-                [this, id] { settle(m_session->switchAccount(id)); });
+                [this, id] {
+                    if (LeaveGuard::confirm())
+                        settle(m_session->switchAccount(id));
+                });
     }
     connect(m_menu->addAction(QStringLiteral("Add another account…")), &QAction::triggered, m_session,
             [this] { m_session->setAddingAccount(true); });
@@ -239,7 +246,11 @@ void AccountMenu::rebuild()
     signOut->setEnabled(!m_session->signingOut());
     connect(m_session, &SessionStore::signingOutChanged, signOut,
             [this, signOut] { signOut->setEnabled(!m_session->signingOut()); });
-    connect(signOut, &QAction::triggered, m_session, [this] { settle(m_session->signOut()); });
+    // Each of these takes every open screen away, so each asks their guards first.
+    connect(signOut, &QAction::triggered, m_session, [this] {
+        if (LeaveGuard::confirm())
+            settle(m_session->signOut());
+    });
 }
 
 void AccountMenu::addStatusSection()

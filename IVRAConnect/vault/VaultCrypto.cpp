@@ -25,6 +25,8 @@ constexpr qsizetype nonceSize = 12;
 constexpr qsizetype saltSize = 16;
 constexpr qsizetype itemKeySize = 32;
 constexpr int rsaBits = 3072;
+// A recipient's key below this would let whoever can factor it read the item key.
+constexpr int leastRecipientBits = 2048;
 
 // A failed library call leaves its reasons in the thread's error queue, where other users of the
 // library (the TLS layer) would find them; every failure clears it.
@@ -377,6 +379,8 @@ QString VaultCrypto::wrap(const QByteArray &rawKey, const QString &publicKey)
     if (!key)
         fail(Failure::Kind::badKey);
     const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> owned(key, EVP_PKEY_free);
+    if (!EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_get_bits(key) < leastRecipientBits)
+        fail(Failure::Kind::badKey);
     const KeyContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
     size_t size = 0;
     if (!context || EVP_PKEY_encrypt_init(context.get()) <= 0 || !useOAEP(context.get())

@@ -187,7 +187,8 @@ OpenedKey openPrivateKeyBytes(const Profile &profile, const QString &password);
 // The RSA private key inside PKCS#8 bytes. Throws Failure(badKey).
 PrivateKey privateKey(const QByteArray &pkcs8);
 
-// The raw item key wrapped for a base64 SubjectPublicKeyInfo, as base64. Throws Failure(badKey).
+// The raw item key wrapped for a base64 SubjectPublicKeyInfo of an RSA key of at least 2048 bits,
+// as base64. Throws Failure(badKey), for a weaker key too.
 QString wrap(const QByteArray &rawKey, const QString &publicKey);
 // Seals the plaintext under a new item key and wraps the key for each recipient in order. The first
 // failure ends it: Failure(random) or Failure(badKey).

@@ -14,6 +14,7 @@
 #include "settings/PreferenceTabs.h"
 #include "settings/SettingsView.h"
 #include "viewkit/ImageCache.h"
+#include "viewkit/LeaveGuard.h"
 #include "viewkit/Theme.h"
 #include "viewkit/ToggleSwitch.h"
 #include "support/SessionRig.h"
@@ -381,6 +382,15 @@ private Q_SLOTS:
         QVERIFY(picker);
         QCOMPARE(comboItems(picker), offered);
         QCOMPARE(picker->currentText(), QStringLiteral("Organization o0"));
+        {
+            // While a screen would lose work, the choice goes back to the current organization.
+            QWidget screen;
+            new LeaveGuard(&screen, [] { return false; });
+            picker->setCurrentIndex(1);
+            Q_EMIT picker->activated(1);
+            QCOMPARE(picker->currentText(), QStringLiteral("Organization o0"));
+            QCOMPARE(rig.session.store.context()->organization.id, QStringLiteral("o0"));
+        }
         // Choosing another organization reloads the session there.
         picker->setCurrentIndex(1);
         Q_EMIT picker->activated(1);
@@ -409,6 +419,16 @@ private Q_SLOTS:
         QCOMPARE(find<QPushButton>(page, QStringLiteral("switch.u2"))->text(), QStringLiteral("Switch"));
         QVERIFY(page->findChild<QPushButton *>(QStringLiteral("switch.u3")));
 
+        {
+            // While a screen would lose work, neither a switch nor a sign-out goes on.
+            QWidget screen;
+            new LeaveGuard(&screen, [] { return false; });
+            QTest::mouseClick(find<QPushButton>(page, QStringLiteral("switch.u3")), Qt::LeftButton);
+            QTest::mouseClick(find<QPushButton>(page, QStringLiteral("signOut")), Qt::LeftButton);
+            QVERIFY(!rig.session.store.signingOut());
+            QTest::qWait(200);
+            QCOMPARE(rig.session.store.user()->id, QStringLiteral("u1"));
+        }
         QTest::mouseClick(find<QPushButton>(page, QStringLiteral("switch.u3")), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return rig.session.store.user() && rig.session.store.user()->id == "u3"; }));
         QVERIFY(QTest::qWaitFor([&] {

@@ -1,13 +1,16 @@
 // Leaving an open presentation by every route that takes its workspace away: the apps page's
-// back button, another section of the rail, closing the main window and quitting each ask the
-// guards inside the presentation's workspace, stay when one says no, and go on when all say yes.
+// back button, another section of the rail, closing the main window, quitting, signing out and
+// switching organization each ask the guards inside the presentation's workspace, stay when one
+// says no, and go on when all say yes.
 #include <QTest>
 #include <algorithm>
+#include <QMenu>
 #include <QToolButton>
 
 #include "AppModelFixture.h"
 #include "settings/AppsView.h"
 #include "shell/AppDelegate.h"
+#include "shell/AccountMenu.h"
 #include "shell/AppWindows.h"
 #include "shell/AppsParts.h"
 #include "shell/MainView.h"
@@ -24,7 +27,15 @@ using namespace AppFixture;
 
 namespace {
 
-enum class LeaveRoute { appsBack, otherSection, closeWindow, quit };
+enum class LeaveRoute { appsBack, otherSection, closeWindow, quit, signOut, switchOrganization };
+
+QAction *menuEntry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
 
 // The main window with the presentation "d1" open in its workspace, with an unsaved title.
 struct OpenDeck {
@@ -44,7 +55,8 @@ struct OpenDeck {
         const ShowPresentation deck = ShowTests::presentation(ShowTests::slides(2));
         fixture.routes.insert(QStringLiteral("/slides/presentations"), "[]");
         fixture.routes.insert(QStringLiteral("/slides/presentations/d1"), ShowTests::deckJson(deck));
-        fixture.storeAccounts({storedAccount(QStringLiteral("u1"))});
+        fixture.organizations.insert(QStringLiteral("u1"), {QStringLiteral("o1"), QStringLiteral("o2")});
+        fixture.storeAccounts({storedAccount(QStringLiteral("u1"), QStringLiteral("o1"))});
         model = fixture.make();
         delegate = std::make_unique<AppDelegate>(model);
         LeaveGuard::setTestAnswer([this](const QWidget *owner) {
@@ -56,6 +68,9 @@ struct OpenDeck {
     {
         LeaveGuard::setTestAnswer({});
         window.reset();
+        // The closed workspace's last save ends while the session's client still lives, as it
+        // does in the program, where the client lasts until the process ends.
+        fixture.transport->settle();
     }
     OpenDeck(const OpenDeck &) = delete;
     OpenDeck &operator=(const OpenDeck &) = delete;
@@ -86,6 +101,13 @@ struct OpenDeck {
         return workspace->editor().status() == ShowEditor::Status::pending;
     }
 
+    QMenu *accountMenu() const { return window->findChild<AccountMenu *>()->menu(); }
+    QString organization() const
+    {
+        const std::optional<OrganizationContext> &context = model->session()->context();
+        return context ? context->organization.id : QString();
+    }
+
     // Whether a guard inside the workspace was asked.
     bool workspaceAsked() const
     {
@@ -109,6 +131,15 @@ struct OpenDeck {
             return window->close();
         case LeaveRoute::quit:
             return delegate->quitRequested([] {}) != AppDelegate::QuitReply::cancel;
+        case LeaveRoute::signOut:
+            menuEntry(accountMenu(), QStringLiteral("Sign out"))->trigger();
+            return model->session()->signingOut();
+        case LeaveRoute::switchOrganization: {
+            QAction *o2 = menuEntry(accountMenu(), QStringLiteral("Switch organization"))->menu()->actions().value(0);
+            o2->trigger();
+            // A refused switch changes nothing, so a short wait tells it apart.
+            return QTest::qWaitFor([this] { return organization() == QStringLiteral("o2"); }, answer ? 5000 : 500);
+        }
         }
         return false;
     }
@@ -130,6 +161,8 @@ private Q_SLOTS:
         QTest::newRow("another section") << LeaveRoute::otherSection << true;
         QTest::newRow("closing the window") << LeaveRoute::closeWindow << false;
         QTest::newRow("quitting") << LeaveRoute::quit << false;
+        QTest::newRow("signing out") << LeaveRoute::signOut << false;
+        QTest::newRow("switching organization") << LeaveRoute::switchOrganization << true;
     }
     void everyRouteAsksTheWorkspace()
     {
@@ -148,7 +181,7 @@ private Q_SLOTS:
         deck.answer = true;
         QVERIFY(deck.take(route));
         if (removes)
-            QVERIFY(!deck.workspace);
+            QTRY_VERIFY(!deck.workspace);
         else
             QVERIFY(deck.workspaceAsked());
     }

@@ -28,14 +28,29 @@
 
 namespace {
 
-std::unique_ptr<APIClient> signInToShow(const DevServer &server, const QString &email, const QString &password)
-{
-    auto api = std::make_unique<APIClient>(server.apiUrl(), std::make_shared<URLSessionTransport>());
-    const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
-    api->use(TestSupport::awaitTask(api->post<AuthResult>(QStringLiteral("/auth/login"), credentials, true)).tokens,
-             QStringLiteral("org-demo"));
-    return api;
-}
+// A signed-in client that, when it goes, first lets every request it has under way end: a screen
+// closed at the end of a test may leave a list load running.
+struct ShowClient {
+    std::shared_ptr<URLSessionTransport> transport = std::make_shared<URLSessionTransport>();
+    std::unique_ptr<APIClient> api;
+
+    ShowClient(const DevServer &server, const QString &email, const QString &password)
+        : api(std::make_unique<APIClient>(server.apiUrl(), transport))
+    {
+        const JSONValue credentials = JSONValue::Object {{"email", email}, {"password", password}};
+        api->use(TestSupport::awaitTask(api->post<AuthResult>(QStringLiteral("/auth/login"), credentials, true)).tokens,
+                 QStringLiteral("org-demo"));
+    }
+    ~ShowClient()
+    {
+        if (!QTest::qWaitFor([this] { return transport->running() == 0; }, 5000))
+            qWarning("requests still running as the test ends");
+    }
+    ShowClient(const ShowClient &) = delete;
+    ShowClient &operator=(const ShowClient &) = delete;
+    APIClient *get() const { return api.get(); }
+    APIClient &operator*() const { return *api; }
+};
 
 // Every text of the deck's text boxes, slide by slide.
 QStringList deckTexts(const QList<ShowSlide> &slides)
@@ -59,7 +74,7 @@ private Q_SLOTS:
 
     void aNewDeckIsEditedAndSaved()
     {
-        const auto api = signInToShow(m_server, QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1"));
+        const ShowClient api(m_server, QStringLiteral("ada@example.com"), QStringLiteral("demo-pass-1"));
         ShowScreen screen(api.get());
         screen.resize(1200, 800);
         screen.show();
@@ -105,7 +120,7 @@ private Q_SLOTS:
     // Grace may only view Ada's "Quarterly review".
     void aDeckSharedToViewOpensInTheViewer()
     {
-        const auto api = signInToShow(m_server, QStringLiteral("grace@example.com"), QStringLiteral("demo-pass-2"));
+        const ShowClient api(m_server, QStringLiteral("grace@example.com"), QStringLiteral("demo-pass-2"));
         ShowScreen screen(api.get());
         ShowHome &home = *screen.home();
         QTRY_VERIFY(home.store().decks().has_value());

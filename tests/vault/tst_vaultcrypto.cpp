@@ -357,6 +357,8 @@ private Q_SLOTS:
         QTest::newRow("not a structure") << VaultCrypto::base64("hello");
         QTest::newRow("not an RSA key inside") << VaultCrypto::base64(DER::spkiFromPKCS1("hello"));
         QTest::newRow("private key") << VaultCrypto::base64(DER::pkcs8FromPKCS1("hello"));
+        const VaultCrypto::PrivateKey weak(EVP_RSA_gen(1024));
+        QTest::newRow("RSA key under 2048 bits") << publishedKey(weak.handle());
     }
     void refusesUnusablePublicKeys()
     {
