@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QStyleOptionButton>
 
+#include "viewkit/Icons.h"
 #include "viewkit/ProgressSpinner.h"
 
 namespace {
@@ -52,7 +53,8 @@ void ProminentButton::setBusy(bool busy)
 QSize ProminentButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 40, qMax(34, metrics.height() + 16)};
+    const int symbol = icon().isNull() ? 0 : iconSize().width() + iconGap;
+    return {metrics.horizontalAdvance(text()) + symbol + 40, qMax(34, metrics.height() + 16)};
 }
 
 QSize ProminentButton::minimumSizeHint() const
@@ -100,7 +102,19 @@ void ProminentButton::paintEvent(QPaintEvent *)
         ink.setAlphaF(0.75);
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    if (icon().isNull()) {
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        return;
+    }
+    // The symbol and the title centred together, the symbol in the title's colour.
+    const QSize symbol = iconSize();
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+    const int left = (width() - symbol.width() - iconGap - textWidth) / 2;
+    const QString name = property("symbol").toString();
+    const QIcon tinted = name.isEmpty() ? icon() : Icons::icon(name, ink);
+    tinted.paint(&painter, QRect(QPoint(left, (height() - symbol.height()) / 2), symbol));
+    painter.drawText(QRect(left + symbol.width() + iconGap, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     text());
 }
 
 LinkButton::LinkButton(const QString &title, QWidget *parent) : QPushButton(title, parent)

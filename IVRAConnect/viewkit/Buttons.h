@@ -12,6 +12,9 @@ class ProminentButton : public QPushButton {
 public:
     explicit ProminentButton(const QString &title, QWidget *parent = nullptr);
 
+    // Between the symbol, when the button has one, and the title.
+    static constexpr int iconGap = 6;
+
     // While busy the title gives way to a small spinner; the button keeps its size.
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
