@@ -6,6 +6,7 @@ import { seedDocuments } from './documentsSeed.js';
 import { seedNotebook } from './notebookSeed.js';
 import { seedSheets } from './sheetsSeed.js';
 import { seedSlides } from './slidesSeed.js';
+import { seedWriter } from './writerSeed.js';
 
 export function createState(data = seed) {
   const now = Date.now();
@@ -24,6 +25,7 @@ export function createState(data = seed) {
     notebook: seedNotebook(now), // notes and notebooks by id (notebook.js)
     sheets: seedSheets(now), // workbooks by id (sheets.js)
     slides: seedSlides(now), // presentations by id (slides.js)
+    writer: seedWriter(now), // text documents by id (writer.js)
     // Nobody has a vault at the start: a vault holds only keys that a client made (vault.js).
     vault: { profiles: new Map(), items: new Map(), pending: new Map() },
   };
