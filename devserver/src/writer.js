@@ -199,8 +199,6 @@ export function checkBlocks(value) {
 
 // ---- History -----------------------------------------------------------------------------------
 
-const sameText = (a, b) => a.title === b.title && JSON.stringify(a.blocks) === JSON.stringify(b.blocks);
-
 // Keeps the document's text in the history as saved by `userId`. `merge`: a save by the person of
 // the newest entry within the window since that entry's run began replaces it.
 function remember(doc, userId, { merge }) {
@@ -318,14 +316,14 @@ export function readVersion(ctx, doc, versionId) {
   return { ...versionSummary(ctx, version), blocks: structuredClone(version.blocks) };
 }
 
-// {version}: the version of the text the user has open. The text it replaces stays in the history,
-// and the restored text becomes an entry of its own.
+// {version}: the version of the text the user has open. The text it replaces is the newest entry of
+// the history already (every save keeps its text there); the restored text becomes an entry of its
+// own, never merged into that one.
 export function restoreVersion(ctx, user, doc, versionId, input) {
   const version = versionOf(doc, versionId);
   if (!Number.isSafeInteger(input.version)) throw refuse('version', 'version is a whole number.');
   if (input.version !== doc.version)
     throw new ChatError(409, 'CONFLICT', 'Someone else saved this document in the meantime. Load the newest version to go on.');
-  if (!doc.versions[0] || !sameText(doc.versions[0], doc)) remember(doc, doc.updatedById, { merge: false });
   Object.assign(doc, {
     title: version.title, blocks: structuredClone(version.blocks), version: doc.version + 1, updatedAt: nowText(), updatedById: user.id,
   });

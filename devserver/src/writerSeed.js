@@ -55,7 +55,8 @@ function meetingNotes() {
 function writingGuide() {
   return [
     heading(1, 'Writing guide'),
-    paragraph(run('Write for the reader: '), run('short sentences', ['bold']), run(', common words, '), run('no jargon', ['strike']), run(' plain terms.')),
+    paragraph(run('Write for the reader: '), run('short sentences', ['bold']), run(', common words, '), run('no jargon', ['strike']),
+      run(' plain terms.')),
     block('quote', [run('Omit needless words.')]),
     heading(2, 'Checklist'),
     item('numbered', 'Say what the reader can do'),
@@ -75,7 +76,10 @@ export function seedWriter(now = Date.now()) {
     shares: [{ userId: 'user-grace', access: 'comment' }], at: at(30),
   });
   // An earlier draft, then the text as it stands.
-  launch.versions = [entry('ver-launch-2', 'user-ada', 3, launch), entry('ver-launch-1', 'user-ada', 30, { title: 'Launch plan (draft)', blocks: plan.blocks.slice(0, 4) })];
+  launch.versions = [
+    entry('ver-launch-2', 'user-ada', 3, launch),
+    entry('ver-launch-1', 'user-ada', 30, { title: 'Launch plan (draft)', blocks: plan.blocks.slice(0, 4) }),
+  ];
   Object.assign(launch, { version: 4, updatedAt: at(3) });
   launch.images.set('img-timeline', { contentType: 'image/png', bytes: timeline() });
   launch.comments.push(
