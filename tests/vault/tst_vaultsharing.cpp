@@ -35,7 +35,10 @@ struct PanelRig {
     {
         show();
         QTRY_VERIFY(panel->model().access().has_value());
-        QTRY_COMPARE(rig.transport().inFlight(), 0);
+        // The load's last request is the item's waiting shares; between two requests none is in
+        // flight, so that alone does not tell the load has ended.
+        QTRY_VERIFY(rig.transport().count(VaultTests::sharedItemId + QStringLiteral("/pending")) > 0
+                    && rig.transport().inFlight() == 0);
     }
     template <typename W>
     QList<W *> shown(const QString &name) const
