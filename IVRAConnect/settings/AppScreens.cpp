@@ -11,6 +11,7 @@
 #include "sheets/SheetScreen.h"
 #include "show/ShowScreen.h"
 #include "viewkit/Theme.h"
+#include "viewkit/VaultScreens.h"
 
 namespace {
 
@@ -50,7 +51,15 @@ const QList<Row> &table()
          [](SessionStore *session, QWidget *parent) -> QWidget * { return new NotebookScreen(session, parent); }},
         {QStringLiteral("documents"),
          [](SessionStore *session, QWidget *parent) -> QWidget * { return new DocumentsScreen(session, parent); }},
-        {QStringLiteral("vault"), titleOnly("vault")},
+        {QStringLiteral("vault"),
+         [](SessionStore *session, QWidget *parent) -> QWidget * {
+             // Without its module (a broken installation) the page says so instead of staying blank.
+             if (QWidget *made = VaultScreens::make(session, parent))
+                 return made;
+             QWidget *screen = titleScreen(QStringLiteral("vault"), parent);
+             screen->findChild<QLabel *>()->setText(QStringLiteral("The vault could not be opened."));
+             return screen;
+         }},
         {QStringLiteral("writer"), titleOnly("writer")},
         {QStringLiteral("slides"),
          [](SessionStore *session, QWidget *parent) -> QWidget * { return new ShowScreen(session, parent); }},

@@ -9,14 +9,15 @@
 #include <QWidget>
 #include <optional>
 
+#include "vault/ChangeMasterPassword.h"
+#include "vault/FinishSharing.h"
+#include "vault/VaultItemPane.h"
+#include "vault/VaultSidebar.h"
+
 class APIClient;
-class ChangeMasterPassword;
-class FinishSharing;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-class VaultItemPane;
-class VaultSidebar;
 class VaultStore;
 
 class VaultContent : public QWidget {

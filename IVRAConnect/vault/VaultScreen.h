@@ -5,8 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "vault/VaultContent.h"
+
 class SessionStore;
-class VaultContent;
 
 class VaultScreen : public QWidget {
     Q_OBJECT

@@ -14,6 +14,7 @@ import { rawUploadPath } from './routes/documents.js';
 import { rawUploadPath as rawNoteFilePath, registerPublicPage } from './routes/notebook.js';
 import { rawUploadPath as rawCsvPath, registerPublicPage as registerPublicWorkbook } from './routes/sheets.js';
 import { rawBody as rawSlidesBody } from './routes/slides.js';
+import { rawBody as rawWriterBody, registerPublicPage as registerPublicDocument } from './routes/writer.js';
 
 // accessTtl: lifetime of access tokens in seconds (default 15 minutes). refreshGrace: seconds in
 // which a refresh token just rotated is answered once more (default 30; 0 turns that off).
@@ -32,7 +33,7 @@ export function createServer({
   const rawUpload = (req) => req.method === 'POST'
     && (/^\/api\/v1\/messaging\/conversations\/[^/]+\/attachments$/.test(req.path) || rawUploadPath.test(req.path) || rawNoteFilePath.test(req.path)
       || rawCsvPath.test(req.path))
-    || rawSlidesBody(req);
+    || rawSlidesBody(req) || rawWriterBody(req);
   app.use(express.json({ limit: '20mb', type: (req) => !rawUpload(req) && Boolean(req.is('application/json')) }));
 
   const httpServer = http.createServer(app);
@@ -51,6 +52,7 @@ export function createServer({
   registerWeb(app);
   registerPublicPage(app, ctx);
   registerPublicWorkbook(app, ctx);
+  registerPublicDocument(app, ctx);
   registerDownloads(app, { releaseVersion });
 
   app.use((req, res) => fail(res, 404, 'NOT_FOUND', 'Not found.'));

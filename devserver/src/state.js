@@ -7,6 +7,7 @@ import { seedNotebook } from './notebookSeed.js';
 import { seedSheets } from './sheetsSeed.js';
 import { seedSlides } from './slidesSeed.js';
 import { seedVault } from './vaultSeed.js';
+import { seedWriter } from './writerSeed.js';
 
 export function createState(data = seed) {
   const now = Date.now();
@@ -25,6 +26,7 @@ export function createState(data = seed) {
     notebook: seedNotebook(now), // notes and notebooks by id (notebook.js)
     sheets: seedSheets(now), // workbooks by id (sheets.js)
     slides: seedSlides(now), // presentations by id (slides.js)
+    writer: seedWriter(now), // text documents by id (writer.js)
     // Grace's vault and item, sealed beforehand as a client seals them, and a share of it waiting
     // for Ada's vault (vaultSeed.js); everyone else sets a vault up from the client (vault.js).
     vault: seedVault(now, chat.notifications),

@@ -261,7 +261,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariant>("object");
         QTest::addColumn<QString>("title");  // empty: the tiles show
-        QTest::newRow("vault, not among the tiles") << QVariant(QStringLiteral("vault")) << "Vault";
+        QTest::newRow("vault, not among the tiles") << QVariant(QStringLiteral("vault")) << "vaultScreen";
         QTest::newRow("show") << QVariant(QStringLiteral("slides")) << "showScreen";
         QTest::newRow("no object") << QVariant() << QString();
         QTest::newRow("not a text") << QVariant(42) << QString();
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(!view->screen());
         view->show();
         center->post(AppsView::automationOpenApp(), QStringLiteral("vault"));
-        QCOMPARE(screenTitle(*view), QStringLiteral("Vault"));
+        QCOMPARE(screenTitle(*view), QStringLiteral("vaultScreen"));
     }
 
     void aTileWithoutAScreenIsComingSoon()

@@ -14,5 +14,6 @@ import * as notebook from './notebook.js';
 import * as sheets from './sheets.js';
 import * as slides from './slides.js';
 import * as vault from './vault.js';
+import * as writer from './writer.js';
 
-export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents, notebook, sheets, slides, vault];
+export const routeModules = [health, auth, account, restHooks, realtimeHooks, chat, mediaHooks, calls, callHistory, calendar, documents, notebook, sheets, slides, writer, vault];
