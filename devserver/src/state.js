@@ -6,6 +6,7 @@ import { seedDocuments } from './documentsSeed.js';
 import { seedNotebook } from './notebookSeed.js';
 import { seedSheets } from './sheetsSeed.js';
 import { seedSlides } from './slidesSeed.js';
+import { seedVault } from './vaultSeed.js';
 import { seedWriter } from './writerSeed.js';
 
 export function createState(data = seed) {
@@ -26,7 +27,8 @@ export function createState(data = seed) {
     sheets: seedSheets(now), // workbooks by id (sheets.js)
     slides: seedSlides(now), // presentations by id (slides.js)
     writer: seedWriter(now), // text documents by id (writer.js)
-    // Nobody has a vault at the start: a vault holds only keys that a client made (vault.js).
-    vault: { profiles: new Map(), items: new Map(), pending: new Map() },
+    // Grace's vault and item, sealed beforehand as a client seals them, and a share of it waiting
+    // for Ada's vault (vaultSeed.js); everyone else sets a vault up from the client (vault.js).
+    vault: seedVault(now, chat.notifications),
   };
 }

@@ -242,9 +242,9 @@ test('directory, notification count and attachments', async () => {
     assert.deepEqual((await as('user-ada', 'GET', '/messaging/directory?q=GRA')).body.data.map((p) => p.userId), ['user-grace']);
     assert.deepEqual((await as('user-ada', 'GET', '/messaging/directory?q=quinn@')).body.data.map((p) => p.userId), ['user-quinn']);
     assert.deepEqual((await as('user-ada', 'GET', '/messaging/directory?q=nobody')).body.data, []);
-    assert.deepEqual((await as('user-ada', 'GET', '/notifications/unread-count')).body.data, { count: 2 });
-    await as('user-grace', 'POST', '/messaging/conversations/grp-launch/messages', { body: 'Ping @Ada Lovelace', mentions: ['user-ada'] });
     assert.deepEqual((await as('user-ada', 'GET', '/notifications/unread-count')).body.data, { count: 3 });
+    await as('user-grace', 'POST', '/messaging/conversations/grp-launch/messages', { body: 'Ping @Ada Lovelace', mentions: ['user-ada'] });
+    assert.deepEqual((await as('user-ada', 'GET', '/notifications/unread-count')).body.data, { count: 4 });
     assert.equal((await as('user-ada', 'DELETE', '/messaging/attachments/att-unknown')).status, 404);
   });
 });

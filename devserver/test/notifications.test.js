@@ -8,7 +8,7 @@ test('notifications come newest first, twenty a page, by cursor, all or unread',
   await withChat(async ({ as }) => {
     const first = await list(as, 'user-ada', '?limit=20');
     assert.equal(first.data.length, 20);
-    assert.deepEqual(first.data.slice(0, 3).map((n) => n.id), ['ntf-2', 'ntf-1', 'ntf-ada-01']);
+    assert.deepEqual(first.data.slice(0, 4).map((n) => n.id), ['ntf-2', 'ntf-1', 'ntf-vault-ada', 'ntf-ada-01']);
     assert.deepEqual(Object.keys(first.data[0]).sort(), ['body', 'createdAt', 'id', 'link', 'readAt', 'title', 'type']);
     assert.equal(first.meta.hasMore, true);
     assert.equal(typeof first.meta.nextCursor, 'string');
@@ -16,15 +16,15 @@ test('notifications come newest first, twenty a page, by cursor, all or unread',
     assert.deepEqual(dates, [...dates].sort().reverse());
 
     const second = await list(as, 'user-ada', `?cursor=${first.meta.nextCursor}&limit=20`);
-    assert.equal(second.data.length, 6);
+    assert.equal(second.data.length, 7);
     assert.deepEqual(second.meta, { hasMore: false, nextCursor: null });
     const ids = [...first.data, ...second.data].map((n) => n.id);
-    assert.equal(new Set(ids).size, 26);
+    assert.equal(new Set(ids).size, 27);
     // Only her own: Grace's notification is in no page of Ada's.
     assert.ok(!ids.includes('ntf-3'));
 
     const unread = await list(as, 'user-ada', '?limit=20&unread=true');
-    assert.deepEqual(unread.data.map((n) => n.id), ['ntf-2', 'ntf-1']);
+    assert.deepEqual(unread.data.map((n) => n.id), ['ntf-2', 'ntf-1', 'ntf-vault-ada']);
     assert.ok(unread.data.every((n) => n.readAt === null));
     assert.deepEqual(unread.meta, { hasMore: false, nextCursor: null });
 
@@ -42,13 +42,13 @@ test('notifications come newest first, twenty a page, by cursor, all or unread',
 test('marking read: one of the own, or all of them; never another user’s', async () => {
   await withChat(async ({ as }) => {
     const count = async (userId) => (await as(userId, 'GET', '/notifications/unread-count')).body.data.count;
-    assert.equal(await count('user-ada'), 2);
+    assert.equal(await count('user-ada'), 3);
 
     const marked = await as('user-ada', 'POST', '/notifications/ntf-1/read', {});
     assert.equal(marked.status, 200);
     assert.equal(marked.body.data.id, 'ntf-1');
     assert.ok(Date.parse(marked.body.data.readAt));
-    assert.equal(await count('user-ada'), 1);
+    assert.equal(await count('user-ada'), 2);
     // Marking again keeps the first read time.
     assert.equal((await as('user-ada', 'POST', '/notifications/ntf-1/read', {})).body.data.readAt, marked.body.data.readAt);
 
@@ -57,7 +57,7 @@ test('marking read: one of the own, or all of them; never another user’s', asy
     assert.equal((await as('user-ada', 'POST', '/notifications/ntf-unknown/read', {})).status, 404);
     assert.equal(await count('user-grace'), 1);
 
-    assert.deepEqual((await as('user-ada', 'POST', '/notifications/read-all', {})).body.data, { count: 1 });
+    assert.deepEqual((await as('user-ada', 'POST', '/notifications/read-all', {})).body.data, { count: 2 });
     assert.equal(await count('user-ada'), 0);
     assert.equal(await count('user-grace'), 1);
     assert.deepEqual((await list(as, 'user-ada', '?unread=true')).data, []);

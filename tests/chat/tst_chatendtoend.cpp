@@ -82,7 +82,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(ada.store->status(), Realtime::Status::connected, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(grace.store->status(), Realtime::Status::connected, 5000);
         QTRY_VERIFY(ada.conversation(direct));
-        QTRY_COMPARE(ada.store->bellCount(), qint64(2));
+        QTRY_COMPARE(ada.store->bellCount(), qint64(3));
         const qint64 unreadBefore = ada.conversation(direct)->unreadCount;
         QVERIFY(unreadBefore > 0);
 

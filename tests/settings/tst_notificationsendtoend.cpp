@@ -14,7 +14,8 @@
 
 using TestSupport::awaitTask;
 
-// The panel against the stand-in server, signed in as Ada, whose seeded list runs over two pages.
+// The panel against the stand-in server, signed in as Ada, whose seeded list runs over two pages;
+// three are unread: a mention, an event and Grace's wish to share a vault item.
 class TestNotificationsEndToEnd : public QObject {
     Q_OBJECT
 
@@ -31,7 +32,7 @@ private Q_SLOTS:
         RealtimeSessionConnection connection(api, QUrl(), QStringLiteral("org-demo"));
         ChatStore store(connection, *session.user(), QStringLiteral("org-demo"));
         store.refreshBell();
-        QTRY_COMPARE(store.bellCount(), qint64(2));
+        QTRY_COMPARE(store.bellCount(), qint64(3));
 
         QStringList followed;
         int closes = 0;
@@ -49,16 +50,16 @@ private Q_SLOTS:
         QCOMPARE(panel->items().first().id, QStringLiteral("ntf-2"));
         panel->loadMore();
         settle();
-        QCOMPARE(panel->items().size(), 26);
+        QCOMPARE(panel->items().size(), 27);
         QCOMPARE(panel->cursor(), std::nullopt);
 
         panel->setUnreadOnly(true);
         settle();
-        QCOMPARE(panel->items().size(), 2);
+        QCOMPARE(panel->items().size(), 3);
         const NotificationItem mention = panel->items()[1];
         QCOMPARE(mention.id, QStringLiteral("ntf-1"));
         panel->open(mention);
-        QTRY_COMPARE(store.bellCount(), qint64(1));
+        QTRY_COMPARE(store.bellCount(), qint64(2));
         QCOMPARE(followed, QStringList {"/messages/grp-launch/grp-launch-m3"});
         QCOMPARE(closes, 1);
 

@@ -1,4 +1,5 @@
-// The vault store against the stand-in server, with the real 600,000 rounds: setting a vault up,
+// The vault store against the stand-in server, with the real 600,000 rounds: Grace's seeded vault
+// opened with its demo master password, its pending share finished once Ada has a vault; setting a vault up,
 // locking, unlocking with the right and a wrong password, changing the master password; items
 // added, edited, deleted, and two stores of one user meeting a conflict; an item shared with a
 // colleague who has no vault yet, finished once they set one up, and taken back by re-keying.
@@ -98,9 +99,53 @@ private Q_SLOTS:
         m_server.stop();
     }
 
+    void theSeededVaultOpensAndItsShareIsFinished()
+    {
+        VaultSecret wifi;
+        wifi.name = QStringLiteral("Team Wi-Fi");
+        wifi.username = QStringLiteral("guest");
+        wifi.password = QStringLiteral("Lighthouse-Tea-42");
+        wifi.url = QStringLiteral("https://wifi.example.com");
+        wifi.notes = QStringLiteral("For visitors. The code is on the card by the coffee machine.");
+        wifi.folder = QStringLiteral("Office");
+
+        auto grace = storeOf("grace");
+        QCOMPARE(grace->phase(), Phase::locked);
+        QCOMPARE(grace->profile()->iterations, 600000);
+        QCOMPARE(unlockFailure(*grace, "grace-vault-dem0"), VaultCrypto::Failure::Kind::wrongPassword);
+        QCOMPARE(grace->phase(), Phase::locked);
+        awaitTask(grace->unlock("grace-vault-demo"));
+        QCOMPARE(grace->phase(), Phase::open);
+        QVERIFY(grace->broken().isEmpty());
+        QCOMPARE(grace->items()->size(), 1);
+        const OpenVaultItem item = grace->items()->first();
+        QCOMPARE(item.secret, wifi);
+        // The sealed text is the client's own JSON form of the secret, byte for byte.
+        QCOMPARE(VaultCrypto::aesOpen(*VaultCrypto::fromBase64(item.dto.ciphertext), item.rawKey,
+                                      *VaultCrypto::fromBase64(item.dto.iv)),
+                 wifi.json());
+        QCOMPARE(item.dto.permission, QString("owner"));
+        // The share for Ada waits until she has a vault.
+        QVERIFY(grace->ready().isEmpty());
+
+        auto ada = newVault("ada");
+        QCOMPARE(ada->items(), QList<OpenVaultItem>());
+        awaitTask(grace->load());
+        QCOMPARE(grace->ready().size(), 1);
+        QCOMPARE(grace->ready().first().pending.recipient.name, QString("Ada Lovelace"));
+        QCOMPARE(awaitTask(grace->finishSharing()), 1);
+        QVERIFY(grace->ready().isEmpty());
+
+        awaitTask(ada->load());
+        QCOMPARE(ada->items()->size(), 1);
+        QCOMPARE(ada->items()->first().secret, wifi);
+        QCOMPARE(ada->items()->first().dto.permission, QString("view"));
+        QCOMPARE(ada->items()->first().dto.owner.name, QString("Grace Hopper"));
+    }
+
     void setUpLockUnlockAndChangeThePassword()
     {
-        auto store = storeOf("ada");
+        auto store = storeOf("felix");
         QCOMPARE(store->phase(), Phase::setup);
         awaitTask(store->setup("first master password"));
         QCOMPARE(store->phase(), Phase::open);
@@ -123,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(store->phase(), Phase::open);
 
         // The server keeps the new seal: a new store opens with the new password only.
-        auto again = storeOf("ada");
+        auto again = storeOf("felix");
         QCOMPARE(again->phase(), Phase::locked);
         QCOMPARE(*again->profile(), *store->profile());
         QCOMPARE(unlockFailure(*again, "first master password"), VaultCrypto::Failure::Kind::wrongPassword);
