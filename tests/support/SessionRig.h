@@ -126,8 +126,13 @@ struct SessionRig {
     {
         transport->handler = [this](const HTTPRequest &request) { return server.answer(request); };
     }
-    // A request still on its way when the rig goes finds no server rather than a freed one.
-    ~SessionRig() { transport->handler = {}; }
+    // A request still on its way when the rig goes finds no server rather than a freed one, and
+    // ends while the client lives (a screen closed at the end of a test may leave one running).
+    ~SessionRig()
+    {
+        transport->handler = {};
+        transport->settle();
+    }
     SessionRig(const SessionRig &) = delete;
 
     // A stored account of a known user with fresh tokens.

@@ -39,6 +39,9 @@ struct PanelRig {
         // flight, so that alone does not tell the load has ended.
         QTRY_VERIFY(rig.transport().count(VaultTests::sharedItemId + QStringLiteral("/pending")) > 0
                     && rig.transport().inFlight() == 0);
+        // Rows put into a shown layout show themselves one turn of the event loop later.
+        QTRY_VERIFY(!shown<QWidget>(QStringLiteral("accessRow")).isEmpty());
+        QCoreApplication::processEvents();
     }
     template <typename W>
     QList<W *> shown(const QString &name) const
