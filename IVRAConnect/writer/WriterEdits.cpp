@@ -1,5 +1,7 @@
 #include "writer/WriterEdits.h"
 
+#include <utility>
+
 #include "writer/Writer.h"
 
 namespace {
@@ -90,6 +92,9 @@ QList<WriterBlock> insertAfter(const QList<WriterBlock> &blocks, const std::opti
 
 std::optional<WriterEditResult> enter(const QList<WriterBlock> &blocks, const QString &id, qsizetype start, qsizetype end)
 {
+    // A selection made backwards would otherwise copy its text into both halves.
+    if (end < start)
+        std::swap(start, end);
     const qsizetype index = indexOfTextBlock(blocks, id);
     if (index < 0)
         return std::nullopt;
@@ -195,6 +200,8 @@ WriterBlock convert(const WriterBlock &block, WriterTextType type)
 std::optional<WriterEditResult> paste(const QList<WriterBlock> &blocks, const QString &id, qsizetype start,
                                       qsizetype end, const QString &text)
 {
+    if (end < start)
+        std::swap(start, end);
     const qsizetype index = indexOfTextBlock(blocks, id);
     if (index < 0)
         return std::nullopt;

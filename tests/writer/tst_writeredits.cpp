@@ -32,6 +32,8 @@ private Q_SLOTS:
             << hello << "enter" << "p" << 2 << 2 << "" << "p:paragraph[He{bold}] new:paragraph[llo{bold}]" << "new@0";
         QTest::newRow("return over a selection")
             << Blocks {para("p", {run("abcdef")})} << "enter" << "p" << 1 << 4 << "" << "p:paragraph[a] new:paragraph[ef]" << "new@0";
+        QTest::newRow("return over a selection made backwards")
+            << Blocks {para("p", {run("abcdef")})} << "enter" << "p" << 4 << 1 << "" << "p:paragraph[a] new:paragraph[ef]" << "new@0";
         QTest::newRow("return at the end of a heading")
             << Blocks {heading("h", 2, {run("Title")})} << "enter" << "h" << 5 << 5 << ""
             << "h:heading/2[Title] new:paragraph[]" << "new@0";
