@@ -40,6 +40,20 @@ qsizetype prefixLength(const QString &text, qsizetype limit)
     return end;
 }
 
+qsizetype unitPrefixLength(const QString &text, qsizetype units)
+{
+    if (units <= 0)
+        return 0;
+    if (text.size() <= units)
+        return text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(units);
+    if (finder.isAtBoundary())
+        return units;
+    const qsizetype before = finder.toPreviousBoundary();
+    return before < 0 ? 0 : before;
+}
+
 QString prefix(const QString &text, qsizetype limit)
 {
     return text.left(prefixLength(text, limit));

@@ -11,5 +11,8 @@ qsizetype count(const QString &text);
 QString prefix(const QString &text, qsizetype limit);
 // Where the first `limit` clusters end, in UTF-16 units.
 qsizetype prefixLength(const QString &text, qsizetype limit);
+// Where the longest run of whole clusters within the first `units` UTF-16 units ends: a cut at
+// a unit limit that never splits a cluster.
+qsizetype unitPrefixLength(const QString &text, qsizetype units);
 
 } // namespace Graphemes

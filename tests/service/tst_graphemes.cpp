@@ -34,6 +34,28 @@ private Q_SLOTS:
             ++found;
         QCOMPARE(found, clusters);
     }
+
+    // A cut at a unit limit backs off to the last whole cluster.
+    void unitPrefixLength_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("units");
+        QTest::addColumn<qsizetype>("length");
+        QTest::newRow("short text") << "abc" << qsizetype(5) << qsizetype(3);
+        QTest::newRow("on a boundary") << "abcdef" << qsizetype(4) << qsizetype(4);
+        QTest::newRow("no room") << "abc" << qsizetype(0) << qsizetype(0);
+        QTest::newRow("inside a surrogate pair") << QStringLiteral("ab\U0001F600c") << qsizetype(3) << qsizetype(2);
+        QTest::newRow("before an accent") << QStringLiteral("abe\u0301") << qsizetype(3) << qsizetype(2);
+        QTest::newRow("inside a flag") << QStringLiteral("a\U0001F1E9\U0001F1EA") << qsizetype(4) << qsizetype(1);
+        QTest::newRow("inside CR LF") << "a\r\nb" << qsizetype(2) << qsizetype(1);
+    }
+    void unitPrefixLength()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, units);
+        QFETCH(qsizetype, length);
+        QCOMPARE(Graphemes::unitPrefixLength(text, units), length);
+    }
 };
 
 IVRA_TEST(TestGraphemes)
