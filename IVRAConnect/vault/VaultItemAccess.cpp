@@ -5,10 +5,7 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "service/APIClient.h"
 #include "service/APIError.h"
-#include "service/Endpoint.h"
-#include "service/VaultRequests.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultStore.h"
 #include "viewkit/Format.h"
@@ -116,38 +113,32 @@ void VaultItemAccess::setActivityPage(const QList<VaultActivity> &page, bool app
 QCoro::Task<> VaultItemAccess::load()
 {
     const QPointer<VaultItemAccess> self(this);
-    APIClient &api = m_store.api();
     const QString id = m_item.id();
     try {
-        Endpoint accessRequest = VaultRequests::access(id);
-        QList<VaultAccess> access = co_await call<QList<VaultAccess>>(api, std::move(accessRequest));
+        QList<VaultAccess> access = co_await m_store.access(id);
         if (!self)
             co_return;
         m_access = std::move(access);
         Q_EMIT listsChanged();
 
-        Endpoint keysRequest = VaultRequests::keys();
-        QList<VaultMemberKey> members = co_await call<QList<VaultMemberKey>>(api, std::move(keysRequest));
+        QList<VaultMemberKey> members = co_await m_store.memberKeys();
         if (!self)
             co_return;
         m_members = std::move(members);
         Q_EMIT listsChanged();
 
-        Endpoint activityRequest = VaultRequests::activity(id);
-        QList<VaultActivity> page = co_await call<QList<VaultActivity>>(api, std::move(activityRequest));
+        QList<VaultActivity> page = co_await m_store.activity(id);
         if (!self)
             co_return;
         setActivityPage(page, false);
 
-        Endpoint peopleRequest = VaultRequests::people();
-        QList<VaultPersonDTO> people = co_await call<QList<VaultPersonDTO>>(api, std::move(peopleRequest));
+        QList<VaultPersonDTO> people = co_await m_store.people();
         if (!self)
             co_return;
         m_people = std::move(people);
         Q_EMIT listsChanged();
 
-        Endpoint pendingRequest = VaultRequests::itemPending(id);
-        QList<VaultPending> pending = co_await call<QList<VaultPending>>(api, std::move(pendingRequest));
+        QList<VaultPending> pending = co_await m_store.itemPending(id);
         if (!self)
             co_return;
         m_pending = std::move(pending);
@@ -172,8 +163,8 @@ QCoro::Task<> VaultItemAccess::older()
     const QString before = m_activity.last().id;
     QList<VaultActivity> page;
     try {
-        Endpoint request = VaultRequests::activity(m_item.id(), before);
-        page = co_await call<QList<VaultActivity>>(m_store.api(), std::move(request));
+        const QString id = m_item.id();
+        page = co_await m_store.activity(id, before);
     } catch (const std::exception &) {
         co_return;
     }
@@ -191,7 +182,6 @@ QCoro::Task<> VaultItemAccess::share()
     setBusy(true);
     setProblem(std::nullopt);
     setNote(std::nullopt);
-    APIClient &api = m_store.api();
     const OpenVaultItem item = m_item;
     const QList<VaultPersonDTO> people = m_people;
     QStringList shared;
@@ -202,19 +192,16 @@ QCoro::Task<> VaultItemAccess::share()
             if (!m_picked.contains(person.userId))
                 continue;
             if (person.publicKey) {
-                const QString wrapped = VaultCrypto::wrap(item.rawKey, *person.publicKey);
-                Endpoint request = VaultRequests::share(item.id(), person.userId, wrapped, m_permission,
-                                                        item.dto.version);
                 std::optional<QList<VaultAccess>> access =
-                    co_await call<std::optional<QList<VaultAccess>>>(api, std::move(request));
+                    co_await m_store.shareItem(item, person.userId, *person.publicKey, m_permission);
                 if (!self)
                     co_return;
                 m_access = std::move(access);
                 Q_EMIT listsChanged();
                 shared.append(person.name);
             } else {
-                Endpoint request = VaultRequests::askToShare(item.id(), person.userId, m_permission);
-                co_await call<JSONValue>(api, std::move(request));
+                const QString itemId = item.id();
+                co_await m_store.askToShare(itemId, person.userId, m_permission);
                 if (!self)
                     co_return;
                 asked.append(person.name);
@@ -300,8 +287,7 @@ QCoro::Task<> VaultItemAccess::cancel(VaultPending share)
 {
     const QPointer<VaultItemAccess> self(this);
     try {
-        Endpoint request = VaultRequests::cancelPending(share.id);
-        co_await call<JSONValue>(m_store.api(), std::move(request));
+        co_await m_store.cancelPending(share.id);
     } catch (const RequestCancelled &) {
         co_return;
     } catch (const APIError &failure) {

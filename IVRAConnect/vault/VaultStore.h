@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "service/JSONValue.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultRecords.h"
 #include "vault/VaultSecret.h"
@@ -67,8 +68,6 @@ public:
     VaultStore(APIClient &api, QString me, Options options, QObject *parent = nullptr);
     ~VaultStore() override;
 
-    // The client of every request of the store; the vault screens send their own through it.
-    APIClient &api() const { return m_api; }
     // The signed-in user's id.
     const QString &me() const { return m_me; }
 
@@ -141,6 +140,29 @@ public:
     // Seals the item again under a new key wrapped only for `keeping` (the owner among them) and
     // returns the new access list. Nothing is reloaded: the caller does that.
     QCoro::Task<QList<VaultAccess>> rekey(OpenVaultItem item, QList<VaultCrypto::Recipient> keeping);
+
+    // ---- One item's sharing, as its owner sees it (each a single request) ----
+
+    // Who can open the item.
+    QCoro::Task<QList<VaultAccess>> access(const QString &itemId) const;
+    // The published vault keys of the organization's members.
+    QCoro::Task<QList<VaultMemberKey>> memberKeys() const;
+    // The item's activity, newest first; with `before` (an entry's id) the page after it.
+    QCoro::Task<QList<VaultActivity>> activity(const QString &itemId, const QString &before = {}) const;
+    // The colleagues the item may be offered to, with their public key when they have a vault.
+    QCoro::Task<QList<VaultPersonDTO>> people() const;
+    // The item's shares that wait for their recipient's vault.
+    QCoro::Task<QList<VaultPending>> itemPending(const QString &itemId) const;
+    // Wraps the item's key for the colleague's public key (Failure(badKey) for a key that is not
+    // RSA of at least 2,048 bits) and shares it at the item's version; the item's new access list.
+    QCoro::Task<std::optional<QList<VaultAccess>>> shareItem(const OpenVaultItem &item, const QString &userId,
+                                                             const QString &publicKey,
+                                                             const QString &permission) const;
+    // Asks a colleague without a vault to set one up; the item's pending shares.
+    QCoro::Task<QList<VaultPending>> askToShare(const QString &itemId, const QString &userId,
+                                                const QString &permission) const;
+    // Withdraws a waiting share.
+    QCoro::Task<JSONValue> cancelPending(const QString &pendingId) const;
 
 Q_SIGNALS:
     void phaseChanged();

@@ -254,3 +254,48 @@ QCoro::Task<QList<VaultAccess>> VaultStore::rekey(OpenVaultItem item, QList<Vaul
     QList<VaultAccess> access = co_await call<QList<VaultAccess>>(m_api, std::move(request));
     co_return access;
 }
+
+QCoro::Task<QList<VaultAccess>> VaultStore::access(const QString &itemId) const
+{
+    return call<QList<VaultAccess>>(m_api, VaultRequests::access(itemId));
+}
+
+QCoro::Task<QList<VaultMemberKey>> VaultStore::memberKeys() const
+{
+    return call<QList<VaultMemberKey>>(m_api, VaultRequests::keys());
+}
+
+QCoro::Task<QList<VaultActivity>> VaultStore::activity(const QString &itemId, const QString &before) const
+{
+    return call<QList<VaultActivity>>(m_api, VaultRequests::activity(itemId, before));
+}
+
+QCoro::Task<QList<VaultPersonDTO>> VaultStore::people() const
+{
+    return call<QList<VaultPersonDTO>>(m_api, VaultRequests::people());
+}
+
+QCoro::Task<QList<VaultPending>> VaultStore::itemPending(const QString &itemId) const
+{
+    return call<QList<VaultPending>>(m_api, VaultRequests::itemPending(itemId));
+}
+
+QCoro::Task<std::optional<QList<VaultAccess>>> VaultStore::shareItem(const OpenVaultItem &item, const QString &userId,
+                                                                     const QString &publicKey,
+                                                                     const QString &permission) const
+{
+    const QString wrapped = VaultCrypto::wrap(item.rawKey, publicKey);
+    return call<std::optional<QList<VaultAccess>>>(
+        m_api, VaultRequests::share(item.id(), userId, wrapped, permission, item.dto.version));
+}
+
+QCoro::Task<QList<VaultPending>> VaultStore::askToShare(const QString &itemId, const QString &userId,
+                                                        const QString &permission) const
+{
+    return call<QList<VaultPending>>(m_api, VaultRequests::askToShare(itemId, userId, permission));
+}
+
+QCoro::Task<JSONValue> VaultStore::cancelPending(const QString &pendingId) const
+{
+    return call<JSONValue>(m_api, VaultRequests::cancelPending(pendingId));
+}

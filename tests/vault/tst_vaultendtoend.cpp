@@ -8,9 +8,7 @@
 
 #include "service/APIClient.h"
 #include "service/AccountRecords.h"
-#include "service/Endpoint.h"
 #include "service/URLSessionTransport.h"
-#include "service/VaultRequests.h"
 #include "support/DevServer.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
@@ -222,10 +220,10 @@ private Q_SLOTS:
         const QString itemId = mira->items()->first().id();
 
         // Theo has no vault yet: the share waits, and nothing is ready to finish.
-        const auto people = awaitTask(call<QList<VaultPersonDTO>>(mira->api(), VaultRequests::people()));
+        const auto people = awaitTask(mira->people());
         const auto theo = std::find_if(people.cbegin(), people.cend(), [](const VaultPersonDTO &p) { return p.userId == "user-theo"; });
         QVERIFY(theo != people.cend() && !theo->publicKey);
-        awaitTask(call<QList<VaultPending>>(mira->api(), VaultRequests::askToShare(itemId, "user-theo", "view")));
+        awaitTask(mira->askToShare(itemId, "user-theo", "view"));
         awaitTask(mira->load());
         QVERIFY(mira->ready().isEmpty());
 
@@ -246,18 +244,16 @@ private Q_SLOTS:
 
         // Nia, who has a vault, gets the key at once.
         auto nia = newVault("nia");
-        const auto keys = awaitTask(call<QList<VaultMemberKey>>(mira->api(), VaultRequests::keys()));
+        const auto keys = awaitTask(mira->memberKeys());
         const auto niaKey = std::find_if(keys.cbegin(), keys.cend(), [](const VaultMemberKey &k) { return k.userId == "user-nia"; });
         QVERIFY(niaKey != keys.cend());
         const OpenVaultItem owned = mira->items()->first();
-        awaitTask(call<QList<VaultAccess>>(mira->api(), VaultRequests::share(itemId, "user-nia",
-                                                                             VaultCrypto::wrap(owned.rawKey, niaKey->publicKey),
-                                                                             "edit", owned.dto.version)));
+        awaitTask(mira->shareItem(owned, "user-nia", niaKey->publicKey, "edit"));
         awaitTask(mira->load());
 
         // Taking it back from Theo: everyone else keeps it under a new key.
-        const auto access = awaitTask(call<QList<VaultAccess>>(mira->api(), VaultRequests::access(itemId)));
-        const auto members = awaitTask(call<QList<VaultMemberKey>>(mira->api(), VaultRequests::keys()));
+        const auto access = awaitTask(mira->access(itemId));
+        const auto members = awaitTask(mira->memberKeys());
         QList<VaultCrypto::Recipient> keeping;
         for (const VaultAccess &entry : access) {
             if (entry.userId == "user-theo")
