@@ -12,6 +12,7 @@ packages=(
   libxi-dev libxrandr-dev libnice-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   iproute2 util-linux
+  qt6-image-formats-plugins libhunspell-dev hunspell-en-us poppler-utils
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring fonts-dejavu-core fonts-noto-color-emoji imagemagick
 )
 command -v node >/dev/null || packages+=(nodejs)
