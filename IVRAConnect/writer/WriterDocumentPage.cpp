@@ -86,8 +86,9 @@ QCoro::Task<> WriterDocumentPage::reload()
     co_await load();
     if (!self)
         co_return;
+    // A new count is a new identity: the workspace is built anew even on the same version.
     ++m_nonce;
-    present(true);
+    present();
 }
 
 void WriterDocumentPage::replace(const WriterDocument &doc)
@@ -117,7 +118,7 @@ bool WriterDocumentPage::mayLeave()
     return !check || check->mayLeave();
 }
 
-void WriterDocumentPage::present(bool fresh)
+void WriterDocumentPage::present()
 {
     if (!m_doc) {
         dropWorkspace();
@@ -127,7 +128,7 @@ void WriterDocumentPage::present(bool fresh)
     }
     const QString identity = m_doc->id + QLatin1Char(':') + QString::number(m_doc->version) + QLatin1Char(':')
         + QString::number(m_nonce);
-    if (m_workspace && identity == m_identity && !fresh)
+    if (m_workspace && identity == m_identity)
         return;
     dropWorkspace();
     m_identity = identity;

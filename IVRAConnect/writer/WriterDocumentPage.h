@@ -81,8 +81,8 @@ private:
     QWidget *failureView();
     QCoro::Task<> load();
     void replace(const WriterDocument &doc);
-    // Shows what the state calls for; `fresh` forces a new workspace.
-    void present(bool fresh = false);
+    // Shows what the state calls for, building a workspace when its identity changed.
+    void present();
     void dropWorkspace();
     QWidget *makeWorkspace(const WriterDocument &doc);
 

@@ -218,7 +218,9 @@ WriterListView::WriterListView(WriterStore &store, QWidget *parent) : QScrollAre
     column->addWidget(createForm());
     column->addWidget(documentsBox());
     column->addStretch(1);
-    outer->addWidget(body, 1, Qt::AlignLeft | Qt::AlignTop);
+    // The column takes the width up to its limit, from the leading edge.
+    outer->addWidget(body, 1);
+    outer->addStretch(0);
     setWidget(page);
 
     for (QLineEdit *field : {m_title, m_search})
@@ -579,7 +581,7 @@ void WriterListView::layTable(const QList<WriterSummary> &shown)
         placed.insert(summary.id);
         const QList<QWidget *> &cells = m_rows.value(summary.id).second;
         for (int column = 0; column < cells.size(); ++column)
-            m_grid->addWidget(cells.at(column), line, column, column == 0 ? Qt::Alignment() : leading);
+            m_grid->addWidget(cells.at(column), line, column, column == 0 ? Qt::AlignVCenter : leading);
         ++line;
     }
     for (const auto &[summary, cells] : std::as_const(m_rows))
