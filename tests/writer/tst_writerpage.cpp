@@ -12,6 +12,7 @@
 #include "support/TestMain.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/LeaveGuard.h"
+#include "viewkit/Theme.h"
 #include "writer/WriterDocumentPage.h"
 #include "writer/WriterListView.h"
 #include "writer/WriterScreen.h"
@@ -264,7 +265,39 @@ private Q_SLOTS:
         QCOMPARE(probe->asked, 2);
         server.transport->settle();
     }
+
+    // Not a check: with IVRA_WRITER_SHOTS=<folder> it saves the page's states, light and dark.
+    void screenshots();
 };
+
+void TestWriterPage::screenshots()
+{
+    const QString folder = qEnvironmentVariable("IVRA_WRITER_SHOTS");
+    if (folder.isEmpty())
+        QSKIP("IVRA_WRITER_SHOTS is not set");
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        Theme::apply(scheme);
+        const QString suffix = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        const auto save = [&](WriterPageRig &rig, const QString &name) {
+            QTest::qWait(30);
+            QVERIFY(rig.page->grab().save(folder + u'/' + name + suffix));
+        };
+        {
+            WriterPageRig rig;
+            rig.server.transport->hold = [](const HTTPRequest &) { return true; };
+            rig.open("d1");
+            save(rig, QStringLiteral("writer-page-loading"));
+        }
+        {
+            WriterPageRig rig;
+            rig.server.loadFailure = refusal(404, QStringLiteral("This document does not exist."));
+            rig.open("d1");
+            QVERIFY(rig.settled());
+            save(rig, QStringLiteral("writer-page-failed"));
+        }
+    }
+    Theme::apply(Theme::Scheme::light);
+}
 
 IVRA_TEST(TestWriterPage)
 #include "tst_writerpage.moc"
