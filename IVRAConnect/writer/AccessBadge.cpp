@@ -13,8 +13,8 @@ bool accessBadgeOwns(const QString &access)
 
 AccessBadge::AccessBadge(const QString &access, QWidget *parent)
     : CapsuleLabel(label(access), accessBadgeOwns(access) ? QPalette::Highlight : QPalette::WindowText,
-                   accessBadgeOwns(access) ? 0.18 : 0.07, QMargins(6, 2, 6, 2), parent),
-      m_access(access)
+        accessBadgeOwns(access) ? 0.18 : 0.07, QMargins(6, 2, 6, 2), parent)
+    , m_access(access)
 {
     setTextFormat(Qt::PlainText);
     setProperty("owner", isOwner());

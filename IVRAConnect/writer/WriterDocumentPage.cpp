@@ -12,10 +12,13 @@
 #include "viewkit/Theme.h"
 #include "writer/WriterStore.h"
 
-WriterDocumentPage::WriterDocumentPage(WriterStore &store, QString id, Workspace workspace,
-                                       std::function<void()> onClose, QWidget *parent)
-    : QWidget(parent), m_store(store), m_id(std::move(id)), m_makeWorkspace(std::move(workspace)),
-      m_onClose(std::move(onClose))
+WriterDocumentPage::WriterDocumentPage(
+    WriterStore &store, QString id, Workspace workspace, std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_id(std::move(id))
+    , m_makeWorkspace(std::move(workspace))
+    , m_onClose(std::move(onClose))
 {
     setObjectName(QStringLiteral("writerDocumentPage"));
     m_stack = new QStackedLayout(this);
@@ -126,8 +129,8 @@ void WriterDocumentPage::present()
         m_stack->setCurrentWidget(m_problem ? m_failure : m_loading);
         return;
     }
-    const QString identity = m_doc->id + QLatin1Char(':') + QString::number(m_doc->version) + QLatin1Char(':')
-        + QString::number(m_nonce);
+    const QString identity
+        = m_doc->id + QLatin1Char(':') + QString::number(m_doc->version) + QLatin1Char(':') + QString::number(m_nonce);
     if (m_workspace && identity == m_identity)
         return;
     dropWorkspace();

@@ -44,13 +44,12 @@ class WriterDocumentPage : public QWidget {
 public:
     // Makes the workspace of a loaded document. Its parent is the page, through which it reads
     // and clears the restore notice.
-    using Workspace =
-        std::function<QWidget *(const WriterDocument &doc, WriterStore &store, WriterPageCallbacks callbacks,
-                                QWidget *parent)>;
+    using Workspace = std::function<QWidget *(
+        const WriterDocument &doc, WriterStore &store, WriterPageCallbacks callbacks, QWidget *parent)>;
 
     // Starts loading at once. Without a workspace factory the page shows the document's title.
-    WriterDocumentPage(WriterStore &store, QString id, Workspace workspace, std::function<void()> onClose,
-                       QWidget *parent = nullptr);
+    WriterDocumentPage(
+        WriterStore &store, QString id, Workspace workspace, std::function<void()> onClose, QWidget *parent = nullptr);
     ~WriterDocumentPage() override;
 
     const QString &id() const { return m_id; }

@@ -1,16 +1,13 @@
 #include "writer/WriterListView.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "service/Graphemes.h"
@@ -25,12 +22,13 @@
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 #include "writer/AccessBadge.h"
+#include "writer/WriterListParts.h"
 #include "writer/WriterStore.h"
 
 namespace {
 
 QLabel *writerListLabel(const QString &text, QWidget *parent, Theme::TextStyle style = Theme::TextStyle::body,
-                        QFont::Weight weight = QFont::Normal)
+    QFont::Weight weight = QFont::Normal)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -66,129 +64,6 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), palette().color(QPalette::Base)); }
 };
 
-// A titled box: the title in the headline style above a faintly filled rounded panel.
-class WriterListGroup : public QWidget {
-public:
-    WriterListGroup(const QString &title, int spacing, QWidget *parent) : QWidget(parent)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(6);
-        column->addWidget(writerListLabel(title, this, Theme::TextStyle::headline, QFont::DemiBold));
-        m_panel = new Panel(this);
-        m_content = new QVBoxLayout(m_panel);
-        // The panel's own inset plus the 6 points of padding.
-        m_content->setContentsMargins(14, 14, 14, 14);
-        m_content->setSpacing(spacing);
-        column->addWidget(m_panel);
-    }
-    QVBoxLayout *content() const { return m_content; }
-
-private:
-    class Panel : public QWidget {
-    public:
-        using QWidget::QWidget;
-
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QColor fill = palette().color(QPalette::WindowText);
-            fill.setAlphaF(Theme::isDark(palette()) ? 0.05 : 0.03);
-            painter.setPen(QPen(Theme::separator(palette()), 1));
-            painter.setBrush(fill);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-        }
-    };
-    Panel *m_panel;
-    QVBoxLayout *m_content;
-};
-
-// A document's title as a link: semibold, in the link colour, at most two lines, the second cut
-// with "…".
-class WriterListTitleLink : public QAbstractButton {
-public:
-    WriterListTitleLink(const QString &title, QWidget *parent) : QAbstractButton(parent)
-    {
-        setText(title);
-        setAccessibleName(title);
-        setFont(Theme::font(Theme::TextStyle::body, QFont::DemiBold));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    QStringList lines(int width) const
-    {
-        QTextLayout layout(text(), font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList shown;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (shown.size() == 1) {
-                shown.append(fontMetrics().elidedText(text().mid(line.textStart()).simplified(), Qt::ElideRight, width));
-                break;
-            }
-            shown.append(text().mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        return shown;
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return int(qMax<qsizetype>(1, lines(width).size())) * fontMetrics().lineSpacing();
-    }
-    QSize sizeHint() const override
-    {
-        const int width = qMin(fontMetrics().horizontalAdvance(text()) + 2, 360);
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSizeHint() const override { return {60, fontMetrics().lineSpacing()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QFont face = font();
-        face.setUnderline(underMouse() || hasFocus());
-        painter.setFont(face);
-        QColor ink = palette().color(QPalette::Link);
-        if (isDown())
-            ink = ink.darker(130);
-        painter.setPen(ink);
-        const int step = fontMetrics().lineSpacing();
-        int y = 0;
-        for (const QString &line : lines(width())) {
-            painter.drawText(QRect(0, y, width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
-            y += step;
-        }
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (pressesButton(event))
-            animateClick();
-        else
-            QAbstractButton::keyPressEvent(event);
-    }
-};
-
 // On the dark page a field's own fill would match the page and its frame vanish.
 void writerListFitField(QLineEdit *field, const QPalette &page)
 {
@@ -200,7 +75,9 @@ void writerListFitField(QLineEdit *field, const QPalette &page)
 
 } // namespace
 
-WriterListView::WriterListView(WriterStore &store, QWidget *parent) : QScrollArea(parent), m_store(store)
+WriterListView::WriterListView(WriterStore &store, QWidget *parent)
+    : QScrollArea(parent)
+    , m_store(store)
 {
     setObjectName(QStringLiteral("writerList"));
     setWidgetResizable(true);
@@ -223,7 +100,7 @@ WriterListView::WriterListView(WriterStore &store, QWidget *parent) : QScrollAre
     outer->addStretch(0);
     setWidget(page);
 
-    for (QLineEdit *field : {m_title, m_search})
+    for (QLineEdit *field : { m_title, m_search })
         writerListFitField(field, palette());
     paintDoneSymbol();
     showCreate();
@@ -249,7 +126,7 @@ QWidget *WriterListView::header()
 
 QWidget *WriterListView::createForm()
 {
-    auto *box = new WriterListGroup(QStringLiteral("New document"), 8, this);
+    auto *box = new WriterGroupBox(QStringLiteral("New document"), 8, this);
     box->setObjectName(QStringLiteral("newDocument"));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
@@ -290,7 +167,7 @@ QWidget *WriterListView::createForm()
 
 QWidget *WriterListView::documentsBox()
 {
-    auto *box = new WriterListGroup(QStringLiteral("Documents"), 10, this);
+    auto *box = new WriterGroupBox(QStringLiteral("Documents"), 10, this);
     box->setObjectName(QStringLiteral("documents"));
     QVBoxLayout *column = box->content();
     QLabel *about = writerListShaded(
@@ -346,7 +223,7 @@ QWidget *WriterListView::documentsBox()
     m_grid->setHorizontalSpacing(16);
     m_grid->setVerticalSpacing(8);
     m_grid->setColumnStretch(0, 1);
-    for (const char *heading : {"Title", "Owner", "Your access", "Last edited", ""}) {
+    for (const char *heading : { "Title", "Owner", "Your access", "Last edited", "" }) {
         QLabel *label = writerListShaded(
             writerListLabel(QString::fromUtf8(heading), m_table, Theme::TextStyle::caption, QFont::DemiBold));
         m_headings.append(label);
@@ -376,10 +253,11 @@ QWidget *WriterListView::emptyState()
     symbol->setObjectName(QStringLiteral("emptySymbol"));
     symbol->setProperty("symbol", QStringLiteral("doc.text"));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    column->addWidget(writerListLabel(QStringLiteral("No documents yet"), empty, Theme::TextStyle::body, QFont::DemiBold),
-                      0, Qt::AlignHCenter);
-    QLabel *hint = writerListShaded(writerListLabel(
-        QStringLiteral("Create one above. Documents others share with you show up here too."), empty));
+    column->addWidget(
+        writerListLabel(QStringLiteral("No documents yet"), empty, Theme::TextStyle::body, QFont::DemiBold), 0,
+        Qt::AlignHCenter);
+    QLabel *hint = writerListShaded(
+        writerListLabel(QStringLiteral("Create one above. Documents others share with you show up here too."), empty));
     hint->setAlignment(Qt::AlignHCenter);
     hint->setWordWrap(true);
     column->addWidget(hint);
@@ -389,7 +267,7 @@ QWidget *WriterListView::emptyState()
 QList<QWidget *> WriterListView::row(const WriterSummary &summary, QWidget *parent)
 {
     const bool owner = summary.access == QLatin1StringView("owner");
-    auto *title = new WriterListTitleLink(summary.title, parent);
+    auto *title = new WriterTitleLink(summary.title, parent);
     title->setObjectName(QStringLiteral("title-") + summary.id);
     connect(title, &QAbstractButton::clicked, this, [this, id = summary.id] { Q_EMIT open(id); });
 
@@ -417,7 +295,7 @@ QList<QWidget *> WriterListView::row(const WriterSummary &summary, QWidget *pare
         last = writerListLabel(QString(), parent);
     }
     last->setObjectName(QStringLiteral("delete-") + summary.id);
-    return {title, name, badge, edited, last};
+    return { title, name, badge, edited, last };
 }
 
 QCoro::Task<> WriterListView::load()
@@ -505,7 +383,7 @@ void WriterListView::keepTitle()
     if (Graphemes::count(text) > titleLimit) {
         const int cursor = m_title->cursorPosition();
         const QString kept = Graphemes::prefix(text, titleLimit);
-        m_title->setText(kept);  // comes back here once, within the limit
+        m_title->setText(kept); // comes back here once, within the limit
         m_title->setCursorPosition(qMin<int>(cursor, int(kept.size())));
         return;
     }
@@ -538,8 +416,8 @@ void WriterListView::showDocuments()
     const QList<WriterSummary> shown = listed ? passing(*m_docs, m_search->text()) : QList<WriterSummary>();
     layTable(shown);
     m_table->setVisible(!shown.isEmpty());
-    m_noMatch->setText(QStringLiteral("No documents match “") + writerListTrimSpaces(m_search->text())
-                       + QStringLiteral("”."));
+    m_noMatch->setText(
+        QStringLiteral("No documents match “") + writerListTrimSpaces(m_search->text()) + QStringLiteral("”."));
     m_noMatch->setVisible(listed && shown.isEmpty());
     Shade::refresh(this);
 }
@@ -559,7 +437,7 @@ void WriterListView::layTable(const QList<WriterSummary> &shown)
             kept.insert(summary.id, *made);
             m_rows.erase(made);
         } else {
-            kept.insert(summary.id, {summary, row(summary, m_table)});
+            kept.insert(summary.id, { summary, row(summary, m_table) });
         }
     }
     for (const auto &[summary, cells] : std::as_const(m_rows))
@@ -625,7 +503,7 @@ void WriterListView::changeEvent(QEvent *event)
 {
     QScrollArea::changeEvent(event);
     if (Shade::isPaletteChange(event) && m_search) {
-        for (QLineEdit *field : {m_title, m_search})
+        for (QLineEdit *field : { m_title, m_search })
             writerListFitField(field, palette());
         paintDoneSymbol();
         Shade::refresh(this);

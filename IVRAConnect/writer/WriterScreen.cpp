@@ -9,11 +9,11 @@
 
 WriterScreen::WriterScreen(SessionStore *session, QWidget *parent)
     : WriterScreen(session ? session->api() : nullptr, {}, parent)
-{
-}
+{ }
 
 WriterScreen::WriterScreen(APIClient *api, WriterDocumentPage::Workspace workspace, QWidget *parent)
-    : QWidget(parent), m_workspace(std::move(workspace))
+    : QWidget(parent)
+    , m_workspace(std::move(workspace))
 {
     setObjectName(QStringLiteral("writerScreen"));
     auto *column = new QVBoxLayout(this);
@@ -61,7 +61,7 @@ void WriterScreen::present()
         return;
     // What shows goes, even when it asked for this (a button of its own, the workspace's way
     // back): once its code has returned.
-    for (QWidget *old : {static_cast<QWidget *>(m_list.data()), static_cast<QWidget *>(m_page.data())})
+    for (QWidget *old : { static_cast<QWidget *>(m_list.data()), static_cast<QWidget *>(m_page.data()) })
         if (old) {
             layout()->removeWidget(old);
             old->hide();
@@ -71,7 +71,8 @@ void WriterScreen::present()
     m_page.clear();
     if (m_open) {
         // A page per id: another document never inherits this one's state.
-        m_page = new WriterDocumentPage(*m_store, *m_open, m_workspace, [this] { close(); }, this);
+        m_page = new WriterDocumentPage(
+            *m_store, *m_open, m_workspace, [this] { close(); }, this);
         layout()->addWidget(m_page);
     } else {
         m_list = new WriterListView(*m_store, this);

@@ -5,7 +5,10 @@
 #include "service/Endpoint.h"
 #include "service/WriterRequests.h"
 
-WriterStore::WriterStore(APIClient &api, QObject *parent) : QObject(parent), m_api(api) { }
+WriterStore::WriterStore(APIClient &api, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+{ }
 
 WriterStore::~WriterStore() = default;
 
@@ -69,8 +72,8 @@ QCoro::Task<QList<SuitePerson>> WriterStore::people()
 {
     // A null list reads as nobody to offer.
     Endpoint request = WriterRequests::people();
-    const std::optional<QList<SuitePerson>> people = co_await call<std::optional<QList<SuitePerson>>>(
-        m_api, std::move(request));
+    const std::optional<QList<SuitePerson>> people
+        = co_await call<std::optional<QList<SuitePerson>>>(m_api, std::move(request));
     co_return people.value_or(QList<SuitePerson> {});
 }
 
@@ -79,7 +82,7 @@ QCoro::Task<WriterDocument> WriterStore::share(QString docId, QList<ShareEntry> 
     QList<WriterRequests::Share> entries;
     entries.reserve(shares.size());
     for (const ShareEntry &entry : shares)
-        entries.append({entry.userId, entry.access});
+        entries.append({ entry.userId, entry.access });
     return call<WriterDocument>(m_api, WriterRequests::share(docId, entries));
 }
 

@@ -20,12 +20,12 @@ namespace WriterScreenTests {
 inline const QDateTime editedAt(QDate(2026, 3, 4), QTime(9, 30), Qt::UTC);
 
 inline WriterDocument documentOf(const QString &id, const QString &title, const QString &access,
-                                 const QString &owner = QStringLiteral("Ada Lovelace"), qint64 version = 7)
+    const QString &owner = QStringLiteral("Ada Lovelace"), qint64 version = 7)
 {
     WriterDocument doc;
     doc.id = id;
     doc.title = title;
-    doc.owner = {owner == QLatin1String("Ada Lovelace") ? QStringLiteral("u1") : QStringLiteral("u-") + owner, owner};
+    doc.owner = { owner == QLatin1String("Ada Lovelace") ? QStringLiteral("u1") : QStringLiteral("u-") + owner, owner };
     doc.access = access;
     doc.updatedAt = editedAt;
     doc.version = version;
@@ -34,27 +34,26 @@ inline WriterDocument documentOf(const QString &id, const QString &title, const 
 
 inline WriterSummary summaryOf(const WriterDocument &doc, std::optional<QString> updatedBy = std::nullopt)
 {
-    return {doc.id, doc.title, doc.owner, doc.access, doc.updatedAt, std::move(updatedBy)};
+    return { doc.id, doc.title, doc.owner, doc.access, doc.updatedAt, std::move(updatedBy) };
 }
 
 // A failed reply with the server's error body; `field` gets its own message when given.
-inline HTTPReply refusal(int status, const QString &message, const QString &field = {},
-                         const QString &fieldMessage = {})
+inline HTTPReply refusal(
+    int status, const QString &message, const QString &field = {}, const QString &fieldMessage = {})
 {
     QJsonArray details;
     if (!field.isEmpty())
-        details.append(QJsonObject {{"path", field}, {"message", fieldMessage}});
-    const QJsonObject error {{"code", "REFUSED"}, {"message", message}, {"details", details}};
-    return FakeTransport::reply(status, JSON::serialize(QJsonObject {{"error", error}}));
+        details.append(QJsonObject { { "path", field }, { "message", fieldMessage } });
+    const QJsonObject error { { "code", "REFUSED" }, { "message", message }, { "details", details } };
+    return FakeTransport::reply(status, JSON::serialize(QJsonObject { { "error", error } }));
 }
 
 struct WriterServerRig {
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
-    APIClient api {QUrl(QStringLiteral("https://api.test/api/v1")), transport};
-    WriterStore store {api};
-    QList<WriterDocument> documents {documentOf("d1", "Q3 Launch Plan", "owner"),
-                                     documentOf("d2", "Hiring notes", "edit", "Grace Hopper"),
-                                     documentOf("d3", "Budget", "view", "Alan Planck")};
+    APIClient api { QUrl(QStringLiteral("https://api.test/api/v1")), transport };
+    WriterStore store { api };
+    QList<WriterDocument> documents { documentOf("d1", "Q3 Launch Plan", "owner"),
+        documentOf("d2", "Hiring notes", "edit", "Grace Hopper"), documentOf("d3", "Budget", "view", "Alan Planck") };
     std::optional<HTTPReply> listFailure;
     std::optional<HTTPReply> createFailure;
     std::optional<HTTPReply> deleteFailure;

@@ -17,6 +17,7 @@
 #include "viewkit/Theme.h"
 #include "writer/AccessBadge.h"
 #include "writer/Writer.h"
+#include "writer/WriterListParts.h"
 #include "writer/WriterListView.h"
 
 using namespace WriterScreenTests;
@@ -41,17 +42,14 @@ struct WriterListRig {
     }
     bool loaded()
     {
-        return QTest::qWaitFor([this] { return server.transport->inFlight() == 0 && (list->docs() || list->loadProblem()); });
+        return QTest::qWaitFor(
+            [this] { return server.transport->inFlight() == 0 && (list->docs() || list->loadProblem()); });
     }
     bool settled()
     {
         return QTest::qWaitFor([this] { return server.transport->inFlight() == 0; });
     }
-    template <typename T = QWidget>
-    T *part(const QString &name) const
-    {
-        return list->findChild<T *>(name);
-    }
+    template <typename T = QWidget> T *part(const QString &name) const { return list->findChild<T *>(name); }
     bool shown(const QString &name) const
     {
         QWidget *widget = part(name);
@@ -63,7 +61,7 @@ struct WriterListRig {
         QList<std::pair<int, QString>> found;
         for (QWidget *cell : list->findChildren<QWidget *>())
             if (cell->objectName().startsWith(QLatin1String("title-")) && cell->isVisibleTo(list.get()))
-                found.append({cell->mapTo(list.get(), QPoint()).y(), cell->objectName().mid(6)});
+                found.append({ cell->mapTo(list.get(), QPoint()).y(), cell->objectName().mid(6) });
         std::sort(found.begin(), found.end());
         QStringList ids;
         for (const auto &[y, id] : found)
@@ -132,11 +130,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deletes");
         QTest::addColumn<bool>("edits");
         QTest::addColumn<bool>("comments");
-        QTest::newRow("owner") << "owner" << "You" << "Owner" << true << true << true;
-        QTest::newRow("edit") << "edit" << "Grace Hopper" << "Can edit" << false << true << true;
-        QTest::newRow("comment") << "comment" << "Grace Hopper" << "Can comment" << false << false << true;
-        QTest::newRow("view") << "view" << "Grace Hopper" << "Can view" << false << false << false;
-        QTest::newRow("unknown") << "admin" << "Grace Hopper" << "admin" << false << false << false;
+        QTest::newRow("owner") << "owner"
+                               << "You"
+                               << "Owner" << true << true << true;
+        QTest::newRow("edit") << "edit"
+                              << "Grace Hopper"
+                              << "Can edit" << false << true << true;
+        QTest::newRow("comment") << "comment"
+                                 << "Grace Hopper"
+                                 << "Can comment" << false << false << true;
+        QTest::newRow("view") << "view"
+                              << "Grace Hopper"
+                              << "Can view" << false << false << false;
+        QTest::newRow("unknown") << "admin"
+                                 << "Grace Hopper"
+                                 << "admin" << false << false << false;
     }
     void rowsFollowTheAccess()
     {
@@ -150,10 +158,10 @@ private Q_SLOTS:
         QCOMPARE(Writer::accessRank(access).value_or(0) >= 2, comments);
 
         WriterListRig rig;
-        rig.server.documents = {documentOf("x", "Plan", access, access == "owner" ? "Ada Lovelace" : "Grace Hopper")};
+        rig.server.documents = { documentOf("x", "Plan", access, access == "owner" ? "Ada Lovelace" : "Grace Hopper") };
         rig.open();
         QVERIFY(rig.loaded());
-        QCOMPARE(rig.rows(), QStringList {"x"});
+        QCOMPARE(rig.rows(), QStringList { "x" });
         QCOMPARE(rig.text("owner-x"), owner);
         auto *shownBadge = rig.part<AccessBadge>("access-x");
         QCOMPARE(shownBadge->text(), badge);
@@ -170,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(when.contains(QStringLiteral("2026")) && when.contains(QStringLiteral("9:30")));
         QVERIFY(!when.contains(QStringLiteral(" by ")));
         QCOMPARE(WriterListView::lastEdited(summaryOf(doc, QStringLiteral("Grace Hopper"))),
-                 when + QStringLiteral(" by Grace Hopper"));
+            when + QStringLiteral(" by Grace Hopper"));
     }
 
     void theSearchTrimsAndIgnoresCase_data()
@@ -178,10 +186,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("noMatch");
-        QTest::newRow("blank") << " \t " << QStringList {"d1", "d2", "d3"} << QString();
+        QTest::newRow("blank") << " \t " << QStringList { "d1", "d2", "d3" } << QString();
         // "Q3 Launch Plan" by title, "Alan Planck" by owner.
-        QTest::newRow("title or owner") << "  plan " << QStringList {"d1", "d3"} << QString();
-        QTest::newRow("any case") << "GRACE" << QStringList {"d2"} << QString();
+        QTest::newRow("title or owner") << "  plan " << QStringList { "d1", "d3" } << QString();
+        QTest::newRow("any case") << "GRACE" << QStringList { "d2" } << QString();
         QTest::newRow("marks count") << "plän" << QStringList {} << "No documents match “plän”.";
         QTest::newRow("none, quoted as typed") << "  Zebra " << QStringList {} << "No documents match “Zebra”.";
     }
@@ -235,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(opened.wait());
         QCOMPARE(rig.server.sent("POST"), 1);
         const QJsonObject body = JSON::parse(*rig.server.transport->requests.last().body).toObject();
-        QCOMPARE(body.keys(), QStringList {"title"});
+        QCOMPARE(body.keys(), QStringList { "title" });
         QCOMPARE(body["title"].toString(), title->text().trimmed());
         QCOMPARE(opened.first().first().toString(), rig.server.documents.last().id);
         QVERIFY(!rig.list->creating());
@@ -245,16 +253,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("title field error") << "title" << "Titles are at most 160 characters.";
-        QTest::newRow("another field") << "owner" << "The document could not be created.";
+        QTest::newRow("title field error") << "title"
+                                           << "Titles are at most 160 characters.";
+        QTest::newRow("another field") << "owner"
+                                       << "The document could not be created.";
     }
     void aFailedCreationShowsTheTitleErrorAndKeepsTheTitle()
     {
         QFETCH(QString, field);
         QFETCH(QString, shown);
         WriterListRig rig;
-        rig.server.createFailure =
-            refusal(422, QStringLiteral("The document could not be created."), field, QStringLiteral("Titles are at most 160 characters."));
+        rig.server.createFailure = refusal(422, QStringLiteral("The document could not be created."), field,
+            QStringLiteral("Titles are at most 160 characters."));
         rig.open();
         QVERIFY(rig.loaded());
         QSignalSpy opened(rig.list.get(), &WriterListView::open);
@@ -289,8 +299,8 @@ private Q_SLOTS:
         QVERIFY(question);
         QCOMPARE(question->text(), QStringLiteral("Delete “Q3 Launch Plan”?"));
         QCOMPARE(question->informativeText(),
-                 QStringLiteral("The document, its version history, comments and images are deleted for everyone it "
-                                "is shared with. This cannot be undone."));
+            QStringLiteral("The document, its version history, comments and images are deleted for everyone it "
+                           "is shared with. This cannot be undone."));
         writerListChoice(question, QStringLiteral("Cancel"))->click();
         QTest::qWait(5);
         QCOMPARE(rig.server.sent("DELETE"), 0);
@@ -298,10 +308,11 @@ private Q_SLOTS:
         remove->click();
         QVERIFY(remove->confirmation());
         writerListChoice(remove->confirmation(), QStringLiteral("Delete document"))->click();
-        QVERIFY(QTest::qWaitFor([&] { return rig.server.sent("DELETE") == 1 && rig.server.transport->inFlight() == 0; }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return rig.server.sent("DELETE") == 1 && rig.server.transport->inFlight() == 0; }));
         QVERIFY(rig.server.transport->requests.last().url.path().endsWith(QStringLiteral("/writer/documents/d1")));
         QTest::qWait(1);
-        QCOMPARE(rig.rows(), (QStringList {"d2", "d3"}));
+        QCOMPARE(rig.rows(), (QStringList { "d2", "d3" }));
         QVERIFY(rig.shown("removeMessage"));
         QCOMPARE(rig.text("removeMessageText"), QStringLiteral("Deleted “Q3 Launch Plan”."));
     }
@@ -319,7 +330,7 @@ private Q_SLOTS:
         QTest::qWait(1);
         QCOMPARE(rig.list->removeProblem(), std::optional<QString>("Only the owner can delete this document."));
         QVERIFY(rig.shown("removeProblem") && !rig.shown("removeMessage"));
-        QCOMPARE(rig.rows(), (QStringList {"d1", "d2", "d3"}));
+        QCOMPARE(rig.rows(), (QStringList { "d1", "d2", "d3" }));
 
         // The next deletion clears the message first, then succeeds.
         rig.server.deleteFailure.reset();
@@ -333,6 +344,19 @@ private Q_SLOTS:
         QCOMPARE(rig.list->removeMessage(), std::optional<QString>("Deleted “Q3 Launch Plan”."));
     }
 
+    // A title longer than two lines ends the second with "…".
+    void aLongTitleTakesTwoLines()
+    {
+        WriterTitleLink link(
+            QStringLiteral("Quarterly planning of the sales, support and product teams for the board"));
+        const QStringList lines
+            = link.lines(QFontMetrics(link.font()).horizontalAdvance(QStringLiteral("Quarterly planning ")));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(QStringLiteral("…")));
+        QCOMPARE(link.heightForWidth(120), 2 * QFontMetrics(link.font()).lineSpacing());
+        QCOMPARE(WriterTitleLink(QStringLiteral("Plan")).lines(200), QStringList { "Plan" });
+    }
+
     // Not a check: with IVRA_WRITER_SHOTS=<folder> it saves the list's states, light and dark.
     void screenshots();
 };
@@ -342,9 +366,10 @@ void TestWriterList::screenshots()
     const QString folder = qEnvironmentVariable("IVRA_WRITER_SHOTS");
     if (folder.isEmpty())
         QSKIP("IVRA_WRITER_SHOTS is not set");
-    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+    for (const Theme::Scheme scheme : { Theme::Scheme::light, Theme::Scheme::dark }) {
         Theme::apply(scheme);
-        const QString suffix = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        const QString suffix
+            = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         const auto save = [&](WriterListRig &rig, const QString &name) {
             QTest::qWait(30);
             QVERIFY(rig.list->grab().save(folder + u'/' + name + suffix));
@@ -371,13 +396,14 @@ void TestWriterList::screenshots()
         }
         {
             WriterListRig rig;
-            rig.server.documents.append(documentOf(
-                "d4", "A very long title for the quarterly planning document of the whole engineering and product "
-                      "organisation, with its appendices and the notes from every meeting",
+            rig.server.documents.append(documentOf("d4",
+                "A very long title for the quarterly planning document of the whole engineering and product "
+                "organisation, with its appendices and the notes from every meeting",
                 "comment", "Margaret Hamilton-Featherstonehaugh of the Research Department"));
             rig.open();
             QVERIFY(rig.loaded());
-            rig.server.createFailure = refusal(422, QStringLiteral("Refused."), "title", QStringLiteral("This title is taken."));
+            rig.server.createFailure
+                = refusal(422, QStringLiteral("Refused."), "title", QStringLiteral("This title is taken."));
             rig.part<QLineEdit>("documentTitle")->setText(QStringLiteral("Roadmap"));
             rig.list->create();
             QVERIFY(rig.settled());

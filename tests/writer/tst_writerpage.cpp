@@ -25,9 +25,10 @@ namespace {
 class WriterPageProbe : public QWidget, public WriterLeaveCheck {
 public:
     WriterPageProbe(WriterDocument doc, WriterPageCallbacks callbacks, QWidget *parent)
-        : QWidget(parent), doc(std::move(doc)), callbacks(std::move(callbacks))
-    {
-    }
+        : QWidget(parent)
+        , doc(std::move(doc))
+        , callbacks(std::move(callbacks))
+    { }
     bool mayLeave() override
     {
         ++asked;
@@ -61,8 +62,8 @@ struct WriterPageRig {
     }
     WriterDocumentPage &open(const QString &id, bool withWorkspace = true)
     {
-        page = std::make_unique<WriterDocumentPage>(server.store, id, withWorkspace ? factory() : WriterDocumentPage::Workspace(),
-                                                    [this] { ++closed; });
+        page = std::make_unique<WriterDocumentPage>(
+            server.store, id, withWorkspace ? factory() : WriterDocumentPage::Workspace(), [this] { ++closed; });
         page->resize(600, 400);
         page->show();
         return *page;
@@ -91,7 +92,9 @@ private Q_SLOTS:
         rig.server.transport->hold = [](const HTTPRequest &) { return true; };
         rig.open("d/1");
         QVERIFY(rig.shown("loadingDocument") && !rig.shown("documentFailure"));
-        QVERIFY(rig.server.transport->requests.first().url.path(QUrl::FullyEncoded).endsWith(QStringLiteral("/writer/documents/d%2F1")));
+        QVERIFY(rig.server.transport->requests.first()
+                    .url.path(QUrl::FullyEncoded)
+                    .endsWith(QStringLiteral("/writer/documents/d%2F1")));
         rig.server.loadFailure = refusal(403, QStringLiteral("You no longer have access to this document."));
         rig.server.transport->hold = {};
         rig.server.transport->release();
@@ -99,7 +102,7 @@ private Q_SLOTS:
         QTest::qWait(1);
         QVERIFY(rig.shown("documentFailure") && !rig.shown("loadingDocument"));
         QCOMPARE(rig.page->findChild<ErrorText *>("documentProblem")->text(),
-                 QStringLiteral("You no longer have access to this document."));
+            QStringLiteral("You no longer have access to this document."));
         QVERIFY(!rig.page->workspace() && rig.made.isEmpty());
         rig.page->findChild<QPushButton *>("allDocuments")->click();
         QCOMPARE(rig.closed, 1);
@@ -179,7 +182,8 @@ private Q_SLOTS:
         first->callbacks.replace(restored);
         // The calling workspace lives until its code has returned.
         QVERIFY(first);
-        QCOMPARE(rig.page->notice(), std::optional<QString>("Version restored. The text it replaced is kept in the history."));
+        QCOMPARE(rig.page->notice(),
+            std::optional<QString>("Version restored. The text it replaced is kept in the history."));
         QCOMPARE(rig.workspace()->doc, restored);
         QCOMPARE(rig.page->workspaceIdentity(), QStringLiteral("d1:8:0"));
         QTRY_VERIFY(!first);
@@ -194,11 +198,11 @@ private Q_SLOTS:
     {
         WriterServerRig server;
         int made = 0;
-        WriterDocumentPage::Workspace workspace = [&made](const WriterDocument &doc, WriterStore &,
-                                                          WriterPageCallbacks callbacks, QWidget *parent) {
-            ++made;
-            return new WriterPageProbe(doc, std::move(callbacks), parent);
-        };
+        WriterDocumentPage::Workspace workspace
+            = [&made](const WriterDocument &doc, WriterStore &, WriterPageCallbacks callbacks, QWidget *parent) {
+                  ++made;
+                  return new WriterPageProbe(doc, std::move(callbacks), parent);
+              };
         WriterScreen screen(&server.api, workspace);
         screen.resize(800, 600);
         screen.show();
@@ -248,11 +252,11 @@ private Q_SLOTS:
     {
         WriterServerRig server;
         QPointer<WriterPageProbe> probe;
-        WriterDocumentPage::Workspace workspace = [&probe](const WriterDocument &doc, WriterStore &,
-                                                           WriterPageCallbacks callbacks, QWidget *parent) {
-            probe = new WriterPageProbe(doc, std::move(callbacks), parent);
-            return probe.data();
-        };
+        WriterDocumentPage::Workspace workspace
+            = [&probe](const WriterDocument &doc, WriterStore &, WriterPageCallbacks callbacks, QWidget *parent) {
+                  probe = new WriterPageProbe(doc, std::move(callbacks), parent);
+                  return probe.data();
+              };
         WriterScreen screen(&server.api, workspace);
         screen.show();
         QVERIFY(LeaveGuard::confirm(&screen));
@@ -275,9 +279,10 @@ void TestWriterPage::screenshots()
     const QString folder = qEnvironmentVariable("IVRA_WRITER_SHOTS");
     if (folder.isEmpty())
         QSKIP("IVRA_WRITER_SHOTS is not set");
-    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+    for (const Theme::Scheme scheme : { Theme::Scheme::light, Theme::Scheme::dark }) {
         Theme::apply(scheme);
-        const QString suffix = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        const QString suffix
+            = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         const auto save = [&](WriterPageRig &rig, const QString &name) {
             QTest::qWait(30);
             QVERIFY(rig.page->grab().save(folder + u'/' + name + suffix));
