@@ -4,6 +4,7 @@
 
 #include "service/Endpoint.h"
 #include "service/WriterRequests.h"
+#include "writer/WriterImages.h"
 
 WriterStore::WriterStore(APIClient &api, QObject *parent)
     : QObject(parent)
@@ -89,4 +90,9 @@ QCoro::Task<WriterDocument> WriterStore::share(QString docId, QList<ShareEntry> 
 QCoro::Task<WriterDocument> WriterStore::setPublic(QString docId, bool enabled, bool regenerate)
 {
     return call<WriterDocument>(m_api, WriterRequests::setPublic(docId, enabled, regenerate));
+}
+
+std::unique_ptr<WriterImages> WriterStore::images(const QString &id, QObject *parent)
+{
+    return std::make_unique<WriterImages>(m_api, id, parent);
 }
