@@ -12,6 +12,18 @@
 #include "viewkit/Theme.h"
 #include "writer/WriterStore.h"
 
+namespace {
+
+// The workspace awaits this; the page may be gone by the time it asks.
+QCoro::Task<std::optional<QString>> reloadWriterPage(QPointer<WriterDocumentPage> page)
+{
+    if (!page)
+        co_return std::nullopt;
+    co_return co_await page->reload();
+}
+
+} // namespace
+
 WriterDocumentPage::WriterDocumentPage(
     WriterStore &store, QString id, Workspace workspace, std::function<void()> onClose, QWidget *parent)
     : QWidget(parent)
@@ -35,7 +47,7 @@ WriterDocumentPage::WriterDocumentPage(
     m_stack->addWidget(m_failure);
 
     present();
-    QCoro::Task<> loading = load();
+    QCoro::Task<> loading = loadFirst();
     Q_UNUSED(loading);
 }
 
@@ -63,7 +75,7 @@ QWidget *WriterDocumentPage::failureView()
     return view;
 }
 
-QCoro::Task<> WriterDocumentPage::load()
+QCoro::Task<bool> WriterDocumentPage::load()
 {
     const QPointer<WriterDocumentPage> self(this);
     WriterStore &store = m_store;
@@ -71,27 +83,41 @@ QCoro::Task<> WriterDocumentPage::load()
     try {
         std::optional<WriterDocument> doc = co_await store.document(id);
         if (!self)
-            co_return;
+            co_return false;
         m_doc = std::move(doc);
     } catch (const RequestCancelled &) {
-        co_return;
+        co_return false;
     } catch (const std::exception &failure) {
         if (!self)
-            co_return;
+            co_return false;
         m_problem = failureText(failure);
+        co_return false;
     }
-    present();
+    co_return true;
 }
 
-QCoro::Task<> WriterDocumentPage::reload()
+QCoro::Task<> WriterDocumentPage::loadFirst()
 {
     const QPointer<WriterDocumentPage> self(this);
     co_await load();
+    if (self)
+        present();
+}
+
+QCoro::Task<std::optional<QString>> WriterDocumentPage::reload()
+{
+    const QPointer<WriterDocumentPage> self(this);
+    const bool loaded = co_await load();
     if (!self)
-        co_return;
+        co_return std::nullopt;
+    // A failed reload keeps the workspace on show, conflict and unsaved text included, rather
+    // than a fresh one on the stale document that would look saved.
+    if (!loaded && m_workspace)
+        co_return m_problem.value_or(QStringLiteral("Something went wrong. Try again."));
     // A new count is a new identity: the workspace is built anew even on the same version.
     ++m_nonce;
     present();
+    co_return std::nullopt;
 }
 
 void WriterDocumentPage::replace(const WriterDocument &doc)
@@ -165,12 +191,7 @@ QWidget *WriterDocumentPage::makeWorkspace(const WriterDocument &doc)
             if (self)
                 self->replace(restored);
         },
-        [self] {
-            if (!self)
-                return;
-            QCoro::Task<> reloading = self->reload();
-            Q_UNUSED(reloading);
-        },
+        [self] { return reloadWriterPage(self); },
     };
     if (m_makeWorkspace)
         if (QWidget *made = m_makeWorkspace(doc, m_store, std::move(callbacks), this))

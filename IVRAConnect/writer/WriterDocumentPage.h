@@ -26,8 +26,9 @@ struct WriterPageCallbacks {
     // The document after a version was restored: the page shows the restore notice and a
     // workspace on it.
     std::function<void(WriterDocument)> replace;
-    // Loads the document again; a new workspace follows, on what loaded or on the document held.
-    std::function<void()> reload;
+    // Loads the document again and builds a new workspace on it; gives why it failed, and then
+    // the workspace that asked stays as it was.
+    std::function<QCoro::Task<std::optional<QString>>()> reload;
 };
 
 // A workspace that holds unsaved work implements this; the page asks it before the screen goes.
@@ -68,8 +69,9 @@ public:
     void clearNotice();
     static QString restoredNotice();
 
-    // Loads the document again, then builds a new workspace.
-    QCoro::Task<> reload();
+    // Loads the document again, then builds a new workspace; none on success, else why it failed
+    // (the workspace on show is kept then).
+    QCoro::Task<std::optional<QString>> reload();
     // Asks the workspace on show whether the user may leave.
     bool mayLeave();
 
@@ -78,7 +80,9 @@ Q_SIGNALS:
 
 private:
     QWidget *failureView();
-    QCoro::Task<> load();
+    // True when the document (or a null reply) came.
+    QCoro::Task<bool> load();
+    QCoro::Task<> loadFirst();
     void replace(const WriterDocument &doc);
     // Shows what the state calls for, building a workspace when its identity changed.
     void present();

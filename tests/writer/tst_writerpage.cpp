@@ -139,7 +139,7 @@ private Q_SLOTS:
     }
 
     // Every reload rebuilds the workspace, even on the same version; a failed one keeps the
-    // document and shows no failure.
+    // workspace that asked, with its unsaved work, and gives it the failure.
     void reloadsRebuildTheWorkspace()
     {
         WriterPageRig rig;
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.workspace());
         QPointer<WriterPageProbe> first = rig.workspace();
 
-        first->callbacks.reload();
+        std::ignore = first->callbacks.reload();
         QVERIFY(rig.settled());
         QTRY_COMPARE(rig.page->nonce(), 1);
         QTRY_VERIFY(!first);
@@ -157,14 +157,18 @@ private Q_SLOTS:
 
         rig.server.documents.first().version = 9;
         rig.server.loadFailure = refusal(0, QStringLiteral("No connection."));
-        rig.workspace()->callbacks.reload();
+        QPointer<WriterPageProbe> second = rig.workspace();
+        std::optional<std::optional<QString>> failure;
+        [](auto reloading, auto &out) -> QCoro::Task<> { out = co_await reloading; }(second->callbacks.reload(), failure);
         QVERIFY(rig.settled());
-        QTRY_COMPARE(rig.page->nonce(), 2);
-        QCOMPARE(rig.page->workspaceIdentity(), QStringLiteral("d1:7:2"));
-        QCOMPARE(rig.page->problem(), std::optional<QString>("No connection."));
-        QVERIFY(rig.workspace() && rig.workspace()->isVisibleTo(rig.page.get()));
+        QTRY_VERIFY(failure.has_value());
+        QCOMPARE(*failure, std::optional<QString>("No connection."));
+        QCOMPARE(rig.page->nonce(), 1);
+        QCOMPARE(rig.workspace(), second.data());
+        QCOMPARE(rig.page->workspaceIdentity(), QStringLiteral("d1:7:1"));
+        QVERIFY(rig.workspace()->isVisibleTo(rig.page.get()));
         QVERIFY(!rig.shown("documentFailure"));
-        QCOMPARE(rig.made.size(), 3);
+        QCOMPARE(rig.made.size(), 2);
     }
 
     void aRestoreReplacesTheDocumentWithTheNotice()
