@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "writer/Writer.h"
+#include "writer/WriterSpelling.h"
 #include "writer/WriterStyle.h"
 
 namespace {
@@ -45,6 +46,8 @@ WriterTextView::WriterTextView(bool code, QWidget *parent)
     if (code) {
         setFont(WriterStyle::font(QStringLiteral("code"), std::nullopt, {}));
         document()->setDefaultFont(font());
+    } else {
+        new WriterSpelling(document());
     }
     applyInset();
     connect(document(), &QTextDocument::contentsChanged, this, &WriterTextView::contentsResized);

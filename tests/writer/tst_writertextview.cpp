@@ -11,6 +11,7 @@
 #include "WriterFixtures.h"
 #include "support/TestMain.h"
 #include "writer/WriterEditorModel.h"
+#include "writer/WriterSpelling.h"
 #include "writer/WriterStyle.h"
 #include "writer/WriterTextView.h"
 
@@ -169,6 +170,9 @@ private Q_SLOTS:
         QCOMPARE(rig.model.blocks().first().text, QStringLiteral("x\n1\n2\n3"));
         QVERIFY(!code->viewport()->autoFillBackground());
         QVERIFY(!code->acceptDrops());
+        // Spelling is checked in text, never in code.
+        QVERIFY(!code->document()->findChild<WriterSpelling *>());
+        QVERIFY(rig.view(QStringLiteral("p"))->document()->findChild<WriterSpelling *>());
 
         WriterTextView *text = rig.view(QStringLiteral("p"));
         text->setFocus();
