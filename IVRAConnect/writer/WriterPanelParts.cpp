@@ -6,6 +6,7 @@
 
 #include "viewkit/Format.h"
 #include "viewkit/Shade.h"
+#include "writer/Writer.h"
 
 WriterPanelBox::WriterPanelBox(const Look &look, QWidget *parent) : QWidget(parent), m_look(look)
 {
@@ -77,4 +78,19 @@ QWidget *WriterPanelText::tag(const QString &text, const WriterPanelBox::Look &l
     line->addWidget(label(text, box, Theme::TextStyle::caption));
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
+}
+
+bool WriterPanelAccess::canComment(QStringView access)
+{
+    return Writer::accessRank(access).value_or(0) >= 2;
+}
+
+bool WriterPanelAccess::canEdit(QStringView access)
+{
+    return Writer::accessRank(access).value_or(0) >= 3;
+}
+
+bool WriterPanelAccess::canShare(QStringView access)
+{
+    return access == QStringLiteral("owner");
 }

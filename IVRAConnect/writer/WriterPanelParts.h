@@ -1,5 +1,5 @@
-// WriterPanelParts: what the document's side panels share: a value they read and write but their
-// host owns, the rounded boxes their rows sit on, and their text labels.
+// WriterPanelParts: what the document's side panels share: who may use them, a value they read
+// and write but their host owns, the rounded boxes their rows sit on, and their text labels.
 #pragma once
 
 #include <QDateTime>
@@ -58,3 +58,16 @@ QWidget *tag(const QString &text, const WriterPanelBox::Look &look, QWidget *par
 QString dateTime(const QDateTime &at);
 
 } // namespace WriterPanelText
+
+// Who may do what with a document, by the user's access text: the workspace decides from these
+// which panels and controls it offers.
+namespace WriterPanelAccess {
+
+// Rank 2 or more: "comment", "edit", "owner".
+bool canComment(QStringView access);
+// Rank 3 or more ("edit", "owner"): edit the text and restore a version.
+bool canEdit(QStringView access);
+// The text "owner" itself, not a rank: the "Sharing" tab.
+bool canShare(QStringView access);
+
+} // namespace WriterPanelAccess
