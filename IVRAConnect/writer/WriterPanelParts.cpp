@@ -40,7 +40,7 @@ QLabel *WriterPanelText::label(const QString &text, QWidget *parent, Theme::Text
     label->setFont(Theme::font(style, weight));
     label->setWordWrap(wraps);
     if (wraps)
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     return label;
 }
 
@@ -66,7 +66,6 @@ QLabel *WriterPanelText::link(const QString &text, const QString &key, QWidget *
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     link->setFocusPolicy(Qt::TabFocus);
     link->setAccessibleName(text);
-    link->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return link;
 }
 

@@ -200,6 +200,7 @@ QWidget *WriterSharingPanel::shareRow(const Share &share)
     line->setSpacing(8);
     QLabel *name = label(share.name, row, Theme::TextStyle::body, QFont::Normal, true);
     name->setObjectName(QStringLiteral("name"));
+    name->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     line->addWidget(name, 1);
     QComboBox *picker = rolePicker(row);
     picker->setObjectName(QStringLiteral("access"));

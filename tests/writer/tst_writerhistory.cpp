@@ -132,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(!rig.button("v3", "restore"));
 
         int found = 0;
-        for (const QString id : {QStringLiteral("v2"), QStringLiteral("v1")}) {
+        for (const QString &id : {QStringLiteral("v2"), QStringLiteral("v1")}) {
             QCOMPARE(rig.button(id, "preview")->text(), QStringLiteral("Preview"));
             if (QPushButton *restore = rig.button(id, "restore")) {
                 ++found;
