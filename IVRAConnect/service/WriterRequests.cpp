@@ -99,3 +99,27 @@ Endpoint WriterRequests::setPublic(const QString &docId, bool enabled, bool rege
     const JSONValue::Object body {{QStringLiteral("enabled"), enabled}, {QStringLiteral("regenerate"), regenerate}};
     return {Endpoint::Method::put, writerDocumentPath(docId) + QStringLiteral("/public"), {}, body};
 }
+
+QString WriterRequests::imagesPath(const QString &docId)
+{
+    return writerDocumentPath(docId) + QStringLiteral("/images");
+}
+
+QString WriterRequests::imagePath(const QString &docId, const QString &imageId)
+{
+    return imagesPath(docId) + QLatin1Char('/') + APIClient::segment(imageId);
+}
+
+QUrl WriterRequests::imageURL(const QUrl &baseURL, const QString &docId, const QString &imageId)
+{
+    // Appended as encoded path text, never resolved: the base's own path ("/api/v1") stays, and
+    // no segment can climb out of it.
+    QUrl url = baseURL;
+    QString path = url.path(QUrl::FullyEncoded);
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + imagePath(docId, imageId), QUrl::TolerantMode);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include "service/Endpoint.h"
 
@@ -14,6 +15,14 @@ Endpoint document(const QString &id);
 // Where a save goes: PUT, the hand-written save body as it is, "application/json"; replies
 // {"version", "updatedAt"}, 409 when the version sent is not the document's.
 QString savePath(const QString &id);
+// Where an image is uploaded: POST, the file's bytes as they are with their image type, no query;
+// replies {"id"}, the stored image's id.
+QString imagesPath(const QString &docId);
+// "/writer/documents/<docId>/images/<imageId>", relative to the REST base URL; an empty image id
+// gives the path ending in "/images/".
+QString imagePath(const QString &docId, const QString &imageId);
+// Where an image is downloaded from: imagePath appended to the REST base URL's own path.
+QUrl imageURL(const QUrl &baseURL, const QString &docId, const QString &imageId);
 
 // Documents, comments, versions and sharing.
 

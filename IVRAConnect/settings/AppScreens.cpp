@@ -12,12 +12,13 @@
 #include "show/ShowScreen.h"
 #include "viewkit/Theme.h"
 #include "viewkit/VaultScreens.h"
+#include "writer/WriterScreen.h"
 
 namespace {
 
 using Factory = std::function<QWidget *(SessionStore *session, QWidget *parent)>;
 
-// The screen of an app that is not built yet: its name alone, in the middle.
+// A page with an app's name alone, in the middle.
 QWidget *titleScreen(const QString &key, QWidget *parent)
 {
     QString title = key;
@@ -32,11 +33,6 @@ QWidget *titleScreen(const QString &key, QWidget *parent)
     label->setForegroundRole(QPalette::PlaceholderText);
     centre->addWidget(label, 0, Qt::AlignCenter);
     return screen;
-}
-
-Factory titleOnly(const char *key)
-{
-    return [key = QString::fromLatin1(key)](SessionStore *, QWidget *parent) { return titleScreen(key, parent); };
 }
 
 struct Row {
@@ -60,7 +56,8 @@ const QList<Row> &table()
              screen->findChild<QLabel *>()->setText(QStringLiteral("The vault could not be opened."));
              return screen;
          }},
-        {QStringLiteral("writer"), titleOnly("writer")},
+        {QStringLiteral("writer"),
+         [](SessionStore *session, QWidget *parent) -> QWidget * { return new WriterScreen(session, parent); }},
         {QStringLiteral("slides"),
          [](SessionStore *session, QWidget *parent) -> QWidget * { return new ShowScreen(session, parent); }},
         {QStringLiteral("sheets"),

@@ -4,8 +4,12 @@
 
 #include "service/Endpoint.h"
 #include "service/WriterRequests.h"
+#include "writer/WriterImages.h"
 
-WriterStore::WriterStore(APIClient &api, QObject *parent) : QObject(parent), m_api(api) { }
+WriterStore::WriterStore(APIClient &api, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+{ }
 
 WriterStore::~WriterStore() = default;
 
@@ -69,8 +73,8 @@ QCoro::Task<QList<SuitePerson>> WriterStore::people()
 {
     // A null list reads as nobody to offer.
     Endpoint request = WriterRequests::people();
-    const std::optional<QList<SuitePerson>> people = co_await call<std::optional<QList<SuitePerson>>>(
-        m_api, std::move(request));
+    const std::optional<QList<SuitePerson>> people
+        = co_await call<std::optional<QList<SuitePerson>>>(m_api, std::move(request));
     co_return people.value_or(QList<SuitePerson> {});
 }
 
@@ -79,11 +83,16 @@ QCoro::Task<WriterDocument> WriterStore::share(QString docId, QList<ShareEntry> 
     QList<WriterRequests::Share> entries;
     entries.reserve(shares.size());
     for (const ShareEntry &entry : shares)
-        entries.append({entry.userId, entry.access});
+        entries.append({ entry.userId, entry.access });
     return call<WriterDocument>(m_api, WriterRequests::share(docId, entries));
 }
 
 QCoro::Task<WriterDocument> WriterStore::setPublic(QString docId, bool enabled, bool regenerate)
 {
     return call<WriterDocument>(m_api, WriterRequests::setPublic(docId, enabled, regenerate));
+}
+
+std::unique_ptr<WriterImages> WriterStore::images(const QString &id, QObject *parent)
+{
+    return std::make_unique<WriterImages>(m_api, id, parent);
 }

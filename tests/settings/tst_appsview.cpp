@@ -231,7 +231,7 @@ private Q_SLOTS:
         QTest::mouseClick(tile(view.get(), "writer"), Qt::LeftButton);
         QCOMPARE(view->open(), std::optional<QString>("writer"));
         QVERIFY(view->screen() && view->screen()->isVisible());
-        QCOMPARE(screenTitle(*view), QStringLiteral("Writer"));
+        QCOMPARE(screenTitle(*view), QStringLiteral("writerScreen"));
         auto *back = view->findChild<QToolButton *>(QStringLiteral("back"));
         QVERIFY(back->isVisible());
         QCOMPARE(back->text(), QStringLiteral("Apps"));
@@ -285,7 +285,7 @@ private Q_SLOTS:
 
         // From an opened app, each notice puts the page where its object says.
         center->post(AppsView::automationOpenApp(), QStringLiteral("writer"));
-        QCOMPARE(screenTitle(*view), QStringLiteral("Writer"));
+        QCOMPARE(screenTitle(*view), QStringLiteral("writerScreen"));
         center->post(AppsView::automationOpenApp(), object);
         QCOMPARE(screenTitle(*view), title);
         QCOMPARE(listShown(*view), title.isEmpty());
