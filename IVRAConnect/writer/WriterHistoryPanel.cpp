@@ -46,7 +46,8 @@ public:
         const int width = viewport()->width();
         const int height = content->hasHeightForWidth() && width > 0 ? content->heightForWidth(width)
                                                                     : content->sizeHint().height();
-        return {QScrollArea::sizeHint().width(), qMin(height + 2 * frameWidth(), previewLimit - 2)};
+        // Narrow: the panel's width decides, not the blocks' preferred one.
+        return {QScrollArea::minimumSizeHint().width(), qMin(height + 2 * frameWidth(), previewLimit - 2)};
     }
 
 protected:
