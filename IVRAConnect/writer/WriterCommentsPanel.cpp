@@ -25,14 +25,6 @@ using namespace WriterPanelText;
 
 namespace {
 
-QVBoxLayout *commentsColumn(QWidget *owner, int spacing, int margin = 0)
-{
-    auto *column = new QVBoxLayout(owner);
-    column->setContentsMargins(margin, margin, margin, margin);
-    column->setSpacing(spacing);
-    return column;
-}
-
 QHash<QString, WriterBlock> commentBlocksById(const QList<WriterBlock> &blocks)
 {
     QHash<QString, WriterBlock> byId;
@@ -52,7 +44,7 @@ WriterCommentsPanel::WriterCommentsPanel(WriterStore &store, QString docId, Bloc
       m_beforeComment(std::move(beforeComment))
 {
     setObjectName(QStringLiteral("commentsPanel"));
-    QVBoxLayout *column = commentsColumn(this, 10);
+    QVBoxLayout *column = columnOn(this, 10);
     column->addWidget(buildHeader());
     m_hint = note(QStringLiteral("Use the speech bubble beside a block to comment on it or see its comments."), this);
     m_hint->setObjectName(QStringLiteral("hint"));
@@ -69,7 +61,7 @@ WriterCommentsPanel::WriterCommentsPanel(WriterStore &store, QString docId, Bloc
     m_problemText->setObjectName(QStringLiteral("problem"));
     column->addWidget(m_problemText);
     m_rows = new QWidget(this);
-    m_rowColumn = commentsColumn(m_rows, 10);
+    m_rowColumn = columnOn(m_rows, 10);
     m_empty = note(QString(), m_rows);
     m_empty->setObjectName(QStringLiteral("empty"));
     m_rowColumn->addWidget(m_empty);
@@ -82,7 +74,7 @@ QWidget *WriterCommentsPanel::buildHeader()
 {
     m_header = new WriterPanelBox({QPalette::WindowText, 0.05, std::nullopt, std::nullopt, 6, false}, this);
     m_header->setObjectName(QStringLiteral("selection"));
-    QVBoxLayout *column = commentsColumn(m_header, 4, 8);
+    QVBoxLayout *column = columnOn(m_header, 4, 8);
     m_on = label(QString(), m_header, Theme::TextStyle::body, QFont::DemiBold, true);
     m_on->setObjectName(QStringLiteral("on"));
     column->addWidget(m_on);
@@ -97,11 +89,11 @@ QWidget *WriterCommentsPanel::buildComposer()
 {
     m_composer = new QWidget(this);
     m_composer->setObjectName(QStringLiteral("composer"));
-    QVBoxLayout *column = commentsColumn(m_composer, 6);
+    QVBoxLayout *column = columnOn(m_composer, 6);
     column->addWidget(label(QStringLiteral("New comment"), m_composer, Theme::TextStyle::callout));
 
     auto *frame = new WriterPanelBox({QPalette::WindowText, 0, std::nullopt, 0.15, 5, false}, m_composer);
-    QVBoxLayout *inFrame = commentsColumn(frame, 0, 1);
+    QVBoxLayout *inFrame = columnOn(frame, 0, 1);
     m_editor = new QPlainTextEdit(frame);
     m_editor->setObjectName(QStringLiteral("draft"));
     m_editor->setAccessibleName(QStringLiteral("New comment"));
@@ -281,13 +273,7 @@ void WriterCommentsPanel::refresh()
 
 void WriterCommentsPanel::clearRows()
 {
-    // Later, not now: the press that led here may come from a row's own link or button.
-    for (QWidget *row : m_rows->findChildren<QWidget *>(QStringLiteral("comment"), Qt::FindDirectChildrenOnly)) {
-        m_rowColumn->removeWidget(row);
-        row->setObjectName(QString());
-        row->hide();
-        row->deleteLater();
-    }
+    dropRows(m_rows, m_rowColumn, QStringLiteral("comment"));
 }
 
 void WriterCommentsPanel::refreshControls()
@@ -304,7 +290,7 @@ QWidget *WriterCommentsPanel::commentRow(const WriterComment &comment, const QHa
     auto *row = new WriterPanelBox({QPalette::WindowText, 0.03, std::nullopt, 0.10, 6, false}, m_rows);
     row->setObjectName(QStringLiteral("comment"));
     row->setProperty("commentId", comment.id);
-    QVBoxLayout *column = commentsColumn(row, 4, 8);
+    QVBoxLayout *column = columnOn(row, 4, 8);
     column->addWidget(rowTitle(comment, row));
     if (!blockSelected) {
         QLabel *on = link(QStringLiteral("On: ") + excerpt(byId, comment.blockId), comment.blockId, row);

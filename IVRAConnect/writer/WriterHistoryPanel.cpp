@@ -25,14 +25,6 @@ namespace {
 
 constexpr int previewLimit = 384;
 
-QVBoxLayout *historyColumn(QWidget *owner, int spacing, int margin = 0)
-{
-    auto *column = new QVBoxLayout(owner);
-    column->setContentsMargins(margin, margin, margin, margin);
-    column->setSpacing(spacing);
-    return column;
-}
-
 // A scroll area as tall as its content, up to the preview's limit.
 class HistoryPreviewScroll : public QScrollArea {
 public:
@@ -82,7 +74,7 @@ WriterHistoryPanel::WriterHistoryPanel(WriterStore &store, QString docId, QDateT
       m_images(images), m_onRestored(std::move(onRestored))
 {
     setObjectName(QStringLiteral("historyPanel"));
-    QVBoxLayout *column = historyColumn(this, 10);
+    QVBoxLayout *column = columnOn(this, 10);
     m_problemText = new ErrorText(QString(), this);
     m_problemText->setObjectName(QStringLiteral("problem"));
     column->addWidget(m_problemText);
@@ -93,7 +85,7 @@ WriterHistoryPanel::WriterHistoryPanel(WriterStore &store, QString docId, QDateT
 
     m_empty = new QWidget(this);
     m_empty->setObjectName(QStringLiteral("empty"));
-    QVBoxLayout *empty = historyColumn(m_empty, 10);
+    QVBoxLayout *empty = columnOn(m_empty, 10);
     empty->addWidget(label(QStringLiteral("No versions yet"), m_empty, Theme::TextStyle::body, QFont::DemiBold));
     empty->addWidget(note(QStringLiteral("Versions appear here once the document is saved."), m_empty));
     column->addWidget(m_empty);
@@ -105,7 +97,7 @@ WriterHistoryPanel::WriterHistoryPanel(WriterStore &store, QString docId, QDateT
     m_busy->setObjectName(QStringLiteral("busy"));
     column->addWidget(m_busy);
     m_rows = new QWidget(this);
-    m_rowColumn = historyColumn(m_rows, 10);
+    m_rowColumn = columnOn(m_rows, 10);
     column->addWidget(m_rows);
     column->addStretch(1);
 
@@ -226,13 +218,7 @@ void WriterHistoryPanel::refreshStatus()
 
 void WriterHistoryPanel::rebuildRows()
 {
-    // Later, not now: the press that led here may come from a row's own button.
-    for (QWidget *old : m_rows->findChildren<QWidget *>(QStringLiteral("version"), Qt::FindDirectChildrenOnly)) {
-        m_rowColumn->removeWidget(old);
-        old->setObjectName(QString());
-        old->hide();
-        old->deleteLater();
-    }
+    dropRows(m_rows, m_rowColumn, QStringLiteral("version"));
     if (!m_versions)
         return;
     for (qsizetype i = 0; i < m_versions->size(); ++i)
@@ -244,7 +230,7 @@ QWidget *WriterHistoryPanel::row(const WriterVersionSummary &version, bool lates
     auto *row = new WriterPanelBox({QPalette::WindowText, 0.03, std::nullopt, std::nullopt, 6, false}, m_rows);
     row->setObjectName(QStringLiteral("version"));
     row->setProperty("versionId", version.id);
-    QVBoxLayout *column = historyColumn(row, 6, 8);
+    QVBoxLayout *column = columnOn(row, 6, 8);
 
     auto *first = new QHBoxLayout;
     first->setSpacing(6);
@@ -311,7 +297,7 @@ QWidget *WriterHistoryPanel::previewArea(const WriterVersion &version, QWidget *
     auto *frame = new WriterPanelBox({QPalette::Base, 1.0, std::nullopt, 0.12, 6, false}, row);
     frame->setObjectName(QStringLiteral("previewArea"));
     frame->setMaximumHeight(previewLimit);
-    QVBoxLayout *inFrame = historyColumn(frame, 0, 1);
+    QVBoxLayout *inFrame = columnOn(frame, 0, 1);
     auto *scroll = new HistoryPreviewScroll(frame);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -321,7 +307,7 @@ QWidget *WriterHistoryPanel::previewArea(const WriterVersion &version, QWidget *
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
-    QVBoxLayout *inset = historyColumn(content, 0, 10);
+    QVBoxLayout *inset = columnOn(content, 0, 10);
     auto *view = new WriterReadView(version.blocks, m_images.data(), {}, {}, content);
     view->setObjectName(QStringLiteral("previewView"));
     inset->addWidget(view);

@@ -3,6 +3,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "viewkit/Format.h"
 #include "viewkit/Shade.h"
@@ -92,4 +93,22 @@ bool WriterPanelAccess::canEdit(QStringView access)
 bool WriterPanelAccess::canShare(QStringView access)
 {
     return access == QStringLiteral("owner");
+}
+
+QVBoxLayout *WriterPanelText::columnOn(QWidget *owner, int spacing, int margin)
+{
+    auto *column = new QVBoxLayout(owner);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(spacing);
+    return column;
+}
+
+void WriterPanelText::dropRows(QWidget *container, QVBoxLayout *layout, const QString &name)
+{
+    for (QWidget *row : container->findChildren<QWidget *>(name, Qt::FindDirectChildrenOnly)) {
+        layout->removeWidget(row);
+        row->setObjectName(QString());
+        row->hide();
+        row->deleteLater();
+    }
 }

@@ -43,7 +43,15 @@ private:
     const Look m_look;
 };
 
+class QVBoxLayout;
+
 namespace WriterPanelText {
+
+// A vertical layout on `owner` with the same margin on every side.
+QVBoxLayout *columnOn(QWidget *owner, int spacing, int margin = 0);
+// Takes the direct children of `container` named `name` out of `layout` and deletes them later,
+// not now: the press that led here may come from one of them. They lose their name at once.
+void dropRows(QWidget *container, QVBoxLayout *layout, const QString &name);
 
 // A plain-text label in a text style; `wraps` lets it grow downwards over as many lines as it needs.
 QLabel *label(const QString &text, QWidget *parent, Theme::TextStyle style = Theme::TextStyle::body,

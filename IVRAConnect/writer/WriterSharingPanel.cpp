@@ -26,14 +26,6 @@ namespace {
 
 const QString sharingDoneSymbol = QStringLiteral("checkmark.circle");
 
-QVBoxLayout *sharingColumn(QWidget *owner, int spacing)
-{
-    auto *column = new QVBoxLayout(owner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
-
 QList<WriterStore::ShareEntry> sharingEntries(const QList<WriterSharingPanel::Share> &shares)
 {
     QList<WriterStore::ShareEntry> entries;
@@ -67,13 +59,13 @@ WriterSharingPanel::WriterSharingPanel(WriterStore &store, QString docId, Writer
       m_publicPath(std::move(publicPath))
 {
     setObjectName(QStringLiteral("sharingPanel"));
-    QVBoxLayout *column = sharingColumn(this, 10);
+    QVBoxLayout *column = columnOn(this, 10);
     column->addWidget(note(explanationText(), this));
     m_nobodyShared = note(QStringLiteral("Only you can open this document."), this);
     m_nobodyShared->setObjectName(QStringLiteral("nobodyShared"));
     column->addWidget(m_nobodyShared);
     m_rows = new QWidget(this);
-    m_rowColumn = sharingColumn(m_rows, 6);
+    m_rowColumn = columnOn(m_rows, 6);
     column->addWidget(m_rows);
     m_peopleProblemText = new ErrorText(QString(), this);
     m_peopleProblemText->setObjectName(QStringLiteral("peopleProblem"));
@@ -119,7 +111,7 @@ WriterSharingPanel::WriterSharingPanel(WriterStore &store, QString docId, Writer
 QWidget *WriterSharingPanel::buildAddArea()
 {
     auto *area = new QWidget(this);
-    QVBoxLayout *column = sharingColumn(area, 6);
+    QVBoxLayout *column = columnOn(area, 6);
     m_loading = new ProgressSpinner(ProgressSpinner::Size::small, area);
     m_loading->setObjectName(QStringLiteral("loadingPeople"));
     m_loading->setAccessibleName(QStringLiteral("Loading people"));
@@ -338,13 +330,7 @@ QCoro::Task<> WriterSharingPanel::savePublic(QPointer<WriterStore> store, QStrin
 
 void WriterSharingPanel::rebuildRows()
 {
-    // Later, not now: the press that led here may come from a row's own button.
-    for (QWidget *old : m_rows->findChildren<QWidget *>(QStringLiteral("share"), Qt::FindDirectChildrenOnly)) {
-        m_rowColumn->removeWidget(old);
-        old->setObjectName(QString());
-        old->hide();
-        old->deleteLater();
-    }
+    dropRows(m_rows, m_rowColumn, QStringLiteral("share"));
     for (const Share &share : std::as_const(m_shares))
         m_rowColumn->addWidget(shareRow(share));
 }
