@@ -1,0 +1,114 @@
+// WriterPanelParts: the rounded box and the labels of the document's side panels.
+#include "writer/WriterPanelParts.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "viewkit/Format.h"
+#include "viewkit/Shade.h"
+#include "writer/Writer.h"
+
+WriterPanelBox::WriterPanelBox(const Look &look, QWidget *parent) : QWidget(parent), m_look(look)
+{
+}
+
+void WriterPanelBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_look.tint ? Theme::color(*m_look.tint, palette()) : palette().color(m_look.fill);
+    fill.setAlphaF(float(m_look.fillOpacity));
+    painter.setBrush(fill);
+    const qreal radius = m_look.capsule ? height() / 2.0 : m_look.radius;
+    if (m_look.borderOpacity) {
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(float(*m_look.borderOpacity));
+        painter.setPen(QPen(line, 1));
+        // Inside the edge: the half-pixel inset keeps the whole line within the box.
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+}
+
+QLabel *WriterPanelText::label(const QString &text, QWidget *parent, Theme::TextStyle style, QFont::Weight weight,
+                               bool wraps)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Theme::font(style, weight));
+    label->setWordWrap(wraps);
+    if (wraps)
+        label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    return label;
+}
+
+QLabel *WriterPanelText::note(const QString &text, QWidget *parent)
+{
+    QLabel *note = label(text, parent, Theme::TextStyle::callout, QFont::Normal, true);
+    Shade::set(note, Shade::secondary);
+    return note;
+}
+
+QString WriterPanelText::dateTime(const QDateTime &at)
+{
+    return Format::skeleton(at, "yMMMdjmm");
+}
+
+QLabel *WriterPanelText::link(const QString &text, const QString &key, QWidget *parent)
+{
+    auto *link = new QLabel(parent);
+    link->setTextFormat(Qt::RichText);
+    link->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(key.toHtmlEscaped(), text.toHtmlEscaped()));
+    link->setWordWrap(true);
+    link->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    link->setFocusPolicy(Qt::TabFocus);
+    link->setAccessibleName(text);
+    return link;
+}
+
+QWidget *WriterPanelText::tag(const QString &text, const WriterPanelBox::Look &look, QWidget *parent)
+{
+    auto *box = new WriterPanelBox(look, parent);
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(5, 1, 5, 1);
+    line->addWidget(label(text, box, Theme::TextStyle::caption));
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return box;
+}
+
+bool WriterPanelAccess::canComment(QStringView access)
+{
+    return Writer::accessRank(access).value_or(0) >= 2;
+}
+
+bool WriterPanelAccess::canEdit(QStringView access)
+{
+    return Writer::accessRank(access).value_or(0) >= 3;
+}
+
+bool WriterPanelAccess::canShare(QStringView access)
+{
+    return access == QStringLiteral("owner");
+}
+
+QVBoxLayout *WriterPanelText::columnOn(QWidget *owner, int spacing, int margin)
+{
+    auto *column = new QVBoxLayout(owner);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(spacing);
+    return column;
+}
+
+void WriterPanelText::dropRows(QWidget *container, QVBoxLayout *layout, const QString &name)
+{
+    for (QWidget *row : container->findChildren<QWidget *>(name, Qt::FindDirectChildrenOnly)) {
+        layout->removeWidget(row);
+        row->setObjectName(QString());
+        row->hide();
+        row->deleteLater();
+    }
+}
