@@ -6,9 +6,10 @@
 #include "viewkit/LeaveGuard.h"
 #include "writer/WriterListView.h"
 #include "writer/WriterStore.h"
+#include "writer/WriterWorkspace.h"
 
 WriterScreen::WriterScreen(SessionStore *session, QWidget *parent)
-    : WriterScreen(session ? session->api() : nullptr, {}, parent)
+    : WriterScreen(session ? session->api() : nullptr, &WriterWorkspace::make, parent)
 { }
 
 WriterScreen::WriterScreen(APIClient *api, WriterDocumentPage::Workspace workspace, QWidget *parent)

@@ -96,3 +96,8 @@ std::unique_ptr<WriterImages> WriterStore::images(const QString &id, QObject *pa
 {
     return std::make_unique<WriterImages>(m_api, id, parent);
 }
+
+QUrl WriterStore::webURL(const QString &path) const
+{
+    return m_api.webURL(path);
+}

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,9 @@ public:
     QCoro::Task<QList<SuitePerson>> people();
     QCoro::Task<WriterDocument> share(QString docId, QList<ShareEntry> shares);
     QCoro::Task<WriterDocument> setPublic(QString docId, bool enabled, bool regenerate);
+
+    // The web address of a document's public path.
+    QUrl webURL(const QString &path) const;
 
 private:
     APIClient &m_api;
