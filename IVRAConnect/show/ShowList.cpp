@@ -13,7 +13,7 @@
 #include "show/ShowCardGrid.h"
 #include "show/ShowCardParts.h"
 #include "show/ShowControls.h"
-#include "show/ShowGroupBox.h"
+#include "viewkit/GroupBox.h"
 #include "show/ShowImages.h"
 #include "show/ShowLogic.h"
 #include "show/ShowRules.h"
@@ -135,7 +135,7 @@ QWidget *ShowList::header()
 
 QWidget *ShowList::createForm(ShowLogic &logic)
 {
-    auto *box = new ShowGroupBox(QStringLiteral("New presentation"), 10, 6, this);
+    auto *box = new GroupBox(QStringLiteral("New presentation"), 10, 6, this);
     box->setObjectName(QStringLiteral("newPresentation"));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "show/ShowControls.h"
-#include "show/ShowGroupBox.h"
+#include "viewkit/GroupBox.h"
 #include "show/ShowPresenter.h"
 #include "show/ShowRail.h"
 #include "show/ShowRules.h"
@@ -129,7 +129,7 @@ QWidget *ShowViewer::body()
     m_canvas->setEditing(false);
     m_frame->setCanvas(m_canvas);
     column->addWidget(m_frame);
-    m_notesBox = new ShowGroupBox(QStringLiteral("Speaker notes"), 6, 4, content);
+    m_notesBox = new GroupBox(QStringLiteral("Speaker notes"), 6, 4, content);
     m_notesBox->setObjectName(QStringLiteral("speakerNotes"));
     m_notes = new QLabel(m_notesBox);
     m_notes->setObjectName(QStringLiteral("notes"));

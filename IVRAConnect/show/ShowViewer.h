@@ -8,7 +8,7 @@
 #include "show/ShowRecords.h"
 
 class QLabel;
-class ShowGroupBox;
+class GroupBox;
 class ShowImages;
 class ShowRail;
 class ShowSlideFrame;
@@ -50,6 +50,6 @@ private:
     ShowRail *m_rail = nullptr;
     ShowSlideFrame *m_frame = nullptr;
     SlideCanvas *m_canvas = nullptr;
-    ShowGroupBox *m_notesBox = nullptr;
+    GroupBox *m_notesBox = nullptr;
     QLabel *m_notes = nullptr;
 };

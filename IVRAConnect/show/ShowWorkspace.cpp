@@ -1,8 +1,6 @@
 #include "show/ShowWorkspace.h"
 
 #include <QEvent>
-#include <QEventLoop>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,40 +40,6 @@ ShowWorkspace::Presenter &presenterHook()
 {
     static ShowWorkspace::Presenter presenter;
     return presenter;
-}
-
-// A save awaited by a route that must answer at once.
-struct WorkspaceSaveWait {
-    std::optional<bool> saved;
-    QEventLoop *loop = nullptr;
-};
-
-QCoro::Task<> settleWorkspaceSave(QCoro::Task<bool> saving, std::shared_ptr<WorkspaceSaveWait> wait)
-{
-    bool saved = false;
-    try {
-        saved = co_await saving;
-    } catch (...) {
-    }
-    wait->saved = saved;
-    if (wait->loop)
-        wait->loop->quit();
-}
-
-// Runs the event loop until the save ends, without taking user input meanwhile.
-bool waitForWorkspaceSave(QCoro::Task<bool> saving)
-{
-    const auto wait = std::make_shared<WorkspaceSaveWait>();
-    QCoro::Task<> settling = settleWorkspaceSave(std::move(saving), wait);
-    if (!wait->saved) {
-        QEventLoop loop;
-        wait->loop = &loop;
-        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        QGuiApplication::restoreOverrideCursor();
-        wait->loop = nullptr;
-    }
-    return wait->saved.value_or(false);
 }
 
 QCoro::Task<> finishWorkspaceEditor(ShowEditor *editor)
@@ -439,7 +403,7 @@ bool ShowWorkspace::confirmLeave()
         return false;
     const QPointer<ShowWorkspace> self(this);
     m_deciding = true;
-    bool go = waitForWorkspaceSave(m_editor->saveNow());
+    bool go = LeaveGuard::waitFor(m_editor->saveNow());
     if (self && !go)
         go = leaveAnyway(this);
     if (!self)

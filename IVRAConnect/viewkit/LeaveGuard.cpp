@@ -1,8 +1,12 @@
 #include "viewkit/LeaveGuard.h"
 
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -46,4 +50,40 @@ bool LeaveGuard::confirm(const QWidget *scope)
 void LeaveGuard::setTestAnswer(std::function<bool(const QWidget *owner)> answer)
 {
     testAnswer() = std::move(answer);
+}
+
+namespace {
+
+struct LeaveSaveWait {
+    std::optional<bool> saved;
+    QEventLoop *loop = nullptr;
+};
+
+QCoro::Task<> settleLeaveSave(QCoro::Task<bool> saving, std::shared_ptr<LeaveSaveWait> wait)
+{
+    bool saved = false;
+    try {
+        saved = co_await saving;
+    } catch (...) {
+    }
+    wait->saved = saved;
+    if (wait->loop)
+        wait->loop->quit();
+}
+
+} // namespace
+
+bool LeaveGuard::waitFor(QCoro::Task<bool> saving)
+{
+    const auto wait = std::make_shared<LeaveSaveWait>();
+    QCoro::Task<> settling = settleLeaveSave(std::move(saving), wait);
+    if (!wait->saved) {
+        QEventLoop loop;
+        wait->loop = &loop;
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QGuiApplication::restoreOverrideCursor();
+        wait->loop = nullptr;
+    }
+    return wait->saved.value_or(false);
 }

@@ -3,6 +3,7 @@
 // quitting) ask the guards inside what they remove and stay when one answers no.
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <functional>
 
@@ -22,6 +23,10 @@ public:
     // Asks each guard whose owner is `scope` or inside it (every guard when `scope` is null), and
     // stops at the first that answers no.
     static bool confirm(const QWidget *scope = nullptr);
+
+    // Runs the event loop, without user input, until `saving` ends: what a guard does that must
+    // answer at once about a save under way. False when the save failed or threw.
+    static bool waitFor(QCoro::Task<bool> saving);
 
     // Tests: answers in place of each guard's question, given the guarded widget, so that a test
     // sees which guards a route asks without their dialogs; an empty one lets the guards ask.

@@ -9,46 +9,6 @@
 #include "viewkit/Buttons.h"
 #include "viewkit/Theme.h"
 
-namespace {
-
-// The rounded panel under a box's title, a shade off the window in both schemes.
-class WriterGroupPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(Theme::isDark(palette()) ? 0.05 : 0.03);
-        painter.setPen(QPen(Theme::separator(palette()), 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-    }
-};
-
-} // namespace
-
-WriterGroupBox::WriterGroupBox(const QString &title, int spacing, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    auto *heading = new QLabel(title, this);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
-    column->addWidget(heading);
-    auto *panel = new WriterGroupPanel(this);
-    m_content = new QVBoxLayout(panel);
-    // The panel's own inset plus the 6 points of padding.
-    m_content->setContentsMargins(14, 14, 14, 14);
-    m_content->setSpacing(spacing);
-    column->addWidget(panel);
-}
-
 WriterTitleLink::WriterTitleLink(const QString &title, QWidget *parent)
     : QAbstractButton(parent)
 {

@@ -22,6 +22,7 @@
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 #include "writer/AccessBadge.h"
+#include "viewkit/GroupBox.h"
 #include "writer/WriterListParts.h"
 #include "writer/WriterStore.h"
 
@@ -126,7 +127,7 @@ QWidget *WriterListView::header()
 
 QWidget *WriterListView::createForm()
 {
-    auto *box = new WriterGroupBox(QStringLiteral("New document"), 8, this);
+    auto *box = new GroupBox(QStringLiteral("New document"), 8, 6, this);
     box->setObjectName(QStringLiteral("newDocument"));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
@@ -167,7 +168,7 @@ QWidget *WriterListView::createForm()
 
 QWidget *WriterListView::documentsBox()
 {
-    auto *box = new WriterGroupBox(QStringLiteral("Documents"), 10, this);
+    auto *box = new GroupBox(QStringLiteral("Documents"), 10, 6, this);
     box->setObjectName(QStringLiteral("documents"));
     QVBoxLayout *column = box->content();
     QLabel *about = writerListShaded(

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
-#include <QEventLoop>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +17,7 @@
 #include "viewkit/ErrorText.h"
 #include "viewkit/Format.h"
 #include "viewkit/Icons.h"
+#include "viewkit/LeaveGuard.h"
 #include "viewkit/ModeFrame.h"
 #include "viewkit/ModeSegment.h"
 #include "viewkit/ProgressSpinner.h"
@@ -53,40 +52,6 @@ QLabel *workspaceLabel(const QString &text, Theme::TextStyle style, QWidget *par
 QString workspaceDate(const QDateTime &date)
 {
     return Format::skeleton(date.toLocalTime(), "yMMMdjmm");
-}
-
-// A save awaited by a route that must answer at once.
-struct WriterSaveWait {
-    std::optional<bool> saved;
-    QEventLoop *loop = nullptr;
-};
-
-QCoro::Task<> settleWriterSave(std::shared_ptr<WriterAutosave> saver, std::shared_ptr<WriterSaveWait> wait)
-{
-    bool saved = false;
-    try {
-        saved = co_await saver->saveNow();
-    } catch (...) {
-    }
-    wait->saved = saved;
-    if (wait->loop)
-        wait->loop->quit();
-}
-
-// Runs the event loop until the save ends, without taking user input meanwhile.
-bool waitForWriterSave(std::shared_ptr<WriterAutosave> saver)
-{
-    const auto wait = std::make_shared<WriterSaveWait>();
-    QCoro::Task<> settling = settleWriterSave(std::move(saver), wait);
-    if (!wait->saved) {
-        QEventLoop loop;
-        wait->loop = &loop;
-        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        QGuiApplication::restoreOverrideCursor();
-        wait->loop = nullptr;
-    }
-    return wait->saved.value_or(false);
 }
 
 // A save that outlives the workspace: the task holds the saver (which holds the model).
@@ -281,7 +246,8 @@ bool WriterWorkspace::mayLeave()
         return false;
     const QPointer<WriterWorkspace> self(this);
     m_deciding = true;
-    bool go = waitForWriterSave(m_saver);
+    const std::shared_ptr<WriterAutosave> saver = m_saver;
+    bool go = LeaveGuard::waitFor(saver->saveNow());
     if (self && !go) {
         QMessageBox box(QMessageBox::Warning, QString(),
                         QStringLiteral("Your latest changes are not saved. Leave without saving them?"),

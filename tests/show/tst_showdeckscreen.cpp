@@ -15,7 +15,7 @@
 #include "show/ShowControls.h"
 #include "show/ShowDeckScreen.h"
 #include "show/ShowEditor.h"
-#include "show/ShowGroupBox.h"
+#include "viewkit/GroupBox.h"
 #include "show/ShowHome.h"
 #include "show/ShowImages.h"
 #include "show/ShowList.h"
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(viewer.findChild<QPushButton *>(QStringLiteral("present")));
 
         auto *canvas = viewer.findChild<ShowSlideFrame *>(QStringLiteral("slide"))->canvas();
-        auto *notes = viewer.findChild<ShowGroupBox *>(QStringLiteral("speakerNotes"));
+        auto *notes = viewer.findChild<GroupBox *>(QStringLiteral("speakerNotes"));
         QCOMPARE(canvas->slide().id, QStringLiteral("s0"));
         QVERIFY(!notes->isVisibleTo(&viewer));
         Q_EMIT viewer.findChild<ShowRail *>(QStringLiteral("rail"))->picked(1);

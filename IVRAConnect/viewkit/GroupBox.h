@@ -1,4 +1,4 @@
-// ShowGroupBox: a titled box of the presentation screens: the title in the headline font above a
+// GroupBox: a titled box of the app screens: the title in the headline font above a
 // faintly filled rounded panel that holds the content.
 #pragma once
 
@@ -7,12 +7,12 @@
 class QLabel;
 class QVBoxLayout;
 
-class ShowGroupBox : public QWidget {
+class GroupBox : public QWidget {
     Q_OBJECT
 
 public:
     // `spacing` between the content's items, `padding` inside the panel.
-    ShowGroupBox(const QString &title, int spacing, int padding, QWidget *parent = nullptr);
+    GroupBox(const QString &title, int spacing, int padding, QWidget *parent = nullptr);
 
     QLabel *title() const { return m_title; }
     // The column the content goes into.

@@ -1,4 +1,4 @@
-#include "show/ShowGroupBox.h"
+#include "viewkit/GroupBox.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -28,7 +28,7 @@ protected:
 
 } // namespace
 
-ShowGroupBox::ShowGroupBox(const QString &title, int spacing, int padding, QWidget *parent) : QWidget(parent)
+GroupBox::GroupBox(const QString &title, int spacing, int padding, QWidget *parent) : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
