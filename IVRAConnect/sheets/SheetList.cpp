@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "service/Blanks.h"
-#include "sheets/SheetGroupBox.h"
+#include "viewkit/GroupBox.h"
 #include "sheets/SheetListStore.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/CapsuleLabel.h"
@@ -100,7 +100,7 @@ QWidget *SheetList::header()
 
 QWidget *SheetList::newWorkbook()
 {
-    auto *box = new SheetGroupBox(QStringLiteral("New workbook"), 8, 6, this);
+    auto *box = new GroupBox(QStringLiteral("New workbook"), 8, 4, this);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     auto *field = new QVBoxLayout;
@@ -128,7 +128,7 @@ QWidget *SheetList::newWorkbook()
 
 QWidget *SheetList::workbooks()
 {
-    auto *box = new SheetGroupBox(QStringLiteral("Workbooks"), 10, 6, this);
+    auto *box = new GroupBox(QStringLiteral("Workbooks"), 10, 4, this);
     QVBoxLayout *column = box->content();
     column->addWidget(secondary(textLabel(QStringLiteral("Workbooks you own and ones shared with you."), box)));
     m_problem = new ErrorText(QString(), box);

@@ -14,7 +14,7 @@
 #include "sheets/SheetFooter.h"
 #include "sheets/SheetFormulaBar.h"
 #include "sheets/SheetGrid.h"
-#include "sheets/SheetGroupBox.h"
+#include "viewkit/GroupBox.h"
 #include "sheets/SheetPanelView.h"
 #include "sheets/SheetPopups.h"
 #include "sheets/SheetTabs.h"
@@ -64,10 +64,10 @@ WorkbookEditor::WorkbookEditor(SheetWorkbook &model, SheetChartStore &charts, QW
     m_banners->setCharts(&m_charts);
     column->addWidget(m_banners);
 
-    m_panelArea = new SheetGroupBox(QString(), 0, 6, this);
+    m_panelArea = new GroupBox(QString(), 0, 4, this);
     m_panelArea->setObjectName(QStringLiteral("panelArea"));
     m_panelArea->setMaximumHeight(340);
-    m_panelTitle = static_cast<SheetGroupBox *>(m_panelArea)->title();
+    m_panelTitle = static_cast<GroupBox *>(m_panelArea)->title();
     column->addWidget(m_panelArea);
 
     // The formatting toolbar, for everyone but viewers.
@@ -250,7 +250,7 @@ void WorkbookEditor::showPanel()
     }
     if (m_panel && !m_panelView) {
         m_panelView = new SheetPanelView(*m_panel, m_model, m_panelArea);
-        static_cast<SheetGroupBox *>(m_panelArea)->content()->addWidget(m_panelView);
+        static_cast<GroupBox *>(m_panelArea)->content()->addWidget(m_panelView);
     }
 }
 
