@@ -16,16 +16,15 @@
 #include "service/Graphemes.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/Format.h"
-#include "viewkit/Icons.h"
 #include "viewkit/LeaveGuard.h"
 #include "viewkit/ModeFrame.h"
 #include "viewkit/ModeSegment.h"
 #include "viewkit/ProgressSpinner.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
-#include "viewkit/TintedPanel.h"
 #include "writer/AccessBadge.h"
 #include "writer/Writer.h"
+#include "writer/WriterBanners.h"
 #include "writer/WriterCommentsPanel.h"
 #include "writer/WriterEditorModel.h"
 #include "writer/WriterEditorView.h"
@@ -36,6 +35,7 @@
 #include "writer/WriterReadView.h"
 #include "writer/WriterSharingPanel.h"
 #include "writer/WriterStore.h"
+#include "writer/WriterTopBar.h"
 
 namespace {
 
@@ -92,11 +92,16 @@ WriterWorkspace::WriterWorkspace(WriterStore &store, const WriterDocument &doc, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildTopBar());
-    auto *banners = new QWidget(this);
-    m_banners = new QVBoxLayout(banners);
-    m_banners->setSpacing(8);
-    column->addWidget(banners);
+    auto *bar = new WriterTopBar(this);
+    connect(bar, &WriterTopBar::backRequested, this, [this] { leave(m_callbacks.close); });
+    connect(bar, &WriterTopBar::exportRequested, this, &WriterWorkspace::exportAs);
+    connect(bar, &WriterTopBar::printRequested, this, [this] { print(); });
+    column->addWidget(bar);
+    m_banners = new WriterBanners(this);
+    connect(m_banners, &WriterBanners::copyRequested, this, &WriterWorkspace::copyMyText);
+    connect(m_banners, &WriterBanners::reloadRequested, this, [this] { reload(); });
+    connect(m_banners, &WriterBanners::retryRequested, this, [this] { finalWriterSave(m_saver); });
+    column->addWidget(m_banners);
     auto *rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     column->addWidget(rule);
@@ -346,17 +351,6 @@ void WriterWorkspace::clearNotice()
         page->clearNotice();
 }
 
-QString WriterWorkspace::conflictTitle()
-{
-    return QStringLiteral("Someone else edited this — reload");
-}
-
-QString WriterWorkspace::conflictText()
-{
-    return QStringLiteral("Your latest changes were not saved, because the document changed since you opened it. "
-                          "Copy your text first if you need it, then reload to see the newest version.");
-}
-
 QString WriterWorkspace::copiedText()
 {
     return QStringLiteral("Your text is on the clipboard.");
@@ -365,38 +359,6 @@ QString WriterWorkspace::copiedText()
 QString WriterWorkspace::busyReasonText()
 {
     return QStringLiteral("Wait until your changes are saved before restoring.");
-}
-
-QWidget *WriterWorkspace::buildTopBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("topBar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(8);
-    auto *back = new QPushButton(QStringLiteral("All documents"), bar);
-    back->setObjectName(QStringLiteral("allDocuments"));
-    back->setFlat(true);
-    Icons::apply(back, QStringLiteral("chevron.left"));
-    connect(back, &QPushButton::clicked, this, [this] { leave(m_callbacks.close); });
-    row->addWidget(back);
-    row->addStretch(1);
-    const auto exportButton = [this, bar, row](const QString &title, const QString &extension) {
-        auto *button = new QPushButton(title, bar);
-        button->setObjectName(QStringLiteral("export-") + extension);
-        Icons::apply(button, QStringLiteral("arrow.down.doc"));
-        connect(button, &QPushButton::clicked, this, [this, extension] { exportAs(extension); });
-        row->addWidget(button);
-    };
-    exportButton(QStringLiteral("Markdown"), QStringLiteral("md"));
-    exportButton(QStringLiteral("Plain text"), QStringLiteral("txt"));
-    auto *print = new QPushButton(QStringLiteral("Print or PDF"), bar);
-    print->setObjectName(QStringLiteral("print"));
-    Icons::apply(print, QStringLiteral("printer"));
-    print->setToolTip(QStringLiteral("Opens the print panel; choose PDF there to save a PDF. Comments are not printed."));
-    connect(print, &QPushButton::clicked, this, [this] { this->print(); });
-    row->addWidget(print);
-    return bar;
 }
 
 QWidget *WriterWorkspace::buildEditorColumn(const WriterDocument &doc)
@@ -519,67 +481,7 @@ void WriterWorkspace::refreshStatus()
 
 void WriterWorkspace::refreshBanners()
 {
-    while (QLayoutItem *item = m_banners->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const WriterAutosave::Status status = m_saver->status();
-    const std::optional<QString> shownNotice = notice();
-    const bool any = shownNotice || status == WriterAutosave::Status::error || status == WriterAutosave::Status::conflict;
-    m_banners->setContentsMargins(16, 0, 16, any ? 8 : 0);
-    m_banners->parentWidget()->setVisible(any);
-    const auto banner = [this](Theme::SystemColor color, qreal opacity, const QString &name) {
-        auto *panel = new TintedPanel(color, opacity, m_banners->parentWidget());
-        panel->setObjectName(name);
-        auto *column = new QVBoxLayout(panel);
-        column->setContentsMargins(10, 10, 10, 10);
-        column->setSpacing(6);
-        m_banners->addWidget(panel);
-        return column;
-    };
-    if (shownNotice) {
-        QVBoxLayout *column = banner(Theme::SystemColor::green, 0.1, QStringLiteral("notice"));
-        auto *row = new QHBoxLayout;
-        auto *icon = new QLabel(column->parentWidget());
-        icon->setPixmap(Icons::icon(QStringLiteral("checkmark.circle"), Theme::color(Theme::SystemColor::green, palette())).pixmap(16, 16));
-        auto *text = workspaceLabel(*shownNotice, Theme::TextStyle::body, column->parentWidget(), false);
-        Shade::set(text, Shade::green);
-        row->addWidget(icon);
-        row->addWidget(text, 1);
-        column->addLayout(row);
-    }
-    if (status == WriterAutosave::Status::conflict) {
-        QVBoxLayout *column = banner(Theme::SystemColor::orange, 0.14, QStringLiteral("conflict"));
-        QWidget *panel = column->parentWidget();
-        column->addWidget(workspaceLabel(conflictTitle(), Theme::TextStyle::headline, panel, false));
-        auto *text = workspaceLabel(conflictText(), Theme::TextStyle::body, panel, false);
-        text->setWordWrap(true);
-        column->addWidget(text);
-        auto *buttons = new QHBoxLayout;
-        auto *copy = new QPushButton(QStringLiteral("Copy my text"), panel);
-        copy->setObjectName(QStringLiteral("copyMyText"));
-        connect(copy, &QPushButton::clicked, this, &WriterWorkspace::copyMyText);
-        auto *again = new QPushButton(QStringLiteral("Reload"), panel);
-        again->setObjectName(QStringLiteral("reload"));
-        connect(again, &QPushButton::clicked, this, [this] { reload(); });
-        buttons->addWidget(copy);
-        buttons->addWidget(again);
-        buttons->addStretch(1);
-        column->addLayout(buttons);
-        if (m_copied)
-            column->addWidget(workspaceLabel(*m_copied, Theme::TextStyle::callout, panel, false));
-        if (m_reloadProblem)
-            column->addWidget(new ErrorText(*m_reloadProblem, panel));
-    }
-    if (status == WriterAutosave::Status::error && m_saver->error()) {
-        QVBoxLayout *column = banner(Theme::SystemColor::red, 0.08, QStringLiteral("saveError"));
-        QWidget *panel = column->parentWidget();
-        column->addWidget(new ErrorText(*m_saver->error(), panel));
-        auto *again = new QPushButton(QStringLiteral("Try saving again"), panel);
-        again->setObjectName(QStringLiteral("trySavingAgain"));
-        connect(again, &QPushButton::clicked, this, [this] { finalWriterSave(m_saver); });
-        column->addWidget(again, 0, Qt::AlignLeading);
-    }
+    m_banners->present({notice(), m_saver->status(), m_saver->error(), m_copied, m_reloadProblem});
 }
 
 QWidget *WriterWorkspace::buildSidePanel()

@@ -21,6 +21,7 @@
 #include "writer/WriterRecords.h"
 
 class ErrorText;
+class WriterBanners;
 class QBoxLayout;
 class QButtonGroup;
 class QLabel;
@@ -79,8 +80,6 @@ public:
     void exportAs(const QString &extension);
     QCoro::Task<> print();
 
-    static QString conflictTitle();
-    static QString conflictText();
     static QString copiedText();
     static QString busyReasonText();
     // The text the conflict copy puts on the clipboard when the logic script gives none.
@@ -96,7 +95,6 @@ protected:
 private:
     void wire();
     QCoro::Task<> loadComments();
-    QWidget *buildTopBar();
     QWidget *buildEditorColumn(const WriterDocument &doc);
     QWidget *buildStatusLine(const WriterDocument &doc);
     QWidget *buildSidePanel();
@@ -129,7 +127,7 @@ private:
     bool m_commentsAsked = false;
     bool m_deciding = false;
 
-    QVBoxLayout *m_banners = nullptr;
+    WriterBanners *m_banners = nullptr;
     QLabel *m_words = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_saveNow = nullptr;
