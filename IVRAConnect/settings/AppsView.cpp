@@ -19,22 +19,10 @@
 #include "viewkit/Icons.h"
 #include "viewkit/LeaveGuard.h"
 #include "viewkit/Shade.h"
+#include "viewkit/Hairline.h"
 #include "viewkit/Theme.h"
 
 namespace {
-
-// A hairline across the page.
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::separator(palette()));
-    }
-};
 
 QHBoxLayout *headerRow(QWidget *header)
 {
@@ -178,7 +166,7 @@ QWidget *AppsView::buildList()
     fitFieldToPage(m_search, palette());
     row->addWidget(m_search);
     column->addWidget(header);
-    column->addWidget(new Divider(page));
+    column->addWidget(new Hairline(Qt::Horizontal, page));
 
     auto *scroll = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("appsScroll"));
@@ -219,7 +207,7 @@ QWidget *AppsView::buildAppPage()
     row->addWidget(back);
     row->addStretch(1);
     m_appColumn->addWidget(header);
-    m_appColumn->addWidget(new Divider(page));
+    m_appColumn->addWidget(new Hairline(Qt::Horizontal, page));
     return page;
 }
 

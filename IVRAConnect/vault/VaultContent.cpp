@@ -19,25 +19,11 @@
 #include "viewkit/Icons.h"
 #include "viewkit/ProgressSpinner.h"
 #include "viewkit/Shade.h"
+#include "viewkit/Hairline.h"
 #include "viewkit/Theme.h"
 #include "viewkit/TintedPanel.h"
 
 namespace {
-
-// The hairline between the parts of the open vault.
-class VaultRule : public QWidget {
-public:
-    VaultRule(Qt::Orientation orientation, QWidget *parent) : QWidget(parent)
-    {
-        if (orientation == Qt::Horizontal)
-            setFixedHeight(1);
-        else
-            setFixedWidth(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::separator(palette())); }
-};
 
 // Lays `inner` out inside a plain widget, 12 in from its sides, with a gap below.
 QWidget *vaultInset(QWidget *inner, QWidget *parent)
@@ -202,7 +188,7 @@ QWidget *VaultContent::buildOpen()
     m_bannerSlot = new QVBoxLayout();
     m_bannerSlot->setContentsMargins(12, 0, 12, 8);
     column->addLayout(m_bannerSlot);
-    column->addWidget(new VaultRule(Qt::Horizontal, open));
+    column->addWidget(new Hairline(Qt::Horizontal, open));
 
     const QPointer<VaultContent> self(this);
     m_sidebar = new VaultSidebar(*m_store, open);
@@ -226,7 +212,7 @@ QWidget *VaultContent::buildOpen()
     auto *row = new QHBoxLayout();
     row->setSpacing(0);
     row->addWidget(m_sidebar);
-    row->addWidget(new VaultRule(Qt::Vertical, open));
+    row->addWidget(new Hairline(Qt::Vertical, open));
     row->addWidget(m_pane, 1);
     column->addLayout(row, 1);
 

@@ -194,7 +194,9 @@ QWidget *WriterReadView::makeView(const WriterBlock &block, std::optional<int> n
     const bool heading = block.type == u"heading";
     auto *text = new WriterReadText(block.runs.value_or(QList<WriterRun>()), block.type, block.level, heading ? 2 : 5);
     text->setHeading(heading);
-    return new WriterTextRow(block, number, text, holder);
+    auto *row = new WriterTextRow(block, number, text, holder);
+    row->setMarkerOffset(0);
+    return row;
 }
 
 const WriterReadView::Entry *WriterReadView::find(const QString &blockId) const

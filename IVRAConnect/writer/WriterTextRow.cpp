@@ -35,7 +35,7 @@ void WriterTextRow::setBlock(const WriterBlock &block, std::optional<int> number
         return;
     m_marker = marker;
     m_quote = quote;
-    m_markerHeight = m_marker.isEmpty() ? 0 : markerTop + QFontMetrics(markerFont()).height();
+    m_markerHeight = m_marker.isEmpty() ? 0 : m_markerOffset + QFontMetrics(markerFont()).height();
     // A hidden row is placed by its resize event when it is shown: measuring the content now
     // would lay its text out at a width it may never get.
     if (isVisible())
@@ -96,7 +96,7 @@ QRect WriterTextRow::markerRect() const
     if (m_marker.isEmpty())
         return {};
     const int left = m_quote ? quoteIndent : 0;
-    return leading(QRect(left, markerTop, markerWidth, m_markerHeight - markerTop));
+    return leading(QRect(left, m_markerOffset, markerWidth, m_markerHeight - m_markerOffset));
 }
 
 QRect WriterTextRow::quoteBarRect() const
@@ -151,4 +151,14 @@ void WriterTextRow::paintEvent(QPaintEvent *)
         const Qt::Alignment trailing = QStyle::visualAlignment(layoutDirection(), Qt::AlignRight);
         painter.drawText(markerRect(), int(trailing | Qt::AlignTop), m_marker);
     }
+}
+
+void WriterTextRow::setMarkerOffset(int offset)
+{
+    if (offset == m_markerOffset)
+        return;
+    m_markerOffset = offset;
+    m_markerHeight = m_marker.isEmpty() ? 0 : m_markerOffset + QFontMetrics(markerFont()).height();
+    updateGeometry();
+    update();
 }

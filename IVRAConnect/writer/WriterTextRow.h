@@ -15,6 +15,7 @@ class WriterTextRow : public QWidget {
 
 public:
     static constexpr int markerWidth = 24;
+    // The marker's offset from the top, matching the inset of an editor's text view.
     static constexpr int markerTop = 2;
     static constexpr int spacing = 6;
     static constexpr int quoteIndent = 14;
@@ -25,6 +26,8 @@ public:
 
     // Updates the marker and the quotation look.
     void setBlock(const WriterBlock &block, std::optional<int> number);
+    // Content without an inset (read-only text) puts its first line at the top: the marker follows.
+    void setMarkerOffset(int offset);
     QWidget *content() const { return m_content; }
 
     // "•" for a bulleted item, "<n>." for a numbered one (1 without a number), else empty.
@@ -57,5 +60,6 @@ private:
     QPointer<QWidget> m_content;
     QString m_marker;
     bool m_quote = false;
+    int m_markerOffset = markerTop;
     int m_markerHeight = 0;  // with the space above it; 0 without a marker
 };

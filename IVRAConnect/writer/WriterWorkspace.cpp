@@ -16,6 +16,7 @@
 #include "service/Graphemes.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/Format.h"
+#include "viewkit/Hairline.h"
 #include "viewkit/LeaveGuard.h"
 #include "viewkit/ModeFrame.h"
 #include "viewkit/ModeSegment.h"
@@ -102,15 +103,11 @@ WriterWorkspace::WriterWorkspace(WriterStore &store, const WriterDocument &doc, 
     connect(m_banners, &WriterBanners::reloadRequested, this, [this] { reload(); });
     connect(m_banners, &WriterBanners::retryRequested, this, [this] { finalWriterSave(m_saver); });
     column->addWidget(m_banners);
-    auto *rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
-    column->addWidget(rule);
+    column->addWidget(new Hairline(Qt::Horizontal, this));
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
     row->addWidget(buildEditorColumn(doc), 1);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    row->addWidget(divider);
+    row->addWidget(new Hairline(Qt::Vertical, this));
     row->addWidget(buildSidePanel());
     column->addLayout(row, 1);
 
@@ -376,6 +373,10 @@ QWidget *WriterWorkspace::buildEditorColumn(const WriterDocument &doc)
         m_title->setAccessibleName(QStringLiteral("Title"));
         m_title->setFont(Theme::font(Theme::TextStyle::title2, QFont::DemiBold));
         m_title->setTextMargins(16, 0, 16, 0);
+        // A plain field: the title sits on the window, not in a box.
+        QPalette plain = m_title->palette();
+        plain.setColor(QPalette::Base, Qt::transparent);
+        m_title->setPalette(plain);
         connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {
             const QString kept = Graphemes::prefix(text, titleLimit);
             if (kept != text) {
@@ -424,11 +425,16 @@ QWidget *WriterWorkspace::buildEditorColumn(const WriterDocument &doc)
     canvas->setBackgroundRole(QPalette::Base);
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(0, 0, 0, 0);
+    // At most 820 wide with its margins, centred in the column.
+    auto *sheet = new QWidget(canvas);
+    sheet->setMaximumWidth(820);
+    auto *margins = new QVBoxLayout(sheet);
+    margins->setContentsMargins(28, 20, 28, 20);
+    m_reader = new WriterReadView(m_model->blocks(), m_images.get(), {}, onComment, sheet);
+    margins->addWidget(m_reader);
+    margins->addStretch(1);
     centre->addStretch(1);
-    m_reader = new WriterReadView(m_model->blocks(), m_images.get(), {}, onComment, canvas);
-    m_reader->setContentsMargins(28, 20, 28, 20);
-    m_reader->setMaximumWidth(820);
-    centre->addWidget(m_reader, 820);
+    centre->addWidget(sheet, 820);
     centre->addStretch(1);
     scroll->setWidget(canvas);
     column->addWidget(scroll, 1);

@@ -17,6 +17,7 @@
 #include "writer/WriterEditorModel.h"
 #include "writer/WriterEditorView.h"
 #include "writer/WriterReadView.h"
+#include "viewkit/Theme.h"
 #include "writer/WriterWorkspace.h"
 
 using namespace WriterScreenTests;
@@ -278,6 +279,53 @@ private Q_SLOTS:
         QVERIFY(workspace->mayLeave());
         QCOMPARE(rig.saves, 1);
         QCOMPARE(workspace->saver().status(), WriterAutosave::Status::saved);
+    }
+
+    // Not a check: with IVRA_WRITER_SHOTS=<folder> it saves the workspace's looks, light and dark.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("IVRA_WRITER_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("IVRA_WRITER_SHOTS is not set");
+        const QList<WriterBlock> blocks {
+            heading("h1", 1, {run("Launch plan")}),
+            para("p1", {run("We ship the "), run("new editor", {"bold"}), run(" in "), run("May", {"italic"}),
+                        run(", see the "), run("brief", {}, QStringLiteral("https://example.com/brief")), run(".")}),
+            heading("h2", 2, {run("Steps")}),
+            textBlock("b1", "bullet", {run("Freeze the features")}),
+            textBlock("b2", "bullet", {run("Write the release notes")}),
+            textBlock("n1", "numbered", {run("Beta to the support team")}),
+            textBlock("n2", "numbered", {run("Public launch")}),
+            textBlock("q1", "quote", {run("Ship small, ship often.")}),
+            divider("d1"),
+            codeText("c1", "make release\nmake publish"),
+            para("p2", {run("Struck ", {"strike"}), run("and underlined", {"underline"})}),
+        };
+        for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+            Theme::apply(scheme);
+            const QString suffix = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+            for (const QString access : {QStringLiteral("owner"), QStringLiteral("comment")}) {
+                WorkspaceRig rig;
+                rig.comments = {WorkspaceRig::comment("c1", "p1", false)};
+                WriterDocument doc = documentOf("d1", "Launch plan", access, access == "owner" ? "Ada Lovelace" : "Grace Hopper");
+                doc.blocks = blocks;
+                WriterWorkspace workspace(rig.store, doc, {});
+                workspace.resize(1280, 820);
+                workspace.show();
+                QTRY_VERIFY(workspace.comments());
+                QTest::qWait(200);
+                QVERIFY(workspace.grab().save(folder + "/writer-workspace-" + access + suffix));
+                if (access == QLatin1String("owner")) {
+                    rig.saveReply = refusal(409, QStringLiteral("Changed."));
+                    typeTitle(workspace, QStringLiteral("Launch plan v2"));
+                    TestSupport::awaitTask(workspace.saver().saveNow());
+                    workspace.setTab(QStringLiteral("share"));
+                    QTest::qWait(200);
+                    QVERIFY(workspace.grab().save(folder + "/writer-workspace-conflict" + suffix));
+                }
+            }
+        }
+        Theme::apply(Theme::Scheme::light);
     }
 };
 
