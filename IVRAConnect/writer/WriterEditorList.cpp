@@ -349,14 +349,16 @@ void WriterEditorList::relayout()
     m_canvas->resize(viewport()->width(), std::min(contentHeight(), QWIDGETSIZE_MAX));
     verticalScrollBar()->setValue(scrollY);
 
-    // Rows well out of view go, all but the one holding the keyboard focus.
+    // Rows well out of view go, all but the one holding the keyboard focus. They go a screen
+    // further out than rows are made, so that a row at the edge is not made and dropped again
+    // on every change.
     const int height = viewport()->height();
     QWidget *focused = QApplication::focusWidget();
     const QStringList keys = m_rows.keys();
     for (const QString &key : keys) {
         const qsizetype index = m_index.value(key);
         const int top = m_tops[index];
-        if (top + m_entries[index].height > scrollY - height && top - m_entries[index].pad < scrollY + 2 * height)
+        if (top + m_entries[index].height > scrollY - 2 * height && top - m_entries[index].pad < scrollY + 3 * height)
             continue;
         WriterEditorRow *row = m_rows.value(key);
         if (focused && row->isAncestorOf(focused))

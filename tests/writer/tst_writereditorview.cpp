@@ -491,6 +491,26 @@ private Q_SLOTS:
         std::sort(places.begin(), places.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
         for (qsizetype i = 1; i < places.size(); ++i)
             QVERIFY(places[i].top() > places[i - 1].bottom());
+
+        // Typing in the middle makes and drops no rows: those at the edges of the built range stay.
+        rig.view.resize(1280, 900);
+        for (const QString id : {QStringLiteral("b2504"), QStringLiteral("b2511"), QStringLiteral("b2534"), QStringLiteral("b2540")}) {
+            rig.model.apply(WriterEditResult {rig.model.blocks(), WriterFocus {id, 0, std::nullopt}});
+            QTRY_VERIFY(list->row(id) && list->row(id)->textView()->hasFocus());
+            struct RowsMade : QObject {
+                int count = 0;
+                bool eventFilter(QObject *, QEvent *event) override
+                {
+                    count += event->type() == QEvent::ChildAdded;
+                    return false;
+                }
+            } made;
+            list->widget()->installEventFilter(&made);
+            QTest::keyClicks(list->row(id)->textView(), QStringLiteral("more words to type in"));
+            QCoreApplication::processEvents();
+            list->widget()->removeEventFilter(&made);
+            QCOMPARE(made.count, 0);
+        }
     }
 };
 
