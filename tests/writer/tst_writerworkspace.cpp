@@ -12,12 +12,13 @@
 #include "WriterScreenRig.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
+#include "viewkit/ErrorText.h"
+#include "viewkit/Theme.h"
 #include "writer/WriterCommentBubble.h"
 #include "writer/WriterCommentsPanel.h"
 #include "writer/WriterEditorModel.h"
 #include "writer/WriterEditorView.h"
 #include "writer/WriterReadView.h"
-#include "viewkit/Theme.h"
 #include "writer/WriterWorkspace.h"
 
 using namespace WriterScreenTests;
