@@ -294,7 +294,7 @@ bool WriterReadView::eventFilter(QObject *watched, QEvent *event)
 
 bool WriterReadView::event(QEvent *event)
 {
-    // An entry changed its own size: an image arrived, a text was restyled.
+    // A child of the view itself asked for a layout: a page, or an entry waiting for its page.
     if (event->type() == QEvent::LayoutRequest) {
         relayout();
         return true;
