@@ -17,6 +17,7 @@
 #include "chat/ChatStore.h"
 #include "chat/MessageResultRow.h"
 #include "chat/StatusPill.h"
+#include "service/Blanks.h"
 #include "session/SessionStore.h"
 #include "viewkit/ActionOutcome.h"
 #include "viewkit/ErrorText.h"
@@ -219,13 +220,7 @@ QWidget *ChatList::buildContent()
 
 QString ChatList::trimmed(const QString &text)
 {
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0, end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return Blanks::trimmed(text);
 }
 
 int ChatList::characters(const QString &text)

@@ -12,6 +12,7 @@
 #include <QStringView>
 #include <algorithm>
 
+#include "service/Blanks.h"
 #include "session/AppSettings.h"
 #include "viewkit/PopupPlacement.h"
 #include "viewkit/SearchField.h"
@@ -69,19 +70,6 @@ const CategoryRows emojiData[] = {
      u"⚫ black circle|⚪ white circle|♻\uFE0F recycle"},
 };
 
-// Spaces and tabs only: the search field holds one line.
-QString trimSpacesAndTabs(const QString &text)
-{
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 // ---- Recent picks -----------------------------------------------------------------------------
@@ -127,7 +115,7 @@ const QList<EmojiCategory> &EmojiPicker::categories()
 
 QString EmojiPicker::normalized(const QString &query)
 {
-    return trimSpacesAndTabs(query).toLower();
+    return Blanks::trimmed(query).toLower();
 }
 
 QStringList EmojiPicker::search(const QString &query)

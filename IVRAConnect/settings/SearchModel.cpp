@@ -7,6 +7,7 @@
 
 #include "chat/ChatStore.h"
 #include "chat/DirectorySearch.h"
+#include "service/Blanks.h"
 #include "viewkit/ActionOutcome.h"
 
 namespace {
@@ -55,13 +56,7 @@ ChatStore *SearchModel::chat() const
 
 QString SearchModel::trimmed(const QString &text)
 {
-    const auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    qsizetype start = 0, end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return Blanks::trimmedUnicodeSpaces(text);
 }
 
 void SearchModel::setQuery(const QString &query)

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "service/Blanks.h"
 #include "sheets/SheetCaption.h"
 #include "sheets/SheetWorkbook.h"
 #include "viewkit/ActionOutcome.h"
@@ -23,19 +24,6 @@
 #include "viewkit/Theme.h"
 
 namespace {
-
-// Spaces and tabs off both ends; other white space stays.
-QString trimVersionName(const QString &text)
-{
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QLabel *versionLabel(const QString &text, QWidget *parent, Theme::TextStyle style = Theme::TextStyle::body,
                   QFont::Weight weight = QFont::Normal)
@@ -216,7 +204,7 @@ QCoro::Task<> SheetVersionsPanel::save()
     setProblem(std::nullopt);
     setDone(std::nullopt);
     const auto saved = co_await resultOf(QPointer<SheetWorkbook>(&m_model), &SheetWorkbook::saveVersion,
-                                         trimVersionName(m_label->text()));
+                                         Blanks::trimmed(m_label->text()));
     if (!self)
         co_return;
     setBusy(false);

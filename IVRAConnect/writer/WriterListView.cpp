@@ -10,19 +10,20 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "service/Blanks.h"
 #include "service/Graphemes.h"
 #include "viewkit/Buttons.h"
 #include "viewkit/ConfirmingButton.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FailureText.h"
 #include "viewkit/Format.h"
+#include "viewkit/GroupBox.h"
 #include "viewkit/Icons.h"
 #include "viewkit/OneLineLabel.h"
 #include "viewkit/ProgressSpinner.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 #include "writer/AccessBadge.h"
-#include "viewkit/GroupBox.h"
 #include "writer/WriterListParts.h"
 #include "writer/WriterStore.h"
 
@@ -41,19 +42,6 @@ QLabel *writerListShaded(QLabel *label)
 {
     Shade::set(label, Shade::secondary);
     return label;
-}
-
-// Spaces and tabs off both ends; line breaks stay.
-QString writerListTrimSpaces(const QString &text)
-{
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 // The list's page, on the text background.
@@ -393,7 +381,7 @@ void WriterListView::keepTitle()
 
 void WriterListView::showCreate()
 {
-    m_create->setEnabled(!m_creating && !writerListTrimSpaces(m_title->text()).isEmpty());
+    m_create->setEnabled(!m_creating && !Blanks::trimmed(m_title->text()).isEmpty());
     QString problem;
     if (m_createProblem)
         problem = m_createProblem->fieldErrors.value(QStringLiteral("title"), m_createProblem->message);
@@ -418,7 +406,7 @@ void WriterListView::showDocuments()
     layTable(shown);
     m_table->setVisible(!shown.isEmpty());
     m_noMatch->setText(
-        QStringLiteral("No documents match “") + writerListTrimSpaces(m_search->text()) + QStringLiteral("”."));
+        QStringLiteral("No documents match “") + Blanks::trimmed(m_search->text()) + QStringLiteral("”."));
     m_noMatch->setVisible(listed && shown.isEmpty());
     Shade::refresh(this);
 }
@@ -470,7 +458,7 @@ void WriterListView::layTable(const QList<WriterSummary> &shown)
 
 QList<WriterSummary> WriterListView::passing(const QList<WriterSummary> &docs, const QString &query)
 {
-    const QString needle = writerListTrimSpaces(query).toLower();
+    const QString needle = Blanks::trimmed(query).toLower();
     if (needle.isEmpty())
         return docs;
     QList<WriterSummary> shown;
