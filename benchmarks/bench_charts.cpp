@@ -19,6 +19,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "BenchSupport.h"
 #include "service/APIClient.h"
 #include "service/Logic.h"
 #include "sheets/SheetChartLayer.h"
@@ -29,6 +30,8 @@
 #include "support/ManualTimers.h"
 #include "support/Wait.h"
 #include "viewkit/Theme.h"
+
+using Bench::percentile;
 
 namespace {
 
@@ -135,13 +138,6 @@ double threadCpuMs()
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double percentile(QList<double> times, double p)
-{
-    std::sort(times.begin(), times.end());
-    const qsizetype at = std::min(times.size() - 1, qsizetype(p * double(times.size() - 1) + 0.5));
-    return times.at(at);
 }
 
 // FNV-1a, item by item.

@@ -15,11 +15,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "BenchSupport.h"
 #include "GridBench.h"
 #include "service/APIClient.h"
 #include "service/Logic.h"
 #include "sheets/SheetGrid.h"
 #include "viewkit/Theme.h"
+
+using Bench::percentile;
 
 namespace {
 
@@ -49,13 +52,6 @@ struct Frames {
     qint64 fetchingFrames = 0;  // frames that asked the engine themselves
     double cpu = 0;
 };
-
-double percentile(QList<double> times, double p)
-{
-    std::sort(times.begin(), times.end());
-    const qsizetype at = std::min(times.size() - 1, qsizetype(p * double(times.size() - 1) + 0.5));
-    return times.at(at);
-}
 
 // Moves one scroll bar to each value in turn and paints the viewport after each move; between
 // frames the event loop runs what is pending, timed on its own.

@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <ctime>
 
+#include "BenchSupport.h"
 #include "show/ShowLogic.h"
 #include "show/SlideRenderer.h"
+
+using Bench::percentile;
 
 namespace {
 
@@ -92,12 +95,6 @@ double threadCpuMs()
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double percentile(QList<double> times, double p)
-{
-    std::sort(times.begin(), times.end());
-    return times.at(std::min(times.size() - 1, qsizetype(p * double(times.size()))));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QTextStream>
 #include <algorithm>
 
+#include "BenchSupport.h"
 #include "ShowBench.h"
 #include "service/APIClient.h"
 #include "service/JSON.h"
@@ -23,21 +24,10 @@
 #include "support/FakeTransport.h"
 #include "viewkit/Theme.h"
 
+using Bench::runUntil;
+using Bench::PaintWatch;
+
 namespace {
-
-// Notes the first paint of the widget it watches.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 struct Round {
     double built = 0;    // reply bytes to the workspace made
@@ -45,20 +35,6 @@ struct Round {
     qsizetype slides = 0;
     bool rail = false;  // the rail was watched, not the workspace
 };
-
-// Runs the event loop until `done` holds; false after 10 s.
-template <typename Done>
-bool runUntil(Done done)
-{
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.hasExpired(10000))
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 std::optional<Round> open(QWidget &window, APIClient &api, FakeTransport &transport, ShowImages &images,
                           const HTTPReply &reply)
@@ -82,7 +58,7 @@ std::optional<Round> open(QWidget &window, APIClient &api, FakeTransport &transp
         rail = screen->workspace();
     PaintWatch watch;
     rail->installEventFilter(&watch);
-    if (!runUntil([&] { return watch.painted; }))
+    if (!runUntil([&] { return watch.painted(); }))
         return std::nullopt;
     round.painted = clock.nsecsElapsed() / 1e6;
     round.slides = screen->workspace()->editor().deck().slides.size();

@@ -14,6 +14,7 @@
 #include <QTextStream>
 #include <algorithm>
 
+#include "BenchSupport.h"
 #include "service/APIClient.h"
 #include "service/JSON.h"
 #include "support/FakeTransport.h"
@@ -28,34 +29,11 @@
 #include "writer/WriterSaveBody.h"
 #include "writer/WriterTextView.h"
 
+using Bench::percentile;
+using Bench::runUntil;
+using Bench::PaintWatch;
+
 namespace {
-
-// Notes the paints of the widgets it watches.
-class PaintWatch : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-template <typename Done>
-bool runUntil(Done done)
-{
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.hasExpired(10000))
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 WriterRun benchRun(const QString &text, QStringList marks = {}, std::optional<QString> href = {})
 {
@@ -126,12 +104,6 @@ QByteArray benchDocumentBytes(const QList<WriterBlock> &blocks)
     document.blocks = blocks;
     document.version = 1;
     return JSON::encode(document);
-}
-
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[std::min<qsizetype>(values.size() - 1, qsizetype(p * values.size()))];
 }
 
 struct Opened {
