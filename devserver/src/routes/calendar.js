@@ -1,27 +1,10 @@
 // The calendar routes (calendar.js holds their rules).
-import { fail, ok } from '../http.js';
 import { requireOrganization } from '../auth.js';
-import { ChatError } from '../chat.js';
 import {
   calendarPeople, createEvent, deleteEvent, eventForExport, eventsInRange, getEvent, respondToEvent, updateEvent,
 } from '../calendar.js';
 import { icsOf } from '../icalendar.js';
-
-const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
-
-// A route that answers itself; refusals become their error replies.
-function reply(handler) {
-  return (req, res) => {
-    try {
-      handler(req, res);
-    } catch (error) {
-      if (!(error instanceof ChatError)) throw error;
-      fail(res, error.status, error.code, error.message, error.details);
-    }
-  };
-}
-
-const answer = (handler) => reply((req, res) => ok(res, handler(req)));
+import { answer, bodyOf, reply } from './answer.js';
 
 export function register(router, ctx) {
   const member = requireOrganization(ctx);

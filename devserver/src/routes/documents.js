@@ -1,6 +1,5 @@
 // The document routes (documents.js holds their rules). Uploads come as the raw request body,
 // never through the JSON parser, and are checked before a byte of it is read.
-import { fail, ok } from '../http.js';
 import { requireOrganization } from '../auth.js';
 import { ChatError } from '../chat.js';
 import {
@@ -8,28 +7,10 @@ import {
   documentPeople, download, listing, updateFile,
 } from '../documents.js';
 import { sendStoredFile } from '../fileReplies.js';
-
-const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
+import { answer, bodyOf, reply } from './answer.js';
 
 // The paths whose POST body is a file's bytes; app.js keeps them away from the JSON parser.
 export const rawUploadPath = /^\/api\/v1\/documents\/files(\/[^/]+\/versions)?$/;
-
-function refusal(res, error) {
-  if (!(error instanceof ChatError)) throw error;
-  fail(res, error.status, error.code, error.message, error.details);
-}
-
-function reply(handler) {
-  return async (req, res) => {
-    try {
-      await handler(req, res);
-    } catch (error) {
-      refusal(res, error);
-    }
-  };
-}
-
-const answer = (handler) => reply(async (req, res) => ok(res, await handler(req)));
 
 const tooLarge = (limit) => new ChatError(413, 'PAYLOAD_TOO_LARGE',
   `Files can be at most ${Math.floor(limit / (1024 * 1024))} MB.`);

@@ -1,6 +1,5 @@
 // The notebook routes (notebook.js holds their rules). Attachments come as the raw request body,
 // like document uploads; a public link is a web page read without signing in.
-import { fail, ok } from '../http.js';
 import { requireOrganization } from '../auth.js';
 import { ChatError } from '../chat.js';
 import {
@@ -10,24 +9,10 @@ import {
 } from '../notebook.js';
 import { readBody } from './documents.js';
 import { sendStoredFile } from '../fileReplies.js';
-
-const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
+import { answer, bodyOf, reply } from './answer.js';
 
 // The path whose POST body is a file's bytes; app.js keeps it away from the JSON parser.
 export const rawUploadPath = /^\/api\/v1\/notebook\/notes\/[^/]+\/files$/;
-
-function reply(handler) {
-  return async (req, res) => {
-    try {
-      await handler(req, res);
-    } catch (error) {
-      if (!(error instanceof ChatError)) throw error;
-      fail(res, error.status, error.code, error.message, error.details);
-    }
-  };
-}
-
-const answer = (handler) => reply(async (req, res) => ok(res, await handler(req)));
 
 export function register(router, ctx) {
   const member = requireOrganization(ctx);

@@ -1,6 +1,5 @@
 // The spreadsheet routes (sheets.js holds their rules). A CSV import comes as the raw request
 // body, checked before a byte of it is read; a public link is a web page read without signing in.
-import { fail, ok } from '../http.js';
 import { requireOrganization } from '../auth.js';
 import { ChatError } from '../chat.js';
 import {
@@ -10,22 +9,10 @@ import {
   sheetPeople,
 } from '../sheets.js';
 import { readBody } from './documents.js';
-
-const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
+import { answer, bodyOf } from './answer.js';
 
 // The path whose POST body is a file's bytes; app.js keeps it away from the JSON parser.
 export const rawUploadPath = /^\/api\/v1\/sheets\/workbooks\/[^/]+\/sheets\/[^/]+\/csv$/;
-
-const answer = (handler) => async (req, res) => {
-  let data;
-  try {
-    data = await handler(req);
-  } catch (error) {
-    if (!(error instanceof ChatError)) throw error;
-    return fail(res, error.status, error.code, error.message, error.details);
-  }
-  ok(res, data);
-};
 
 export function register(router, ctx) {
   const member = requireOrganization(ctx);

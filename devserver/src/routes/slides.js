@@ -1,6 +1,5 @@
 // The presentation routes (slides.js holds their rules). A save and an image upload come as the
 // raw request body, so that the save's size is measured in bytes before a byte of it is parsed.
-import { ok, fail } from '../http.js';
 import { requireOrganization } from '../auth.js';
 import { ChatError } from '../chat.js';
 import { sendStoredFile } from '../fileReplies.js';
@@ -9,23 +8,11 @@ import {
   readImage, saveDeck, setPublicLink, setSharing, slidePeople,
 } from '../slides.js';
 import { readBody } from './documents.js';
-
-const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
+import { answer, bodyOf, reply } from './answer.js';
 
 // The requests whose body app.js keeps away from the JSON parser: a save and an image upload.
 export const rawBody = (req) => (req.method === 'PUT' && /^\/api\/v1\/slides\/presentations\/[^/]+$/.test(req.path))
   || (req.method === 'POST' && /^\/api\/v1\/slides\/presentations\/[^/]+\/images$/.test(req.path));
-
-const answer = (handler) => async (req, res) => {
-  let data;
-  try {
-    data = await handler(req, res);
-  } catch (error) {
-    if (!(error instanceof ChatError)) throw error;
-    return fail(res, error.status, error.code, error.message, error.details);
-  }
-  if (data !== undefined) ok(res, data);
-};
 
 async function saveBody(req) {
   try {
@@ -56,7 +43,7 @@ export function register(router, ctx) {
     const type = checkImageUpload(...as(req), req.params.id, req.get('content-type'));
     return addImage(...as(req), req.params.id, type, await readBody(req, IMAGE_LIMIT));
   }));
-  router.get(`${deck}/images/:imageId`, member, answer((req, res) => {
+  router.get(`${deck}/images/:imageId`, member, reply((req, res) => {
     sendStoredFile(res, readImage(...as(req), req.params.id, req.params.imageId));
   }));
 

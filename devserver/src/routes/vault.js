@@ -1,25 +1,11 @@
 // The vault routes (vault.js holds their rules).
-import { fail, ok } from '../http.js';
 import { requireOrganization } from '../auth.js';
-import { ChatError } from '../chat.js';
 import {
   askToShare, cancelPending, changePassword, createItem, createProfile, deleteItem, itemActivity, itemPending,
   leaveItem, listItems, listPending, memberKeys, readAccess, readProfile, recordReveal, rekeyItem, saveItem,
   shareItem, vaultPeople,
 } from '../vault.js';
-
-const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
-
-const answer = (handler) => async (req, res) => {
-  let data;
-  try {
-    data = await handler(req);
-  } catch (error) {
-    if (!(error instanceof ChatError)) throw error;
-    return fail(res, error.status, error.code, error.message, error.details);
-  }
-  ok(res, data);
-};
+import { answer, bodyOf } from './answer.js';
 
 export function register(router, ctx) {
   const member = requireOrganization(ctx);

@@ -2,7 +2,6 @@
 // `access(least)`, which loads the document into req.doc when the user's access reaches `least`.
 // A save and an image upload come as the raw request body, so that the save's size is measured in
 // bytes before a byte of it is parsed.
-import { fail, ok } from '../http.js';
 import { requireOrganization } from '../auth.js';
 import { ChatError } from '../chat.js';
 import { sendStoredFile } from '../fileReplies.js';
@@ -12,25 +11,11 @@ import {
   setPublicLink, setResolved, setSharing, writerPeople,
 } from '../writer.js';
 import { readBody } from './documents.js';
-
-const bodyOf = (req) => (req.body && typeof req.body === 'object' && !Array.isArray(req.body) ? req.body : {});
+import { answer, bodyOf, refused, reply } from './answer.js';
 
 // The requests whose body app.js keeps away from the JSON parser: a save and an image upload.
 export const rawBody = (req) => (req.method === 'PUT' && /^\/api\/v1\/writer\/documents\/[^/]+$/.test(req.path))
   || (req.method === 'POST' && /^\/api\/v1\/writer\/documents\/[^/]+\/images$/.test(req.path));
-
-const refused = (res, error) => fail(res, error.status, error.code, error.message, error.details);
-
-const answer = (handler) => async (req, res) => {
-  let data;
-  try {
-    data = await handler(req, res);
-  } catch (error) {
-    if (!(error instanceof ChatError)) throw error;
-    return refused(res, error);
-  }
-  if (data !== undefined) ok(res, data);
-};
 
 async function saveBody(req) {
   try {
@@ -77,7 +62,7 @@ export function register(router, ctx) {
     const type = imageType(req.get('content-type'));
     return addImage(req.doc, type, await readBody(req, IMAGE_LIMIT));
   }));
-  router.get(`${doc}/images/:imageId`, member, access('view'), answer((req, res) => {
+  router.get(`${doc}/images/:imageId`, member, access('view'), reply((req, res) => {
     sendStoredFile(res, readImage(req.doc, req.params.imageId));
   }));
 
