@@ -9,6 +9,7 @@ import { findUser, membershipOf, permissionsFor } from './auth.js';
 import { ChatError, forbidden, newId, notFound, textList } from './chat.js';
 import { createMeetingConversation } from './conversations.js';
 import { appearances } from './recurrence.js';
+import { refuse } from './office.js';
 
 export const TITLE_LIMIT = 200;
 const ATTENDEE_LIMIT = 100;
@@ -72,8 +73,6 @@ class Problems {
     throw new ChatError(400, 'VALIDATION_ERROR', message, this.details);
   }
 }
-
-const refuse = (path, message) => new ChatError(400, 'VALIDATION_ERROR', message, [{ path, message }]);
 
 function text(value, path, limit, what, { trim = true } = {}) {
   if (value === undefined || value === null) return '';

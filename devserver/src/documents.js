@@ -9,6 +9,7 @@
 // whether the viewer may manage are filled in per request, and the bytes never leave with them.
 import { findUser, membershipOf, permissionsFor } from './auth.js';
 import { ChatError, characters, forbidden, newId, notFound } from './chat.js';
+import { person, refuse } from './office.js';
 
 export const VISIBILITIES = ['private', 'organization'];
 // The largest file (or new version) taken, in bytes.
@@ -34,8 +35,6 @@ export function assertDocuments(user, organizationId) {
   if (!membership || !permissionsFor(membership).includes('documents.use'))
     throw forbidden('You cannot use documents in this organization.');
 }
-
-const refuse = (path, message) => new ChatError(400, 'VALIDATION_ERROR', message, [{ path, message }]);
 
 // Owners and admins of the organization manage every folder and every file they can see.
 function administers(user, organizationId) {
@@ -85,9 +84,6 @@ export function contentTypeOf(header) {
 
 // ---- What a viewer sees ------------------------------------------------------------------------
 
-function person(ctx, userId) {
-  return { id: userId, name: findUser(ctx, userId)?.name ?? 'Former member' };
-}
 
 const sharedWithUser = (file, userId) => file.sharedWith.includes(userId);
 const visibleTo = (file, userId) =>

@@ -9,9 +9,9 @@
 //
 // The version of a note counts its content saves only: organizing, sharing and files leave it, so
 // an open editor does not meet a conflict after its own user pinned the note.
-import { randomBytes } from 'node:crypto';
 import { findUser, membershipOf, permissionsFor } from './auth.js';
 import { ChatError, characters, forbidden, newId, notFound } from './chat.js';
+import { nowText, person, refuse, token } from './office.js';
 
 export const COLORS = ['yellow', 'orange', 'red', 'pink', 'purple', 'blue', 'teal', 'green', 'gray'];
 export const VIEWS = ['notes', 'shared', 'reminders', 'archived', 'trash'];
@@ -55,9 +55,6 @@ export function assertNotebook(user, organizationId) {
     throw forbidden('You cannot use the notebook in this organization.');
 }
 
-const refuse = (path, message) => new ChatError(400, 'VALIDATION_ERROR', message, [{ path, message }]);
-const nowText = () => new Date().toISOString();
-const person = (ctx, userId) => ({ id: userId, name: findUser(ctx, userId)?.name ?? 'Former member' });
 const stronger = (a, b) => (a === 'edit' || b === 'edit' ? 'edit' : a ?? b);
 
 // ---- Access ------------------------------------------------------------------------------------
@@ -496,7 +493,7 @@ export function setPublicLink(ctx, user, organizationId, id, input) {
   const enabled = validFlag(input.enabled, 'enabled');
   const regenerate = input.regenerate === undefined ? false : validFlag(input.regenerate, 'regenerate');
   if (!enabled) note.publicToken = null;
-  else if (!note.publicToken || regenerate) note.publicToken = randomBytes(16).toString('base64url');
+  else if (!note.publicToken || regenerate) note.publicToken = token();
   return noteView(ctx, note, user.id);
 }
 

@@ -14,10 +14,10 @@
 //
 // Row and column changes rewrite formulas with the workbook engine's own shifting (logic/), and
 // the CSV export computes values with its evaluator; both are loaded on first use.
-import { randomBytes } from 'node:crypto';
 import { findUser, isStaff, membershipOf, permissionsFor } from './auth.js';
 import { ChatError, characters, forbidden, newId, notFound } from './chat.js';
 import { CHART_FIELDS, COLS, FILTER, FORMAT, META_PATCH, ROWS, checked } from './sheetRecords.js';
+import { nowText, person, refuse, token } from './office.js';
 
 export const VERSION_LIMIT = 30;
 export const BATCH_LIMIT = 2000;
@@ -72,9 +72,6 @@ export function assertSheets(user, organizationId) {
     throw forbidden('You cannot use spreadsheets in this organization.');
 }
 
-const refuse = (path, message) => new ChatError(400, 'VALIDATION_ERROR', message, [{ path, message }]);
-const nowText = () => new Date().toISOString();
-const person = (ctx, userId) => ({ id: userId, name: findUser(ctx, userId)?.name ?? 'Former member' });
 export const cellKey = (sheetId, row, col) => `${sheetId}:${row}:${col}`;
 export const isFilled = (cell) => cell.input !== '' || cell.format !== null || cell.note !== '';
 
@@ -685,7 +682,7 @@ export function setPublicLink(ctx, user, organizationId, id, input) {
   const regenerate = input.regenerate ?? false;
   if (typeof regenerate !== 'boolean') throw refuse('regenerate', 'regenerate is true or false.');
   if (!input.enabled) workbook.publicToken = null;
-  else if (!workbook.publicToken || regenerate) workbook.publicToken = randomBytes(16).toString('base64url');
+  else if (!workbook.publicToken || regenerate) workbook.publicToken = token();
   return metaView(ctx, workbook, user.id);
 }
 

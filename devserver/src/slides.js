@@ -10,6 +10,7 @@
 import { randomBytes } from 'node:crypto';
 import { findUser, isStaff, membershipOf, permissionsFor } from './auth.js';
 import { ChatError, characters, forbidden, newId, notFound } from './chat.js';
+import { accessOf, IMAGE_TYPES, nowText, person, refuse, token } from './office.js';
 
 export const THEME_IDS = ['aurora', 'midnight', 'ember', 'forest', 'dusk'];
 export const BODY_LIMIT = 1_000_000;
@@ -26,13 +27,6 @@ const COLUMN_LIMIT = 10;
 const SHARE_LIMIT = 100;
 const ROLES = ['view', 'edit'];
 const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
-
-// The image types taken, each told apart by its first bytes.
-export const IMAGE_TYPES = {
-  'image/png': (b) => b.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])),
-  'image/jpeg': (b) => b.length > 3 && b[0] === 0xff && b[1] === 0xd8 && b[2] === 0xff,
-  'image/webp': (b) => b.length >= 12 && b.subarray(0, 4).toString('latin1') === 'RIFF' && b.subarray(8, 12).toString('latin1') === 'WEBP',
-};
 
 export const publicPathOf = (token) => `/shared/slides/${token}`;
 
@@ -51,18 +45,9 @@ export function assertSlides(user, organizationId) {
     throw forbidden('You cannot use presentations in this organization.');
 }
 
-const refuse = (path, message) => new ChatError(400, 'VALIDATION_ERROR', message, [{ path, message }]);
-const nowText = () => new Date().toISOString();
-const person = (ctx, userId) => ({ id: userId, name: findUser(ctx, userId)?.name ?? 'Former member' });
-const token = () => randomBytes(16).toString('base64url');
 export const elementId = () => randomBytes(8).toString('hex');
 
 // ---- Access ------------------------------------------------------------------------------------
-
-export function accessOf(deck, userId) {
-  if (deck.ownerId === userId) return 'owner';
-  return deck.shares.find((s) => s.userId === userId)?.access ?? null;
-}
 
 function visibleDeck(ctx, user, organizationId, id) {
   assertSlides(user, organizationId);

@@ -14,6 +14,7 @@ import { createPublicKey, timingSafeEqual } from 'node:crypto';
 import { findUser, membershipOf, permissionsFor } from './auth.js';
 import { ChatError, forbidden, newId, notFound } from './chat.js';
 import { emitToUser } from './realtime.js';
+import { nowText, refuse } from './office.js';
 
 export const ACTIVITY_PAGE = 100;
 export const CONTENT_LIMIT = 1_000_000; // base64 characters of one item's sealed content
@@ -32,9 +33,7 @@ function store(ctx) {
   return ctx.state.vault;
 }
 
-const refuse = (path, message) => new ChatError(400, 'VALIDATION_ERROR', message, [{ path, message }]);
 const conflict = () => new ChatError(409, 'CONFLICT', 'This item was changed in the meantime. Reload it and try again.');
-const nowText = () => new Date().toISOString();
 const nameOf = (ctx, userId) => findUser(ctx, userId)?.name ?? 'Former member';
 
 function vaultMember(user, organizationId) {

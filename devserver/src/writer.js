@@ -13,6 +13,7 @@
 import { randomBytes } from 'node:crypto';
 import { findUser, isStaff, membershipOf, permissionsFor } from './auth.js';
 import { ChatError, characters, forbidden, newId, notFound } from './chat.js';
+import { accessOf, IMAGE_TYPES, nowText, person, refuse, token } from './office.js';
 
 export const BODY_LIMIT = 1_000_000;
 export const IMAGE_LIMIT = 10 * 1024 * 1024;
@@ -28,13 +29,6 @@ export const RANKS = { view: 1, comment: 2, edit: 3, owner: 4 };
 
 // Image ids go into request paths: letters, digits, "-" and "_" only.
 export const SAFE_ID = /^[A-Za-z0-9_-]{1,64}$/;
-
-// The image types taken, each told apart by its first bytes.
-export const IMAGE_TYPES = {
-  'image/png': (b) => b.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])),
-  'image/jpeg': (b) => b.length > 3 && b[0] === 0xff && b[1] === 0xd8 && b[2] === 0xff,
-  'image/webp': (b) => b.length >= 12 && b.subarray(0, 4).toString('latin1') === 'RIFF' && b.subarray(8, 12).toString('latin1') === 'WEBP',
-};
 
 export const publicPathOf = (token) => `/shared/writer/${token}`;
 
@@ -54,18 +48,9 @@ export function assertWriter(user, organizationId) {
     throw forbidden('You cannot use documents in this organization.');
 }
 
-const refuse = (path, message) => new ChatError(400, 'VALIDATION_ERROR', message, [{ path, message }]);
-const nowText = () => new Date().toISOString();
-const person = (ctx, userId) => ({ id: userId, name: findUser(ctx, userId)?.name ?? 'Former member' });
-const token = () => randomBytes(16).toString('base64url');
 export const newBlockId = () => randomBytes(9).toString('base64url');
 
 // ---- Access ------------------------------------------------------------------------------------
-
-export function accessOf(doc, userId) {
-  if (doc.ownerId === userId) return 'owner';
-  return doc.shares.find((s) => s.userId === userId)?.access ?? null;
-}
 
 const REFUSALS = {
   comment: 'You can read this document but not comment on it.',
