@@ -1,4 +1,4 @@
-// Makes src/vaultSeed.js: Grace's demo vault and one item of hers, sealed the way the desktop client
+// Makes src/vaultSeedValues.js: Grace's demo vault and one item of hers, sealed the way the desktop client
 // seals them, so that the server starts with values it cannot open. Run it by hand when the seed
 // should change (`node scripts/make-vault-seed.mjs`); the server only reads the file it writes.
 //
@@ -94,8 +94,6 @@ function source({ profile, item }) {
 // item "${SECRET.name}" in IVRA Demo, waiting to be shared with Ada Lovelace, who can view it once she sets
 // up a vault of her own. The server cannot open any of it: every value was sealed by the generator.
 
-const HOUR = 60 * 60 * 1000;
-
 export const GRACE_PROFILE = Object.freeze({
 ${lines(profile, '  ')}
 });
@@ -104,39 +102,11 @@ ${lines(profile, '  ')}
 export const TEAM_WIFI = Object.freeze({
 ${lines(item, '  ')}
 });
-
-// The vault store of vault.js, and Ada's notice of the share that waits for her: the one askToShare
-// gives a colleague without a vault.
-export function seedVault(now, notifications) {
-  const at = (hoursAgo) => new Date(now - hoursAgo * HOUR).toISOString();
-  const created = at(72);
-  const asked = at(2);
-  const item = {
-    id: 'vit-team-wifi', organizationId: 'org-demo', ownerId: 'user-grace', ciphertext: TEAM_WIFI.ciphertext,
-    iv: TEAM_WIFI.iv, version: 1, createdAt: created, updatedAt: created,
-    keys: new Map([['user-grace', { wrappedKey: TEAM_WIFI.wrappedKey, permission: 'owner' }]]),
-    activity: [
-      { id: 'act-team-wifi-1', action: 'created', userId: 'user-grace', detail: '', at: created },
-      { id: 'act-team-wifi-2', action: 'asked to share', userId: 'user-grace', detail: 'with Ada Lovelace, can view', at: asked },
-    ],
-  };
-  const share = { id: 'vps-team-wifi-ada', itemId: item.id, recipientId: 'user-ada', permission: 'view', createdAt: asked };
-  notifications.push({
-    id: 'ntf-vault-ada', userId: 'user-ada', organizationId: 'org-demo', type: 'update',
-    title: 'Grace Hopper wants to share a vault item with you', body: 'Set up your vault to receive it.', link: null,
-    readAt: null, createdAt: asked,
-  });
-  return {
-    profiles: new Map([['user-grace', { ...GRACE_PROFILE }]]),
-    items: new Map([[item.id, item]]),
-    pending: new Map([[share.id, share]]),
-  };
-}
 `;
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const target = fileURLToPath(new URL('../src/vaultSeed.js', import.meta.url));
+  const target = fileURLToPath(new URL('../src/vaultSeedValues.js', import.meta.url));
   writeFileSync(target, source(make()));
   console.log(`wrote ${target}`);
 }

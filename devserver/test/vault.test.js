@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { constants, createHmac, createPublicKey, generateKeyPairSync, pbkdf2Sync, publicEncrypt, randomBytes } from 'node:crypto';
 import { createServer } from '../src/app.js';
 import { ACTIVITY_PAGE } from '../src/vault.js';
-import { GRACE_PROFILE, TEAM_WIFI } from '../src/vaultSeed.js';
+import { GRACE_PROFILE, TEAM_WIFI } from '../src/vaultSeedValues.js';
 
 const accounts = {
   ada: ['ada@example.com', 'demo-pass-1'],
