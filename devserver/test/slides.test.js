@@ -3,56 +3,15 @@
 // who may do each.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from '../src/app.js';
 import { png } from '../src/seedFiles.js';
+import { withServer } from './serverHarness.js';
 
-const accounts = {
-  ada: ['ada@example.com', 'demo-pass-1', 'org-demo'],
-  grace: ['grace@example.com', 'demo-pass-2', 'org-demo'],
-  alan: ['alan@example.com', 'demo-pass-3', 'org-demo'],
-  ines: ['ines@example.com', 'demo-pass-team', 'org-demo'],
-};
-
-// `send(who, method, path, {json, bytes, type})` gives {status, body (parsed JSON or a Buffer), type}.
-async function withSlides(run) {
-  const server = createServer();
-  const port = await server.listen(0);
-  const base = `http://127.0.0.1:${port}/api/v1`;
-  const tokens = {};
-  const send = async (who, method, path, { json, bytes, type } = {}) => {
-    const [email, password, org] = accounts[who];
-    if (!tokens[who]) {
-      const login = await fetch(`${base}/auth/login`, {
-        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ email, password }),
-      });
-      tokens[who] = (await login.json()).data.tokens.accessToken;
-    }
-    const headers = { authorization: `Bearer ${tokens[who]}`, 'x-ivra-org': org };
-    let body;
-    if (json !== undefined) [headers['content-type'], body] = ['application/json', JSON.stringify(json)];
-    if (bytes !== undefined) [headers['content-type'], body] = [type ?? 'application/json', bytes];
-    const reply = await fetch(`${base}${path}`, { method, headers, body });
-    const replyType = reply.headers.get('content-type') ?? '';
-    const raw = Buffer.from(await reply.arrayBuffer());
-    return { status: reply.status, type: replyType, body: replyType.startsWith('application/json') ? JSON.parse(raw) : raw };
-  };
-  const data = async (who, method, path, options) => {
-    const reply = await send(who, method, path, options);
-    assert.equal(reply.status, 200, `${method} ${path}: ${JSON.stringify(reply.body)}`);
-    return reply.body.data;
-  };
-  try {
-    await run({ send, data });
-  } finally {
-    await server.close();
-  }
-}
 
 // The save body of a presentation as the client writes it.
 const body = (deck, changes = {}) => ({ revision: deck.revision, title: deck.title, theme: deck.theme, slides: deck.slides, ...changes });
 const save = (send, who, deck, changes) => send(who, 'PUT', `/slides/presentations/${deck.id}`, { bytes: JSON.stringify(body(deck, changes)) });
 
-test('the demo decks are listed by access, newest first, with their covers', () => withSlides(async ({ data }) => {
+test('the demo decks are listed by access, newest first, with their covers', () => withServer(async ({ data }) => {
   const ada = await data('ada', 'GET', '/slides/presentations');
   assert.deepEqual(ada.map((d) => [d.id, d.access]), [['deck-principles', 'edit'], ['deck-review', 'owner'], ['deck-onboarding', 'owner']]);
   const review = ada.find((d) => d.id === 'deck-review');
@@ -65,7 +24,7 @@ test('the demo decks are listed by access, newest first, with their covers', () 
   assert.deepEqual(await data('alan', 'GET', '/slides/presentations'), []);
 }));
 
-test('a new presentation has a title slide; an empty title or unknown theme is refused', () => withSlides(async ({ send, data }) => {
+test('a new presentation has a title slide; an empty title or unknown theme is refused', () => withServer(async ({ send, data }) => {
   const made = await data('alan', 'POST', '/slides/presentations', { json: { title: '  Launch plan \n', themeId: 'ember' } });
   assert.equal(made.title, 'Launch plan');
   assert.equal(made.access, 'owner');
@@ -86,7 +45,7 @@ test('a new presentation has a title slide; an empty title or unknown theme is r
   }
 }));
 
-test('saving goes by revision; the deck is stored as sent', () => withSlides(async ({ send, data }) => {
+test('saving goes by revision; the deck is stored as sent', () => withServer(async ({ send, data }) => {
   const deck = await data('ada', 'GET', '/slides/presentations/deck-review');
   const slides = [{ ...deck.slides[0], notes: 'Open with the numbers.' }];
   const saved = await data('ada', 'PUT', '/slides/presentations/deck-review', { bytes: JSON.stringify(body(deck, { slides, title: ' Q3 review ' })) });
@@ -108,7 +67,7 @@ test('saving goes by revision; the deck is stored as sent', () => withSlides(asy
   assert.equal((await send('alan', 'PUT', '/slides/presentations/deck-review', { bytes: '{}' })).status, 404);
 }));
 
-test('a save body over 1,000,000 bytes is refused, one of exactly that size is read', () => withSlides(async ({ send, data }) => {
+test('a save body over 1,000,000 bytes is refused, one of exactly that size is read', () => withServer(async ({ send, data }) => {
   const deck = await data('ada', 'GET', '/slides/presentations/deck-onboarding');
   // 100 empty slides whose notes (at most 10,000 characters each) fill the body to `bytes`.
   const sized = (revision, bytes) => {
@@ -130,7 +89,7 @@ test('a save body over 1,000,000 bytes is refused, one of exactly that size is r
   assert.equal((await data('ada', 'GET', path)).revision, deck.revision + 1);
 }));
 
-test('a save with a broken field names it', () => withSlides(async ({ send, data }) => {
+test('a save with a broken field names it', () => withServer(async ({ send, data }) => {
   const deck = await data('ada', 'GET', '/slides/presentations/deck-review');
   const element = deck.slides[0].elements[0];
   const withElement = (changes) => ({ slides: [{ ...deck.slides[0], elements: [{ ...element, ...changes }] }] });
@@ -156,7 +115,7 @@ test('a save with a broken field names it', () => withSlides(async ({ send, data
   assert.equal((await data('ada', 'GET', '/slides/presentations/deck-review')).revision, deck.revision);
 }));
 
-test('only the owner deletes', () => withSlides(async ({ send, data }) => {
+test('only the owner deletes', () => withServer(async ({ send, data }) => {
   assert.equal((await send('ada', 'DELETE', '/slides/presentations/deck-principles')).status, 403);
   assert.equal((await send('grace', 'DELETE', '/slides/presentations/deck-review')).status, 403);
   assert.deepEqual(await data('ada', 'DELETE', '/slides/presentations/deck-review'), { deleted: true });
@@ -164,7 +123,7 @@ test('only the owner deletes', () => withSlides(async ({ send, data }) => {
   assert.equal((await send('ada', 'DELETE', '/slides/presentations/deck-review')).status, 404);
 }));
 
-test('images: PNG, JPEG and WebP by their first bytes, read back by whoever sees the deck', () => withSlides(async ({ send, data }) => {
+test('images: PNG, JPEG and WebP by their first bytes, read back by whoever sees the deck', () => withServer(async ({ send, data }) => {
   const picture = png(4, 4, () => [255, 0, 0]);
   const jpeg = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 0x10]);
   const webp = Buffer.concat([Buffer.from('RIFF'), Buffer.alloc(4), Buffer.from('WEBPVP8 ')]);
@@ -194,7 +153,7 @@ test('images: PNG, JPEG and WebP by their first bytes, read back by whoever sees
     assert.equal((await send('ada', 'GET', `/slides/presentations/deck-onboarding/images/${id}`)).status, 404, id);
 }));
 
-test('sharing and links are the owner\'s; the links show to the owner only', () => withSlides(async ({ send, data }) => {
+test('sharing and links are the owner\'s; the links show to the owner only', () => withServer(async ({ send, data }) => {
   const people = await data('ada', 'GET', '/slides/people');
   assert.ok(people.some((p) => p.id === 'user-alan'));
   assert.ok(!people.some((p) => p.id === 'user-ada' || p.id === 'user-ines'));

@@ -3,58 +3,16 @@
 // types, colleagues, sharing and the public link, and who may do each.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from '../src/app.js';
 import { png } from '../src/seedFiles.js';
+import { withServer } from './serverHarness.js';
 
-const accounts = {
-  ada: ['ada@example.com', 'demo-pass-1', 'org-demo'],
-  grace: ['grace@example.com', 'demo-pass-2', 'org-demo'],
-  alan: ['alan@example.com', 'demo-pass-3', 'org-demo'],
-  ines: ['ines@example.com', 'demo-pass-team', 'org-demo'],
-  katherine: ['katherine@example.com', 'demo-pass-4', 'org-research'],
-};
-
-// `send(who, method, path, {json, bytes, type})` gives {status, body (parsed JSON or a Buffer), type}.
-async function withWriter(run) {
-  const server = createServer();
-  const port = await server.listen(0);
-  const root = `http://127.0.0.1:${port}`;
-  const tokens = {};
-  const send = async (who, method, path, { json, bytes, type } = {}) => {
-    const [email, password, org] = accounts[who];
-    if (!tokens[who]) {
-      const login = await fetch(`${root}/api/v1/auth/login`, {
-        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ email, password }),
-      });
-      tokens[who] = (await login.json()).data.tokens.accessToken;
-    }
-    const headers = { authorization: `Bearer ${tokens[who]}`, 'x-ivra-org': org };
-    let body;
-    if (json !== undefined) [headers['content-type'], body] = ['application/json', JSON.stringify(json)];
-    if (bytes !== undefined) [headers['content-type'], body] = [type ?? 'application/json', bytes];
-    const reply = await fetch(`${root}/api/v1${path}`, { method, headers, body });
-    const replyType = reply.headers.get('content-type') ?? '';
-    const raw = Buffer.from(await reply.arrayBuffer());
-    return { status: reply.status, type: replyType, body: replyType.startsWith('application/json') ? JSON.parse(raw) : raw };
-  };
-  const data = async (who, method, path, options) => {
-    const reply = await send(who, method, path, options);
-    assert.equal(reply.status, 200, `${method} ${path}: ${JSON.stringify(reply.body)}`);
-    return reply.body.data;
-  };
-  try {
-    await run({ send, data, root, server });
-  } finally {
-    await server.close();
-  }
-}
 
 // The save body as the client writes it.
 const body = (doc, changes = {}) => JSON.stringify({ version: doc.version, title: doc.title, blocks: doc.blocks, ...changes });
 const save = (send, who, doc, changes) => send(who, 'PUT', `/writer/documents/${doc.id}`, { bytes: body(doc, changes) });
 const PICTURE = png(4, 4, () => [10, 20, 30]);
 
-test('the list and a document have the client\'s shapes, by access, newest first', () => withWriter(async ({ data }) => {
+test('the list and a document have the client\'s shapes, by access, newest first', () => withServer(async ({ data }) => {
   const ada = await data('ada', 'GET', '/writer/documents');
   assert.deepEqual(ada.map((d) => [d.id, d.access]), [['doc-launch', 'owner'], ['doc-guide', 'edit'], ['doc-meeting', 'owner']]);
   assert.deepEqual(Object.keys(ada[0]), ['id', 'title', 'owner', 'access', 'updatedAt', 'updatedBy']);
@@ -77,7 +35,7 @@ test('the list and a document have the client\'s shapes, by access, newest first
   assert.deepEqual(Object.keys(link), ['text', 'marks', 'href']);
 }));
 
-test('creating trims the title and starts with an empty paragraph; a blank or long title is refused', () => withWriter(async ({ send, data }) => {
+test('creating trims the title and starts with an empty paragraph; a blank or long title is refused', () => withServer(async ({ send, data }) => {
   const made = await data('alan', 'POST', '/writer/documents', { json: { title: '  Q3 launch plan \n' } });
   assert.equal(made.title, 'Q3 launch plan');
   assert.equal(made.access, 'owner');
@@ -95,7 +53,7 @@ test('creating trims the title and starts with an empty paragraph; a blank or lo
   }
 }));
 
-test('saving goes by version, keeps the blocks as sent and refuses bad blocks', () => withWriter(async ({ send, data }) => {
+test('saving goes by version, keeps the blocks as sent and refuses bad blocks', () => withServer(async ({ send, data }) => {
   const doc = await data('ada', 'GET', '/writer/documents/doc-meeting');
   const blocks = [
     { id: 'AAAAAAAAAAAA', type: 'heading', level: 2, runs: [{ text: 'Hi', marks: ['bold', 'sparkle'], href: null }] },
@@ -133,7 +91,7 @@ test('saving goes by version, keeps the blocks as sent and refuses bad blocks', 
   assert.equal((await send('ada', 'PUT', '/writer/documents/doc-meeting', { bytes: '{"version":' })).status, 400);
 }));
 
-test('a save body over 1,000,000 bytes is refused, one of exactly that size is read', () => withWriter(async ({ send, data }) => {
+test('a save body over 1,000,000 bytes is refused, one of exactly that size is read', () => withServer(async ({ send, data }) => {
   const doc = await data('ada', 'GET', '/writer/documents/doc-meeting');
   const sized = (version, bytes) => {
     const blocks = [{ id: 'AAAAAAAAAAAA', type: 'code', text: '' }];
@@ -149,7 +107,7 @@ test('a save body over 1,000,000 bytes is refused, one of exactly that size is r
   assert.equal(exact.version, doc.version + 1);
 }));
 
-test('each role reaches only what it may', () => withWriter(async ({ send, data }) => {
+test('each role reaches only what it may', () => withServer(async ({ send, data }) => {
   const launch = await data('ada', 'GET', '/writer/documents/doc-launch'); // Grace comments
   const meeting = await data('ada', 'GET', '/writer/documents/doc-meeting'); // Grace reads
   const guide = await data('grace', 'GET', '/writer/documents/doc-guide'); // Ada edits
@@ -190,7 +148,7 @@ test('each role reaches only what it may', () => withWriter(async ({ send, data 
   assert.equal(await status('ada', 'GET', '/writer/documents/doc-launch/comments'), 404);
 }));
 
-test('comments are added on a block, resolved and reopened', () => withWriter(async ({ send, data }) => {
+test('comments are added on a block, resolved and reopened', () => withServer(async ({ send, data }) => {
   const seeded = await data('ada', 'GET', '/writer/documents/doc-launch/comments');
   assert.equal(seeded.length, 2);
   assert.deepEqual(Object.keys(seeded[0]), ['id', 'blockId', 'body', 'author', 'createdAt', 'resolved', 'resolvedBy', 'resolvedAt']);
@@ -221,7 +179,7 @@ test('comments are added on a block, resolved and reopened', () => withWriter(as
   assert.equal((await send('grace', 'PATCH', '/writer/documents/doc-launch/comments/cmt-none', { json: { resolved: true } })).status, 404);
 }));
 
-test('saves are kept in the history; one person\'s saves in a row count once; a restore keeps the replaced text', () => withWriter(async ({ send, data }) => {
+test('saves are kept in the history; one person\'s saves in a row count once; a restore keeps the replaced text', () => withServer(async ({ send, data }) => {
   const history = async () => data('ada', 'GET', '/writer/documents/doc-launch/versions');
   const seeded = await history();
   assert.deepEqual(seeded.map((v) => v.id), ['ver-launch-2', 'ver-launch-1']);
@@ -261,7 +219,7 @@ test('saves are kept in the history; one person\'s saves in a row count once; a 
   assert.equal(doc.version, restored.version);
 }));
 
-test('only the newest 50 versions are kept', () => withWriter(async ({ data, server }) => {
+test('only the newest 50 versions are kept', () => withServer(async ({ data, server }) => {
   const stored = server.ctx.state.writer.documents.get('doc-guide');
   let version = stored.version;
   for (let i = 0; i < 55; i += 1) {
@@ -277,7 +235,7 @@ test('only the newest 50 versions are kept', () => withWriter(async ({ data, ser
   assert.equal(version, stored.version);
 }));
 
-test('images: upload by editors, download by readers, types and ids checked', () => withWriter(async ({ send, data }) => {
+test('images: upload by editors, download by readers, types and ids checked', () => withServer(async ({ send, data }) => {
   const seeded = await send('grace', 'GET', '/writer/documents/doc-launch/images/img-timeline');
   assert.equal(seeded.status, 200);
   assert.equal(seeded.type, 'image/png');
@@ -308,7 +266,7 @@ test('images: upload by editors, download by readers, types and ids checked', ()
   assert.equal((await send('ada', 'GET', '/writer/documents/doc-guide/images/img-none')).status, 404);
 }));
 
-test('people, sharing and the public link', () => withWriter(async ({ send, data, root }) => {
+test('people, sharing and the public link', () => withServer(async ({ send, data, root }) => {
   const people = await data('ada', 'GET', '/writer/people');
   assert.deepEqual(people[0], { id: 'user-alan', name: 'Alan Turing' });
   assert.ok(!people.some((p) => p.id === 'user-ada' || p.id === 'user-ines'), 'only other staff');
@@ -348,7 +306,7 @@ test('people, sharing and the public link', () => withWriter(async ({ send, data
   assert.equal((await send('ada', 'PUT', '/writer/documents/doc-launch/public', { json: { enabled: 'yes' } })).status, 400);
 }));
 
-test('the public page escapes the text and links only to the web', () => withWriter(async ({ send, data, root }) => {
+test('the public page escapes the text and links only to the web', () => withServer(async ({ send, data, root }) => {
   const doc = await data('ada', 'GET', '/writer/documents/doc-meeting');
   const blocks = [{ id: 'AAAAAAAAAAAA', type: 'paragraph', runs: [
     { text: '<script>alert(1)</script>', marks: [], href: null }, { text: 'click', marks: [], href: 'javascript:alert(1)' }] }];
