@@ -6,7 +6,6 @@ import assert from 'node:assert/strict';
 import { png } from '../src/seedFiles.js';
 import { withServer } from './serverHarness.js';
 
-
 // The save body of a presentation as the client writes it.
 const body = (deck, changes = {}) => ({ revision: deck.revision, title: deck.title, theme: deck.theme, slides: deck.slides, ...changes });
 const save = (send, who, deck, changes) => send(who, 'PUT', `/slides/presentations/${deck.id}`, { bytes: JSON.stringify(body(deck, changes)) });

@@ -6,7 +6,6 @@ import assert from 'node:assert/strict';
 import { png } from '../src/seedFiles.js';
 import { withServer } from './serverHarness.js';
 
-
 // The save body as the client writes it.
 const body = (doc, changes = {}) => JSON.stringify({ version: doc.version, title: doc.title, blocks: doc.blocks, ...changes });
 const save = (send, who, doc, changes) => send(who, 'PUT', `/writer/documents/${doc.id}`, { bytes: body(doc, changes) });
