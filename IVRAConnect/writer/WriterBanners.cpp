@@ -10,19 +10,7 @@
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 #include "viewkit/TintedPanel.h"
-
-namespace {
-
-QLabel *bannerLabel(const QString &text, Theme::TextStyle style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::font(style, style == Theme::TextStyle::headline ? QFont::DemiBold : QFont::Normal));
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
+#include "writer/WriterPanelParts.h"
 
 WriterBanners::WriterBanners(QWidget *parent)
     : QWidget(parent)
@@ -62,7 +50,7 @@ void WriterBanners::present(const State &state)
         auto *icon = new QLabel(panel);
         icon->setPixmap(Icons::icon(QStringLiteral("checkmark.circle"), Theme::color(Theme::SystemColor::green, palette()))
                             .pixmap(16, 16));
-        auto *text = bannerLabel(*state.notice, Theme::TextStyle::body, panel);
+        auto *text = WriterPanelText::label(*state.notice, panel, Theme::TextStyle::body, QFont::Normal, true);
         Shade::set(text, Shade::green);
         row->addWidget(icon);
         row->addWidget(text, 1);
@@ -71,8 +59,8 @@ void WriterBanners::present(const State &state)
     if (conflict) {
         QVBoxLayout *column = banner(Theme::SystemColor::orange, 0.14, QStringLiteral("conflict"));
         QWidget *panel = column->parentWidget();
-        column->addWidget(bannerLabel(conflictTitle(), Theme::TextStyle::headline, panel));
-        column->addWidget(bannerLabel(conflictText(), Theme::TextStyle::body, panel));
+        column->addWidget(WriterPanelText::label(conflictTitle(), panel, Theme::TextStyle::headline, QFont::DemiBold, true));
+        column->addWidget(WriterPanelText::label(conflictText(), panel, Theme::TextStyle::body, QFont::Normal, true));
         auto *buttons = new QHBoxLayout;
         auto *copy = new QPushButton(QStringLiteral("Copy my text"), panel);
         copy->setObjectName(QStringLiteral("copyMyText"));
@@ -85,7 +73,7 @@ void WriterBanners::present(const State &state)
         buttons->addStretch(1);
         column->addLayout(buttons);
         if (state.copied)
-            column->addWidget(bannerLabel(*state.copied, Theme::TextStyle::callout, panel));
+            column->addWidget(WriterPanelText::label(*state.copied, panel, Theme::TextStyle::callout, QFont::Normal, true));
         if (state.reloadProblem)
             column->addWidget(new ErrorText(*state.reloadProblem, panel));
     }

@@ -25,6 +25,7 @@
 #include "writer/WriterEditorModel.h"
 #include "writer/WriterEditorRow.h"
 #include "writer/WriterImages.h"
+#include "writer/WriterPanelParts.h"
 
 namespace {
 
@@ -115,16 +116,6 @@ const QList<EditorTypeTool> &editorTypeTools()
     return tools;
 }
 
-QLabel *editorSecondaryLabel(const QString &text, Theme::TextStyle style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(Theme::font(style));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    Shade::set(label, Shade::secondary);
-    return label;
-}
-
 } // namespace
 
 WriterEditorView::WriterEditorView(WriterEditorModel *model, WriterImages *images, QWidget *parent)
@@ -134,7 +125,7 @@ WriterEditorView::WriterEditorView(WriterEditorModel *model, WriterImages *image
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(buildToolbar());
-    m_hint = editorSecondaryLabel(QString(), Theme::TextStyle::callout, this);
+    m_hint = WriterPanelText::secondary(QString(), this, Theme::TextStyle::callout, QFont::Normal, true);
     m_hint->setObjectName(QStringLiteral("hint"));
     column->addWidget(m_hint);
     m_uploadError = new ErrorText(QString(), this);
@@ -298,8 +289,7 @@ QWidget *WriterEditorView::buildLinkForm()
     lines->addLayout(first);
     m_linkError = new ErrorText(QString(), m_linkForm);
     lines->addWidget(m_linkError);
-    m_linkCaption = editorSecondaryLabel(QStringLiteral("Starts with https://, http:// or mailto:"),
-                                         Theme::TextStyle::caption, m_linkForm);
+    m_linkCaption = WriterPanelText::secondary(QStringLiteral("Starts with https://, http:// or mailto:"), m_linkForm, Theme::TextStyle::caption, QFont::Normal, true);
     lines->addWidget(m_linkCaption);
     m_linkForm->hide();
     return m_linkForm;

@@ -25,24 +25,10 @@
 #include "viewkit/Theme.h"
 #include "writer/AccessBadge.h"
 #include "writer/WriterListParts.h"
+#include "writer/WriterPanelParts.h"
 #include "writer/WriterStore.h"
 
 namespace {
-
-QLabel *writerListLabel(const QString &text, QWidget *parent, Theme::TextStyle style = Theme::TextStyle::body,
-    QFont::Weight weight = QFont::Normal)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::font(style, weight));
-    return label;
-}
-
-QLabel *writerListShaded(QLabel *label)
-{
-    Shade::set(label, Shade::secondary);
-    return label;
-}
 
 // The list's page, on the text background.
 class WriterListPage : public QWidget {
@@ -104,10 +90,10 @@ QWidget *WriterListView::header()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(writerListLabel(QStringLiteral("Writer"), box, Theme::TextStyle::title2, QFont::DemiBold));
-    QLabel *about = writerListShaded(writerListLabel(
+    column->addWidget(WriterPanelText::label(QStringLiteral("Writer"), box, Theme::TextStyle::title2, QFont::DemiBold));
+    QLabel *about = WriterPanelText::secondary(
         QStringLiteral("Write documents, share them with colleagues, comment on them and go back to earlier versions."),
-        box));
+        box);
     about->setWordWrap(true);
     column->addWidget(about);
     return box;
@@ -125,7 +111,7 @@ QWidget *WriterListView::createForm()
     auto *fieldColumn = new QVBoxLayout(field);
     fieldColumn->setContentsMargins(0, 0, 0, 0);
     fieldColumn->setSpacing(4);
-    QLabel *caption = writerListLabel(QStringLiteral("Title"), field, Theme::TextStyle::callout);
+    QLabel *caption = WriterPanelText::label(QStringLiteral("Title"), field, Theme::TextStyle::callout);
     fieldColumn->addWidget(caption);
     m_title = new QLineEdit(field);
     m_title->setObjectName(QStringLiteral("documentTitle"));
@@ -159,8 +145,7 @@ QWidget *WriterListView::documentsBox()
     auto *box = new GroupBox(QStringLiteral("Documents"), 10, 6, this);
     box->setObjectName(QStringLiteral("documents"));
     QVBoxLayout *column = box->content();
-    QLabel *about = writerListShaded(
-        writerListLabel(QStringLiteral("Documents you own and ones shared with you."), box, Theme::TextStyle::callout));
+    QLabel *about = WriterPanelText::secondary(QStringLiteral("Documents you own and ones shared with you."), box, Theme::TextStyle::callout);
     about->setWordWrap(true);
     column->addWidget(about);
 
@@ -194,7 +179,7 @@ QWidget *WriterListView::documentsBox()
     m_doneSymbol = new QLabel(m_done);
     m_doneSymbol->setProperty("symbol", QStringLiteral("checkmark.circle"));
     done->addWidget(m_doneSymbol);
-    m_doneText = writerListLabel(QString(), m_done, Theme::TextStyle::callout);
+    m_doneText = WriterPanelText::label(QString(), m_done, Theme::TextStyle::callout);
     m_doneText->setObjectName(QStringLiteral("removeMessageText"));
     Shade::set(m_doneText, Shade::green);
     done->addWidget(m_doneText);
@@ -213,8 +198,7 @@ QWidget *WriterListView::documentsBox()
     m_grid->setVerticalSpacing(8);
     m_grid->setColumnStretch(0, 1);
     for (const char *heading : { "Title", "Owner", "Your access", "Last edited", "" }) {
-        QLabel *label = writerListShaded(
-            writerListLabel(QString::fromUtf8(heading), m_table, Theme::TextStyle::caption, QFont::DemiBold));
+        QLabel *label = WriterPanelText::secondary(QString::fromUtf8(heading), m_table, Theme::TextStyle::caption, QFont::DemiBold);
         m_headings.append(label);
     }
     auto *divider = new QFrame(m_table);
@@ -224,7 +208,7 @@ QWidget *WriterListView::documentsBox()
     m_divider = divider;
     column->addWidget(m_table);
 
-    m_noMatch = writerListShaded(writerListLabel(QString(), box));
+    m_noMatch = WriterPanelText::secondary(QString(), box);
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
     m_noMatch->setWordWrap(true);
     column->addWidget(m_noMatch);
@@ -243,10 +227,9 @@ QWidget *WriterListView::emptyState()
     symbol->setProperty("symbol", QStringLiteral("doc.text"));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addWidget(
-        writerListLabel(QStringLiteral("No documents yet"), empty, Theme::TextStyle::body, QFont::DemiBold), 0,
+        WriterPanelText::label(QStringLiteral("No documents yet"), empty, Theme::TextStyle::body, QFont::DemiBold), 0,
         Qt::AlignHCenter);
-    QLabel *hint = writerListShaded(
-        writerListLabel(QStringLiteral("Create one above. Documents others share with you show up here too."), empty));
+    QLabel *hint = WriterPanelText::secondary(QStringLiteral("Create one above. Documents others share with you show up here too."), empty);
     hint->setAlignment(Qt::AlignHCenter);
     hint->setWordWrap(true);
     column->addWidget(hint);
@@ -267,7 +250,7 @@ QList<QWidget *> WriterListView::row(const WriterSummary &summary, QWidget *pare
     auto *badge = new AccessBadge(summary.access, parent);
     badge->setObjectName(QStringLiteral("access-") + summary.id);
 
-    QLabel *edited = writerListShaded(writerListLabel(lastEdited(summary), parent, Theme::TextStyle::callout));
+    QLabel *edited = WriterPanelText::secondary(lastEdited(summary), parent, Theme::TextStyle::callout);
     edited->setObjectName(QStringLiteral("edited-") + summary.id);
 
     QWidget *last = nullptr;
@@ -281,7 +264,7 @@ QList<QWidget *> WriterListView::row(const WriterSummary &summary, QWidget *pare
         remove->setFont(Theme::font(Theme::TextStyle::callout));
         last = remove;
     } else {
-        last = writerListLabel(QString(), parent);
+        last = WriterPanelText::label(QString(), parent);
     }
     last->setObjectName(QStringLiteral("delete-") + summary.id);
     return { title, name, badge, edited, last };

@@ -45,11 +45,17 @@ QLabel *WriterPanelText::label(const QString &text, QWidget *parent, Theme::Text
     return label;
 }
 
+QLabel *WriterPanelText::secondary(const QString &text, QWidget *parent, Theme::TextStyle style,
+                                   QFont::Weight weight, bool wraps)
+{
+    QLabel *shaded = label(text, parent, style, weight, wraps);
+    Shade::set(shaded, Shade::secondary);
+    return shaded;
+}
+
 QLabel *WriterPanelText::note(const QString &text, QWidget *parent)
 {
-    QLabel *note = label(text, parent, Theme::TextStyle::callout, QFont::Normal, true);
-    Shade::set(note, Shade::secondary);
-    return note;
+    return secondary(text, parent, Theme::TextStyle::callout, QFont::Normal, true);
 }
 
 QString WriterPanelText::dateTime(const QDateTime &at)

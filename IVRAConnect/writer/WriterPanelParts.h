@@ -56,6 +56,9 @@ void dropRows(QWidget *container, QVBoxLayout *layout, const QString &name);
 // A plain-text label in a text style; `wraps` lets it grow downwards over as many lines as it needs.
 QLabel *label(const QString &text, QWidget *parent, Theme::TextStyle style = Theme::TextStyle::body,
               QFont::Weight weight = QFont::Normal, bool wraps = false);
+// A plain-text label in the secondary colour.
+QLabel *secondary(const QString &text, QWidget *parent, Theme::TextStyle style = Theme::TextStyle::body,
+                  QFont::Weight weight = QFont::Normal, bool wraps = false);
 // A wrapping callout-style note in the secondary colour.
 QLabel *note(const QString &text, QWidget *parent);
 // A link-styled text that wraps; it emits linkActivated(`key`) when pressed or activated by key.

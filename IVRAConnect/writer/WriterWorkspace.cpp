@@ -15,13 +15,11 @@
 
 #include "service/Graphemes.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/Format.h"
 #include "viewkit/Hairline.h"
 #include "viewkit/LeaveGuard.h"
 #include "viewkit/ModeFrame.h"
 #include "viewkit/ModeSegment.h"
 #include "viewkit/ProgressSpinner.h"
-#include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
 #include "writer/AccessBadge.h"
 #include "writer/Writer.h"
@@ -32,6 +30,7 @@
 #include "writer/WriterExport.h"
 #include "writer/WriterHistoryPanel.h"
 #include "writer/WriterImages.h"
+#include "writer/WriterPanelParts.h"
 #include "writer/WriterPrint.h"
 #include "writer/WriterReadView.h"
 #include "writer/WriterSharingPanel.h"
@@ -39,21 +38,6 @@
 #include "writer/WriterTopBar.h"
 
 namespace {
-
-QLabel *workspaceLabel(const QString &text, Theme::TextStyle style, QWidget *parent, bool secondary = true)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::font(style));
-    if (secondary)
-        Shade::set(label, Shade::secondary);
-    return label;
-}
-
-QString workspaceDate(const QDateTime &date)
-{
-    return Format::skeleton(date.toLocalTime(), "yMMMdjmm");
-}
 
 // A save that outlives the workspace: the task holds the saver (which holds the model).
 QCoro::Task<> finalWriterSave(std::shared_ptr<WriterAutosave> saver)
@@ -80,8 +64,8 @@ WriterWorkspace::WriterWorkspace(WriterStore &store, const WriterDocument &doc, 
     , m_store(store)
     , m_doc(doc)
     , m_callbacks(std::move(callbacks))
-    , m_canEdit(Writer::accessRank(doc.access).value_or(0) >= 3)
-    , m_canComment(Writer::accessRank(doc.access).value_or(0) >= 2)
+    , m_canEdit(WriterPanelAccess::canEdit(doc.access))
+    , m_canComment(WriterPanelAccess::canComment(doc.access))
     , m_model(std::make_shared<WriterEditorModel>(doc.title, doc.blocks))
     , m_saver(std::make_shared<WriterAutosave>(doc.version, doc.updatedAt, WriterAutosave::workspaceDelay,
                                                store.sender(doc.id)))
@@ -158,7 +142,7 @@ QHash<QString, int> WriterWorkspace::counts() const
 QString WriterWorkspace::statusText() const
 {
     switch (m_saver->status()) {
-    case WriterAutosave::Status::saved: return QStringLiteral("Saved ") + workspaceDate(m_saver->savedAt());
+    case WriterAutosave::Status::saved: return QStringLiteral("Saved ") + WriterPanelText::dateTime(m_saver->savedAt());
     case WriterAutosave::Status::pending: return QStringLiteral("Unsaved changes");
     case WriterAutosave::Status::saving: return QStringLiteral("Saving…");
     case WriterAutosave::Status::error:
@@ -389,11 +373,9 @@ QWidget *WriterWorkspace::buildEditorColumn(const WriterDocument &doc)
         });
         column->addWidget(m_title);
     } else {
-        auto *title = workspaceLabel(doc.title, Theme::TextStyle::title, box, false);
+        auto *title = WriterPanelText::label(doc.title, box, Theme::TextStyle::title, QFont::DemiBold, true);
         title->setObjectName(QStringLiteral("title"));
-        title->setFont(Theme::font(Theme::TextStyle::title, QFont::DemiBold));
         title->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        title->setWordWrap(true);
         title->setContentsMargins(16, 0, 16, 0);
         title->setAccessibleDescription(QStringLiteral("Heading"));
         column->addWidget(title);
@@ -408,10 +390,10 @@ QWidget *WriterWorkspace::buildEditorColumn(const WriterDocument &doc)
         column->addWidget(m_editor, 1);
         return box;
     }
-    auto *line = workspaceLabel(m_canComment
-                                    ? QStringLiteral("You can read and comment on this document. Ask the owner for edit access to change it.")
-                                    : QStringLiteral("You can read this document. Ask the owner for more access to comment or edit."),
-                                Theme::TextStyle::callout, box);
+    auto *line = WriterPanelText::secondary(
+        m_canComment ? QStringLiteral("You can read and comment on this document. Ask the owner for edit access to change it.")
+                     : QStringLiteral("You can read this document. Ask the owner for more access to comment or edit."),
+        box, Theme::TextStyle::callout);
     line->setObjectName(QStringLiteral("accessLine"));
     line->setWordWrap(true);
     line->setContentsMargins(16, 0, 16, 0);
@@ -449,16 +431,16 @@ QWidget *WriterWorkspace::buildStatusLine(const WriterDocument &doc)
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
     row->addWidget(new AccessBadge(doc.access, line));
-    if (doc.access != QLatin1StringView("owner")) {
-        auto *owner = workspaceLabel(QStringLiteral("Owner: ") + doc.owner.name, Theme::TextStyle::callout, line);
+    if (!WriterPanelAccess::canShare(doc.access)) {
+        auto *owner = WriterPanelText::secondary(QStringLiteral("Owner: ") + doc.owner.name, line, Theme::TextStyle::callout);
         owner->setObjectName(QStringLiteral("owner"));
         row->addWidget(owner);
     }
-    m_words = workspaceLabel(QString(), Theme::TextStyle::callout, line);
+    m_words = WriterPanelText::secondary(QString(), line, Theme::TextStyle::callout);
     m_words->setObjectName(QStringLiteral("words"));
     row->addWidget(m_words);
     if (m_canEdit) {
-        m_status = workspaceLabel(QString(), Theme::TextStyle::callout, line);
+        m_status = WriterPanelText::secondary(QString(), line, Theme::TextStyle::callout);
         m_status->setObjectName(QStringLiteral("saveStatus"));
         row->addWidget(m_status);
         m_saveNow = new QPushButton(QStringLiteral("Save now"), line);
@@ -467,8 +449,8 @@ QWidget *WriterWorkspace::buildStatusLine(const WriterDocument &doc)
         connect(m_saveNow, &QPushButton::clicked, this, [this] { finalWriterSave(m_saver); });
         row->addWidget(m_saveNow);
     } else if (doc.updatedBy) {
-        auto *edited = workspaceLabel(QStringLiteral("Last edited by %1, %2").arg(*doc.updatedBy, workspaceDate(doc.updatedAt)),
-                                      Theme::TextStyle::callout, line);
+        const QString text = QStringLiteral("Last edited by %1, %2").arg(*doc.updatedBy, WriterPanelText::dateTime(doc.updatedAt));
+        auto *edited = WriterPanelText::secondary(text, line, Theme::TextStyle::callout);
         edited->setObjectName(QStringLiteral("lastEdited"));
         row->addWidget(edited);
     }
@@ -508,7 +490,7 @@ QWidget *WriterWorkspace::buildSidePanel()
     m_tabs = new QButtonGroup(tabs);
     QList<std::pair<QString, QString>> choices {{QStringLiteral("Comments"), QStringLiteral("comments")},
                                                 {QStringLiteral("History"), QStringLiteral("history")}};
-    if (m_doc.access == QLatin1StringView("owner"))
+    if (WriterPanelAccess::canShare(m_doc.access))
         choices.append({QStringLiteral("Sharing"), QStringLiteral("share")});
     for (const auto &[title, value] : choices) {
         auto *segment = new ModeSegment(title, tabs);
@@ -530,7 +512,7 @@ QWidget *WriterWorkspace::buildSidePanel()
 
 void WriterWorkspace::refreshPanel()
 {
-    const bool owner = m_doc.access == QLatin1StringView("owner");
+    const bool owner = WriterPanelAccess::canShare(m_doc.access);
     QString shown = m_tab == QLatin1StringView("history") ? m_tab
         : m_tab == QLatin1StringView("share") && owner    ? m_tab
         : m_comments                                      ? QStringLiteral("comments")
