@@ -16,29 +16,12 @@
 #include "writer/WriterCommentBubble.h"
 #include "writer/WriterEdits.h"
 #include "writer/WriterImageView.h"
+#include "writer/WriterPanelParts.h"
 #include "writer/WriterStyle.h"
 #include "writer/WriterTextRow.h"
 #include "writer/WriterTextView.h"
 
 namespace {
-
-// The 1 px rule of a divider, in the secondary colour at half strength.
-class WriterDividerRule : public QWidget {
-public:
-    explicit WriterDividerRule(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QColor color = Theme::secondaryText(palette());
-        color.setAlphaF(color.alphaF() * 0.5);
-        QPainter(this).fillRect(rect(), color);
-    }
-};
 
 QBoxLayout *editorRowBox(QBoxLayout *box, int spacing)
 {
@@ -48,34 +31,6 @@ QBoxLayout *editorRowBox(QBoxLayout *box, int spacing)
 }
 
 } // namespace
-
-WriterEditorPanel::WriterEditorPanel(Look look, QWidget *parent) : QWidget(parent), m_look(look) { }
-
-void WriterEditorPanel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor text = palette().color(QPalette::Text);
-    if (m_look.fill > 0) {
-        QColor fill = text;
-        fill.setAlphaF(m_look.fill);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(frame, m_look.radius, m_look.radius);
-    }
-    if (m_look.stroke > 0 || m_look.dashed) {
-        QColor stroke = m_look.dashed ? Theme::secondaryText(palette()) : text;
-        if (!m_look.dashed)
-            stroke.setAlphaF(m_look.stroke);
-        QPen pen(stroke, 1);
-        if (m_look.dashed)
-            pen.setDashPattern({4, 4});
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame, m_look.radius, m_look.radius);
-    }
-}
 
 WriterEditorRow::Kind WriterEditorRow::kindOf(const WriterBlock &block)
 {
@@ -134,7 +89,7 @@ QWidget *WriterEditorRow::buildText(std::optional<int> number)
 
 QWidget *WriterEditorRow::buildCode()
 {
-    auto *frame = new WriterEditorPanel({.radius = 6, .fill = 0.05, .stroke = 0.12}, this);
+    auto *frame = new WriterPanelBox({.fill = QPalette::Text, .fillOpacity = 0.05, .borderOpacity = 0.12, .radius = 6}, this);
     auto *box = editorRowBox(new QVBoxLayout(frame), 0);
     // The border is drawn inside the frame's edge; the view sits within it.
     box->setContentsMargins(1, 1, 1, 1);
@@ -162,14 +117,14 @@ QWidget *WriterEditorRow::buildDivider()
     auto *line = new QWidget(this);
     auto *box = editorRowBox(new QHBoxLayout(line), 6);
     box->setContentsMargins(0, 6, 0, 6);
-    box->addWidget(new WriterDividerRule(line), 1, Qt::AlignVCenter);
+    box->addWidget(new WriterRule(0, line), 1, Qt::AlignVCenter);
     box->addWidget(removeButton(QStringLiteral("Remove divider"), line), 0, Qt::AlignVCenter);
     return line;
 }
 
 QWidget *WriterEditorRow::buildImage(WriterImages *images)
 {
-    auto *panel = new WriterEditorPanel({.radius = 8, .dashed = true}, this);
+    auto *panel = new WriterPanelBox({.fillOpacity = 0, .radius = 8, .dashed = true}, this);
     auto *lines = editorRowBox(new QVBoxLayout(panel), 6);
     lines->setContentsMargins(10, 10, 10, 10);
     auto *top = editorRowBox(new QHBoxLayout, 6);

@@ -17,26 +17,6 @@ class WriterImages;
 class WriterTextRow;
 class WriterTextView;
 
-// A rounded panel behind a part of the editor: filled with the text colour at `fill`, outlined
-// with it at `stroke` (or, dashed, in the secondary colour).
-class WriterEditorPanel : public QWidget {
-public:
-    struct Look {
-        int radius = 8;
-        qreal fill = 0;
-        qreal stroke = 0;
-        bool dashed = false;
-    };
-
-    explicit WriterEditorPanel(Look look, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    Look m_look;
-};
-
 class WriterEditorRow : public QWidget {
     Q_OBJECT
 

@@ -176,7 +176,7 @@ QAbstractButton *WriterEditorView::addTool(QWidget *bar, const QString &label, c
 
 QWidget *WriterEditorView::buildToolbar()
 {
-    auto *bar = new WriterEditorPanel({.radius = 8, .fill = 0.04}, this);
+    auto *bar = new WriterPanelBox({.fill = QPalette::Text, .fillOpacity = 0.04, .radius = 8}, this);
     bar->setObjectName(QStringLiteral("toolbar"));
     bar->setAccessibleName(QStringLiteral("Formatting"));
     bar->setAccessibleDescription(shortcutsHint());
@@ -253,7 +253,7 @@ void WriterEditorView::addTypeTools(QWidget *bar)
 
 QWidget *WriterEditorView::buildLinkForm()
 {
-    m_linkForm = new WriterEditorPanel({.radius = 8, .fill = 0.04}, this);
+    m_linkForm = new WriterPanelBox({.fill = QPalette::Text, .fillOpacity = 0.04, .radius = 8}, this);
     m_linkForm->setObjectName(QStringLiteral("linkForm"));
     auto *lines = new QVBoxLayout(m_linkForm);
     lines->setContentsMargins(10, 10, 10, 10);

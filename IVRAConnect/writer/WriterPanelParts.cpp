@@ -17,20 +17,48 @@ void WriterPanelBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_look.tint ? Theme::color(*m_look.tint, palette()) : palette().color(m_look.fill);
-    fill.setAlphaF(float(m_look.fillOpacity));
-    painter.setBrush(fill);
     const qreal radius = m_look.capsule ? height() / 2.0 : m_look.radius;
+    // Inside the edge: the half-pixel inset keeps a whole outline within the box.
+    const QRectF inside = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_look.fillOpacity > 0) {
+        QColor fill = m_look.tint ? Theme::color(*m_look.tint, palette()) : palette().color(m_look.fill);
+        fill.setAlphaF(float(m_look.fillOpacity));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(m_look.borderOpacity || m_look.dashed ? inside : QRectF(rect()), radius, radius);
+    }
+    if (!m_look.borderOpacity && !m_look.dashed)
+        return;
+    QPen pen(Theme::secondaryText(palette()), 1);
     if (m_look.borderOpacity) {
         QColor line = palette().color(QPalette::WindowText);
         line.setAlphaF(float(*m_look.borderOpacity));
-        painter.setPen(QPen(line, 1));
-        // Inside the edge: the half-pixel inset keeps the whole line within the box.
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        pen.setColor(line);
     } else {
-        painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        pen.setDashPattern({4, 4});
     }
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(inside, radius, radius);
+}
+
+WriterRule::WriterRule(int margin, QWidget *parent)
+    : QWidget(parent), m_margin(margin)
+{
+    setAccessibleName(QStringLiteral("Divider"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize WriterRule::sizeHint() const
+{
+    return {1, 2 * m_margin + 1};
+}
+
+void WriterRule::paintEvent(QPaintEvent *)
+{
+    QColor rule = Theme::secondaryText(palette());
+    rule.setAlphaF(rule.alphaF() * 0.5);
+    QPainter(this).fillRect(QRect(0, m_margin, width(), 1), rule);
 }
 
 QLabel *WriterPanelText::label(const QString &text, QWidget *parent, Theme::TextStyle style, QFont::Weight weight,

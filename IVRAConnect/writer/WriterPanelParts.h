@@ -22,16 +22,18 @@ struct WriterBinding {
 };
 
 // A rounded rectangle (corners of `radius` px) filled with a palette colour at a low opacity,
-// optionally outlined inside its edge by a 1 px line of the text colour.
+// optionally outlined inside its edge by a 1 px line of the text colour, or by a dashed line of
+// the secondary colour.
 class WriterPanelBox : public QWidget {
 public:
     struct Look {
         QPalette::ColorRole fill = QPalette::WindowText;
         qreal fillOpacity = 0.03;
-        std::optional<Theme::SystemColor> tint;  // fills with this colour instead of `fill`
-        std::optional<qreal> borderOpacity;      // of the text colour
+        std::optional<Theme::SystemColor> tint = std::nullopt;  // fills with this colour instead of `fill`
+        std::optional<qreal> borderOpacity = std::nullopt;      // of the text colour
         qreal radius = 6;
         bool capsule = false;  // fully rounded ends, whatever `radius` says
+        bool dashed = false;   // a dashed outline (4 on, 4 off) in the secondary colour
     };
 
     explicit WriterPanelBox(const Look &look, QWidget *parent = nullptr);
@@ -41,6 +43,21 @@ protected:
 
 private:
     const Look m_look;
+};
+
+// A document's divider: a one-pixel rule of the secondary colour at half strength, across the
+// width, with `margin` px above and below it.
+class WriterRule : public QWidget {
+public:
+    explicit WriterRule(int margin, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const int m_margin;
 };
 
 class QVBoxLayout;

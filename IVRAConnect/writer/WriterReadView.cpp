@@ -11,31 +11,11 @@
 #include "writer/WriterCommentBubble.h"
 #include "writer/WriterImageView.h"
 #include "writer/WriterReadText.h"
+#include "writer/WriterPanelParts.h"
 #include "writer/WriterStyle.h"
 #include "writer/WriterTextRow.h"
 
 namespace {
-
-// A divider: a one-pixel rule across the entry with a margin above and below.
-class WriterReadRule : public QWidget {
-public:
-    explicit WriterReadRule(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("writerRule"));
-        setAccessibleName(QStringLiteral("Divider"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return QSize(1, 2 * WriterReadView::ruleMargin + 1); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QColor rule = Theme::secondaryText(palette());
-        rule.setAlphaF(rule.alphaF() * 0.5);
-        QPainter(this).fillRect(QRect(0, WriterReadView::ruleMargin, width(), 1), rule);
-    }
-};
 
 int writerReadHeight(const QWidget *view, int width)
 {
@@ -183,7 +163,7 @@ void WriterReadView::materialize(Entry &entry, QWidget *holder)
 QWidget *WriterReadView::makeView(const WriterBlock &block, std::optional<int> number, QWidget *holder)
 {
     if (block.type == u"divider")
-        return new WriterReadRule(holder);
+        return new WriterRule(ruleMargin, holder);
     if (block.type == u"image")
         return new WriterImageView(m_images, block.imageId.value_or(QString()), block.alt.value_or(QString()), holder);
     if (block.type == u"code") {

@@ -494,7 +494,7 @@ private Q_SLOTS:
 
         // Typing in the middle makes and drops no rows: those at the edges of the built range stay.
         rig.view.resize(1280, 900);
-        for (const QString id : {QStringLiteral("b2504"), QStringLiteral("b2511"), QStringLiteral("b2534"), QStringLiteral("b2540")}) {
+        for (const QString &id : {QStringLiteral("b2504"), QStringLiteral("b2511"), QStringLiteral("b2534"), QStringLiteral("b2540")}) {
             rig.model.apply(WriterEditResult {rig.model.blocks(), WriterFocus {id, 0, std::nullopt}});
             QTRY_VERIFY(list->row(id) && list->row(id)->textView()->hasFocus());
             struct RowsMade : QObject {

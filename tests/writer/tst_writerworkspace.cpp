@@ -305,7 +305,7 @@ private Q_SLOTS:
         for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
             Theme::apply(scheme);
             const QString suffix = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
-            for (const QString access : {QStringLiteral("owner"), QStringLiteral("comment")}) {
+            for (const QString &access : {QStringLiteral("owner"), QStringLiteral("comment")}) {
                 WorkspaceRig rig;
                 rig.comments = {WorkspaceRig::comment("c1", "p1", false)};
                 WriterDocument doc = documentOf("d1", "Launch plan", access, access == "owner" ? "Ada Lovelace" : "Grace Hopper");
