@@ -10,7 +10,6 @@
 #include <coroutine>
 #include <deque>
 #include <functional>
-#include <thread>
 
 class KeychainStore {
 public:
@@ -50,7 +49,8 @@ public:
 };
 
 // The Secret Service of the desktop session (GNOME Keyring, KWallet) through QtKeychain. Never
-// falls back to a plain-text file.
+// falls back to a plain-text file. Every call runs on one thread of its own, in the order made,
+// and ends in the thread that made it.
 class SecretServiceKeychain : public KeychainStore {
 public:
     QCoro::Task<ReadResult> read(QString service, QString account) override;
@@ -58,9 +58,9 @@ public:
 
     // A QtKeychain error code as a keychain status.
     static Status status(int keychainError);
-    // Loads the Secret Service library, and GIO with it, on a thread of its own, so that the
-    // first read finds them in place. The thread ends once they are loaded; keep it until then.
-    static std::jthread preload();
+    // Starts reading the item now, so that it is read while the program does other work; the
+    // next read of it in this thread takes that answer, unless the item was written since.
+    static void readAhead(const QString &service, const QString &account);
 };
 
 // Items in memory. A test can make reads and writes fail with a status, or go unanswered, and

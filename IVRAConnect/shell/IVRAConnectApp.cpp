@@ -17,6 +17,8 @@
 #include "shell/AppWindows.h"
 #include "shell/FirstPaint.h"
 #include "shell/AppModel.h"
+#include "service/Config.h"
+#include "session/AccountVault.h"
 #include "session/AppSettings.h"
 #include "session/KeychainStore.h"
 #include "viewkit/ImageCache.h"
@@ -100,8 +102,8 @@ int IVRAConnectApp::main(int argc, char *argv[], const std::function<void(IVRACo
     SingleInstance instance(QStringLiteral("ivra-connect"));
     if (!instance.claim())
         return 0;
-    // Loaded while the window is made; the session's first step reads the keychain.
-    const std::jthread keychainLibrary = SecretServiceKeychain::preload();
+    // The session's first step reads the stored accounts: they are read while the window is made.
+    SecretServiceKeychain::readAhead(Config::bundleID(), AccountVault::account);
 
     IVRAConnectApp app(AppModel::shared());
     // The realtime link (and its TLS library) waits for the main view's first picture. A launch

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gio/gio.h>
 
@@ -24,6 +25,7 @@ class TestSecretService : public QObject {
     QProcess m_bus;
     QProcess m_keyring;
     QByteArray m_oldAddress;
+    GDBusConnection *m_shared = nullptr;
 
     // Sets `problem` when the programs are missing; fails the test when they do not come up.
     void startService(QString *problem)
@@ -60,10 +62,10 @@ class TestSecretService : public QObject {
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         // The keychain shares GLib's session connection, which by default ends the process when
         // its bus goes away; this bus goes away with the test.
-        GDBusConnection *shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        QVERIFY(shared);
-        g_dbus_connection_set_exit_on_close(shared, false);
-        g_object_unref(shared);
+        // Held until the end, as GLib forgets a shared connection that nothing holds.
+        m_shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        QVERIFY(m_shared);
+        g_dbus_connection_set_exit_on_close(m_shared, false);
     }
 
 private Q_SLOTS:
@@ -87,6 +89,7 @@ private Q_SLOTS:
             if (!process->waitForFinished(5000))
                 process->kill();
         }
+        // The connection stays: the keychain's thread may still be told that its bus has gone.
         if (m_oldAddress.isEmpty())
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         else
@@ -105,6 +108,31 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(keychain.write(service, "accounts", "IVRA Connect", "second")), KeychainStore::Status::success);
         QCOMPARE(awaitTask(keychain.read(service, "accounts")), Read::found("second"));
         QVERIFY(!awaitTask(keychain.read(service, "other")).failed());
+    }
+
+    // A read made ahead runs while this thread is busy, and the next read of the item takes its
+    // answer; a write in between makes that read ask the keychain again.
+    void readAhead()
+    {
+        SecretServiceKeychain keychain;
+        const QString service = "com.example.secret-service-ahead";
+        using Read = KeychainStore::ReadResult;
+        QCOMPARE(awaitTask(keychain.write(service, "accounts", "IVRA Connect", "first")), KeychainStore::Status::success);
+
+        SecretServiceKeychain::readAhead(service, "accounts");
+        QThread::sleep(1);
+        QCoreApplication::processEvents();
+        QCoro::Task<Read> read = keychain.read(service, "accounts");
+        QVERIFY(read.isReady());
+        QCOMPARE(awaitTask(read), Read::found("first"));
+
+        SecretServiceKeychain::readAhead(service, "accounts");
+        QCOMPARE(awaitTask(keychain.write(service, "accounts", "IVRA Connect", "second")), KeychainStore::Status::success);
+        QCOMPARE(awaitTask(keychain.read(service, "accounts")), Read::found("second"));
+        // Another item's read is not answered by it.
+        SecretServiceKeychain::readAhead(service, "accounts");
+        QCOMPARE(awaitTask(keychain.read(service, "other")), Read());
+        QCOMPARE(awaitTask(keychain.read(service, "accounts")), Read::found("second"));
     }
 
     void storedAccountsSurviveTheVault()
