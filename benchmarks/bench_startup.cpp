@@ -1,7 +1,7 @@
 // The cost of starting the program: its launch with a stored session until the main view is
 // painted, against a bare Qt window's launch until its first paint (startup_bare_window), both
 // on a private Xvfb display, interleaved. For each it reports the median wall time, the CPU time
-// of the child (user + system) and its peak resident size at that moment, and the shared
+// of the child (all its threads) and its peak resident size at that moment, and the shared
 // libraries it has loaded; then the ratios of the program to the bare window.
 //   cmake --build build --target bench_startup && build/benchmarks/bench_startup [rounds [program]]
 // (default: 10 rounds of the program of this build; another build's program to compare with it).
@@ -24,7 +24,6 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <unistd.h>
 
 #include "service/AccountRecords.h"
 #include "service/Config.h"
@@ -44,24 +43,18 @@ struct Sample {
     int libraries = 0;
 };
 
-// The fields of /proc/<pid>/stat after the command's closing parenthesis.
-QList<QByteArray> statFields(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = file.readAll();
-    return text.mid(text.lastIndexOf(')') + 2).split(' ');
-}
-
+// CPU time of the child so far, in nanoseconds to the scheduler's own count: the sum over its
+// threads of the first field of their schedstat (the clock ticks of /proc/<pid>/stat are 10 ms).
 double cpuMilliseconds(qint64 pid)
 {
-    const QList<QByteArray> fields = statFields(pid);
-    if (fields.size() < 13)
-        return -1;
-    // utime and stime, fields 14 and 15 of the whole line.
-    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
-    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    double nanoseconds = 0;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (file.open(QIODevice::ReadOnly))
+            nanoseconds += file.readAll().split(' ').value(0).toDouble();
+    }
+    return nanoseconds / 1e6;
 }
 
 double peakMiB(qint64 pid)
