@@ -35,6 +35,8 @@ void AppDelegate::launched()
             if (QWidget *window = findMainWindow())
                 window->close();
             m_closingForBackground = false;
+            // No picture is coming: what waits for the first one goes now.
+            FirstPaint::painted();
         });
     }
 }

@@ -161,6 +161,14 @@ void IVRAConnectApp::launch()
 {
     openMainWindow();
 
+    // The tray item waits for the main view's first picture, which it would otherwise delay.
+    FirstPaint::after(this, [this] { showStatusItem(); });
+
+    m_delegate->launched();
+}
+
+void IVRAConnectApp::showStatusItem()
+{
     m_statusMenu = new StatusMenu(m_model, m_model->settings(),
                                   StatusMenu::Actions {[this] { openMainWindow(); }, [this] { quit(); },
                                                       [this] { checkForUpdates(); }});
@@ -175,8 +183,6 @@ void IVRAConnectApp::launch()
             m_statusMenu->popup(QCursor::pos());
     });
     m_statusItem->show();
-
-    m_delegate->launched();
 }
 
 QWidget *IVRAConnectApp::mainContent(QWidget *parent) const

@@ -60,6 +60,7 @@ public:
 
 private:
     QWidget *mainContent(QWidget *parent) const;
+    void showStatusItem();
     void lastWindowClosed();
 
     AppModel *m_model;

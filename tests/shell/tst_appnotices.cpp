@@ -5,6 +5,7 @@
 
 #include "AppModelFixture.h"
 #include "session/AppSettings.h"
+#include "shell/FirstPaint.h"
 #include "shell/IVRAConnectApp.h"
 #include "support/TestMain.h"
 
@@ -236,6 +237,9 @@ private Q_SLOTS:
         {
             IVRAConnectApp app(s.model);
             app.launch();
+            // The tray item comes with the main view's first picture.
+            FirstPaint::painted();
+            QTRY_VERIFY(app.statusItem());
             const QImage plain = app.statusItem()->icon().pixmap(64, 64).toImage();
             s.fixture.setUnread(7);
             const QImage badged = app.statusItem()->icon().pixmap(64, 64).toImage();
@@ -248,6 +252,7 @@ private Q_SLOTS:
                 widget->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        FirstPaint::reset();
     }
 
     void becomingActiveMarksTheConversationOnScreen()
