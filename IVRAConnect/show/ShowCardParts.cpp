@@ -2,10 +2,10 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "viewkit/Buttons.h"
+#include "viewkit/ClampedLines.h"
 
 ShowCardPanel::ShowCardPanel(QWidget *parent) : QWidget(parent) { }
 
@@ -93,24 +93,7 @@ ShowClampedLabel::ShowClampedLabel(const QString &text, int lines, QWidget *pare
 
 QStringList ShowClampedLabel::lines(int width) const
 {
-    const QFontMetrics metrics(font());
-    QTextLayout layout(m_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList shown;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (shown.size() == m_lines - 1) {
-            // The last line takes the rest, cut with an ellipsis when it does not fit.
-            shown.append(metrics.elidedText(m_text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
-            break;
-        }
-        shown.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return shown;
+    return ClampedLines::of(m_text, font(), width, m_lines);
 }
 
 int ShowClampedLabel::heightForWidth(int width) const

@@ -3,10 +3,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "viewkit/Buttons.h"
+#include "viewkit/ClampedLines.h"
 #include "viewkit/Theme.h"
 
 WriterTitleLink::WriterTitleLink(const QString &title, QWidget *parent)
@@ -24,23 +24,7 @@ WriterTitleLink::WriterTitleLink(const QString &title, QWidget *parent)
 
 QStringList WriterTitleLink::lines(int width) const
 {
-    QTextLayout layout(text(), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList shown;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (shown.size() == 1) {
-            // The second line takes the rest, cut with "…" when it does not fit.
-            shown.append(fontMetrics().elidedText(text().mid(line.textStart()).simplified(), Qt::ElideRight, width));
-            break;
-        }
-        shown.append(text().mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return shown;
+    return ClampedLines::of(text(), font(), width, 2);
 }
 
 int WriterTitleLink::heightForWidth(int width) const
