@@ -10,11 +10,11 @@
 #include <QTest>
 
 #include "WriterScreenRig.h"
+#include "WriterShots.h"
 #include "service/Graphemes.h"
 #include "support/TestMain.h"
 #include "viewkit/ConfirmingButton.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/Theme.h"
 #include "writer/AccessBadge.h"
 #include "writer/Writer.h"
 #include "writer/WriterListParts.h"
@@ -363,13 +363,10 @@ private Q_SLOTS:
 
 void TestWriterList::screenshots()
 {
-    const QString folder = qEnvironmentVariable("IVRA_WRITER_SHOTS");
+    const QString folder = WriterShots::folder();
     if (folder.isEmpty())
         QSKIP("IVRA_WRITER_SHOTS is not set");
-    for (const Theme::Scheme scheme : { Theme::Scheme::light, Theme::Scheme::dark }) {
-        Theme::apply(scheme);
-        const QString suffix
-            = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+    WriterShots::inBothSchemes([&](const QString &suffix) {
         const auto save = [&](WriterListRig &rig, const QString &name) {
             QTest::qWait(30);
             QVERIFY(rig.list->grab().save(folder + u'/' + name + suffix));
@@ -412,8 +409,7 @@ void TestWriterList::screenshots()
             QVERIFY(rig.settled());
             save(rig, QStringLiteral("writer-list-documents"));
         }
-    }
-    Theme::apply(Theme::Scheme::light);
+    });
 }
 
 IVRA_TEST(TestWriterList)

@@ -9,10 +9,10 @@
 #include <QTest>
 
 #include "WriterScreenRig.h"
+#include "WriterShots.h"
 #include "support/TestMain.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/LeaveGuard.h"
-#include "viewkit/Theme.h"
 #include "writer/WriterDocumentPage.h"
 #include "writer/WriterListView.h"
 #include "writer/WriterScreen.h"
@@ -280,13 +280,10 @@ private Q_SLOTS:
 
 void TestWriterPage::screenshots()
 {
-    const QString folder = qEnvironmentVariable("IVRA_WRITER_SHOTS");
+    const QString folder = WriterShots::folder();
     if (folder.isEmpty())
         QSKIP("IVRA_WRITER_SHOTS is not set");
-    for (const Theme::Scheme scheme : { Theme::Scheme::light, Theme::Scheme::dark }) {
-        Theme::apply(scheme);
-        const QString suffix
-            = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+    WriterShots::inBothSchemes([&](const QString &suffix) {
         const auto save = [&](WriterPageRig &rig, const QString &name) {
             QTest::qWait(30);
             QVERIFY(rig.page->grab().save(folder + u'/' + name + suffix));
@@ -304,8 +301,7 @@ void TestWriterPage::screenshots()
             QVERIFY(rig.settled());
             save(rig, QStringLiteral("writer-page-failed"));
         }
-    }
-    Theme::apply(Theme::Scheme::light);
+    });
 }
 
 IVRA_TEST(TestWriterPage)

@@ -18,12 +18,12 @@
 #include <QVBoxLayout>
 
 #include "WriterFixtures.h"
+#include "WriterShots.h"
 #include "service/APIClient.h"
 #include "support/FakeTransport.h"
 #include "support/Images.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
-#include "viewkit/Theme.h"
 #include "writer/WriterCommentBubble.h"
 #include "writer/WriterImageView.h"
 #include "writer/WriterImages.h"
@@ -568,7 +568,7 @@ private Q_SLOTS:
 
 void TestWriterReadView::screenshots()
 {
-    const QString folder = qEnvironmentVariable("IVRA_WRITER_SHOTS");
+    const QString folder = WriterShots::folder();
     if (folder.isEmpty())
         QSKIP("IVRA_WRITER_SHOTS is not set");
     ReadRig rig;
@@ -595,8 +595,7 @@ void TestWriterReadView::screenshots()
         image("i3", QStringLiteral("slow")),
         para("p2", {run("Questions go to "), run("the team", {}, QStringLiteral("mailto:team@example.com")), run(".")}),
     };
-    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
-        Theme::apply(scheme);
+    WriterShots::inBothSchemes([&](const QString &suffix) {
         QWidget host;
         host.setAutoFillBackground(true);
         host.setBackgroundRole(QPalette::Base);
@@ -609,10 +608,8 @@ void TestWriterReadView::screenshots()
         QTest::qWait(50);
         host.resize(720, host.heightForWidth(720));
         QCoreApplication::processEvents();
-        const QString name = scheme == Theme::Scheme::dark ? QStringLiteral("/writer-read-dark.png") : QStringLiteral("/writer-read-light.png");
-        QVERIFY(host.grab().save(folder + name));
-    }
-    Theme::apply(Theme::Scheme::light);
+        QVERIFY(host.grab().save(folder + "/writer-read" + suffix));
+    });
 }
 
 IVRA_TEST(TestWriterReadView)

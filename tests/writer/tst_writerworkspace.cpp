@@ -10,10 +10,10 @@
 
 #include "WriterFixtures.h"
 #include "WriterScreenRig.h"
+#include "WriterShots.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "viewkit/ErrorText.h"
-#include "viewkit/Theme.h"
 #include "writer/WriterCommentBubble.h"
 #include "writer/WriterCommentsPanel.h"
 #include "writer/WriterEditorModel.h"
@@ -285,7 +285,7 @@ private Q_SLOTS:
     // Not a check: with IVRA_WRITER_SHOTS=<folder> it saves the workspace's looks, light and dark.
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("IVRA_WRITER_SHOTS");
+        const QString folder = WriterShots::folder();
         if (folder.isEmpty())
             QSKIP("IVRA_WRITER_SHOTS is not set");
         const QList<WriterBlock> blocks {
@@ -302,9 +302,7 @@ private Q_SLOTS:
             codeText("c1", "make release\nmake publish"),
             para("p2", {run("Struck ", {"strike"}), run("and underlined", {"underline"})}),
         };
-        for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
-            Theme::apply(scheme);
-            const QString suffix = scheme == Theme::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        WriterShots::inBothSchemes([&](const QString &suffix) {
             for (const QString &access : {QStringLiteral("owner"), QStringLiteral("comment")}) {
                 WorkspaceRig rig;
                 rig.comments = {WorkspaceRig::comment("c1", "p1", false)};
@@ -325,8 +323,7 @@ private Q_SLOTS:
                     QVERIFY(workspace.grab().save(folder + "/writer-workspace-conflict" + suffix));
                 }
             }
-        }
-        Theme::apply(Theme::Scheme::light);
+        });
     }
 };
 
