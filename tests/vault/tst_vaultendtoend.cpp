@@ -4,12 +4,10 @@
 // added, edited, deleted, and two stores of one user meeting a conflict; an item shared with a
 // colleague who has no vault yet, finished once they set one up, and taken back by re-keying.
 #include <QTest>
-#include <map>
 
 #include "service/APIClient.h"
-#include "service/AccountRecords.h"
-#include "service/URLSessionTransport.h"
 #include "support/DevServer.h"
+#include "support/SignedInClients.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "vault/VaultStore.h"
@@ -52,23 +50,10 @@ class TestVaultEndToEnd : public QObject {
     Q_OBJECT
 
     DevServer m_server;
-    std::map<QString, std::unique_ptr<APIClient>> m_clients;
+    SignedInClients m_clients {m_server};
 
     // Signed in to IVRA Demo as <who>@example.com.
-    APIClient &client(const QString &who)
-    {
-        auto &slot = m_clients[who];
-        if (!slot) {
-            static const QMap<QString, QString> passwords {
-                {"ada", "demo-pass-1"}, {"grace", "demo-pass-2"}, {"alan", "demo-pass-3"}};
-            slot = std::make_unique<APIClient>(m_server.apiUrl(), std::make_shared<URLSessionTransport>());
-            const JSONValue credentials = JSONValue::Object {{"email", who + QStringLiteral("@example.com")},
-                                                             {"password", passwords.value(who, "demo-pass-team")}};
-            slot->use(awaitTask(slot->post<AuthResult>(QStringLiteral("/auth/login"), credentials, true)).tokens,
-                      QStringLiteral("org-demo"));
-        }
-        return *slot;
-    }
+    APIClient &client(const QString &who) { return m_clients.of(who); }
 
     std::unique_ptr<VaultStore> storeOf(const QString &who)
     {

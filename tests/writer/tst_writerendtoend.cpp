@@ -5,13 +5,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <map>
 
 #include "service/APIClient.h"
-#include "service/AccountRecords.h"
-#include "service/URLSessionTransport.h"
 #include "service/WriterRequests.h"
 #include "support/DevServer.h"
+#include "support/SignedInClients.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "writer/WriterAutosave.h"
@@ -61,21 +59,9 @@ class TestWriterEndToEnd : public QObject {
     Q_OBJECT
 
     DevServer m_server;
-    std::map<QString, std::unique_ptr<APIClient>> m_clients;
+    SignedInClients m_clients {m_server};
 
-    APIClient &client(const QString &who)
-    {
-        auto &slot = m_clients[who];
-        if (!slot) {
-            static const QMap<QString, QString> passwords {{"ada", "demo-pass-1"}, {"grace", "demo-pass-2"}};
-            slot = std::make_unique<APIClient>(m_server.apiUrl(), std::make_shared<URLSessionTransport>());
-            const JSONValue credentials = JSONValue::Object {{"email", who + QStringLiteral("@example.com")},
-                                                             {"password", passwords.value(who)}};
-            slot->use(awaitTask(slot->post<AuthResult>(QStringLiteral("/auth/login"), credentials, true)).tokens,
-                      QStringLiteral("org-demo"));
-        }
-        return *slot;
-    }
+    APIClient &client(const QString &who) { return m_clients.of(who); }
 
     WriterDocument load(const QString &who, const QString &id)
     {

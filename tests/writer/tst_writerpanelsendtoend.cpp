@@ -8,9 +8,8 @@
 
 #include "WriterPanelRig.h"
 #include "service/APIClient.h"
-#include "service/AccountRecords.h"
-#include "service/URLSessionTransport.h"
 #include "support/DevServer.h"
+#include "support/SignedInClients.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "viewkit/ToggleSwitch.h"
@@ -36,27 +35,16 @@ class TestWriterPanelsEndToEnd : public QObject {
     Q_OBJECT
 
     DevServer m_server;
-    struct Person {
-        std::unique_ptr<APIClient> api;
-        std::unique_ptr<WriterStore> store;
-    };
-    std::map<QString, Person> m_people;
+    SignedInClients m_clients {m_server};
+    std::map<QString, std::unique_ptr<WriterStore>> m_stores;
     QWidget m_window;
 
     WriterStore &store(const QString &who)
     {
-        Person &person = m_people[who];
-        if (!person.api) {
-            static const QMap<QString, QString> passwords {{"ada", "demo-pass-1"}, {"grace", "demo-pass-2"}};
-            person.api = std::make_unique<APIClient>(m_server.apiUrl(), std::make_shared<URLSessionTransport>());
-            const JSONValue credentials = JSONValue::Object {{"email", who + QStringLiteral("@example.com")},
-                                                             {"password", passwords.value(who)}};
-            person.api->use(
-                awaitTask(person.api->post<AuthResult>(QStringLiteral("/auth/login"), credentials, true)).tokens,
-                QStringLiteral("org-demo"));
-            person.store = std::make_unique<WriterStore>(*person.api);
-        }
-        return *person.store;
+        auto &slot = m_stores[who];
+        if (!slot)
+            slot = std::make_unique<WriterStore>(m_clients.of(who));
+        return *slot;
     }
 
     template <typename Panel>
@@ -73,7 +61,8 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         qDeleteAll(m_window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        m_people.clear();
+        m_stores.clear();
+        m_clients.clear();
         m_server.stop();
     }
 
@@ -146,7 +135,7 @@ private Q_SLOTS:
         sharedWith.value = doc->sharedWith;
         Held<std::optional<QString>> publicPath;
         publicPath.value = doc->publicPath;
-        APIClient &api = *m_people["ada"].api;
+        APIClient &api = m_clients.of("ada");
         auto *panel = shown(new WriterSharingPanel(ada, doc->id, sharedWith.binding(), publicPath.binding(),
                                                    [&api](const QString &path) { return api.url(path); }));
         QTRY_VERIFY(panel->people().has_value());

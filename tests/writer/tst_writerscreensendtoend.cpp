@@ -8,9 +8,8 @@
 
 #include "WriterFixtures.h"
 #include "service/APIClient.h"
-#include "service/AccountRecords.h"
-#include "service/URLSessionTransport.h"
 #include "support/DevServer.h"
+#include "support/SignedInClients.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "writer/WriterCommentBubble.h"
@@ -30,22 +29,14 @@ class TestWriterScreensEndToEnd : public QObject {
     Q_OBJECT
 
     DevServer m_server;
-    std::map<QString, std::unique_ptr<APIClient>> m_clients;
+    SignedInClients m_clients {m_server};
     std::map<QString, std::unique_ptr<WriterStore>> m_stores;
 
     WriterStore &store(const QString &who)
     {
         auto &slot = m_stores[who];
-        if (!slot) {
-            static const QMap<QString, QString> passwords {{"ada", "demo-pass-1"}, {"grace", "demo-pass-2"}};
-            auto &client = m_clients[who];
-            client = std::make_unique<APIClient>(m_server.apiUrl(), std::make_shared<URLSessionTransport>());
-            const JSONValue credentials = JSONValue::Object {{"email", who + QStringLiteral("@example.com")},
-                                                             {"password", passwords.value(who)}};
-            client->use(awaitTask(client->post<AuthResult>(QStringLiteral("/auth/login"), credentials, true)).tokens,
-                        QStringLiteral("org-demo"));
-            slot = std::make_unique<WriterStore>(*client);
-        }
+        if (!slot)
+            slot = std::make_unique<WriterStore>(m_clients.of(who));
         return *slot;
     }
 
