@@ -2,11 +2,15 @@
 #include "shell/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,7 +25,11 @@ SingleInstance::SingleInstance(const QString &name, const QString &folder, QObje
         m_folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
 
 QString SingleInstance::socketPath() const
 {
@@ -31,13 +39,16 @@ QString SingleInstance::socketPath() const
 bool SingleInstance::claim()
 {
     QDir().mkpath(m_folder);
-    m_lock = std::make_unique<QLockFile>(m_folder + QLatin1Char('/') + m_name + QLatin1String(".lock"));
-    // The lock lasts as long as the program; only a dead holder makes it stale.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
+    const QByteArray lockPath = QFile::encodeName(m_folder + QLatin1Char('/') + m_name + QLatin1String(".lock"));
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) {
+        qWarning("single instance: cannot open %s", lockPath.constData());
+    } else if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
         askRunningInstance();
         return false;
     }
+    m_lock = lock;
 
     // A socket left behind by a crashed instance is ours to replace now that we hold the lock.
     QLocalServer::removeServer(socketPath());

@@ -1,14 +1,13 @@
 // SingleInstance: one running program per user. The first launch takes a lock and listens on a
 // local socket in the user's runtime folder; a later launch finds the lock taken, tells the
-// first one to come forward and ends.
+// first one to come forward and ends. The lock is the system's own lock on an open file, so it
+// ends with its holder, however the holder ends.
 #pragma once
 
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QLocalServer;
-class QLockFile;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -34,6 +33,6 @@ private:
 
     QString m_folder;
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lock = -1;  // the open lock file, while held
     QLocalServer *m_server = nullptr;
 };

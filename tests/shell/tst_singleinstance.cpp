@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,20 @@ private Q_SLOTS:
         first.reset();
         SingleInstance third(QStringLiteral("app"), folder.path());
         QVERIFY(third.claim());
+    }
+
+    void aLockFileLeftBehindDoesNotHoldTheNextLaunch()
+    {
+        // What a holder that crashed leaves: the file, without anyone holding its lock.
+        QTemporaryDir folder;
+        QFile left(folder.filePath(QStringLiteral("app.lock")));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write("4242\napp\n");
+        left.close();
+        SingleInstance first(QStringLiteral("app"), folder.path());
+        QVERIFY(first.claim());
+        SingleInstance second(QStringLiteral("app"), folder.path());
+        QVERIFY(!second.claim());
     }
 
     void anotherNameIsAnotherProgram()
