@@ -68,7 +68,9 @@ QCoro::Task<> SessionStore::start(bool anyAccount)
         setPhase(Phase::signedOut);
         co_return;
     }
-    co_await activate(*candidate);
+    StoredAccount account = *candidate;
+    std::optional<VaultState> stored = std::move(state);
+    co_await activate(std::move(account), std::move(stored));
 }
 
 QCoro::Task<> SessionStore::selectOrganization(QString organizationId)
@@ -114,7 +116,8 @@ QCoro::Task<> SessionStore::signIn(QString email, QString password)
         co_return;
 
     setAddingAccount(false);
-    co_await activate(account);
+    std::optional<VaultState> stored = change.state;
+    co_await activate(account, std::move(stored));
 }
 
 QCoro::Task<> SessionStore::signOut()
@@ -161,7 +164,7 @@ QCoro::Task<> SessionStore::switchAccount(QString userId)
         co_await activate(account);
 }
 
-QCoro::Task<> SessionStore::activate(StoredAccount account)
+QCoro::Task<> SessionStore::activate(StoredAccount account, std::optional<VaultState> stored)
 {
     const quint64 generation = ++m_generation;
     const QString userId = account.user.id;
@@ -170,11 +173,16 @@ QCoro::Task<> SessionStore::activate(StoredAccount account)
 
     // The account list and the two organization-free requests go out together; their answers
     // are taken in this order, so the state changes in it as well.
-    QCoro::Task<> listing = refreshAccountList();
+    std::optional<QCoro::Task<>> listing;
+    if (stored)
+        showAccounts(*stored);
+    else
+        listing = refreshAccountList();
     QCoro::Task<Me> me = m_api->get<Me>(QStringLiteral("/me"), {}, true);
     QCoro::Task<QList<Organization>> organizations =
         m_api->get<QList<Organization>>(QStringLiteral("/organizations"), {}, true);
-    co_await listing;
+    if (listing)
+        co_await std::move(*listing);
     if (!self || generation != m_generation)
         co_return;
     const std::optional<Me> found = co_await answer(std::move(me), generation, userId);

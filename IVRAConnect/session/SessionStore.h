@@ -101,7 +101,9 @@ private:
 
     // restore() (`anyAccount`) and reload().
     QCoro::Task<> start(bool anyAccount);
-    QCoro::Task<> activate(StoredAccount account);
+    // `stored`: the vault as just read or written, shown as the account list without reading it
+    // again; without it the list is read along with the requests.
+    QCoro::Task<> activate(StoredAccount account, std::optional<VaultState> stored = std::nullopt);
     // Puts the account's tokens into the client and shows it restoring.
     void begin(const StoredAccount &account);
     // After "/me" and "/organizations": the renewed user, the organization and its context.

@@ -95,6 +95,21 @@ private Q_SLOTS:
         }
     }
 
+    void restoreReadsTheStoredAccountsOnce()
+    {
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1"}));
+        rig.setStored({"u1", {rig.account("u1", QString("o1"))}});
+        const int before = rig.keychain->reads;
+
+        awaitTask(rig.store.restore());
+
+        QCOMPARE(describe(rig.store.phase()), "ready");
+        QCOMPARE(ids(rig.store.accounts()), QStringList {"u1"});
+        // The read that finds the account, then the one of the update that stores the renewed user.
+        QCOMPARE(rig.keychain->reads - before, 2);
+    }
+
     void whichAccount_data()
     {
         QTest::addColumn<QByteArray>("item");  // "" for no item; "u1,u2" accounts; "*u2" marks the active one
