@@ -218,11 +218,6 @@ QWidget *ChatList::buildContent()
     return m_stack;
 }
 
-QString ChatList::trimmed(const QString &text)
-{
-    return Blanks::trimmed(text);
-}
-
 int ChatList::characters(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -236,7 +231,7 @@ QList<Conversation> ChatList::shown(const std::optional<QList<Conversation>> &co
 {
     if (!conversations)
         return {};
-    const QString query = trimmed(filter).toLower();
+    const QString query = Blanks::trimmed(filter).toLower();
     if (query.isEmpty())
         return *conversations;
     QList<Conversation> found;
@@ -313,7 +308,7 @@ void ChatList::refreshRows()
             rows.statuses.append(state != presence.cend() ? std::optional(*state) : std::nullopt);
         }
     }
-    rows.messagesSection = characters(trimmed(rows.filter)) >= searchMinimum;
+    rows.messagesSection = characters(Blanks::trimmed(rows.filter)) >= searchMinimum;
     rows.results = m_results;
     rows.searchError = m_searchError;
     if (m_results)
@@ -395,7 +390,7 @@ void ChatList::startSearch()
     cancelSearchWait();
     m_results.reset();
     m_searchError.reset();
-    const QString query = trimmed(filter());
+    const QString query = Blanks::trimmed(filter());
     if (characters(query) < searchMinimum || !m_chat)
         return;
     m_searchWait = m_timers->after(searchDelay, [this, generation, query] {

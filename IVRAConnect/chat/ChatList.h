@@ -60,8 +60,6 @@ public:
     QAction *newChannelAction() const { return m_newChannel; }
     ErrorText *errorText() const { return m_error; }
 
-    // Text trimmed of leading and trailing spaces and tabs only.
-    static QString trimmed(const QString &text);
     // The number of characters as the user sees them (grapheme clusters).
     static int characters(const QString &text);
 

@@ -54,11 +54,6 @@ ChatStore *SearchModel::chat() const
     return m_chat;
 }
 
-QString SearchModel::trimmed(const QString &text)
-{
-    return Blanks::trimmedUnicodeSpaces(text);
-}
-
 void SearchModel::setQuery(const QString &query)
 {
     if (query == m_query)
@@ -110,7 +105,7 @@ void SearchModel::search()
     m_directory->cancel();
     setSelected(0);
     m_error.reset();
-    const QString text = trimmed(m_query);
+    const QString text = Blanks::trimmedUnicodeSpaces(m_query);
     if (text.isEmpty()) {
         m_chats.clear();
         m_people.clear();

@@ -95,10 +95,6 @@ public:
     // Opens a result, then closes the search and gives up the field's focus.
     void open(const Result &result);
 
-    // The text with spaces, tabs and the other space separators removed at both ends; line
-    // breaks stay.
-    static QString trimmed(const QString &text);
-
 Q_SIGNALS:
     // Any published state changed.
     void changed();

@@ -15,6 +15,7 @@
 #include "chat/ConversationBits.h"
 #include "chat/MessageResultRow.h"
 #include "chat/NewConversation.h"
+#include "service/Blanks.h"
 #include "viewkit/Avatar.h"
 #include "viewkit/CountBadge.h"
 #include "viewkit/ErrorText.h"
@@ -204,7 +205,7 @@ void SearchPanel::refresh(bool rebuild)
     if (!m_search || m_building)
         return;
     Shown now;
-    now.empty = SearchModel::trimmed(m_search->query()).isEmpty();
+    now.empty = Blanks::trimmedUnicodeSpaces(m_search->query()).isEmpty();
     if (!now.empty) {
         now.results = m_search->results();
         now.query = m_search->query();
