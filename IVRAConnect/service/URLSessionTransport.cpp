@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <cstring>
+#include <optional>
 
 #include "service/APIError.h"
 
@@ -124,17 +125,13 @@ QNetworkAccessManager *URLSessionTransport::onceSession()
     return m_once.get();
 }
 
-QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
+QNetworkReply *URLSessionTransport::start(const HTTPRequest &request)
 {
-    if (!m_session)
-        throw TransportError("no network session");
-
     QNetworkRequest outgoing(request.url);
     for (const auto &[name, value] : request.headers)
         outgoing.setRawHeader(name, value);
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
-    QNetworkReply *raw = nullptr;
     const bool once = !repeatable(request.method);
     QIODevice *body = bodyDevice(request, once);
     QNetworkAccessManager *session = m_session;
@@ -146,105 +143,162 @@ QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
         outgoing.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         session = onceSession();
     }
+    QNetworkReply *reply = nullptr;
     if (body)
-        raw = session->sendCustomRequest(outgoing, request.method, body);
+        reply = session->sendCustomRequest(outgoing, request.method, body);
     else if (request.body)
-        raw = session->sendCustomRequest(outgoing, request.method, *request.body);
+        reply = session->sendCustomRequest(outgoing, request.method, *request.body);
     else
-        raw = session->sendCustomRequest(outgoing, request.method);
+        reply = session->sendCustomRequest(outgoing, request.method);
     if (body)
-        body->setParent(raw);
-    const ReplyGuard guard {raw};
+        body->setParent(reply);
+    return reply;
+}
 
-    // An idle time-out: restarted whenever bytes move, so a large upload is not cut short.
-    bool timedOut = false;
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(request.timeout);
-    QObject::connect(&idle, &QTimer::timeout, raw, [raw, &timedOut] {
-        timedOut = true;
-        raw->abort();
-    });
-    QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, qOverload<>(&QTimer::start));
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, qOverload<>(&QTimer::start));
-    idle.start();
+// An idle time-out: restarted whenever bytes move, so a large upload is not cut short.
+class URLSessionTransport::IdleTimeout {
+public:
+    IdleTimeout(QNetworkReply *reply, std::chrono::milliseconds interval)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(interval);
+        QObject::connect(&m_timer, &QTimer::timeout, reply, [this, reply] {
+            m_expired = true;
+            reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_timer, qOverload<>(&QTimer::start));
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &m_timer, qOverload<>(&QTimer::start));
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    bool expired() const { return m_expired; }
 
-    // The context of the handlers below, which refer to this frame: they go with it, also when
-    // the task is dropped before the reply ends.
-    const QObject scope;
+private:
+    QTimer m_timer;
+    bool m_expired = false;
+};
+
+// Hands a reply's body to the request's sink as it arrives, so that no more than a read buffer
+// of it is ever held here.
+class URLSessionTransport::SinkReader {
+public:
+    SinkReader(QNetworkReply *reply, const HTTPRequest &request, const QObject *scope)
+        : m_reply(reply), m_request(request)
+    {
+        reply->setReadBufferSize(4 * sinkPiece);
+        QObject::connect(reply, &QNetworkReply::readyRead, scope, [this] {
+            if (!isSuccess(m_reply))
+                return;
+            drain();
+            if (m_refused)
+                QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
+
+    void drain()
+    {
+        while (!m_refused && m_reply->bytesAvailable() > 0) {
+            const QByteArray piece = m_reply->read(sinkPiece);
+            if (!m_request.sink(piece)) {
+                m_refused = true;
+                return;
+            }
+            m_taken += piece.size();
+            if (m_request.received)
+                m_request.received(m_taken, plainLength(m_reply));
+        }
+    }
+    bool refused() const { return m_refused; }
+
+    // Takes what is left once the reply has ended.
+    void finish()
+    {
+        drain();
+        if (m_refused)
+            throw TransportError("the reply's body was not taken");
+        // What went to the sink cannot be taken back: a body sent again in part would show here.
+        if (plainLength(m_reply) >= 0 && m_taken != plainLength(m_reply))
+            throw TransportError("the reply's body does not have its declared length");
+    }
+
+private:
+    QNetworkReply *m_reply;
+    const HTTPRequest &m_request;
+    bool m_refused = false;
+    qint64 m_taken = 0;
+};
+
+namespace {
+
+// Passes the progress of the body going out and of the reply coming in to the request's
+// handlers, for as long as `scope` lives.
+void reportProgress(QNetworkReply *reply, const HTTPRequest &request, const QObject *scope)
+{
     if (request.sent)
-        QObject::connect(raw, &QNetworkReply::uploadProgress, &scope, [sent = request.sent](qint64 done, qint64 total) {
+        QObject::connect(reply, &QNetworkReply::uploadProgress, scope, [sent = request.sent](qint64 done, qint64 total) {
             // The network layer ends with a (0, 0) of its own.
             if (done > 0 || total > 0)
                 sent(done, total);
         });
     // The network layer reports progress at most every 100 ms; a sink hears of every piece.
     if (request.received && !request.sink)
-        QObject::connect(raw, &QNetworkReply::downloadProgress, &scope,
-                         [raw, received = request.received](qint64 done, qint64 total) {
-                             if (isSuccess(raw))
+        QObject::connect(reply, &QNetworkReply::downloadProgress, scope,
+                         [reply, received = request.received](qint64 done, qint64 total) {
+                             if (isSuccess(reply))
                                  received(done, total);
                          });
-    // A body that goes to the sink is taken as it arrives, so no more than a read buffer of it
-    // is ever held here.
-    bool refused = false;
-    qint64 taken = 0;
-    const std::function<void()> drain = [raw, &request, &refused, &taken] {
-        while (!refused && raw->bytesAvailable() > 0) {
-            const QByteArray piece = raw->read(sinkPiece);
-            if (!request.sink(piece)) {
-                refused = true;
-                return;
-            }
-            taken += piece.size();
-            if (request.received)
-                request.received(taken, plainLength(raw));
-        }
-    };
-    if (request.sink) {
-        raw->setReadBufferSize(4 * sinkPiece);
-        QObject::connect(raw, &QNetworkReply::readyRead, &scope, [raw, &drain, &refused] {
-            if (!isSuccess(raw))
-                return;
-            drain();
-            if (refused)
-                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
-    }
+}
+
+} // namespace
+
+HTTPReply URLSessionTransport::answer(QNetworkReply *reply, SinkReader *sink)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    if (sink && sink->refused())
+        throw TransportError("the reply's body was not taken");
+    if (error == QNetworkReply::OperationCanceledError)
+        throw RequestCancelled();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A server may refuse a request (401, 413) before it reads the body and close the connection
+    // while the body still goes out: the network layer then reports the closed connection, yet
+    // the refusal came and is the answer. A success cut short stays a failure.
+    const bool refusedEarly = status.isValid() && status.toInt() >= 400;
+    if ((isConnectionFailure(error) && !refusedEarly) || !status.isValid())
+        throw TransportError(reply->errorString().toStdString());
+
+    HTTPReply result;
+    result.status = status.toInt();
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        result.headers.append({name, value});
+    if (sink && isSuccess(reply))
+        sink->finish();
+    else
+        result.body = reply->readAll();
+    return result;
+}
+
+QCoro::Task<HTTPReply> URLSessionTransport::send(HTTPRequest request)
+{
+    if (!m_session)
+        throw TransportError("no network session");
+
+    QNetworkReply *raw = start(request);
+    const ReplyGuard guard {raw};
+    IdleTimeout idle(raw, request.timeout);
+    // The context of the handlers, which refer to this frame: they go with it, also when the
+    // task is dropped before the reply ends.
+    const QObject scope;
+    reportProgress(raw, request, &scope);
+    std::optional<SinkReader> sink;
+    if (request.sink)
+        sink.emplace(raw, request, &scope);
 
     ++m_running;
     co_await raw;
     --m_running;
     idle.stop();
 
-    const QNetworkReply::NetworkError error = raw->error();
-    if (timedOut)
+    if (idle.expired())
         throw TransportError("the request timed out");
-    if (refused)
-        throw TransportError("the reply's body was not taken");
-    if (error == QNetworkReply::OperationCanceledError)
-        throw RequestCancelled();
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // A server may refuse a request (401, 413) before it reads the body and close the connection
-    // while the body still goes out: the network layer then reports the closed connection, yet
-    // the refusal came and is the answer. A success cut short stays a failure.
-    const bool refusedEarly = status.isValid() && status.toInt() >= 400;
-    if ((isConnectionFailure(error) && !refusedEarly) || !status.isValid())
-        throw TransportError(raw->errorString().toStdString());
-
-    HTTPReply result;
-    result.status = status.toInt();
-    for (const auto &[name, value] : raw->rawHeaderPairs())
-        result.headers.append({name, value});
-    if (request.sink && isSuccess(raw)) {
-        drain();
-        if (refused)
-            throw TransportError("the reply's body was not taken");
-        // What went to the sink cannot be taken back: a body sent again in part would show here.
-        if (plainLength(raw) >= 0 && taken != plainLength(raw))
-            throw TransportError("the reply's body does not have its declared length");
-    } else {
-        result.body = raw->readAll();
-    }
-    co_return result;
+    co_return answer(raw, sink ? &*sink : nullptr);
 }

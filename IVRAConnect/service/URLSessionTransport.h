@@ -7,6 +7,7 @@
 #include "service/HTTPTransport.h"
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 class URLSessionTransport : public HTTPTransport {
 public:
@@ -28,7 +29,13 @@ public:
 
 private:
     struct ReplyGuard;
+    class IdleTimeout;
+    class SinkReader;
     QNetworkAccessManager *onceSession();
+    // Sends the request as it is, on the manager its method calls for.
+    QNetworkReply *start(const HTTPRequest &request);
+    // The ended reply as an HTTP reply, or the failure it ended in.
+    static HTTPReply answer(QNetworkReply *reply, SinkReader *sink);
 
     std::unique_ptr<QNetworkAccessManager> m_own;
     QPointer<QNetworkAccessManager> m_session;
