@@ -222,40 +222,38 @@ void ChatTimeline::place(const Message &message)
         moveElement(match, upperBound(0, match, key));
 }
 
-void ChatTimeline::placeAll(const QList<Message> &incoming)
-{
-    // The rule's working list, without building it: the untouched elements stay in m_list, the
-    // messages put in by this merge are kept by working position (below n in place of an
-    // element, from n on appended), and the two ordered runs are merged at the end.
-    const qsizetype n = m_list.size();
-    const qsizetype pendingFrom = firstPending();
-    QHash<qsizetype, Message> placed;
-    QHash<QString, qsizetype> placedById;
-    std::vector<qsizetype> placedPending;  // positions that received an unsent message
-    QSet<qsizetype> dropped;
-    QStringList gone;  // ids of elements replaced or dropped
-    qsizetype next = n;
+// The rule's working list, without building it: the untouched elements stay in the list, the
+// messages put in by a merge are kept by working position (below n in place of an element, from
+// n on appended), and the two ordered runs are merged at the end.
+struct ChatTimeline::Placement {
+    explicit Placement(const ChatTimeline &timeline)
+        : timeline(timeline), list(timeline.m_list), n(list.size()), pendingFrom(timeline.firstPending()), next(n)
+    {
+    }
 
-    const auto untouched = [&](qsizetype i) { return i < n && !placed.contains(i) && !dropped.contains(i); };
-    const auto forgetPlaced = [&](QHash<qsizetype, Message>::iterator it) {
+    bool untouched(qsizetype i) const { return i < n && !placed.contains(i) && !dropped.contains(i); }
+
+    void forget(QHash<qsizetype, Message>::iterator it)
+    {
         if (placedById.value(it->id, -1) == it.key())
             placedById.remove(it->id);
-    };
+    }
 
-    for (const Message &message : incoming) {
+    // The first working position that holds this message: by id, or an unsent copy of it.
+    qsizetype match(const Message &message) const
+    {
         qsizetype match = -1;
         const auto consider = [&match](qsizetype i) {
             if (i >= 0 && (match < 0 || i < match))
                 match = i;
         };
         consider(placedById.value(message.id, -1));
-        const qsizetype original = find(message.id);
+        const qsizetype original = timeline.find(message.id);
         if (original >= 0 && untouched(original))
             consider(original);
-        const std::optional<QString> &clientId = message.clientMessageId;
-        if (clientId) {
+        if (const std::optional<QString> &clientId = message.clientMessageId) {
             for (qsizetype i = pendingFrom; i < n; ++i) {
-                if (untouched(i) && timelineSameClient(m_list.at(i), *clientId)) {
+                if (untouched(i) && timelineSameClient(list.at(i), *clientId)) {
                     consider(i);
                     break;
                 }
@@ -266,47 +264,80 @@ void ChatTimeline::placeAll(const QList<Message> &incoming)
                     consider(i);
             }
         }
+        return match;
+    }
 
-        if (match < 0)
-            match = next++;
-        if (untouched(match))
-            gone.append(m_list.at(match).id);
-        else if (const auto it = placed.find(match); it != placed.end())
-            forgetPlaced(it);
-        placed.insert(match, message);
-        placedById.insert(message.id, match);
+    void place(const Message &message)
+    {
+        qsizetype at = match(message);
+        if (at < 0)
+            at = next++;
+        if (untouched(at))
+            gone.append(list.at(at).id);
+        else if (const auto it = placed.find(at); it != placed.end())
+            forget(it);
+        placed.insert(at, message);
+        placedById.insert(message.id, at);
+        const std::optional<QString> &clientId = message.clientMessageId;
         if (message.pending && clientId)
-            placedPending.push_back(match);
+            placedPending.push_back(at);
+        if (!message.pending && clientId)
+            dropUnsentCopies(*clientId, at);
+    }
 
-        if (message.pending || !clientId)
-            continue;
+    // The server's copy has come: every other unsent copy goes.
+    void dropUnsentCopies(const QString &clientId, qsizetype kept)
+    {
         for (qsizetype i = pendingFrom; i < n; ++i) {
-            if (i != match && untouched(i) && timelineSameClient(m_list.at(i), *clientId)) {
+            if (i != kept && untouched(i) && timelineSameClient(list.at(i), clientId)) {
                 dropped.insert(i);
-                gone.append(m_list.at(i).id);
+                gone.append(list.at(i).id);
             }
         }
         for (const qsizetype i : placedPending) {
             const auto it = placed.find(i);
-            if (i != match && it != placed.end() && timelineSameClient(*it, *clientId)) {
-                forgetPlaced(it);
+            if (i != kept && it != placed.end() && timelineSameClient(*it, clientId)) {
+                forget(it);
                 placed.erase(it);
                 dropped.insert(i);
             }
         }
     }
 
+    const ChatTimeline &timeline;
+    const QList<Message> &list;
+    const qsizetype n;
+    const qsizetype pendingFrom;
+    QHash<qsizetype, Message> placed;
+    QHash<QString, qsizetype> placedById;
+    std::vector<qsizetype> placedPending;  // positions that received an unsent message
+    QSet<qsizetype> dropped;
+    QStringList gone;  // ids of elements replaced or dropped
+    qsizetype next;
+};
+
+void ChatTimeline::placeAll(const QList<Message> &incoming)
+{
+    Placement placement(*this);
+    for (const Message &message : incoming)
+        placement.place(message);
+    merge(placement);
+}
+
+void ChatTimeline::merge(Placement &placement)
+{
     // Ties go by working position, as in a stable sort of the working list.
-    for (const QString &id : std::as_const(gone))
+    for (const QString &id : std::as_const(placement.gone))
         m_keys.remove(id);
     std::vector<std::pair<qint64, qsizetype>> moved;
-    moved.reserve(size_t(placed.size()));
-    for (auto it = placed.cbegin(); it != placed.cend(); ++it) {
+    moved.reserve(size_t(placement.placed.size()));
+    for (auto it = placement.placed.cbegin(); it != placement.placed.cend(); ++it) {
         moved.emplace_back(orderKey(*it), it.key());
         m_keys.insert(it->id, moved.back().first);
     }
     std::sort(moved.begin(), moved.end());
 
+    const qsizetype n = placement.n;
     QList<Message> result;
     result.reserve(n + qsizetype(moved.size()));
     // The first place where the list holds something else than before.
@@ -317,20 +348,20 @@ void ChatTimeline::placeAll(const QList<Message> &incoming)
     };
     auto take = moved.cbegin();
     for (qsizetype i = 0; i < n; ++i) {
-        if (!untouched(i)) {
+        if (!placement.untouched(i)) {
             changeHere();
             continue;
         }
         const qint64 key = orderKey(m_list.at(i));
         for (; take != moved.cend() && (take->first < key || (take->first == key && take->second < i)); ++take) {
             changeHere();
-            result.append(std::move(placed[take->second]));
+            result.append(std::move(placement.placed[take->second]));
         }
         result.append(std::move(m_list[i]));
     }
     changeHere();
     for (; take != moved.cend(); ++take)
-        result.append(std::move(placed[take->second]));
+        result.append(std::move(placement.placed[take->second]));
     m_list = std::move(result);
     noteMoved(firstChange);
 }

@@ -80,7 +80,10 @@ private:
     qsizetype lowerBound(qsizetype from, qsizetype to, qint64 key) const;
 
     void place(const Message &message);
+    struct Placement;
     void placeAll(const QList<Message> &incoming);
+    // Puts the placed messages in among the untouched elements.
+    void merge(Placement &placement);
     void insertAt(qsizetype index, const Message &message);
     void removeAt(qsizetype index);
     void moveElement(qsizetype from, qsizetype to);
