@@ -54,6 +54,24 @@ QString sharingLine(const VaultItemDTO &dto)
     return QStringLiteral("Shared with ") + QString::number(dto.sharedWith);
 }
 
+// The notes, as typed, under their caption.
+QWidget *notesBlock(const QString &notesText, QWidget *parent)
+{
+    auto *notes = new QWidget(parent);
+    auto *notesColumn = new QVBoxLayout(notes);
+    notesColumn->setContentsMargins(0, 0, 0, 0);
+    notesColumn->setSpacing(4);
+    notesColumn->addWidget(itemCaption(QStringLiteral("Notes"), notes));
+    auto *text = new QLabel(notesText, notes);
+    text->setObjectName(QStringLiteral("notesValue"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setFont(Theme::font(Theme::TextStyle::body));
+    notesColumn->addWidget(text);
+    return notes;
+}
+
 } // namespace
 
 VaultItemView::VaultItemView(VaultStore &store, OpenVaultItem item, std::function<void()> edit,
@@ -62,34 +80,9 @@ VaultItemView::VaultItemView(VaultStore &store, OpenVaultItem item, std::functio
 {
 }
 
-VaultItemView::VaultItemView(VaultStore &store, OpenVaultItem item, std::function<void()> edit,
-                             std::function<void()> deleted, OneTimeCode::Clock clock, QWidget *parent)
-    : QWidget(parent), m_store(store), m_item(std::move(item)), m_edit(std::move(edit)),
-      m_deleted(std::move(deleted)), m_clock(std::move(clock))
+void VaultItemView::addCredentials(QWidget *content, QVBoxLayout *column)
 {
-    if (!m_clock.timers) {
-        m_ownTimers = std::make_unique<SystemTimers>();
-        m_clock.timers = m_ownTimers.get();
-    }
     const VaultSecret &secret = m_item.secret;
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("itemScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-
-    auto *content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("itemContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(14);
-    column->setAlignment(Qt::AlignTop);
-    column->addWidget(buildHeader(content));
-
     QList<QWidget *> userActions;
     if (!secret.username.isEmpty())
         userActions.append(copyButton(content, usernameKey, QStringLiteral("Copy username"), QStringLiteral("Copied"),
@@ -119,7 +112,11 @@ VaultItemView::VaultItemView(VaultStore &store, OpenVaultItem item, std::functio
                                      QStringLiteral("Copy link")));
     column->addWidget(field(content, QStringLiteral("websiteValue"), QStringLiteral("Website"),
                             secret.url.isEmpty() ? emDash : secret.url, false, webActions));
+}
 
+void VaultItemView::addDetails(QWidget *content, QVBoxLayout *column)
+{
+    const VaultSecret &secret = m_item.secret;
     // The key as stored, untrimmed; one that does not parse shows nothing.
     if (!secret.totp.isEmpty())
         if (std::optional<Totp> totp = Totp::parse(secret.totp)) {
@@ -131,21 +128,38 @@ VaultItemView::VaultItemView(VaultStore &store, OpenVaultItem item, std::functio
     if (!secret.folder.isEmpty())
         column->addWidget(field(content, QStringLiteral("folderValue"), QStringLiteral("Folder"), secret.folder, false, {}));
 
-    if (!secret.notes.isEmpty()) {
-        auto *notes = new QWidget(content);
-        auto *notesColumn = new QVBoxLayout(notes);
-        notesColumn->setContentsMargins(0, 0, 0, 0);
-        notesColumn->setSpacing(4);
-        notesColumn->addWidget(itemCaption(QStringLiteral("Notes"), notes));
-        auto *text = new QLabel(secret.notes, notes);
-        text->setObjectName(QStringLiteral("notesValue"));
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        text->setFont(Theme::font(Theme::TextStyle::body));
-        notesColumn->addWidget(text);
-        column->addWidget(notes);
+    if (!secret.notes.isEmpty())
+        column->addWidget(notesBlock(secret.notes, content));
+}
+
+VaultItemView::VaultItemView(VaultStore &store, OpenVaultItem item, std::function<void()> edit,
+                             std::function<void()> deleted, OneTimeCode::Clock clock, QWidget *parent)
+    : QWidget(parent), m_store(store), m_item(std::move(item)), m_edit(std::move(edit)),
+      m_deleted(std::move(deleted)), m_clock(std::move(clock))
+{
+    if (!m_clock.timers) {
+        m_ownTimers = std::make_unique<SystemTimers>();
+        m_clock.timers = m_ownTimers.get();
     }
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("itemScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("itemContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    column->setAlignment(Qt::AlignTop);
+    column->addWidget(buildHeader(content));
+    addCredentials(content, column);
+    addDetails(content, column);
 
     m_problemText = new ErrorText(QString(), content);
     m_problemText->setObjectName(QStringLiteral("problem"));

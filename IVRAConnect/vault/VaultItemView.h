@@ -18,6 +18,7 @@
 class ErrorText;
 class OneLineLabel;
 class QToolButton;
+class QVBoxLayout;
 class Timers;
 class VaultStore;
 
@@ -45,6 +46,10 @@ protected:
 
 private:
     QWidget *buildHeader(QWidget *parent);
+    // Username, password and website, each with its actions.
+    void addCredentials(QWidget *content, QVBoxLayout *column);
+    // The one-time code, folder and notes, where the item has them.
+    void addDetails(QWidget *content, QVBoxLayout *column);
     QWidget *field(QWidget *parent, const QString &name, const QString &label, const QString &value, bool mono,
                    const QList<QWidget *> &actions);
     QToolButton *copyButton(QWidget *parent, const QString &key, const QString &help, const QString &copiedHelp,
