@@ -134,15 +134,10 @@ QWidget *DetailsPanel::buildHeader()
     return header;
 }
 
-QWidget *DetailsPanel::buildAbout()
+// The buttons that change and remove the conversation's photo.
+QWidget *DetailsPanel::buildPhotoRow(QWidget *parent)
 {
-    auto *about = new QWidget(this);
-    about->setObjectName(QStringLiteral("about"));
-    m_aboutColumn = new QVBoxLayout(about);
-    m_aboutColumn->setContentsMargins(0, 0, 0, 0);
-    m_aboutColumn->setSpacing(8);
-
-    m_photoRow = new QWidget(about);
+    m_photoRow = new QWidget(parent);
     auto *photoButtons = new QHBoxLayout(m_photoRow);
     photoButtons->setContentsMargins(0, 0, 0, 0);
     photoButtons->setSpacing(6);
@@ -152,8 +147,13 @@ QWidget *DetailsPanel::buildAbout()
     connect(m_removePhoto, &QPushButton::clicked, this, &DetailsPanel::removePhoto);
     photoButtons->addWidget(change);
     photoButtons->addWidget(m_removePhoto);
+    return m_photoRow;
+}
 
-    m_renameForm = new QWidget(about);
+// The name and topic fields with their Save and Cancel buttons, shown while renaming.
+QWidget *DetailsPanel::buildRenameForm(QWidget *parent)
+{
+    m_renameForm = new QWidget(parent);
     m_renameForm->setObjectName(QStringLiteral("renameForm"));
     auto *form = new QVBoxLayout(m_renameForm);
     form->setContentsMargins(0, 0, 0, 0);
@@ -180,8 +180,13 @@ QWidget *DetailsPanel::buildAbout()
     form->addWidget(m_name);
     form->addWidget(m_topic);
     form->addLayout(formButtons);
+    return m_renameForm;
+}
 
-    m_titleRow = new QWidget(about);
+// The conversation's name, centred, with the button that starts renaming.
+QWidget *DetailsPanel::buildTitleRow(QWidget *parent)
+{
+    m_titleRow = new QWidget(parent);
     auto *titleLine = new QHBoxLayout(m_titleRow);
     titleLine->setContentsMargins(0, 0, 0, 0);
     titleLine->setSpacing(4);
@@ -199,16 +204,13 @@ QWidget *DetailsPanel::buildAbout()
     titleLine->addWidget(m_title, 0);
     titleLine->addWidget(m_rename, 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
+    return m_titleRow;
+}
 
-    m_topicLabel = new QLabel(about);
-    m_topicLabel->setObjectName(QStringLiteral("topic"));
-    m_topicLabel->setTextFormat(Qt::PlainText);
-    m_topicLabel->setFont(Theme::font(Theme::TextStyle::callout));
-    m_topicLabel->setAlignment(Qt::AlignCenter);
-    m_topicLabel->setWordWrap(true);
-    Shade::set(m_topicLabel, Shade::secondary);
-
-    m_visibilityRow = new QWidget(about);
+// Whether the channel is public or private, as a symbol and a caption.
+QWidget *DetailsPanel::buildVisibilityRow(QWidget *parent)
+{
+    m_visibilityRow = new QWidget(parent);
     m_visibilityRow->setObjectName(QStringLiteral("visibility"));
     auto *visibility = new QHBoxLayout(m_visibilityRow);
     visibility->setContentsMargins(0, 0, 0, 0);
@@ -221,16 +223,34 @@ QWidget *DetailsPanel::buildAbout()
     Shade::set(m_visibilityText, Shade::secondary);
     visibility->addWidget(m_visibilitySymbol, 0, Qt::AlignVCenter);
     visibility->addWidget(m_visibilityText, 0, Qt::AlignVCenter);
+    return m_visibilityRow;
+}
+
+QWidget *DetailsPanel::buildAbout()
+{
+    auto *about = new QWidget(this);
+    about->setObjectName(QStringLiteral("about"));
+    m_aboutColumn = new QVBoxLayout(about);
+    m_aboutColumn->setContentsMargins(0, 0, 0, 0);
+    m_aboutColumn->setSpacing(8);
+
+    m_topicLabel = new QLabel(about);
+    m_topicLabel->setObjectName(QStringLiteral("topic"));
+    m_topicLabel->setTextFormat(Qt::PlainText);
+    m_topicLabel->setFont(Theme::font(Theme::TextStyle::callout));
+    m_topicLabel->setAlignment(Qt::AlignCenter);
+    m_topicLabel->setWordWrap(true);
+    Shade::set(m_topicLabel, Shade::secondary);
 
     m_errorText = new ErrorText(QString(), about);
     m_errorText->setObjectName(QStringLiteral("detailsError"));
 
     // The avatar goes first, in refreshAvatar().
-    m_aboutColumn->addWidget(m_photoRow, 0, Qt::AlignHCenter);
-    m_aboutColumn->addWidget(m_renameForm);
-    m_aboutColumn->addWidget(m_titleRow);
+    m_aboutColumn->addWidget(buildPhotoRow(about), 0, Qt::AlignHCenter);
+    m_aboutColumn->addWidget(buildRenameForm(about));
+    m_aboutColumn->addWidget(buildTitleRow(about));
     m_aboutColumn->addWidget(m_topicLabel);
-    m_aboutColumn->addWidget(m_visibilityRow, 0, Qt::AlignHCenter);
+    m_aboutColumn->addWidget(buildVisibilityRow(about), 0, Qt::AlignHCenter);
     m_aboutColumn->addWidget(m_errorText);
     return about;
 }

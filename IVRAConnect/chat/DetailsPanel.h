@@ -85,6 +85,10 @@ protected:
 private:
     QWidget *buildHeader();
     QWidget *buildAbout();
+    QWidget *buildPhotoRow(QWidget *parent);
+    QWidget *buildRenameForm(QWidget *parent);
+    QWidget *buildTitleRow(QWidget *parent);
+    QWidget *buildVisibilityRow(QWidget *parent);
     QWidget *buildPeople();
     QWidget *buildActions();
     void follow();
