@@ -192,14 +192,24 @@ void MonthGrid::changeEvent(QEvent *event)
         invalidate();
 }
 
+// The fonts of a day cell: its number, and the link to the events that do not fit.
+struct MonthGrid::CellFonts {
+    QFont regular = monthNumberFont(false);
+    QFont bold = monthNumberFont(true);
+    QFont link = monthHeadingFont();
+    QFont linkHovered = underlined(link);
+
+    static QFont underlined(QFont font)
+    {
+        font.setUnderline(true);
+        return font;
+    }
+};
+
 void MonthGrid::paintEvent(QPaintEvent *)
 {
     const Layout &layout = currentLayout();
     const QPalette &pal = palette();
-    const QColor text = primary(pal);
-    const QColor line = gridLine(pal);
-    const QColor secondary = Theme::secondaryText(pal);
-
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect());
@@ -208,10 +218,28 @@ void MonthGrid::paintEvent(QPaintEvent *)
     painter.setClipPath(outline);
     painter.fillRect(frame, pal.color(QPalette::Active, QPalette::Base));
 
+    paintGrid(painter, layout, frame);
+    const CellFonts fonts;
+    for (int i = 0; i < layout.cells.size(); ++i)
+        paintCell(painter, layout.cells.at(i), i, fonts);
+    paintFocusRing(painter);
+
+    painter.setClipping(false);
+    painter.setPen(QPen(gridLine(pal), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), monthRadius - 0.5, monthRadius - 0.5);
+}
+
+void MonthGrid::paintGrid(QPainter &painter, const Layout &layout, const QRectF &frame) const
+{
+    const QPalette &pal = palette();
+    const QColor text = primary(pal);
+    const QColor line = gridLine(pal);
+
     // Weekday headings.
     painter.fillRect(QRectF(0, 0, frame.width(), layout.weeksTop - 1), faded(text, 0.04));
     painter.setFont(monthHeadingFont());
-    painter.setPen(secondary);
+    painter.setPen(Theme::secondaryText(pal));
     for (int c = 0; c < layout.headings.size(); ++c)
         painter.drawText(layout.headingRects.at(c), Qt::AlignLeft | Qt::AlignVCenter, layout.headings.at(c));
     painter.fillRect(QRectF(0, layout.weeksTop - 1, frame.width(), 1), Theme::separator(pal));
@@ -227,54 +255,49 @@ void MonthGrid::paintEvent(QPaintEvent *)
         painter.fillRect(QRectF(std::round(c * frame.width() / 7) - 1, layout.weeksTop, 1, frame.height()), line);
     for (int r = 1; r < 6; ++r)
         painter.fillRect(QRectF(0, std::round(layout.weeksTop + r * layout.rowHeight) - 1, frame.width(), 1), line);
+}
 
-    const QFont regular = monthNumberFont(false);
-    const QFont bold = monthNumberFont(true);
-    const QFont link = monthHeadingFont();
-    QFont linkHovered = link;
-    linkHovered.setUnderline(true);
-    for (int i = 0; i < layout.cells.size(); ++i) {
-        const Cell &cell = layout.cells.at(i);
-        painter.save();
-        painter.setClipRect(cell.rect, Qt::IntersectClip);
-        const bool numberHovered = m_hover == Target {Part::number, i, -1};
-        if (cell.today) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(accent(pal));
-            painter.drawEllipse(cell.circle);
-        } else if (numberHovered) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(faded(text, 0.1));
-            painter.drawEllipse(cell.circle);
-        }
-        painter.setFont(cell.today ? bold : regular);
-        painter.setPen(cell.today ? QColor(Qt::white) : cell.outside ? secondary : text);
-        painter.drawText(cell.circle, Qt::AlignCenter, cell.number);
-
-        for (int k = 0; k < cell.chips.size(); ++k)
-            cell.chips.at(k).paint(painter, m_hover == Target {Part::chip, i, k});
-        if (cell.hidden > 0) {
-            painter.setFont(m_hover == Target {Part::more, i, -1} ? linkHovered : link);
-            painter.setPen(accent(pal));
-            painter.drawText(cell.more, Qt::AlignLeft | Qt::AlignVCenter, cell.moreText);
-        }
-        painter.restore();
+void MonthGrid::paintCell(QPainter &painter, const Cell &cell, int index, const CellFonts &fonts) const
+{
+    const QPalette &pal = palette();
+    const QColor text = primary(pal);
+    painter.save();
+    painter.setClipRect(cell.rect, Qt::IntersectClip);
+    const bool numberHovered = m_hover == Target {Part::number, index, -1};
+    if (cell.today) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accent(pal));
+        painter.drawEllipse(cell.circle);
+    } else if (numberHovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(faded(text, 0.1));
+        painter.drawEllipse(cell.circle);
     }
+    painter.setFont(cell.today ? fonts.bold : fonts.regular);
+    painter.setPen(cell.today ? QColor(Qt::white) : cell.outside ? Theme::secondaryText(pal) : text);
+    painter.drawText(cell.circle, Qt::AlignCenter, cell.number);
 
-    if (hasFocus() && m_keyboard && m_focus.part != Part::none) {
-        const QRectF ring = rectOf(m_focus).adjusted(-1.5, -1.5, 1.5, 1.5);
-        painter.setPen(QPen(accent(pal), 2));
-        painter.setBrush(Qt::NoBrush);
-        if (m_focus.part == Part::number)
-            painter.drawEllipse(ring);
-        else
-            painter.drawRoundedRect(ring, 6, 6);
+    for (int k = 0; k < cell.chips.size(); ++k)
+        cell.chips.at(k).paint(painter, m_hover == Target {Part::chip, index, k});
+    if (cell.hidden > 0) {
+        painter.setFont(m_hover == Target {Part::more, index, -1} ? fonts.linkHovered : fonts.link);
+        painter.setPen(accent(pal));
+        painter.drawText(cell.more, Qt::AlignLeft | Qt::AlignVCenter, cell.moreText);
     }
+    painter.restore();
+}
 
-    painter.setClipping(false);
-    painter.setPen(QPen(line, 1));
+void MonthGrid::paintFocusRing(QPainter &painter)
+{
+    if (!hasFocus() || !m_keyboard || m_focus.part == Part::none)
+        return;
+    const QRectF ring = rectOf(m_focus).adjusted(-1.5, -1.5, 1.5, 1.5);
+    painter.setPen(QPen(accent(palette()), 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), monthRadius - 0.5, monthRadius - 0.5);
+    if (m_focus.part == Part::number)
+        painter.drawEllipse(ring);
+    else
+        painter.drawRoundedRect(ring, 6, 6);
 }
 
 bool MonthGrid::event(QEvent *event)

@@ -13,6 +13,7 @@
 #include "calendar/EventChip.h"
 
 class CalendarModel;
+class QPainter;
 
 class MonthGrid : public QWidget {
     Q_OBJECT
@@ -83,6 +84,13 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    struct CellFonts;
+    // The weekday headings, the cells' backgrounds and the lines between the cells.
+    void paintGrid(QPainter &painter, const Layout &layout, const QRectF &frame) const;
+    // A day's number, its event chips and the link to those that do not fit.
+    void paintCell(QPainter &painter, const Cell &cell, int index, const CellFonts &fonts) const;
+    // The ring around what the keyboard has reached, while the grid has the focus.
+    void paintFocusRing(QPainter &painter);
     void invalidate();
     void activate(const Target &target);
     void setHover(const Target &target);
