@@ -139,21 +139,7 @@ QWidget *CalendarContent::buildHeader()
     row->addWidget(separator);
     row->addSpacing(4);
 
-    m_previous = new QPushButton(m_header);
-    m_previous->setObjectName(QStringLiteral("previous"));
-    Icons::apply(m_previous, QStringLiteral("chevron.left"));
-    connect(m_previous, &QPushButton::clicked, this, [this] { m_model->move(-1); });
-    m_today = new QPushButton(QStringLiteral("Today"), m_header);
-    m_today->setObjectName(QStringLiteral("today"));
-    connect(m_today, &QPushButton::clicked, this, &CalendarContent::goToday);
-    m_next = new QPushButton(m_header);
-    m_next->setObjectName(QStringLiteral("next"));
-    Icons::apply(m_next, QStringLiteral("chevron.right"));
-    connect(m_next, &QPushButton::clicked, this, [this] { m_model->move(1); });
-    for (QPushButton *button : {m_previous, m_today, m_next}) {
-        button->setAutoDefault(false);
-        row->addWidget(button);
-    }
+    addStepButtons(row);
 
     m_title = new OneLineLabel(QString(), m_header);
     m_title->setObjectName(QStringLiteral("rangeTitle"));
@@ -173,6 +159,43 @@ QWidget *CalendarContent::buildHeader()
     m_header->installEventFilter(this);
     row->addWidget(m_legend);
 
+    row->addWidget(buildViewSwitch());
+
+    m_newEvent = new QPushButton(QStringLiteral("New event"), m_header);
+    m_newEvent->setObjectName(QStringLiteral("newEvent"));
+    m_newEvent->setProperty("symbol", QStringLiteral("plus"));
+    m_newEvent->setAutoDefault(false);
+    m_newEvent->setCursor(Qt::PointingHandCursor);
+    // A button's shortcut is live while the button is on screen, anywhere in its window.
+    m_newEvent->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    connect(m_newEvent, &QPushButton::clicked, this, [this] { m_model->newEvent(); });
+    row->addWidget(m_newEvent);
+    return m_header;
+}
+
+// Previous, Today and Next: the range shown steps back, to today, or on.
+void CalendarContent::addStepButtons(QHBoxLayout *row)
+{
+    m_previous = new QPushButton(m_header);
+    m_previous->setObjectName(QStringLiteral("previous"));
+    Icons::apply(m_previous, QStringLiteral("chevron.left"));
+    connect(m_previous, &QPushButton::clicked, this, [this] { m_model->move(-1); });
+    m_today = new QPushButton(QStringLiteral("Today"), m_header);
+    m_today->setObjectName(QStringLiteral("today"));
+    connect(m_today, &QPushButton::clicked, this, &CalendarContent::goToday);
+    m_next = new QPushButton(m_header);
+    m_next->setObjectName(QStringLiteral("next"));
+    Icons::apply(m_next, QStringLiteral("chevron.right"));
+    connect(m_next, &QPushButton::clicked, this, [this] { m_model->move(1); });
+    for (QPushButton *button : {m_previous, m_today, m_next}) {
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+}
+
+// Day, Week and Month as one segmented control.
+QWidget *CalendarContent::buildViewSwitch()
+{
     auto *views = new ModeFrame(m_header);
     views->setObjectName(QStringLiteral("viewSwitch"));
     views->setAccessibleName(QStringLiteral("View"));
@@ -191,18 +214,7 @@ QWidget *CalendarContent::buildHeader()
         m_segments.append({kind, segment});
     }
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { choose(CalendarViewKind(id)); });
-    row->addWidget(views);
-
-    m_newEvent = new QPushButton(QStringLiteral("New event"), m_header);
-    m_newEvent->setObjectName(QStringLiteral("newEvent"));
-    m_newEvent->setProperty("symbol", QStringLiteral("plus"));
-    m_newEvent->setAutoDefault(false);
-    m_newEvent->setCursor(Qt::PointingHandCursor);
-    // A button's shortcut is live while the button is on screen, anywhere in its window.
-    m_newEvent->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    connect(m_newEvent, &QPushButton::clicked, this, [this] { m_model->newEvent(); });
-    row->addWidget(m_newEvent);
-    return m_header;
+    return views;
 }
 
 void CalendarContent::paintParts()

@@ -24,6 +24,7 @@ class ModeSegment;
 class ProgressSpinner;
 class QAbstractButton;
 class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -62,6 +63,8 @@ protected:
 
 private:
     QWidget *buildHeader();
+    void addStepButtons(QHBoxLayout *row);
+    QWidget *buildViewSwitch();
     void paintParts();
     void refreshHeader();
     void fitHeader();
