@@ -75,6 +75,19 @@ export function register(router, ctx) {
   };
   const guard = [member, withCtx];
 
+  registerMessageRoutes(router, ctx, guard);
+  registerStatusRoutes(router, ctx, guard);
+  registerConversationRoutes(router, ctx, guard);
+  registerPhotoRoutes(router, ctx, guard);
+  registerMemberRoutes(router, ctx, guard);
+  registerAttachmentRoutes(router, ctx, guard);
+  registerNotificationRoutes(router, ctx, guard);
+
+  (ctx.socketHandlers ??= []).push((socket) => attachChatSocket(ctx, socket));
+}
+
+// Conversations read and written: the list, one conversation, its messages and their reactions.
+function registerMessageRoutes(router, ctx, guard) {
   router.get('/messaging/conversations', guard, chatRoute((req) =>
     [conversationsOf(ctx, req.user, req.organizationId, limitOf(req))]));
 
@@ -103,7 +116,10 @@ export function register(router, ctx) {
 
   router.post('/messaging/messages/:id/reactions', guard, chatRoute((req) =>
     [toggleReaction(ctx, req.user, req.organizationId, req.params.id, req.body ?? {})]));
+}
 
+// One's own status, the people one can write to, and the search over messages.
+function registerStatusRoutes(router, ctx, guard) {
   router.get('/messaging/status', guard, chatRoute((req) => [myStatus(ctx, req.user, req.organizationId)]));
 
   router.put('/messaging/status', guard, chatRoute((req) =>
@@ -114,7 +130,10 @@ export function register(router, ctx) {
 
   router.get('/messaging/search', guard, chatRoute((req) =>
     [searchMessages(ctx, req.user, req.organizationId, req.query.q)]));
+}
 
+// Starting, joining, changing, deleting and leaving conversations and channels.
+function registerConversationRoutes(router, ctx, guard) {
   router.post('/messaging/conversations/direct', guard, chatRoute((req) =>
     [startDirect(ctx, req.user, req.organizationId, req.body ?? {})]));
 
@@ -137,7 +156,10 @@ export function register(router, ctx) {
 
   router.post('/messaging/conversations/:id/leave', guard, chatRoute((req) =>
     [leave(ctx, req.user, req.organizationId, req.params.id)]));
+}
 
+// A conversation's photo.
+function registerPhotoRoutes(router, ctx, guard) {
   router.get('/messaging/conversations/:id/photo', guard, chatReply((req, res) => {
     const photo = photoOf(ctx, req.user, req.organizationId, req.params.id);
     const name = `photo.${photo.contentType.slice(photo.contentType.indexOf('/') + 1)}`;
@@ -149,7 +171,10 @@ export function register(router, ctx) {
 
   router.delete('/messaging/conversations/:id/photo', guard, chatRoute((req) =>
     [removePhoto(ctx, req.user, req.organizationId, req.params.id)]));
+}
 
+// A conversation's members and their roles.
+function registerMemberRoutes(router, ctx, guard) {
   router.post('/messaging/conversations/:id/members', guard, chatRoute((req) =>
     [addMembers(ctx, req.user, req.organizationId, req.params.id, req.body ?? {})]));
 
@@ -158,7 +183,10 @@ export function register(router, ctx) {
 
   router.delete('/messaging/conversations/:id/members/:userId', guard, chatRoute((req) =>
     [removeMember(ctx, req.user, req.organizationId, req.params.id, req.params.userId)]));
+}
 
+// Files attached to messages.
+function registerAttachmentRoutes(router, ctx, guard) {
   router.post('/messaging/conversations/:id/attachments', guard, attachmentBody, chatRoute((req) =>
     [uploadAttachment(ctx, req.user, req.organizationId, req.params.id,
       { name: req.query.name, contentType: req.get('content-type'), bytes: req.body })]));
@@ -171,7 +199,10 @@ export function register(router, ctx) {
 
   router.delete('/messaging/attachments/:id', guard, chatRoute((req) =>
     [deleteAttachment(ctx, req.user, req.params.id)]));
+}
 
+// The notifications and their read state.
+function registerNotificationRoutes(router, ctx, guard) {
   router.get('/notifications/unread-count', guard, chatRoute((req) =>
     [{ count: unreadNotifications(ctx, req.user, req.organizationId) }]));
 
@@ -185,8 +216,6 @@ export function register(router, ctx) {
 
   router.post('/notifications/:id/read', guard, chatRoute((req) =>
     [readNotification(ctx, req.user, req.organizationId, req.params.id)]));
-
-  (ctx.socketHandlers ??= []).push((socket) => attachChatSocket(ctx, socket));
 }
 
 // Answers one realtime request or signal with {"ok", "data"} or {"ok": false, "error"}. An event
