@@ -97,25 +97,50 @@ function shapeKey(list, row, col) {
   return key;
 }
 
+const isOp = (t, v) => t && t.type === 'operator' && t.value === v;
+
 function parseTokens(list, row, col) {
-  const refs = [];
-  const calls = [];
-  let pos = 0;
-  let nesting = 0;
+  const parser = new Parser(list, row, col);
+  try {
+    if (list.length === 0) fail('empty formula');
+    for (const t of list) if (t.type === 'unknown') fail(`unknown ${t.value}`);
+    const ast = parser.expression(0);
+    if (parser.pos < list.length) fail(`unexpected ${list[parser.pos].value}`);
+    return { ast, refs: parser.refs, calls: parser.calls };
+  } catch (e) {
+    // A syntax error, or nesting too deep for the stack.
+    return { error: e instanceof FormulaSyntaxError ? e.message : 'too deep' };
+  }
+}
 
-  const peek = () => list[pos];
-  const isOp = (t, v) => t && t.type === 'operator' && t.value === v;
+// Recursive descent over the tokens from `pos`, collecting the reference nodes and function
+// names met on the way.
+class Parser {
+  constructor(list, row, col) {
+    this.list = list;
+    this.row = row;
+    this.col = col;
+    this.pos = 0;
+    this.nesting = 0;
+    this.refs = [];
+    this.calls = [];
+  }
 
-  function refNode(text) {
+  peek() {
+    return this.list[this.pos];
+  }
+
+  refNode(text) {
     const ref = parseRef(text);
     if (!ref) return { t: 'e', v: err('#REF!') };
-    const node = anchoredRef(ref, row, col);
-    refs.push(node);
+    const node = anchoredRef(ref, this.row, this.col);
+    this.refs.push(node);
     return node;
   }
 
-  function primary() {
-    const t = list[pos++];
+  // One operand: a constant, a reference or name, a function call, or what an operator opens.
+  primary() {
+    const t = this.list[this.pos++];
     if (!t) fail('unexpected end');
     switch (t.type) {
       case 'number': {
@@ -134,64 +159,75 @@ function parseTokens(list, row, col) {
         return { t: 'e', v: err(t.value.toUpperCase()) };
       case 'range':
       case 'range_beam':
-        return refNode(t.value);
-      case 'context': {
-        // Sheet1!#REF! and the like: a reference that is already gone.
-        if (isOp(peek(), '!')) pos++;
-        const e = list[pos++];
-        if (!e || e.type !== 'error') fail('bad reference');
-        return { t: 'e', v: err(e.value.toUpperCase()) };
-      }
+        return this.refNode(t.value);
+      case 'context':
+        return this.goneRef();
       case 'range_named':
         return { t: 'name', v: t.value };
-      case 'func': {
-        if (!isOp(peek(), '(')) fail('expected (');
-        pos++;
-        const name = t.value.toUpperCase().replace(/^_XLFN\.|^_XLWS\./, '');
-        calls.push(name);
-        const args = [];
-        if (isOp(peek(), ')')) {
-          pos++;
-        } else {
-          for (;;) {
-            const n = peek();
-            if (isOp(n, ',') || isOp(n, ')')) args.push({ t: 'empty' });
-            else args.push(expression(0));
-            const sep = list[pos++];
-            if (isOp(sep, ')')) break;
-            if (!isOp(sep, ',')) fail('expected , or )');
-          }
-        }
-        return { t: 'call', name, args };
-      }
+      case 'func':
+        return this.call(t.value);
       case 'operator':
-        if (t.value === '(') {
-          const inner = expression(0);
-          if (!isOp(list[pos++], ')')) fail('expected )');
-          return { t: 'paren', a: inner };
-        }
-        if (t.value === '-' || t.value === '+') {
-          const a = expression(UNARY_PREC);
-          return t.value === '-' ? { t: 'neg', a } : { t: 'pos', a };
-        }
-        if (t.value === '@') return { t: 'at', a: expression(UNARY_PREC) };
-        if (t.value === '{') return arrayLiteral();
-        fail(`unexpected ${t.value}`);
-        break;
+        return this.opened(t.value);
       default:
-        fail(`unexpected ${t.value}`);
+        return fail(`unexpected ${t.value}`);
     }
-    return null;
   }
 
-  function arrayLiteral() {
+  // Sheet1!#REF! and the like: a reference that is already gone.
+  goneRef() {
+    if (isOp(this.peek(), '!')) this.pos++;
+    const e = this.list[this.pos++];
+    if (!e || e.type !== 'error') fail('bad reference');
+    return { t: 'e', v: err(e.value.toUpperCase()) };
+  }
+
+  // A function call after its name: the arguments in parentheses, any of them left empty.
+  call(text) {
+    if (!isOp(this.peek(), '(')) fail('expected (');
+    this.pos++;
+    const name = text.toUpperCase().replace(/^_XLFN\.|^_XLWS\./, '');
+    this.calls.push(name);
+    const args = [];
+    if (isOp(this.peek(), ')')) {
+      this.pos++;
+    } else {
+      for (;;) {
+        const n = this.peek();
+        if (isOp(n, ',') || isOp(n, ')')) args.push({ t: 'empty' });
+        else args.push(this.expression(0));
+        const sep = this.list[this.pos++];
+        if (isOp(sep, ')')) break;
+        if (!isOp(sep, ',')) fail('expected , or )');
+      }
+    }
+    return { t: 'call', name, args };
+  }
+
+  // What an operator opens an operand with: parentheses, a sign, "@" or an array constant.
+  opened(op) {
+    if (op === '(') {
+      const inner = this.expression(0);
+      if (!isOp(this.list[this.pos++], ')')) fail('expected )');
+      return { t: 'paren', a: inner };
+    }
+    if (op === '-' || op === '+') {
+      const a = this.expression(UNARY_PREC);
+      return op === '-' ? { t: 'neg', a } : { t: 'pos', a };
+    }
+    if (op === '@') return { t: 'at', a: this.expression(UNARY_PREC) };
+    if (op === '{') return this.arrayLiteral();
+    return fail(`unexpected ${op}`);
+  }
+
+  arrayLiteral() {
+    const list = this.list;
     const rows = [[]];
     for (;;) {
       let sign = 1;
-      let t = list[pos++];
+      let t = list[this.pos++];
       while (t && t.type === 'operator' && (t.value === '-' || t.value === '+')) {
         if (t.value === '-') sign = -sign;
-        t = list[pos++];
+        t = list[this.pos++];
       }
       if (!t) fail('unterminated array');
       let v;
@@ -201,7 +237,7 @@ function parseTokens(list, row, col) {
       else if (t.type === 'error') v = err(t.value.toUpperCase());
       else fail('bad array item');
       rows[rows.length - 1].push(v);
-      const sep = list[pos++];
+      const sep = list[this.pos++];
       if (isOp(sep, '}')) break;
       if (isOp(sep, ';')) rows.push([]);
       else if (!isOp(sep, ',')) fail('bad array');
@@ -212,64 +248,53 @@ function parseTokens(list, row, col) {
   }
 
   // A primary with the range operator and postfix percent applied.
-  function postfix() {
-    let node = primary();
-    const outer = nesting;
+  postfix() {
+    let node = this.primary();
+    const outer = this.nesting;
     for (;;) {
-      const t = peek();
+      const t = this.peek();
       if (isOp(t, ':')) {
-        pos++;
-        if (++nesting > MAX_NESTING) fail('nested too deeply');
-        const b = primary();
+        this.pos++;
+        if (++this.nesting > MAX_NESTING) fail('nested too deeply');
+        const b = this.primary();
         node = { t: 'range', a: node, b };
       } else {
-        nesting = outer;
+        this.nesting = outer;
         return node;
       }
     }
   }
 
-  function expression(minPrec) {
-    const outer = nesting;
-    if (++nesting > MAX_NESTING) fail('nested too deeply');
-    const node = operand(minPrec);
-    nesting = outer;
+  expression(minPrec) {
+    const outer = this.nesting;
+    if (++this.nesting > MAX_NESTING) fail('nested too deeply');
+    const node = this.operand(minPrec);
+    this.nesting = outer;
     return node;
   }
 
-  function operand(minPrec) {
-    let left = minPrec >= UNARY_PREC ? postfix() : null;
+  operand(minPrec) {
+    let left = minPrec >= UNARY_PREC ? this.postfix() : null;
     if (left === null) {
-      const t = peek();
-      left = t && t.type === 'operator' && (t.value === '-' || t.value === '+') ? primary() : postfix();
+      const t = this.peek();
+      left = t && t.type === 'operator' && (t.value === '-' || t.value === '+') ? this.primary() : this.postfix();
     }
     for (;;) {
-      const t = peek();
+      const t = this.peek();
       if (!t || t.type !== 'operator') return left;
       if (t.value === '%') {
         if (minPrec > 6) return left;
         // Each % wraps what stands before it: a nesting level of its own.
-        if (++nesting > MAX_NESTING) fail('nested too deeply');
-        pos++;
+        if (++this.nesting > MAX_NESTING) fail('nested too deeply');
+        this.pos++;
         left = { t: 'pct', a: left };
         continue;
       }
       const prec = BINARY[t.value];
       if (prec === undefined || prec < minPrec) return left;
-      pos++;
-      const right = expression(prec + 1);
+      this.pos++;
+      const right = this.expression(prec + 1);
       left = { t: 'op', op: t.value, a: left, b: right };
     }
-  }
-
-  try {
-    if (list.length === 0) fail('empty formula');
-    for (const t of list) if (t.type === 'unknown') fail(`unknown ${t.value}`);
-    const ast = expression(0);
-    if (pos < list.length) fail(`unexpected ${list[pos].value}`);
-    return { ast, refs, calls };
-  } catch (e) {
-    // A syntax error, or nesting too deep for the stack.
-    return { error: e instanceof FormulaSyntaxError ? e.message : 'too deep' };
   }
 }
