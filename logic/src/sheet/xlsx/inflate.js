@@ -270,27 +270,27 @@ class Inflater {
     return fail();
   }
 
-  // Decodes one block's symbols until its end code.
+  // Decodes one block's symbols until its end code, making room in the buffer whenever it is
+  // nearly full.
   codes(lit, dist) {
+    while (!this.decode(lit, dist)) this.flush();
+  }
+
+  // Decodes symbols until the block's end code (answers true) or until the buffer is nearly full
+  // (answers false). The decoding state is kept in locals meanwhile.
+  decode(lit, dist) {
     const d = this.data;
     const n = d.length;
     const lfast = lit.fast;
     const dfast = dist.fast;
     const mask = (1 << FAST) - 1;
-    let out = this.out;
+    const out = this.out;
+    const limit = out.length - MAX_MATCH;
     let o = this.o;
-    let limit = out.length - MAX_MATCH;
     let bits = this.bits;
     let count = this.count;
     let ip = this.ip;
-    for (;;) {
-      if (o >= limit) {
-        this.o = o;
-        this.flush();
-        out = this.out;
-        o = this.o;
-        limit = out.length - MAX_MATCH;
-      }
+    while (o < limit) {
       // Up to 32 bits in hand: past the data's end, zero bits stand in and are checked below.
       while (count <= 24) {
         bits |= (ip < n ? d[ip] : 0) << count;
@@ -315,7 +315,7 @@ class Inflater {
         out[o++] = sym;
         continue;
       }
-      if (sym === 256) break;
+      if (sym === 256) return this.endBlock(o, bits, count, ip);
       sym -= 257;
       if (sym >= 29) fail();
       let len = LEN_BASE[sym];
@@ -360,12 +360,24 @@ class Inflater {
       const end = o + len;
       while (o < end) out[o++] = out[from++];
     }
-    // Zero bytes fetched past the data's end must all still be in hand, unread; they go back.
-    while (ip > n) {
+    this.keep(o, bits, count, ip);
+    return false;
+  }
+
+  // The block's end: zero bytes fetched past the data's end must all still be in hand, unread;
+  // they go back. Answers true.
+  endBlock(o, bits, count, ip) {
+    while (ip > this.data.length) {
       if (count < 8) fail();
       ip--;
       count -= 8;
     }
+    this.keep(o, bits, count, ip);
+    return true;
+  }
+
+  // Takes back the decoding state held in locals.
+  keep(o, bits, count, ip) {
     this.o = o;
     this.bits = bits;
     this.count = count;
