@@ -358,6 +358,26 @@ export class Workbook {
     // the formulas reading it.
     const list = [];
     const edges = [];
+    this.affected(seeds, formulas, pass, list, edges);
+    for (const x of list) {
+      x.waiting = 0;
+      x.state = PENDING;
+      // Caches over this column no longer hold: the cell is about to change.
+      x.sheet.touch(x.row, x.col);
+    }
+    for (let k = 0; k < edges.length; k++) edges[k].waiting++;
+    const ready = [];
+    for (const x of list) if (x.waiting === 0) ready.push(x);
+    this.evaluateReady(ready, edges, pass);
+    const left = [];
+    for (const x of list) if (x.state === PENDING || x.waiting > 0) left.push(x);
+    if (left.length) this.breakCycles(left, edges, pass);
+  }
+
+  // Fills `list` with the formulas to evaluate: the given ones, those reading a seed position,
+  // and all that read those in turn; and `edges` with the readers of each, its run from
+  // outStart to outEnd.
+  affected(seeds, formulas, pass, list, edges) {
     const mark = (f) => {
       if (f.pass !== pass) {
         f.pass = pass;
@@ -386,57 +406,52 @@ export class Workbook {
       this.graph.forEachDependent(x.sheet, x.row, x.col, edge);
       x.outEnd = edges.length;
     }
-    for (const x of list) {
-      x.waiting = 0;
-      x.state = PENDING;
-      // Caches over this column no longer hold: the cell is about to change.
-      x.sheet.touch(x.row, x.col);
-    }
-    for (let k = 0; k < edges.length; k++) edges[k].waiting++;
-    const ready = [];
-    for (const x of list) if (x.waiting === 0) ready.push(x);
-    const drain = () => {
-      while (ready.length) {
-        const x = ready.pop();
-        if (x.state === PENDING) {
-          if (x.needs) this.compute(x);
-          else {
-            // Nothing it reads has changed: it keeps its value, and its readers need not change.
-            x.state = CLEAN;
-            x.changed = false;
-          }
-        }
-        const changed = x.changed || x.forced === pass;
-        for (let k = x.outStart; k < x.outEnd; k++) {
-          const y = edges[k];
-          if (changed) y.needs = true;
-          if (--y.waiting === 0) ready.push(y);
+  }
+
+  // Evaluates the formulas in `ready` and those that become ready as their precedents are done:
+  // a formula whose precedents all kept their values keeps its own.
+  evaluateReady(ready, edges, pass) {
+    while (ready.length) {
+      const x = ready.pop();
+      if (x.state === PENDING) {
+        if (x.needs) this.compute(x);
+        else {
+          // Nothing it reads has changed: it keeps its value, and its readers need not change.
+          x.state = CLEAN;
+          x.changed = false;
         }
       }
-    };
-    drain();
-    const left = [];
-    for (const x of list) if (x.state === PENDING || x.waiting > 0) left.push(x);
-    if (left.length) {
-      const cyclic = findCycles(left, edges);
-      for (const x of cyclic) {
+      const changed = x.changed || x.forced === pass;
+      for (let k = x.outStart; k < x.outEnd; k++) {
+        const y = edges[k];
+        if (changed) y.needs = true;
+        if (--y.waiting === 0) ready.push(y);
+      }
+    }
+  }
+
+  // The formulas left waiting once evaluation stops: those on a cycle get #CIRC!, what reads
+  // them is evaluated, and any still waiting after that get #CIRC! too.
+  breakCycles(left, edges, pass) {
+    const ready = [];
+    const cyclic = findCycles(left, edges);
+    for (const x of cyclic) {
+      x.state = CLEAN;
+      this.setValue(x, E.CIRC);
+    }
+    for (const x of cyclic) {
+      for (let k = x.outStart; k < x.outEnd; k++) {
+        const y = edges[k];
+        if (cyclic.has(y)) continue;
+        y.needs = true;
+        if (--y.waiting === 0) ready.push(y);
+      }
+    }
+    this.evaluateReady(ready, edges, pass);
+    for (const x of left) {
+      if (x.state !== CLEAN) {
         x.state = CLEAN;
         this.setValue(x, E.CIRC);
-      }
-      for (const x of cyclic) {
-        for (let k = x.outStart; k < x.outEnd; k++) {
-          const y = edges[k];
-          if (cyclic.has(y)) continue;
-          y.needs = true;
-          if (--y.waiting === 0) ready.push(y);
-        }
-      }
-      drain();
-      for (const x of left) {
-        if (x.state !== CLEAN) {
-          x.state = CLEAN;
-          this.setValue(x, E.CIRC);
-        }
       }
     }
   }
