@@ -9,7 +9,7 @@
 #include "show/ShowStore.h"
 
 ShowHome::ShowHome(APIClient &api, QWidget *parent)
-    : QWidget(parent), m_store(new ShowStore(api, this)), m_images(new ShowImages(api, this))
+    : QWidget(parent), m_api(api), m_store(new ShowStore(api, this)), m_images(new ShowImages(api, this))
 {
     setObjectName(QStringLiteral("showHome"));
     // Holds the keyboard focus while one screen gives way to the next, so that it stays in the app.
@@ -66,7 +66,7 @@ void ShowHome::showOpen()
     m_list = nullptr;
     m_deck = nullptr;
     if (m_open) {
-        m_deck = new ShowDeckScreen(m_store->api(), *m_open, *m_images, this);
+        m_deck = new ShowDeckScreen(m_api, *m_open, *m_images, this);
         connect(m_deck, &ShowDeckScreen::closed, this, &ShowHome::close);
         m_column->addWidget(m_deck);
     } else {

@@ -40,6 +40,7 @@ public:
 private:
     void showOpen();
 
+    APIClient &m_api;  // for the deck screens it makes
     ShowStore *m_store;
     ShowImages *m_images;
     std::optional<QString> m_open;

@@ -19,8 +19,6 @@ class ShowStore : public QObject {
 public:
     explicit ShowStore(APIClient &api, QObject *parent = nullptr);
 
-    // The session's client; the list screen hands it on to the deck screen.
-    APIClient &api() const { return m_api; }
     // In the server's order; none until a load succeeded, and again after a null reply.
     const std::optional<QList<ShowSummary>> &decks() const { return m_decks; }
     // The text of the last failed load or delete; a successful load clears it.
