@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "service/APIClient.h"
+#include "service/APIError.h"
 #include "session/AppSettings.h"
 #include "shell/SessionStores.h"
 
