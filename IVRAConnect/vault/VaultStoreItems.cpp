@@ -43,12 +43,14 @@ OpenVaultItem openItem(const VaultCrypto::PrivateKey &key, const VaultItemDTO &r
     return OpenVaultItem {record, std::move(secret), rawKey};
 }
 
-// A failed request is dropped without a trace.
+// A report that fails is not sent again; the log tells of it.
 QCoro::Task<> report(APIClient &api, Endpoint endpoint)
 {
     try {
         co_await call<JSONValue>(api, std::move(endpoint));
-    } catch (...) {
+    } catch (const RequestCancelled &) {
+    } catch (const std::exception &error) {
+        qWarning("vault: an access report was not sent: %s", error.what());
     }
 }
 
