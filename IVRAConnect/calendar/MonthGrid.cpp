@@ -192,18 +192,22 @@ void MonthGrid::changeEvent(QEvent *event)
         invalidate();
 }
 
-// The fonts of a day cell: its number, and the link to the events that do not fit.
-struct MonthGrid::CellFonts {
+// The colours and fonts of the day cells, taken once per paint: a day's number, and the link to
+// the events that do not fit.
+struct MonthGrid::CellStyle {
+    explicit CellStyle(const QPalette &pal)
+        : text(primary(pal)), secondary(Theme::secondaryText(pal)), accent(CalendarPaint::accent(pal))
+    {
+        linkHovered.setUnderline(true);
+    }
+
+    QColor text;
+    QColor secondary;
+    QColor accent;
     QFont regular = monthNumberFont(false);
     QFont bold = monthNumberFont(true);
     QFont link = monthHeadingFont();
-    QFont linkHovered = underlined(link);
-
-    static QFont underlined(QFont font)
-    {
-        font.setUnderline(true);
-        return font;
-    }
+    QFont linkHovered = link;
 };
 
 void MonthGrid::paintEvent(QPaintEvent *)
@@ -219,9 +223,9 @@ void MonthGrid::paintEvent(QPaintEvent *)
     painter.fillRect(frame, pal.color(QPalette::Active, QPalette::Base));
 
     paintGrid(painter, layout, frame);
-    const CellFonts fonts;
+    const CellStyle style(pal);
     for (int i = 0; i < layout.cells.size(); ++i)
-        paintCell(painter, layout.cells.at(i), i, fonts);
+        paintCell(painter, layout.cells.at(i), i, style);
     paintFocusRing(painter);
 
     painter.setClipping(false);
@@ -257,31 +261,29 @@ void MonthGrid::paintGrid(QPainter &painter, const Layout &layout, const QRectF 
         painter.fillRect(QRectF(0, std::round(layout.weeksTop + r * layout.rowHeight) - 1, frame.width(), 1), line);
 }
 
-void MonthGrid::paintCell(QPainter &painter, const Cell &cell, int index, const CellFonts &fonts) const
+void MonthGrid::paintCell(QPainter &painter, const Cell &cell, int index, const CellStyle &style) const
 {
-    const QPalette &pal = palette();
-    const QColor text = primary(pal);
     painter.save();
     painter.setClipRect(cell.rect, Qt::IntersectClip);
     const bool numberHovered = m_hover == Target {Part::number, index, -1};
     if (cell.today) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(accent(pal));
+        painter.setBrush(style.accent);
         painter.drawEllipse(cell.circle);
     } else if (numberHovered) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(faded(text, 0.1));
+        painter.setBrush(faded(style.text, 0.1));
         painter.drawEllipse(cell.circle);
     }
-    painter.setFont(cell.today ? fonts.bold : fonts.regular);
-    painter.setPen(cell.today ? QColor(Qt::white) : cell.outside ? Theme::secondaryText(pal) : text);
+    painter.setFont(cell.today ? style.bold : style.regular);
+    painter.setPen(cell.today ? QColor(Qt::white) : cell.outside ? style.secondary : style.text);
     painter.drawText(cell.circle, Qt::AlignCenter, cell.number);
 
     for (int k = 0; k < cell.chips.size(); ++k)
         cell.chips.at(k).paint(painter, m_hover == Target {Part::chip, index, k});
     if (cell.hidden > 0) {
-        painter.setFont(m_hover == Target {Part::more, index, -1} ? fonts.linkHovered : fonts.link);
-        painter.setPen(accent(pal));
+        painter.setFont(m_hover == Target {Part::more, index, -1} ? style.linkHovered : style.link);
+        painter.setPen(style.accent);
         painter.drawText(cell.more, Qt::AlignLeft | Qt::AlignVCenter, cell.moreText);
     }
     painter.restore();

@@ -84,11 +84,11 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct CellFonts;
+    struct CellStyle;
     // The weekday headings, the cells' backgrounds and the lines between the cells.
     void paintGrid(QPainter &painter, const Layout &layout, const QRectF &frame) const;
     // A day's number, its event chips and the link to those that do not fit.
-    void paintCell(QPainter &painter, const Cell &cell, int index, const CellFonts &fonts) const;
+    void paintCell(QPainter &painter, const Cell &cell, int index, const CellStyle &style) const;
     // The ring around what the keyboard has reached, while the grid has the focus.
     void paintFocusRing(QPainter &painter);
     void invalidate();

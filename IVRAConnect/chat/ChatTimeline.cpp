@@ -242,10 +242,10 @@ struct ChatTimeline::Placement {
     // The first working position that holds this message: by id, or an unsent copy of it.
     qsizetype match(const Message &message) const
     {
-        qsizetype match = -1;
-        const auto consider = [&match](qsizetype i) {
-            if (i >= 0 && (match < 0 || i < match))
-                match = i;
+        qsizetype found = -1;
+        const auto consider = [&found](qsizetype i) {
+            if (i >= 0 && (found < 0 || i < found))
+                found = i;
         };
         consider(placedById.value(message.id, -1));
         const qsizetype original = timeline.find(message.id);
@@ -264,7 +264,7 @@ struct ChatTimeline::Placement {
                     consider(i);
             }
         }
-        return match;
+        return found;
     }
 
     void place(const Message &message)
