@@ -164,6 +164,11 @@ void SheetGrid::follow()
     // Until the first show the viewport has no size to scroll in; the show scrolls.
     if (m_shown)
         scrollForActive();
+    takeFreeFocus();
+}
+
+void SheetGrid::takeFreeFocus()
+{
     // Never take the keyboard from the cell editor or from another control that holds it.
     const QWidget *focus = window()->focusWidget();
     if (!m_model.editing() && isVisible() && (!focus || focus == window()))
@@ -372,6 +377,7 @@ void SheetGrid::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         scrollForActive();
+        takeFreeFocus();
     }
 }
 

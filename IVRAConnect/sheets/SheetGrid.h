@@ -128,6 +128,7 @@ private:
     void follow();
     // Shows the active cell when it or the sheet changed: another sheet from its top-left corner.
     void scrollForActive();
+    void takeFreeFocus();
     void scrolled();
     // Frames the chart layer over the visible cell area, scrolled with the cells.
     void placeCharts();

@@ -53,7 +53,7 @@ SheetList::SheetList(APIClient &api, QWidget *parent) : QScrollArea(parent), m_s
     setObjectName(QStringLiteral("sheetList"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *page = new QWidget(this);
     auto *outer = new QHBoxLayout(page);
     outer->setContentsMargins(24, 24, 24, 24);

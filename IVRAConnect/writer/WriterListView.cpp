@@ -57,7 +57,7 @@ WriterListView::WriterListView(WriterStore &store, QWidget *parent)
     setObjectName(QStringLiteral("writerList"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *page = new WriterListPage(this);
     auto *outer = new QHBoxLayout(page);
     outer->setContentsMargins(20, 20, 20, 20);

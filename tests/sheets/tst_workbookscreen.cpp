@@ -1,6 +1,8 @@
 // Opening a workbook: the load, the organization's currency, the failure with its way back, the
 // spreadsheet screen switching between the list and a workbook, and leaving, which saves.
+#include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -195,6 +197,31 @@ private Q_SLOTS:
         QVERIFY(!screen.workbook()->editor());
         QVERIFY(QTest::qWaitFor([&] { return screen.workbook()->editor(); }));
         QCOMPARE(rig.count("/sheets/workbooks/w1"), 2);
+    }
+
+    // The list's field held the keyboard: it does not fall to a control outside the screen as the
+    // list goes, and the opened workbook's grid takes it.
+    void openingFromTheListGivesTheKeyboardToTheGrid()
+    {
+        OpenRig rig;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *outside = new QPushButton(QStringLiteral("Chat"), &window);
+        layout->addWidget(outside);
+        auto *screen = new SheetScreen(&rig.api, &rig.timers, &window);
+        layout->addWidget(screen);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *field = screen->list()->findChild<QLineEdit *>();
+        QVERIFY(field);
+        field->setFocus();
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        Q_EMIT screen->list()->open(QStringLiteral("w1"));
+        QVERIFY(QApplication::focusWidget() != outside);
+        QVERIFY(QTest::qWaitFor([&] { return screen->workbook()->editor(); }));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->workbook()->editor()->grid()));
     }
 };
 

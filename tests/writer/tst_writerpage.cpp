@@ -2,6 +2,7 @@
 // the workspace built on the loaded document and built anew for a restore and for every reload
 // (a failed one too), the restore notice, another id on a fresh page, and the leave guard that
 // asks the open document's workspace.
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -233,6 +234,29 @@ private Q_SLOTS:
         QTRY_VERIFY(screen.page()->workspace());
         QCOMPARE(dynamic_cast<WriterPageProbe *>(screen.page()->workspace())->doc.id, QStringLiteral("d2"));
         QCOMPARE(made, 2);
+        server.transport->settle();
+    }
+
+    // The keyboard in the list does not fall to a control outside the screen as the list goes.
+    void openingKeepsTheKeyboardInTheWindow()
+    {
+        WriterServerRig server;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *outside = new QPushButton(QStringLiteral("Chat"), &window);
+        layout->addWidget(outside);
+        auto *screen = new WriterScreen(&server.api, {}, &window);
+        layout->addWidget(screen);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(screen->list()->docs());
+        auto *title = screen->list()->findChild<QLineEdit *>("documentTitle");
+        title->setFocus();
+        QCOMPARE(QApplication::focusWidget(), title);
+
+        screen->open(QStringLiteral("d1"));
+        QVERIFY(QApplication::focusWidget() != outside);
         server.transport->settle();
     }
 
