@@ -27,7 +27,7 @@ ErrorText::ErrorText(const QString &text, QWidget *parent) : QWidget(parent)
     row->addWidget(m_text, 1);
     // The width follows the container; the height grows with the wrapped text.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    paintSymbol();
+    colour();
 }
 
 QString ErrorText::text() const
@@ -40,19 +40,34 @@ void ErrorText::setText(const QString &text)
     m_text->setText(text);
 }
 
+bool ErrorText::event(QEvent *event)
+{
+    // Most error lines stay hidden: the symbol is drawn when the line is first laid out to show.
+    if (event->type() == QEvent::Polish)
+        paintSymbol();
+    return QWidget::event(event);
+}
+
 void ErrorText::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange)
-        paintSymbol();
+    if (event->type() == QEvent::PaletteChange) {
+        colour();
+        if (testAttribute(Qt::WA_WState_Polished))
+            paintSymbol();
+    }
     QWidget::changeEvent(event);
+}
+
+void ErrorText::colour()
+{
+    QPalette colors = m_text->palette();
+    colors.setColor(QPalette::WindowText, Theme::color(Theme::SystemColor::red, palette()));
+    m_text->setPalette(colors);
 }
 
 void ErrorText::paintSymbol()
 {
     const QColor red = Theme::color(Theme::SystemColor::red, palette());
-    QPalette colors = m_text->palette();
-    colors.setColor(QPalette::WindowText, red);
-    m_text->setPalette(colors);
     const int side = QFontMetrics(m_text->font()).height();
     m_symbol->setPixmap(Icons::icon(QStringLiteral("exclamationmark.triangle.fill"), red)
                             .pixmap(QSize(side, side), devicePixelRatioF()));

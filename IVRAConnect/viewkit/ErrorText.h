@@ -15,9 +15,11 @@ public:
     void setText(const QString &text);
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    void colour();
     void paintSymbol();
 
     QLabel *m_symbol;
