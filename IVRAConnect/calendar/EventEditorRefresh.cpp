@@ -95,8 +95,7 @@ void EventEditor::refresh()
 
 QString EventEditor::fieldFormat(bool allDay, const QLocale &locale)
 {
-    const QString date = Format::editFormat("yMMMd", locale);
-    return allDay ? date : date + QLatin1Char(' ') + Format::editFormat("jmm", locale);
+    return allDay ? Format::editFormat("yMMMd", locale) : Format::dateTimeEditFormat(locale);
 }
 
 void EventEditor::refreshTimes()

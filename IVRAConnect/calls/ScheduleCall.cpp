@@ -117,8 +117,7 @@ QWidget *ScheduleCall::buildForm()
     m_start = new QDateTimeEdit(m_form);
     m_start->setObjectName(QStringLiteral("start"));
     m_start->setCalendarPopup(true);
-    // The date with the hour and minute; some locales' short form carries seconds.
-    m_start->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
+    m_start->setDisplayFormat(Format::dateTimeEditFormat(m_start->locale()));
     m_length = new QComboBox(m_form);
     m_length->setObjectName(QStringLiteral("length"));
     for (int minutes : lengths())

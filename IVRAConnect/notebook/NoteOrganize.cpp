@@ -17,6 +17,7 @@
 #include "service/APIError.h"
 #include "viewkit/ColorChoice.h"
 #include "viewkit/ErrorText.h"
+#include "viewkit/Format.h"
 #include "viewkit/FailureText.h"
 #include "viewkit/Shade.h"
 #include "viewkit/Theme.h"
@@ -151,8 +152,7 @@ QWidget *NoteOrganize::buildForm()
     m_reminder = new QDateTimeEdit(QDateTime::currentDateTime(), group);
     m_reminder->setObjectName(QStringLiteral("reminder"));
     m_reminder->setCalendarPopup(true);
-    // The date with the hour and minute; some locales' short form carries seconds.
-    m_reminder->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
+    m_reminder->setDisplayFormat(Format::dateTimeEditFormat(m_reminder->locale()));
     addField(5, QStringLiteral("Reminder"), m_reminder, m_reminder);
     m_rows->addWidget(buildReminderButtons(group), 6, 1);
     column->addWidget(group);

@@ -220,4 +220,9 @@ QString fileSize(qint64 bytes)
     return {};
 }
 
+QString dateTimeEditFormat(const QLocale &locale)
+{
+    return editFormat("yMMMd", locale) + QLatin1Char(' ') + editFormat("jmm", locale);
+}
+
 } // namespace Format

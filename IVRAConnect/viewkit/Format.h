@@ -33,4 +33,8 @@ QString skeleton(const QDateTime &date, const char *skeleton);
 // space as a plain one, so that what the user types with the space bar matches it.
 QString editFormat(const char *skeleton, const QLocale &locale);
 
+// The display format of a field with a date and a time: the date as the program writes it
+// ("yMMMd") and the hour and minute ("jmm").
+QString dateTimeEditFormat(const QLocale &locale);
+
 } // namespace Format

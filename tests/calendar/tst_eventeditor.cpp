@@ -13,6 +13,7 @@
 #include "CalendarRig.h"
 #include "calendar/CalendarText.h"
 #include "calendar/EventEditor.h"
+#include "support/PlainSpaces.h"
 #include "support/TestMain.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/FlowChips.h"
@@ -414,24 +415,18 @@ private Q_SLOTS:
         rig.model->create(local(5, 20), 14);
         EditorSheet sheet(rig);
         auto *start = sheet.find<QDateTimeEdit>(QStringLiteral("start"));
-        const auto plain = [](QString text) {
-            for (QChar &c : text)
-                if (c.category() == QChar::Separator_Space)
-                    c = u' ';
-            return text;
-        };
         const auto written = [&math](const QDateTime &at) {
             return CalendarText::date(at, QStringLiteral("yMMMd"), math) + u' ' + CalendarText::date(at, QStringLiteral("jmm"), math);
         };
         // The field shows the start as the calendar writes dates elsewhere, with plain spaces.
-        QCOMPARE(start->text(), plain(written(local(5, 20, 14))));
+        QCOMPARE(start->text(), plainSpaces(written(local(5, 20, 14))));
         // What the user types in that form reads back, through the field's own locale and format, as
         // that date and time, and becomes the draft's start.
-        const QDateTime read = start->locale().toDateTime(plain(written(typed)), start->displayFormat());
+        const QDateTime read = start->locale().toDateTime(plainSpaces(written(typed)), start->displayFormat());
         QVERIFY2(read.isValid(), qPrintable(start->displayFormat()));
         start->setDateTime(QDateTime(read.date(), read.time(), QTimeZone::utc()));
         QCOMPARE(sheet.editor->draft().start, typed);
-        QCOMPARE(start->text(), plain(written(typed)));
+        QCOMPARE(start->text(), plainSpaces(written(typed)));
     }
 
     void anEndBeforeTheStartIsLeftAsChosen()

@@ -11,9 +11,11 @@
 
 #include "CallRig.h"
 #include "calls/ScheduleCall.h"
+#include "support/PlainSpaces.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "viewkit/ErrorText.h"
+#include "viewkit/Format.h"
 
 namespace {
 
@@ -106,7 +108,11 @@ private Q_SLOTS:
     {
         ScheduleRig rig;
         QCOMPARE(rig.part<QLineEdit>("title")->text(), QStringLiteral("Call: Launch"));
-        QCOMPARE(rig.part<QDateTimeEdit>("start")->dateTime(), local(QDate(2026, 12, 15), QTime(15, 0)));
+        const QDateTime start = local(QDate(2026, 12, 15), QTime(15, 0));
+        QCOMPARE(rig.part<QDateTimeEdit>("start")->dateTime(), start);
+        // Written as the program writes dates and times elsewhere, with the year in full.
+        QCOMPARE(rig.part<QDateTimeEdit>("start")->text(),
+                 plainSpaces(Format::skeleton(start, "yMMMd") + u' ' + Format::skeleton(start, "jmm")));
         QCOMPARE(rig.part<QComboBox>("length")->currentData().toInt(), 30);
         QStringList labels;
         for (int index = 0; index < rig.part<QComboBox>("length")->count(); ++index)

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWheelEvent>
 #include <memory>
@@ -14,10 +15,12 @@
 #include "notebook/NotebookStore.h"
 #include "support/FakeTransport.h"
 #include "support/ManualTimers.h"
+#include "support/PlainSpaces.h"
 #include "support/TestMain.h"
 #include "support/Wait.h"
 #include "viewkit/ColorChoice.h"
 #include "viewkit/ErrorText.h"
+#include "viewkit/Format.h"
 #include "viewkit/Theme.h"
 
 namespace {
@@ -555,6 +558,34 @@ private Q_SLOTS:
         rig.find<QLineEdit>("tags")->setText(QStringLiteral("mine"));
         rig.organize->setNote(decoded(with(restored, {{"tags", QJsonArray {"c"}}})), true);
         QCOMPARE(rig.find<QLineEdit>("tags")->text(), QStringLiteral("mine"));
+    }
+
+    // The reminder reads as the program writes dates and times elsewhere, with the year in full,
+    // and what the user types in that form is the reminder.
+    void theReminderReadsAndTakesTheProgramsDates_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en_US") << "en_US";
+        QTest::newRow("en_GB") << "en_GB";
+        QTest::newRow("de_DE") << "de_DE";
+    }
+    void theReminderReadsAndTakesTheProgramsDates()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        OrganizeRig rig;
+        rig.open(with(ownNote(), {{"reminderAt", "2031-01-01T09:00:00Z"}}));
+        auto *field = rig.find<QDateTimeEdit>("reminder");
+        const auto written = [](const QDateTime &at) {
+            return plainSpaces(Format::skeleton(at, "yMMMd") + u' ' + Format::skeleton(at, "jmm"));
+        };
+        QCOMPARE(field->text(), written(QDateTime(QDate(2031, 1, 1), QTime(9, 0), Qt::UTC)));
+
+        const QDateTime typed(QDate(2027, 3, 4), QTime(16, 45));
+        const QDateTime read = field->locale().toDateTime(written(typed), field->displayFormat());
+        QCOMPARE(read, typed);
     }
 };
 
