@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -177,6 +178,44 @@ private Q_SLOTS:
         QWidget *chatScreen = view->sectionScreen();
         shown.model->navigation()->go(Place {Section::chat, QStringLiteral("c1")});
         QCOMPARE(view->sectionScreen(), chatScreen);
+    }
+
+    // A control of the section that goes away hands the keyboard to the window, not to the next
+    // control in the chain on the rail or the title bar; within the section Qt's order stands.
+    void aControlThatGoesLeavesTheKeyboardInItsSection()
+    {
+        MainViewParts parts;
+        parts.callsTab = [](AppModel *, QWidget *parent) {
+            auto *tab = new QWidget(parent);
+            auto *column = new QVBoxLayout(tab);
+            for (const char *name : {"first", "second"}) {
+                auto *button = new QPushButton(QString::fromLatin1(name), tab);
+                button->setObjectName(QString::fromLatin1(name));
+                column->addWidget(button);
+            }
+            return tab;
+        };
+        Shown shown(parts);
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        shown.model->navigation()->open(Section::calls);
+        auto *first = shown.view->sectionScreen()->findChild<QPushButton *>(QStringLiteral("first"));
+        auto *second = shown.view->sectionScreen()->findChild<QPushButton *>(QStringLiteral("second"));
+
+        QTRY_VERIFY(first->isVisible());
+        first->setFocus(Qt::TabFocusReason);
+        first->hide();
+        QCOMPARE(QApplication::focusWidget(), second);
+
+        second->hide();
+        QCOMPARE(QApplication::focusWidget(), &shown.window);
+
+        // Tabbing on from the section's last control still reaches the rail.
+        first->show();
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Tab);
+        QVERIFY(shown.view->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!shown.view->sectionScreen()->isAncestorOf(QApplication::focusWidget()));
     }
 
     void bellFollowsTheCount()
