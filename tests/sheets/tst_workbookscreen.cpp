@@ -1,6 +1,5 @@
 // Opening a workbook: the load, the organization's currency, the failure with its way back, the
 // spreadsheet screen switching between the list and a workbook, and leaving, which saves.
-#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "sheets/WorkbookEditor.h"
 #include "sheets/WorkbookScreen.h"
 #include "sheets/WorkbookScreenStore.h"
+#include "support/NeighbourWindow.h"
 #include "support/TestMain.h"
 #include "viewkit/ErrorText.h"
 
@@ -204,22 +204,15 @@ private Q_SLOTS:
     void openingFromTheListGivesTheKeyboardToTheGrid()
     {
         OpenRig rig;
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        auto *outside = new QPushButton(QStringLiteral("Chat"), &window);
-        layout->addWidget(outside);
-        auto *screen = new SheetScreen(&rig.api, &rig.timers, &window);
-        layout->addWidget(screen);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        NeighbourWindow shown;
+        auto *screen = shown.show(new SheetScreen(&rig.api, &rig.timers, &shown.window));
         auto *field = screen->list()->findChild<QLineEdit *>();
         QVERIFY(field);
         field->setFocus();
         QCOMPARE(QApplication::focusWidget(), field);
 
         Q_EMIT screen->list()->open(QStringLiteral("w1"));
-        QVERIFY(QApplication::focusWidget() != outside);
+        QVERIFY(QApplication::focusWidget() != shown.neighbour);
         QVERIFY(QTest::qWaitFor([&] { return screen->workbook()->editor(); }));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->workbook()->editor()->grid()));
     }

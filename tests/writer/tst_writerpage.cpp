@@ -2,7 +2,6 @@
 // the workspace built on the loaded document and built anew for a restore and for every reload
 // (a failed one too), the restore notice, another id on a fresh page, and the leave guard that
 // asks the open document's workspace.
-#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -11,6 +10,7 @@
 
 #include "WriterScreenRig.h"
 #include "WriterShots.h"
+#include "support/NeighbourWindow.h"
 #include "support/TestMain.h"
 #include "viewkit/ErrorText.h"
 #include "viewkit/LeaveGuard.h"
@@ -241,22 +241,15 @@ private Q_SLOTS:
     void openingKeepsTheKeyboardInTheWindow()
     {
         WriterServerRig server;
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        auto *outside = new QPushButton(QStringLiteral("Chat"), &window);
-        layout->addWidget(outside);
-        auto *screen = new WriterScreen(&server.api, {}, &window);
-        layout->addWidget(screen);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        NeighbourWindow shown;
+        auto *screen = shown.show(new WriterScreen(&server.api, {}, &shown.window));
         QTRY_VERIFY(screen->list()->docs());
         auto *title = screen->list()->findChild<QLineEdit *>("documentTitle");
         title->setFocus();
         QCOMPARE(QApplication::focusWidget(), title);
 
         screen->open(QStringLiteral("d1"));
-        QVERIFY(QApplication::focusWidget() != outside);
+        QVERIFY(QApplication::focusWidget() != shown.neighbour);
         server.transport->settle();
     }
 
