@@ -8,6 +8,7 @@
 
 #include "WorkbookRig.h"
 #include "sheets/SheetChartStore.h"
+#include "sheets/SheetGrid.h"
 #include "sheets/SheetList.h"
 #include "sheets/SheetScreen.h"
 #include "sheets/WorkbookEditor.h"
