@@ -1,9 +1,12 @@
 #include "viewkit/AppStyle.h"
 
 #include <QPainterPath>
+#include <QStyleOptionFrame>
+#include <QStyleOptionSpinBox>
 #include <QStyleFactory>
 
 #include "viewkit/PaintedIconEngine.h"
+#include "viewkit/Theme.h"
 
 namespace {
 
@@ -88,6 +91,45 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, co
     default:
         return QProxyStyle::standardIcon(icon, option, widget);
     }
+}
+
+namespace {
+
+// Fusion outlines a field in its window colour darkened, which on the dark appearance is the base
+// colour itself: a field on a base-coloured page had no edge. Fusion darkens the window colour it
+// is given by 1.4, so it is given the one that gives the outline wanted.
+template <typename Option>
+Option outlined(const Option &option)
+{
+    Option copy(option);
+    copy.palette.setColor(QPalette::Window, Theme::fieldOutline(option.palette).lighter(140));
+    return copy;
+}
+
+} // namespace
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
+{
+    const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+    if (element == PE_FrameLineEdit && frame && Theme::isDark(option->palette)) {
+        const QStyleOptionFrame lighter = outlined(*frame);
+        QProxyStyle::drawPrimitive(element, &lighter, painter, widget);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                  const QWidget *widget) const
+{
+    const auto *spinBox = qstyleoption_cast<const QStyleOptionSpinBox *>(option);
+    if (control == CC_SpinBox && spinBox && Theme::isDark(option->palette)) {
+        const QStyleOptionSpinBox lighter = outlined(*spinBox);
+        QProxyStyle::drawComplexControl(control, &lighter, painter, widget);
+        return;
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
 bool AppStyle::isCurrent(const QStyle *style)

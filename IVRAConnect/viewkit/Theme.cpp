@@ -183,6 +183,13 @@ QColor separator(const QPalette &palette)
     return line;
 }
 
+QColor fieldOutline(const QPalette &palette)
+{
+    if (!isDark(palette))
+        return palette.color(QPalette::Window).darker(140);
+    return themeMix(palette.color(QPalette::WindowText), palette.color(QPalette::Base), 0.24);
+}
+
 QFont font(TextStyle style, QFont::Weight weight)
 {
     // Sizes in proportion to a 13-point body text.

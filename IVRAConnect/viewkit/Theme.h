@@ -36,6 +36,8 @@ qreal contrast(const QColor &a, const QColor &b);
 QColor destructiveText(const QPalette &palette);
 // The hairline between the parts of a window.
 QColor separator(const QPalette &palette);
+// The edge of a text field: Fusion's in the light appearance, and one as clear on the base colour in the dark.
+QColor fieldOutline(const QPalette &palette);
 
 // Text styles, sized relative to the application font (body is the application font itself).
 enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption };
