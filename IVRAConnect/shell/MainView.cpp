@@ -332,10 +332,10 @@ void MainView::buildSearch()
 
 void MainView::keepFocusInSection(QWidget *old, QWidget *now)
 {
-    // A control of the section that goes hands the keyboard to the next one in the chain, which
-    // may lie far off on the rail or the title bar: the window keeps it instead.
-    if (!old || !now || old->isVisible() || !m_sectionArea->isAncestorOf(old) || m_sectionArea->isAncestorOf(now)
-        || !isAncestorOf(now))
+    // A control of the section that goes or is turned off hands the keyboard to the next one in
+    // the chain, which may lie far off on the rail or the title bar: the window keeps it instead.
+    if (!old || !now || (old->isVisible() && old->isEnabled()) || !m_sectionArea->isAncestorOf(old)
+        || m_sectionArea->isAncestorOf(now) || !isAncestorOf(now))
         return;
     window()->setFocus(Qt::OtherFocusReason);
 }

@@ -180,8 +180,9 @@ private Q_SLOTS:
         QCOMPARE(view->sectionScreen(), chatScreen);
     }
 
-    // A control of the section that goes away hands the keyboard to the window, not to the next
-    // control in the chain on the rail or the title bar; within the section Qt's order stands.
+    // A control of the section that goes away or is turned off hands the keyboard to the window,
+    // not to the next control in the chain on the rail or the title bar; within the section Qt's
+    // order stands.
     void aControlThatGoesLeavesTheKeyboardInItsSection()
     {
         MainViewParts parts;
@@ -210,10 +211,16 @@ private Q_SLOTS:
         second->hide();
         QCOMPARE(QApplication::focusWidget(), &shown.window);
 
+        // A control turned off while busy lets the keyboard go the same way.
+        second->show();
+        second->setFocus(Qt::TabFocusReason);
+        second->setEnabled(false);
+        QCOMPARE(QApplication::focusWidget(), &shown.window);
+        second->setEnabled(true);
+
         // Tabbing on from the section's last control still reaches the rail.
-        first->show();
-        first->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(first, Qt::Key_Tab);
+        second->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(second, Qt::Key_Tab);
         QVERIFY(shown.view->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(!shown.view->sectionScreen()->isAncestorOf(QApplication::focusWidget()));
     }
