@@ -1,6 +1,5 @@
 #include "sheets/SheetScreen.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 
 #include "session/SessionStore.h"
@@ -39,10 +38,6 @@ void SheetScreen::setOpen(const std::optional<QString> &id)
 
 void SheetScreen::showOpen()
 {
-    // The keyboard held by the screen that goes stays with the window, not the next control in the
-    // chain; the workbook's grid takes it from there.
-    if (isAncestorOf(QApplication::focusWidget()))
-        window()->setFocus(Qt::OtherFocusReason);
     // The screen that asked for the switch may be in the middle of a signal: it goes a turn later.
     for (QWidget *old : {static_cast<QWidget *>(m_list.data()), static_cast<QWidget *>(m_workbook.data())}) {
         if (!old)

@@ -19,6 +19,7 @@
 #include "shell/AccountMenu.h"
 #include "shell/FirstPaint.h"
 #include "session/AppSettings.h"
+#include "viewkit/FocusKeeper.h"
 #include "viewkit/Icons.h"
 #include "viewkit/LeaveGuard.h"
 #include "shell/MoreMenu.h"
@@ -228,7 +229,8 @@ MainView::MainView(AppModel *model, MainViewParts parts, ImageCache *cache, QWid
     auto *overlay = new QVBoxLayout(m_overlay);
     overlay->setContentsMargins(0, 0, 0, 0);
 
-    connect(qApp, &QApplication::focusChanged, this, &MainView::keepFocusInSection);
+    // A control of a section that goes leaves the keyboard with the window, not on the rail.
+    new FocusKeeper(m_sectionArea);
     connect(m_model->navigation(), &AppNavigation::placeChanged, this, &MainView::showSection);
     // Another section replaces the screen: work it holds is saved first, or the user stays.
     const QPointer<MainView> self(this);
@@ -253,12 +255,6 @@ MainView::MainView(AppModel *model, MainViewParts parts, ImageCache *cache, QWid
         followShortcuts(true);
     if (m_model->navigation()->newChat())
         followNewChat();
-}
-
-MainView::~MainView()
-{
-    // The focus moves as the widget base goes, when this is no longer a main view.
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 QWidget *MainView::buildTitleBar()
@@ -328,16 +324,6 @@ void MainView::buildSearch()
             setFocus(Qt::OtherFocusReason);
     });
     m_searchField->showText(m_search->query());
-}
-
-void MainView::keepFocusInSection(QWidget *old, QWidget *now)
-{
-    // A control of the section that goes or is turned off hands the keyboard to the next one in
-    // the chain, which may lie far off on the rail or the title bar: the window keeps it instead.
-    if (!old || !now || (old->isVisible() && old->isEnabled()) || !m_sectionArea->isAncestorOf(old)
-        || m_sectionArea->isAncestorOf(now) || !isAncestorOf(now))
-        return;
-    window()->setFocus(Qt::OtherFocusReason);
 }
 
 void MainView::showEvent(QShowEvent *event)

@@ -25,7 +25,6 @@ class MainView : public QWidget {
 public:
     // The sheets and the bell's popover are children of the view and go with it.
     MainView(AppModel *model, MainViewParts parts, ImageCache *cache, QWidget *parent = nullptr);
-    ~MainView() override;
 
     // The unread notifications, from the chat store.
     qint64 bellCount() const { return m_bellCount; }
@@ -70,7 +69,6 @@ private:
     static QCoro::Task<> setStatus(QPointer<AppModel> model, QString choice);
     void refreshOverlay();
     void placeOverlay();
-    void keepFocusInSection(QWidget *old, QWidget *now);
     void followShortcuts(bool show);
     void followNewChat();
     // The installed screen of a section, or null.

@@ -1,6 +1,5 @@
 #include "writer/WriterScreen.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 
 #include "session/SessionStore.h"
@@ -61,9 +60,6 @@ void WriterScreen::present()
 {
     if (!m_store)
         return;
-    // The keyboard held by what goes stays with the window, not the next control in the chain.
-    if (isAncestorOf(QApplication::focusWidget()))
-        window()->setFocus(Qt::OtherFocusReason);
     // What shows goes, even when it asked for this (a button of its own, the workspace's way
     // back): once its code has returned.
     for (QWidget *old : { static_cast<QWidget *>(m_list.data()), static_cast<QWidget *>(m_page.data()) })

@@ -1,11 +1,14 @@
-// A window with a button and, below it, the screen under test: the button is where Qt's focus
-// chain hands the keyboard when the screen's focused control goes without a place for it.
+// A window with a button and, below it, the screen under test, kept as the main window keeps its
+// sections: the button is where Qt's focus chain would hand the keyboard when the screen's
+// focused control goes.
 #pragma once
 
 #include <QBoxLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+
+#include "viewkit/FocusKeeper.h"
 
 struct NeighbourWindow {
     QWidget window;
@@ -19,6 +22,7 @@ struct NeighbourWindow {
     Screen *show(Screen *screen)
     {
         column->addWidget(screen);
+        new FocusKeeper(screen);
         window.show();
         window.activateWindow();
         if (!QTest::qWaitForWindowActive(&window))
