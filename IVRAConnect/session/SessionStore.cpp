@@ -181,6 +181,13 @@ QCoro::Task<> SessionStore::activate(StoredAccount account, std::optional<VaultS
     QCoro::Task<Me> me = m_api->get<Me>(QStringLiteral("/me"), {}, true);
     QCoro::Task<QList<Organization>> organizations =
         m_api->get<QList<Organization>>(QStringLiteral("/organizations"), {}, true);
+    // The stored organization is most often the one chosen: its context is asked for with them.
+    std::optional<Early> early;
+    if (account.organizationId) {
+        m_api->use(account.organizationId);
+        early = Early {*account.organizationId,
+                       m_api->get<std::optional<OrganizationContext>>(QStringLiteral("/organizations/current"))};
+    }
     if (listing)
         co_await std::move(*listing);
     if (!self || generation != m_generation)
@@ -193,7 +200,7 @@ QCoro::Task<> SessionStore::activate(StoredAccount account, std::optional<VaultS
         co_return;
 
     setOrganizations(*listed);
-    co_await settle(std::move(account), found->user, *listed, generation);
+    co_await settle(std::move(account), found->user, *listed, std::move(stored), std::move(early), generation);
 }
 
 void SessionStore::begin(const StoredAccount &account)
@@ -211,20 +218,11 @@ void SessionStore::begin(const StoredAccount &account)
 }
 
 QCoro::Task<> SessionStore::settle(StoredAccount account, User user, QList<Organization> organizations,
-                                   quint64 generation)
+                                   std::optional<VaultState> stored, std::optional<Early> early, quint64 generation)
 {
     const QString userId = account.user.id;
     const QPointer<SessionStore> self(this);
-    // When the organization stored with the account is still usable it is the one chosen, so
-    // its context is asked for while the vault is written.
-    std::optional<QCoro::Task<std::optional<OrganizationContext>>> early;
-    const std::optional<QString> likely = choose(organizations, account.organizationId);
-    if (likely && likely == account.organizationId) {
-        m_api->use(likely);
-        early = m_api->get<std::optional<OrganizationContext>>(QStringLiteral("/organizations/current"));
-    }
-
-    const std::optional<VaultState> state = co_await renew(user, userId);
+    const std::optional<VaultState> state = co_await renew(user, userId, std::move(stored));
     if (!self || !current(generation, userId))
         co_return;
     if (state)
@@ -242,17 +240,24 @@ QCoro::Task<> SessionStore::settle(StoredAccount account, User user, QList<Organ
         setPhase(Phase::choosingOrganization);
         co_return;
     }
-    if (early && chosen != likely)
-        early.reset();
-    co_await enter(*chosen, storedId, std::move(early), generation, userId);
+    std::optional<QCoro::Task<std::optional<OrganizationContext>>> context;
+    if (early && early->organizationId == *chosen)
+        context = std::move(early->context);
+    early.reset();
+    co_await enter(*chosen, storedId, std::move(context), generation, userId);
 }
 
-QCoro::Task<std::optional<VaultState>> SessionStore::renew(User user, QString userId)
+QCoro::Task<std::optional<VaultState>> SessionStore::renew(User user, QString userId, std::optional<VaultState> known)
 {
     // A user of another id leaves the vault alone; the state is then read for the list.
     if (user.id != userId)
         co_return co_await loadState();
     setUser(user);
+    // The state read for this activation already holds this user: there is nothing to write.
+    if (known) {
+        if (const StoredAccount *entry = known->account(userId); entry && entry->user == user)
+            co_return known;
+    }
     std::function<void(VaultState &)> renewing = [&](VaultState &stored) {
         if (StoredAccount *entry = stored.account(userId))
             entry->user = user;

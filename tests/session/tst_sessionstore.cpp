@@ -76,15 +76,21 @@ private Q_SLOTS:
         QCOMPARE(rig.store.user(), rig.server.person("u1"));
         QCOMPARE(rig.store.organizations(), organizations(listed));
         QCOMPARE(ids(rig.store.accounts()), QStringList {"u1"});
-        const QList<HTTPRequest> current = rig.requestsTo("/organizations/current");
+        // The stored organization's context is asked for at once; another one's once it is chosen.
+        QList<QByteArray> asked;
+        for (const HTTPRequest &request : rig.requestsTo("/organizations/current"))
+            asked << request.header("x-ivra-org");
+        QList<QByteArray> expected;
+        if (!storedId.isEmpty())
+            expected << storedId.toUtf8();
+        if (!chosen.isEmpty() && chosen != storedId)
+            expected << chosen.toUtf8();
+        QCOMPARE(asked, expected);
         if (chosen.isEmpty()) {
             QVERIFY(!rig.store.context());
-            QCOMPARE(current.size(), 0);
             QCOMPARE(rig.stored().accounts.first().organizationId.value_or(""), storedId);
         } else {
             QCOMPARE(rig.store.context()->organization.id, chosen);
-            QCOMPARE(current.size(), 1);
-            QCOMPARE(current.first().header("x-ivra-org"), chosen.toUtf8());
             QCOMPARE(rig.stored().accounts.first().organizationId, chosen);
         }
         // The session endpoints go without an organization.
@@ -95,19 +101,37 @@ private Q_SLOTS:
         }
     }
 
+    void restoreReadsTheStoredAccountsOnce_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::addColumn<int>("reads");
+        QTest::addColumn<int>("writes");
+        // The read that finds the account; the user "/me" gives is the stored one.
+        QTest::newRow("same user") << false << 1 << 0;
+        // Then the update that stores the renewed user.
+        QTest::newRow("renamed user") << true << 2 << 1;
+    }
     void restoreReadsTheStoredAccountsOnce()
     {
+        QFETCH(bool, renamed);
+        QFETCH(int, reads);
+        QFETCH(int, writes);
         SessionRig rig;
         rig.server.addUser("u1", organizations({"o1"}));
         rig.setStored({"u1", {rig.account("u1", QString("o1"))}});
-        const int before = rig.keychain->reads;
+        if (renamed)
+            rig.server.users["u1"].name = "Renamed";
+        const int readsBefore = rig.keychain->reads;
+        const int writesBefore = rig.keychain->writes;
 
         awaitTask(rig.store.restore());
 
         QCOMPARE(describe(rig.store.phase()), "ready");
         QCOMPARE(ids(rig.store.accounts()), QStringList {"u1"});
-        // The read that finds the account, then the one of the update that stores the renewed user.
-        QCOMPARE(rig.keychain->reads - before, 2);
+        QCOMPARE(rig.store.user(), rig.server.users.value("u1"));
+        QCOMPARE(rig.stored().accounts.first().user, rig.server.users.value("u1"));
+        QCOMPARE(rig.keychain->reads - readsBefore, reads);
+        QCOMPARE(rig.keychain->writes - writesBefore, writes);
     }
 
     void whichAccount_data()
@@ -161,25 +185,29 @@ private Q_SLOTS:
         }
     }
 
-    // The account list and the organization-free requests wait for nothing but the stored
-    // accounts; the stored organization's context is asked for while the user is being saved.
+    // The requests wait for nothing but the stored accounts: the stored organization's context
+    // goes out with the organization-free ones; saving a renewed user holds none of them up.
     void activationOverlapsItsWaits()
     {
         SessionRig rig;
         rig.server.addUser("u1", organizations({"o1", "o2"}));
         rig.setStored({"u1", {rig.account("u1", "o2")}});
+        rig.server.users["u1"].name = "Renamed";
         rig.transport->hold = [](const HTTPRequest &) { return true; };
         QCoro::Task<> restoring = rig.store.restore();
-        QTRY_COMPARE(rig.transport->held(), 2);
-        QCOMPARE(rig.requestsTo("/me").size(), 1);
-        QCOMPARE(rig.requestsTo("/organizations").size(), 1);
+        QTRY_COMPARE(rig.transport->held(), 3);
+        for (const char *path : {"/me", "/organizations"}) {
+            QCOMPARE(rig.requestsTo(path).size(), 1);
+            QCOMPARE(rig.requestsTo(path).first().header("x-ivra-org"), QByteArray());
+        }
+        QCOMPARE(rig.requestsTo("/organizations/current").size(), 1);
+        QCOMPARE(rig.requestsTo("/organizations/current").first().header("x-ivra-org"), "o2");
 
         rig.keychain->silent = true;
         rig.transport->hold = {};
         rig.transport->release();
-        QTRY_COMPARE(rig.requestsTo("/organizations/current").size(), 1);
-        QCOMPARE(rig.requestsTo("/organizations/current").first().header("x-ivra-org"), "o2");
-        QCOMPARE(rig.store.user(), rig.server.person("u1"));
+        QTRY_COMPARE(rig.keychain->unanswered(), 1);
+        QCOMPARE(rig.store.user(), rig.server.users.value("u1"));
         QCOMPARE(describe(rig.store.phase()), "restoring");
         QVERIFY(!rig.store.context());
 
@@ -190,6 +218,7 @@ private Q_SLOTS:
         QCOMPARE(rig.store.context()->organization.id, "o2");
         QCOMPARE(rig.requestsTo("/organizations/current").size(), 1);
         QCOMPARE(rig.stored().accounts.first().organizationId, "o2");
+        QCOMPARE(rig.stored().accounts.first().user.name, "Renamed");
     }
 
     void nullContextIsReady()
