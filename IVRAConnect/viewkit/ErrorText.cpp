@@ -42,8 +42,10 @@ void ErrorText::setText(const QString &text)
 
 bool ErrorText::event(QEvent *event)
 {
-    // Most error lines stay hidden: the symbol is drawn when the line is first laid out to show.
-    if (event->type() == QEvent::Polish)
+    // Most error lines stay hidden: the symbol is drawn when the line first shows. A hidden line
+    // is polished with its window all the same; a line shown from the start is drawn then, so that
+    // the window's first layout has room for its symbol.
+    if ((event->type() == QEvent::Polish && !isHidden()) || (event->type() == QEvent::Show && !m_symbolDrawn))
         paintSymbol();
     return QWidget::event(event);
 }
@@ -52,7 +54,8 @@ void ErrorText::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange) {
         colour();
-        if (testAttribute(Qt::WA_WState_Polished))
+        m_symbolDrawn = false;
+        if (isVisible())
             paintSymbol();
     }
     QWidget::changeEvent(event);
@@ -71,4 +74,5 @@ void ErrorText::paintSymbol()
     const int side = QFontMetrics(m_text->font()).height();
     m_symbol->setPixmap(Icons::icon(QStringLiteral("exclamationmark.triangle.fill"), red)
                             .pixmap(QSize(side, side), devicePixelRatioF()));
+    m_symbolDrawn = true;
 }

@@ -24,4 +24,5 @@ private:
 
     QLabel *m_symbol;
     QLabel *m_text;
+    bool m_symbolDrawn = false;  // in the present colours
 };

@@ -55,6 +55,28 @@ private Q_SLOTS:
         QTRY_COMPARE(text->palette().color(QPalette::WindowText), darkRed);
         QTRY_COMPARE(symbolColour(symbol).rgb(), darkRed.rgb());
     }
+
+    // A hidden line costs no drawing while its window shows or changes appearance; a line shown
+    // from the start has its symbol when the window first shows.
+    void theSymbolIsDrawnWhenTheLineShows()
+    {
+        QWidget window;
+        auto *hidden = new ErrorText(QStringLiteral("Couldn't send."), &window);
+        hidden->hide();
+        auto *shown = new ErrorText(QStringLiteral("Couldn't load."), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *hiddenSymbol = hidden->findChildren<QLabel *>().value(0);
+        QVERIFY(!shown->findChildren<QLabel *>().value(0)->pixmap().isNull());
+        QVERIFY(hiddenSymbol->pixmap().isNull());
+
+        QApplication::setPalette(Theme::darkPalette());
+        QCoreApplication::processEvents();
+        QVERIFY(hiddenSymbol->pixmap().isNull());
+        hidden->show();
+        QVERIFY(!hiddenSymbol->pixmap().isNull());
+        QCOMPARE(symbolColour(hiddenSymbol).rgb(), Theme::color(Theme::SystemColor::red, Theme::darkPalette()).rgb());
+    }
 };
 
 IVRA_TEST(TestErrorText)
