@@ -1,6 +1,5 @@
 // Spell checking of a text block: which words are underlined, links left alone, the document's own
 // formats, undo history and change signals untouched, and the speed of a long block.
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -13,6 +12,8 @@
 #include "viewkit/Theme.h"
 #include "writer/WriterSpelling.h"
 #include "writer/WriterStyle.h"
+
+#include <ctime>
 
 using namespace WriterFixtures;
 
@@ -42,7 +43,15 @@ bool spellingInDocumentFormats(const QTextDocument &document)
     return false;
 }
 
-// Adds up the time spent in the checker's own pass, without Qt laying the text out again.
+qint64 threadCpuNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Adds up the processor time of the checker's own pass, without Qt laying the text out again.
+// Processor time, not wall time: a loaded machine (a parallel or sanitizer run) only delays it.
 class TimedWriterSpelling : public WriterSpelling {
 public:
     using WriterSpelling::WriterSpelling;
@@ -51,10 +60,9 @@ public:
 protected:
     void highlightBlock(const QString &text) override
     {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadCpuNanoseconds();
         WriterSpelling::highlightBlock(text);
-        nanoseconds += timer.nsecsElapsed();
+        nanoseconds += threadCpuNanoseconds() - start;
     }
 };
 
