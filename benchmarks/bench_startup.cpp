@@ -99,8 +99,14 @@ Sample measure(const QString &program, const QProcessEnvironment &environment, c
         qFatal("bench_startup: cannot start %s", qPrintable(program));
     Sample sample;
     while (!log.contains(line)) {
-        if (!child.waitForReadyRead(30000))
+        if (!child.waitForReadyRead(30000)) {
+            log += child.readAllStandardError();
+            // A copy of the program that is running already takes the launch over, and this one ends.
+            if (child.state() == QProcess::NotRunning)
+                qFatal("bench_startup: %s ended (exit code %d) before it showed \"%s\"; is another copy running?\n%s",
+                       qPrintable(program), child.exitCode(), line.constData(), log.constData());
             qFatal("bench_startup: %s never showed \"%s\":\n%s", qPrintable(program), line.constData(), log.constData());
+        }
         log += child.readAllStandardError();
     }
     sample.wall = double(clock.nsecsElapsed()) / 1e6;

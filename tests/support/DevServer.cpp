@@ -6,9 +6,8 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
+
+#include "support/ChildProcess.h"
 
 DevServer::~DevServer()
 {
@@ -19,14 +18,8 @@ bool DevServer::start(const QStringList &extraArgs)
 {
     m_process.setWorkingDirectory(QStringLiteral(IVRA_DEVSERVER_DIR));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    // The server must not outlive a test that aborts or is killed: the kernel signals it when this
-    // process ends, and it also stops when the pipe on its standard input closes.
-    const pid_t parent = ::getpid();
-    m_process.setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(1);
-    });
+    // The server also stops when the pipe on its standard input closes.
+    TestSupport::endWithThisProcess(m_process);
     m_process.start(QStringLiteral(IVRA_NODE),
                     QStringList{QStringLiteral("src/main.js"), QStringLiteral("0"), QStringLiteral("--test-hooks"),
                                 QStringLiteral("--exit-with-stdin")}

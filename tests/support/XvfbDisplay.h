@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QStandardPaths>
 
+#include "support/ChildProcess.h"
+
 namespace TestSupport {
 
 class XvfbDisplay {
@@ -21,6 +23,7 @@ public:
         // -noreset: by default the server resets whenever its last client goes, which takes a
         // moment, turns away clients that connect meanwhile and can leave one waiting for ever.
         m_server.setStandardErrorFile(QProcess::nullDevice());
+        endWithThisProcess(m_server);
         m_server.start(QStringLiteral("Xvfb"),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
