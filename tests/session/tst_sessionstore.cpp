@@ -221,6 +221,27 @@ private Q_SLOTS:
         QCOMPARE(rig.stored().accounts.first().user.name, "Renamed");
     }
 
+    // The stored organization's context, asked for early, is dropped while still on its way when
+    // that organization is gone; its late answer changes nothing.
+    void anEarlyContextOfAGoneOrganizationIsDropped()
+    {
+        SessionRig rig;
+        rig.server.addUser("u1", organizations({"o1", "o2"}));
+        rig.setStored({"u1", {rig.account("u1", "o9")}});
+        rig.transport->hold = [](const HTTPRequest &request) { return request.url.path().endsWith("/current"); };
+        awaitTask(rig.store.restore());
+        QCOMPARE(describe(rig.store.phase()), "choosingOrganization");
+        QCOMPARE(rig.transport->held(), 1);
+
+        rig.transport->hold = {};
+        rig.transport->release();
+        QTRY_COMPARE(rig.transport->held(), 0);
+        QTest::qWait(0);
+        QCOMPARE(describe(rig.store.phase()), "choosingOrganization");
+        QVERIFY(!rig.store.context());
+        QCOMPARE(rig.requestsTo("/organizations/current").size(), 1);
+    }
+
     void nullContextIsReady()
     {
         SessionRig rig;
