@@ -182,11 +182,10 @@ QCoro::Task<> SessionStore::activate(StoredAccount account, std::optional<VaultS
     QCoro::Task<QList<Organization>> organizations =
         m_api->get<QList<Organization>>(QStringLiteral("/organizations"), {}, true);
     // The stored organization is most often the one chosen: its context is asked for with them.
-    std::optional<Early> early;
+    std::optional<QCoro::Task<std::optional<OrganizationContext>>> early;
     if (account.organizationId) {
         m_api->use(account.organizationId);
-        early = Early {*account.organizationId,
-                       m_api->get<std::optional<OrganizationContext>>(QStringLiteral("/organizations/current"))};
+        early = m_api->get<std::optional<OrganizationContext>>(QStringLiteral("/organizations/current"));
     }
     if (listing)
         co_await std::move(*listing);
@@ -218,7 +217,9 @@ void SessionStore::begin(const StoredAccount &account)
 }
 
 QCoro::Task<> SessionStore::settle(StoredAccount account, User user, QList<Organization> organizations,
-                                   std::optional<VaultState> stored, std::optional<Early> early, quint64 generation)
+                                   std::optional<VaultState> stored,
+                                   std::optional<QCoro::Task<std::optional<OrganizationContext>>> early,
+                                   quint64 generation)
 {
     const QString userId = account.user.id;
     const QPointer<SessionStore> self(this);
@@ -240,11 +241,10 @@ QCoro::Task<> SessionStore::settle(StoredAccount account, User user, QList<Organ
         setPhase(Phase::choosingOrganization);
         co_return;
     }
-    std::optional<QCoro::Task<std::optional<OrganizationContext>>> context;
-    if (early && early->organizationId == *chosen)
-        context = std::move(early->context);
-    early.reset();
-    co_await enter(*chosen, storedId, std::move(context), generation, userId);
+    // Another organization's context, asked for early, is dropped at once.
+    if (account.organizationId != chosen)
+        early.reset();
+    co_await enter(*chosen, storedId, std::move(early), generation, userId);
 }
 
 QCoro::Task<std::optional<VaultState>> SessionStore::renew(User user, QString userId, std::optional<VaultState> known)

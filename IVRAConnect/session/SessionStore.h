@@ -106,15 +106,12 @@ private:
     QCoro::Task<> activate(StoredAccount account, std::optional<VaultState> stored = std::nullopt);
     // Puts the account's tokens into the client and shows it restoring.
     void begin(const StoredAccount &account);
-    // The context of the stored organization, asked for with "/me" before it is known to be chosen.
-    struct Early {
-        QString organizationId;
-        QCoro::Task<std::optional<OrganizationContext>> context;
-    };
     // After "/me" and "/organizations": the renewed user, the organization and its context.
-    // `stored` as for activate().
+    // `stored` as for activate(); `early`: the context of the account's stored organization, asked
+    // for with "/me" before that organization is known to be chosen.
     QCoro::Task<> settle(StoredAccount account, User user, QList<Organization> organizations,
-                         std::optional<VaultState> stored, std::optional<Early> early, quint64 generation);
+                         std::optional<VaultState> stored,
+                         std::optional<QCoro::Task<std::optional<OrganizationContext>>> early, quint64 generation);
     // Stores the user "/me" gave when it is the account's own; the vault's state, when it could be
     // read. A `known` state that holds that user already is neither read nor written again.
     QCoro::Task<std::optional<VaultState>> renew(User user, QString userId, std::optional<VaultState> known);
