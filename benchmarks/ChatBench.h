@@ -13,6 +13,7 @@
 #include "chat/ChatNavigation.h"
 #include "chat/ChatStore.h"
 #include "service/APIClient.h"
+#include "support/FakeSessionConnection.h"
 #include "viewkit/ImageCache.h"
 #include "viewkit/Theme.h"
 
@@ -37,16 +38,17 @@ private:
     QByteArray m_body;
 };
 
-// A chat store of the user `userId` ("Me") over `transport`, not started.
+// A chat store of the user `userId` ("Me") over `transport` and a scripted realtime link, not started.
 struct Chat {
     Chat(std::shared_ptr<HTTPTransport> transport, const QString &userId)
         : api(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1")), std::move(transport)),
-          store(api, User {userId, QStringLiteral("me@example.com"), QStringLiteral("Me"), {}}, QStringLiteral("org"),
-                std::nullopt)
+          connection(api),
+          store(connection, User {userId, QStringLiteral("me@example.com"), QStringLiteral("Me"), {}}, QStringLiteral("org"))
     {
     }
 
     APIClient api;
+    FakeSessionConnection connection;
     ChatStore store;
 };
 

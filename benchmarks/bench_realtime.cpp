@@ -12,7 +12,9 @@
 #include <ctime>
 
 #include "service/ChatRecords.h"
+#include "service/JSON.h"
 #include "service/Realtime.h"
+#include "service/RealtimeEvents.h"
 #include "support/DevServer.h"
 #include "support/ServerHooks.h"
 
@@ -101,7 +103,10 @@ int main(int argc, char *argv[])
     qint64 decoded = 0;
     QString lastId;
     Realtime::Handlers handlers;
-    handlers.onMessage = [&decoded, &lastId](const Message &message) {
+    handlers.onEvent = [&decoded, &lastId](const QString &event, const QJsonArray &items) {
+        if (event != RealtimeEvents::messageNew.name || items.isEmpty())
+            return;
+        const Message message = JSON::read<Message>(items.first());
         ++decoded;
         lastId = message.id;
     };

@@ -231,6 +231,12 @@ function(ivra_add_benchmark name)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LINK})
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/IVRAConnect ${PROJECT_SOURCE_DIR}/tests)
   ivra_target_defaults(bench_${name})
+  # Target `benchmarks` builds them all: scripts/test.sh compiles them, so that none falls behind
+  # the code it measures.
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks bench_${name})
 endfunction()
 
 # A part of the program built as a shared module of its own, opened on first use

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and the tests unoptimised into build-test/, checks
-# that no source leans on its unity batch (target standalone_check), and runs every test: the
+# that no source leans on its unity batch (target standalone_check) and that every benchmark
+# compiles (target benchmarks; they are run by hand), and runs every test: the
 # logic script's and the stand-in server's node tests, then every Qt test under CTest. Fails when
 # any check or test fails.
 # With --sanitize the Qt tests run in build-sanitize/, under AddressSanitizer (leaks included) and
@@ -31,6 +32,8 @@ else
   bash "$root/scripts/build.sh" --test
   echo "== no source leans on its unity batch"
   cmake --build "$build" --parallel "$(nproc)" --target standalone_check || status=1
+  echo "== every benchmark compiles"
+  cmake --build "$build" --parallel "$(nproc)" --target benchmarks || status=1
 fi
 
 for dir in logic devserver; do
