@@ -17,7 +17,6 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "BenchSupport.h"
 #include "service/APIClient.h"
@@ -30,6 +29,7 @@
 #include "support/ManualTimers.h"
 #include "support/Wait.h"
 #include "viewkit/Theme.h"
+#include "support/ThreadCpu.h"
 
 using Bench::percentile;
 
@@ -133,13 +133,6 @@ QString countingScript()
                          "    count(name); return inner.call(name, args); } }; })();\n");
 }
 
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // FNV-1a, item by item.
 class Checksum {
 public:
@@ -209,12 +202,12 @@ struct Side {
     // The edit, then the refreshed frame; wall and CPU time in ms.
     std::pair<double, double> edit(qint64 row, const QString &input)
     {
-        const double cpu = threadCpuMs();
+        const double cpu = TestSupport::threadCpuMs();
         QElapsedTimer timer;
         timer.start();
         book.write({SheetEdit {row, 1, input, std::nullopt, std::nullopt}}, std::nullopt, true);
         grid.viewport()->repaint();
-        return {double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
+        return {double(timer.nsecsElapsed()) / 1e6, TestSupport::threadCpuMs() - cpu};
     }
 
     // The texts of the cells in view.

@@ -13,7 +13,6 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 #include "BenchSupport.h"
 #include "GridBench.h"
@@ -21,6 +20,7 @@
 #include "service/Logic.h"
 #include "sheets/SheetGrid.h"
 #include "viewkit/Theme.h"
+#include "support/ThreadCpu.h"
 
 using Bench::percentile;
 
@@ -38,13 +38,6 @@ public:
     }
 };
 
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 struct Frames {
     QList<double> wall;
     QList<double> between;  // the work the event loop does after a frame (fetching ahead)
@@ -58,22 +51,22 @@ struct Frames {
 Frames scroll(SheetGrid &grid, QScrollBar *bar, const QList<int> &values)
 {
     Frames frames;
-    const double cpu = threadCpuMs();
+    const double cpu = TestSupport::threadCpuMs();
     QElapsedTimer timer;
     for (const int value : values) {
         const qint64 fetches = grid.blocks().fetches();
-        const double frameStart = threadCpuMs();
+        const double frameStart = TestSupport::threadCpuMs();
         timer.start();
         bar->setValue(value);
         grid.viewport()->repaint();
         frames.wall.append(double(timer.nsecsElapsed()) / 1e6);
-        frames.frameCpu.append(threadCpuMs() - frameStart);
+        frames.frameCpu.append(TestSupport::threadCpuMs() - frameStart);
         frames.fetchingFrames += grid.blocks().fetches() > fetches;
         timer.start();
         QApplication::processEvents();
         frames.between.append(double(timer.nsecsElapsed()) / 1e6);
     }
-    frames.cpu = threadCpuMs() - cpu;
+    frames.cpu = TestSupport::threadCpuMs() - cpu;
     return frames;
 }
 

@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QTextStream>
 #include <algorithm>
-#include <ctime>
 #include <functional>
 
 #include "service/APIClient.h"
@@ -21,6 +20,7 @@
 #include "support/FakeTransport.h"
 #include "support/ManualTimers.h"
 #include "support/Wait.h"
+#include "support/ThreadCpu.h"
 
 namespace {
 
@@ -105,25 +105,18 @@ struct Time {
     double cpu = 0;
 };
 
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 class Stopwatch {
 public:
     Stopwatch() { restart(); }
     void restart()
     {
         m_wall.start();
-        m_cpu = threadCpuMs();
+        m_cpu = TestSupport::threadCpuMs();
     }
     // The time since the start or the last lap; starts over.
     Time lap()
     {
-        const Time time {double(m_wall.nsecsElapsed()) / 1e6, threadCpuMs() - m_cpu};
+        const Time time {double(m_wall.nsecsElapsed()) / 1e6, TestSupport::threadCpuMs() - m_cpu};
         restart();
         return time;
     }

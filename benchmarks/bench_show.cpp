@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <algorithm>
-#include <ctime>
 
 #include "ShowBench.h"
 #include "service/APIClient.h"
@@ -20,6 +19,7 @@
 #include "support/FakeTransport.h"
 #include "support/ManualTimers.h"
 #include "support/Wait.h"
+#include "support/ThreadCpu.h"
 
 namespace {
 
@@ -29,13 +29,6 @@ using ShowBench::deckJson;
 using ShowBench::elementsPerSlide;
 using ShowBench::slideCount;
 
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // Wall and CPU time in ms since the start or the last lap; starts over.
 class Stopwatch {
 public:
@@ -43,11 +36,11 @@ public:
     void restart()
     {
         m_wall.start();
-        m_cpu = threadCpuMs();
+        m_cpu = TestSupport::threadCpuMs();
     }
     std::pair<double, double> lap()
     {
-        const std::pair<double, double> time {double(m_wall.nsecsElapsed()) / 1e6, threadCpuMs() - m_cpu};
+        const std::pair<double, double> time {double(m_wall.nsecsElapsed()) / 1e6, TestSupport::threadCpuMs() - m_cpu};
         restart();
         return time;
     }

@@ -11,11 +11,11 @@
 #include <QPainter>
 #include <QTextStream>
 #include <algorithm>
-#include <ctime>
 
 #include "BenchSupport.h"
 #include "show/ShowLogic.h"
 #include "show/SlideRenderer.h"
+#include "support/ThreadCpu.h"
 
 using Bench::percentile;
 
@@ -89,14 +89,6 @@ QImage photo()
     return image;
 }
 
-// This thread's CPU time in milliseconds: the render's own work, whatever else the machine runs.
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -125,7 +117,7 @@ int main(int argc, char *argv[])
         for (int i = -20; i < renders; ++i) {
             image.fill(Qt::transparent);
             QElapsedTimer timer;
-            const double cpuStart = threadCpuMs();
+            const double cpuStart = TestSupport::threadCpuMs();
             timer.start();
             {
                 QPainter painter(&image);
@@ -134,7 +126,7 @@ int main(int argc, char *argv[])
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             if (i >= 0) {
                 times.append(ms);
-                cpu.append(threadCpuMs() - cpuStart);
+                cpu.append(TestSupport::threadCpuMs() - cpuStart);
             }
         }
         const quint16 checksum = qChecksum(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));

@@ -12,8 +12,7 @@
 #include "viewkit/Theme.h"
 #include "writer/WriterSpelling.h"
 #include "writer/WriterStyle.h"
-
-#include <ctime>
+#include "support/ThreadCpu.h"
 
 using namespace WriterFixtures;
 
@@ -43,26 +42,19 @@ bool spellingInDocumentFormats(const QTextDocument &document)
     return false;
 }
 
-qint64 threadCpuNanoseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // Adds up the processor time of the checker's own pass, without Qt laying the text out again.
 // Processor time, not wall time: a loaded machine (a parallel or sanitizer run) only delays it.
 class TimedWriterSpelling : public WriterSpelling {
 public:
     using WriterSpelling::WriterSpelling;
-    qint64 nanoseconds = 0;
+    double milliseconds = 0;
 
 protected:
     void highlightBlock(const QString &text) override
     {
-        const qint64 start = threadCpuNanoseconds();
+        const double start = TestSupport::threadCpuMs();
         WriterSpelling::highlightBlock(text);
-        nanoseconds += threadCpuNanoseconds() - start;
+        milliseconds += TestSupport::threadCpuMs() - start;
     }
 };
 
@@ -207,7 +199,7 @@ private Q_SLOTS:
         QTextCursor(&document).insertText(words.join(u' '));
         QCOMPARE(document.blockCount(), 1);
         QCOMPARE(spellingUnderlined(document).size(), 2500);
-        const qint64 milliseconds = spelling->nanoseconds / 1000000;
+        const qint64 milliseconds = qint64(spelling->milliseconds);
         QVERIFY2(milliseconds < 50, qPrintable(QStringLiteral("%1 ms").arg(milliseconds)));
     }
 };
